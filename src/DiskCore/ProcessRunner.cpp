@@ -41,7 +41,8 @@ std::optional<std::string> ProcessRunner::find(const std::string& name, const st
     return std::nullopt;
 }
 
-ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::optional<double> timeoutSeconds) {
+ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::optional<double> timeoutSeconds,
+                                 bool errorIntoOutput) {
     ProcessResult result;
     if (argv.empty()) {
         result.error = "no program given";
@@ -64,7 +65,7 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::opti
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
+    posix_spawn_file_actions_adddup2(&actions, errorIntoOutput ? outWrite.fd : errWrite.fd, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -85,6 +86,7 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::opti
     posix_spawnattr_destroy(&attr);
     outWrite.reset();
     errWrite.reset();
+    if (errorIntoOutput) errRead.reset();
     if (rc != 0) {
         result.error = std::strerror(rc);
         return result;

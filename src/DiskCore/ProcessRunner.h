@@ -25,5 +25,8 @@ public:
 
     // Runs argv[0] (an absolute path) with the arguments argv[1...]. With a time limit the child is killed
     // (SIGKILL) when it runs longer, and `timedOut` is set. The environment is inherited.
-    static ProcessResult run(const std::vector<std::string>& argv, std::optional<double> timeoutSeconds = std::nullopt);
+    // With `errorIntoOutput` standard error goes into the same pipe as standard output, so `output` holds
+    // both streams interleaved in the order written and `errorOutput` stays empty.
+    static ProcessResult run(const std::vector<std::string>& argv, std::optional<double> timeoutSeconds = std::nullopt,
+                             bool errorIntoOutput = false);
 };
