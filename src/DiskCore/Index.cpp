@@ -178,6 +178,8 @@ Index::Index(const std::string& path, bool readOnly) {
         db_ = nullptr;
         throw IndexError::sqlite(message);
     }
+    // Full result codes, so an input/output failure of any kind is recognised by its class.
+    sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
 }
 
