@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The user's Trash as the freedesktop.org Trash specification lays it out: the home Trash
+// $XDG_DATA_HOME/Trash and, on other file systems, $topdir/.Trash-$uid or $topdir/.Trash/$uid. A Trash
+// folder holds "files" (the trashed items) and "info" (one NAME.trashinfo per item, naming where it
+// came from). Every operation here works on paths and never follows a link at the item itself.
+class Trash {
+public:
+    struct MoveResult {
+        bool ok = false;
+        std::string trashedTo; // ok: the item's full path inside the Trash
+        std::string error;     // not ok: the system's message
+    };
+
+    enum class RestoreStatus { done, occupied, failed };
+    struct RestoreResult {
+        RestoreStatus status = RestoreStatus::failed;
+        std::string error; // failed: the system's message
+    };
+
+    struct EmptyResult {
+        std::int64_t removed = 0;        // top-level items deleted from the Trash folders
+        std::uint64_t bytes = 0;         // their allocated size
+        std::vector<std::string> failed; // "path: message", one per item that was not deleted
+    };
+
+    // Moves an item to the Trash of its file system (a rename, never a copy, so its inode stays) and
+    // tells where it went. Makes sure the data folder exists first. Paths that are not valid UTF-8 are
+    // refused.
+    static MoveResult moveToTrash(const std::string& path);
+
+    // The structural test: an absolute path without "." or ".." parts whose parent is the "files" folder
+    // of the home Trash or of a ".Trash-<uid>" / ".Trash/<uid>" folder of this user. No file is examined.
+    static bool isInsideTrash(const std::string& path);
+
+    // The .trashinfo file that belongs to an item path ("<trash>/files/NAME" -> "<trash>/info/NAME.trashinfo");
+    // none when the item's parent is not a folder named "files".
+    static std::optional<std::string> infoFileFor(const std::string& trashedTo);
+
+    // The original location that the item's .trashinfo names (percent-encoded or plain; a relative
+    // location is taken from the Trash's top folder); none when there is no readable information file.
+    static std::optional<std::string> originalPath(const std::string& trashedTo);
+
+    // True when the item's .trashinfo exists and names `original`.
+    static bool infoNames(const std::string& trashedTo, const std::string& original);
+
+    // Moves a trashed item back to `original` without ever replacing anything there (a dangling link
+    // counts as something), creating missing parent folders; removes its .trashinfo afterwards.
+    // The caller checks isInsideTrash first.
+    static RestoreResult restore(const std::string& trashedTo, const std::string& original);
+
+    // Deletes a trashed item for good (a folder with everything below it; links are removed, never
+    // followed) and then its .trashinfo. None on success, else the system's message. The caller checks
+    // isInsideTrash first.
+    static std::optional<std::string> purge(const std::string& trashedTo);
+
+    // Deletes a path and everything below it without following any link and without leaving its file
+    // system. None on success, else the system's message for the first failure.
+    static std::optional<std::string> deleteTree(const std::string& path);
+
+    // The home Trash folder ($XDG_DATA_HOME/Trash).
+    static std::string homeTrash();
+    // The home Trash and every mounted file system's Trash folder of this user that exists.
+    static std::vector<std::string> userTrashFolders();
+
+    // Allocated bytes of everything in the "files" folders of the given Trash folders (hard links
+    // counted once, links not followed).
+    static std::uint64_t sizeOf(const std::vector<std::string>& trashFolders);
+    static std::uint64_t size() { return sizeOf(userTrashFolders()); }
+
+    // Deletes everything in the "files" and "info" folders of the given Trash folders (and the size
+    // cache "directorysizes"). The caller asks the user first.
+    static EmptyResult empty(const std::vector<std::string>& trashFolders);
+    static EmptyResult emptyAll() { return empty(userTrashFolders()); }
+};
