@@ -75,6 +75,22 @@ bool namesSpecificHomeFolder(const std::string& path) {
     return first.find('*') == std::string_view::npos;
 }
 
+// Trailing slashes and runs of slashes name the same file as the plain form ("/a//b/" is "/a/b"), so they
+// must not hide a rule's path. Nothing else is rewritten.
+bool needsTidying(std::string_view path) {
+    if (path.size() > 1 && path.back() == '/') return true;
+    return path.find("//") != std::string_view::npos;
+}
+
+std::string tidied(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path)
+        if (!(c == '/' && !out.empty() && out.back() == '/')) out.push_back(c);
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 } // namespace
 
 Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
@@ -159,6 +175,10 @@ void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, 
 
 Classification Classifier::classify(std::string_view path, const std::optional<ProjectContext>& context,
                                     double now) const {
+    if (needsTidying(path)) {
+        const std::string plain = tidied(path);
+        return classify(std::string_view(plain), context, now);
+    }
     const std::string lowered = GlobPattern::lowered(path);
 
     // Every level below is a leading part of `path` (except a bare "/" reached from a relative path), so a
