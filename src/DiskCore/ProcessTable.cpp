@@ -74,135 +74,161 @@ std::vector<int> userPids(const std::string& procRoot, uid_t uid, bool& ok) {
     return pids;
 }
 
-struct AppFacts {
-    std::string comm;
-    std::string exeName;
-    std::string identifier;
-};
-
-std::optional<AppFacts> appFacts(const std::string& procRoot, int pid, bool wantIdentifier) {
-    Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.ok()) return std::nullopt;
-    auto exe = readLinkAt(dir.fd, "exe");
-    if (!exe || exe->empty()) return std::nullopt;  // kernel threads, other users' processes
-    AppFacts facts;
-    facts.exeName = ProcessTable::executableName(*exe);
-    facts.comm = ProcessTable::commName(readAt(dir.fd, "comm").value_or(""));
-    if (wantIdentifier) {
-        auto environ = readAt(dir.fd, "environ").value_or("");
-        auto id = ProcessTable::environValue(environ, "FLATPAK_ID");
-        if (!id || id->empty()) id = ProcessTable::environValue(environ, "SNAP_NAME");
-        facts.identifier = id && !id->empty() ? *id : facts.exeName;
-    }
-    return facts;
-}
-
-} // namespace
-
-std::vector<RunningApp> ProcessTable::runningApps(const std::string& procRoot) {
-    std::vector<RunningApp> apps;
-    bool ok = false;
-    for (int pid : userPids(procRoot, ::geteuid(), ok)) {
-        auto facts = appFacts(procRoot, pid, true);
-        if (!facts || facts->comm.empty() || facts->identifier.empty()) continue;
-        RunningApp app{facts->comm, facts->identifier};
-        if (std::find(apps.begin(), apps.end(), app) == apps.end()) apps.push_back(std::move(app));
-    }
-    return apps;
-}
-
-bool ProcessTable::isAppRunning(const std::string& name, const std::string& procRoot) {
-    if (name.empty()) return false;
-    bool ok = false;
-    for (int pid : userPids(procRoot, ::geteuid(), ok)) {
-        auto facts = appFacts(procRoot, pid, false);
-        if (facts && (facts->comm == name || facts->exeName == name)) return true;
-    }
-    return false;
-}
-
-OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
-                                           int ownPid) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, budgetSeconds)));
-    if (ownPid < 0) ownPid = ::getpid();
-
-    OpenFileResult result;
+// The forms of a path that held files may show (as given, and its real path) and whether it is a folder
+// (links followed).
+std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path) {
     std::string target = path;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
-    if (target.empty() || target[0] != '/') return result;
+    if (target.empty() || target[0] != '/') return {{}, false};
     struct stat st;
     const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    // The kernel names held files by their real path; look for that form too.
     std::vector<std::string> targets{target};
     if (char* real = ::realpath(target.c_str(), nullptr)) {
         if (target != real) targets.emplace_back(real);
         std::free(real);
     }
-    auto matches = [&](std::string_view candidate) {
-        for (const auto& t : targets)
-            if (holds(candidate, t, isFolder)) return true;
-        return false;
-    };
-    auto mentions = [&](const std::string& text) {
-        for (const auto& t : targets)
-            if (text.find(t) != std::string::npos) return true;
-        return false;
-    };
+    return {targets, isFolder};
+}
 
+thread_local ProcessTable::SharedReading* currentReading = nullptr;
+
+} // namespace
+
+ProcessTable::SharedReading::SharedReading() : outer_(currentReading) { currentReading = this; }
+ProcessTable::SharedReading::~SharedReading() { currentReading = outer_; }
+ProcessTable::SharedReading* ProcessTable::SharedReading::current() { return currentReading; }
+
+std::vector<RunningApp> ProcessTable::SharedReading::runningApps() {
+    if (!apps_) apps_ = readApps();
+    return appsOf(*apps_);
+}
+
+bool ProcessTable::SharedReading::isAppRunning(const std::string& name) {
+    if (!apps_) apps_ = readApps();
+    return isRunning(*apps_, name);
+}
+
+OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
+    if (!files_) files_ = readFiles();
+    auto [targets, isFolder] = targetsFor(path);
+    return usersOf(*files_, targets, isFolder);
+}
+
+std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {
+    std::vector<AppProcess> processes;
+    bool ok = false;
+    for (int pid : userPids(procRoot, ::geteuid(), ok)) {
+        Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.ok()) continue;
+        auto exe = readLinkAt(dir.fd, "exe");
+        if (!exe || exe->empty()) continue;  // kernel threads, vanished processes
+        AppProcess p;
+        p.pid = pid;
+        p.exeName = executableName(*exe);
+        p.name = commName(readAt(dir.fd, "comm").value_or(""));
+        auto environ = readAt(dir.fd, "environ").value_or("");
+        auto id = environValue(environ, "FLATPAK_ID");
+        if (!id || id->empty()) id = environValue(environ, "SNAP_NAME");
+        p.identifier = id && !id->empty() ? *id : p.exeName;
+        processes.push_back(std::move(p));
+    }
+    return processes;
+}
+
+ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const std::string& procRoot, int ownPid) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, budgetSeconds)));
+    if (ownPid < 0) ownPid = ::getpid();
+    FileReading reading;
     bool ok = false;
     const auto pids = userPids(procRoot, ::geteuid(), ok);
     if (!ok) {
-        result.complete = false;
-        return result;
+        reading.complete = false;
+        return reading;
     }
     for (int pid : pids) {
         if (Clock::now() > deadline) {
-            result.complete = false;
+            reading.complete = false;
             break;
         }
         if (pid == ownPid) continue;
         Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.ok()) continue;  // the process ended meanwhile
-        bool held = false;
-        if (auto exe = readLinkAt(dir.fd, "exe")) held = matches(*exe);
-        if (!held) {
-            Fd fdDir(::openat(dir.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (fdDir.ok()) {
-                if (DIR* d = ::fdopendir(fdDir.fd)) {
-                    fdDir.fd = -1;  // owned by d now
-                    std::unique_ptr<DIR, DirCloser> closer(d);
-                    int seen = 0;
-                    while (dirent* e = ::readdir(d)) {
-                        if (e->d_name[0] == '.') continue;
-                        if (++seen % 256 == 0 && Clock::now() > deadline) break;
-                        auto link = readLinkAt(::dirfd(d), e->d_name);
-                        if (link && matches(*link)) {
-                            held = true;
-                            break;
-                        }
+        if (!dir.ok()) continue;
+        auto exe = readLinkAt(dir.fd, "exe");
+        if (!exe || exe->empty()) continue;  // kernel threads and zombies hold no files
+        HeldFiles held;
+        held.pid = pid;
+        held.paths.push_back(std::move(*exe));
+        Fd fdDir(::openat(dir.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir.ok()) {
+            if (DIR* d = ::fdopendir(fdDir.fd)) {
+                fdDir.fd = -1;  // owned by d now
+                std::unique_ptr<DIR, DirCloser> closer(d);
+                int seen = 0;
+                while (dirent* e = ::readdir(d)) {
+                    if (e->d_name[0] == '.') continue;
+                    if (++seen % 256 == 0 && Clock::now() > deadline) {
+                        reading.complete = false;
+                        break;
                     }
+                    auto link = readLinkAt(::dirfd(d), e->d_name);
+                    if (link && !link->empty() && link->front() == '/') held.paths.push_back(std::move(*link));
                 }
             }
         }
-        if (!held) {
-            if (auto maps = readAt(dir.fd, "maps"); maps && mentions(*maps)) {
-                for (const auto& mapped : mappedPaths(*maps))
-                    if (matches(mapped)) {
-                        held = true;
-                        break;
-                    }
-            }
-        }
-        if (!held) continue;
-        std::string name = commName(readAt(dir.fd, "comm").value_or(""));
-        if (name.empty()) name = std::to_string(pid);
-        if (std::find(result.users.begin(), result.users.end(), name) == result.users.end())
-            result.users.push_back(std::move(name));
+        if (auto maps = readAt(dir.fd, "maps"))
+            for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
+        held.name = commName(readAt(dir.fd, "comm").value_or(""));
+        if (held.name.empty()) held.name = std::to_string(pid);
+        reading.processes.push_back(std::move(held));
     }
-    if (Clock::now() > deadline) result.complete = false;
+    if (Clock::now() > deadline) reading.complete = false;
+    return reading;
+}
+
+std::vector<RunningApp> ProcessTable::runningApps(const std::string& procRoot) { return appsOf(readApps(procRoot)); }
+
+bool ProcessTable::isAppRunning(const std::string& name, const std::string& procRoot) {
+    return isRunning(readApps(procRoot), name);
+}
+
+OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
+                                           int ownPid) {
+    auto [targets, isFolder] = targetsFor(path);
+    if (targets.empty()) return {};
+    return usersOf(readFiles(budgetSeconds, procRoot, ownPid), targets, isFolder);
+}
+
+OpenFileResult ProcessTable::usersOf(const FileReading& reading, const std::vector<std::string>& targets,
+                                     bool targetIsFolder) {
+    OpenFileResult result;
+    result.complete = reading.complete;
+    for (const auto& process : reading.processes) {
+        const bool held = std::any_of(process.paths.begin(), process.paths.end(), [&](const std::string& candidate) {
+            return std::any_of(targets.begin(), targets.end(),
+                               [&](const std::string& t) { return holds(candidate, t, targetIsFolder); });
+        });
+        if (held && std::find(result.users.begin(), result.users.end(), process.name) == result.users.end())
+            result.users.push_back(process.name);
+    }
     return result;
+}
+
+std::vector<RunningApp> ProcessTable::appsOf(const std::vector<AppProcess>& processes) {
+    std::vector<RunningApp> apps;
+    for (const auto& p : processes) {
+        if (p.name.empty() || p.identifier.empty()) continue;
+        RunningApp app{p.name, p.identifier};
+        if (std::find(apps.begin(), apps.end(), app) == apps.end()) apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+bool ProcessTable::isRunning(const std::vector<AppProcess>& processes, const std::string& name) {
+    if (name.empty()) return false;
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const AppProcess& p) { return p.name == name || p.exeName == name; });
 }
 
 bool ProcessTable::holds(std::string_view candidate, std::string_view target, bool targetIsFolder) {

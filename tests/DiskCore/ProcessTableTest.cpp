@@ -204,7 +204,21 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
     std::ifstream mine(t.write("mine.txt", 1));
     EXPECT_TRUE(ProcessTable::openFileUsers(t / "mine.txt").users.empty());
 
-    // The test program itself is a running application of this user.
+    // Inside a shared reading, /proc is read once: a program that starts holding the folder later is not
+    // seen until the reading ends.
+    {
+        ProcessTable::SharedReading reading;
+        EXPECT_EQ(reading.openFileUsers(other).users, std::vector<std::string>{});
+        std::ofstream(other + "/late.txt") << "x";
+        Child later("exec 4<'" + other + "/late.txt'; exec sleep 30");
+        ASSERT_TRUE(waitForComm(later.pid, "sleep"));
+        EXPECT_EQ(reading.openFileUsers(other).users, std::vector<std::string>{});
+        EXPECT_EQ(ProcessTable::SharedReading::current(), &reading);
+        EXPECT_EQ(ProcessTable::openFileUsers(other).users, std::vector<std::string>{"sleep"});
+    }
+    EXPECT_EQ(ProcessTable::SharedReading::current(), nullptr);
+
+    // The sleeping children are running applications of this user.
     auto apps = ProcessTable::runningApps();
     EXPECT_NE(std::find_if(apps.begin(), apps.end(), [](const RunningApp& a) { return a.name == "sleep"; }), apps.end());
     EXPECT_TRUE(ProcessTable::isAppRunning("sleep"));
