@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,15 +62,15 @@ std::string writeBytes(const TempDir& dir, const std::string& relative, const st
     return p;
 }
 
-struct Run {
+struct SearchRun {
     std::vector<DuplicateGroup> groups;
     std::vector<DuplicateStage> stages;
 };
 
-Run findDuplicates(const TempDir& dir, std::function<void(const DuplicateStage&)> also = {}) {
+SearchRun findDuplicates(const TempDir& dir, std::function<void(const DuplicateStage&)> also = {}) {
     auto classifier = std::make_shared<const Classifier>(std::vector<Rule>{}, dir / "home");
     Suggester s(indexTree(dir.path()), classifier, dir / "home", {});
-    Run run;
+    SearchRun run;
     run.groups = s.duplicates(0, [&](const DuplicateStage& stage) {
         run.stages.push_back(stage);
         if (also) also(stage);
@@ -105,7 +106,7 @@ TEST(DuplicateFinder, PartialHashCoversBothEndsOnlyAboveTwiceTheirSize) {
     for (auto [name, content] : {std::pair{"a", &a}, {"b", &b}, {"c", &c}, {"d", &d}, {"e", &e}, {"f", &f}})
         writeBytes(dir, std::string("home/") + name + ".bin", *content);
 
-    const Run run = findDuplicates(dir);
+    const SearchRun run = findDuplicates(dir);
     EXPECT_TRUE(run.groups.empty());
     std::vector<DuplicateStage> expected = {DuplicateStage::collecting()};
     for (const auto& s : fullStages(4)) expected.push_back(s);  // e, f (largest first), then a, b
@@ -124,7 +125,7 @@ TEST(DuplicateFinder, GroupsHashesAndOrderOnlyForUserContentInHome) {
     writeBytes(dir, "home/Documents/library/b1.bin", other);  // folder names are case-sensitive: counts
     writeBytes(dir, "home/b2.bin", other);
 
-    const Run run = findDuplicates(dir);
+    const SearchRun run = findDuplicates(dir);
     ASSERT_EQ(run.groups.size(), 2u);
     EXPECT_EQ(run.groups[0].hash, Sha256::hex(Sha256::of(big.data(), big.size())));
     EXPECT_EQ(run.groups[0].hash.size(), 64u);
@@ -147,7 +148,7 @@ TEST(DuplicateFinder, FileRemovedBetweenPassesIsDropped) {
     for (const char* p : {"home/p.bin", "home/q.bin", "home/r.bin"}) writeBytes(dir, p, ten);
     for (const char* p : {"home/s.bin", "home/t.bin"}) writeBytes(dir, p, twenty);
 
-    const Run run = findDuplicates(dir, [&](const DuplicateStage& stage) {
+    const SearchRun run = findDuplicates(dir, [&](const DuplicateStage& stage) {
         if (stage == DuplicateStage::fullHash(1, 5)) {
             std::filesystem::remove(dir / "home/r.bin");
             std::filesystem::remove(dir / "home/t.bin");
@@ -161,13 +162,13 @@ TEST(DuplicateFinder, FileRemovedBetweenPassesIsDropped) {
 TEST(DuplicateFinder, ProgressSequence) {
     TempDir dir;
     {
-        const Run none = findDuplicates(dir);
+        const SearchRun none = findDuplicates(dir);
         EXPECT_TRUE(none.groups.empty());
         EXPECT_EQ(none.stages, std::vector<DuplicateStage>{DuplicateStage::collecting()});
     }
     for (int i = 0; i < 60; ++i)
         writeBytes(dir, "home/f" + std::to_string(i) + ".txt", std::string(1000, static_cast<char>('A' + i / 2)));
-    const Run run = findDuplicates(dir);
+    const SearchRun run = findDuplicates(dir);
     std::vector<DuplicateStage> expected = {DuplicateStage::collecting(), DuplicateStage::partialHash(25, 60),
                                             DuplicateStage::partialHash(50, 60)};
     for (const auto& s : fullStages(60)) expected.push_back(s);

@@ -234,7 +234,7 @@ TEST(Suggester, EmptyReports) {
 
 TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
     Tree t;
-    const auto root = t.dir(std::nullopt, "/data", 100'000 * MB);
+    const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     const double old = now - 400 * day;
     t.add(root, "four", EntryKind::file, 4'000 * MB, old);
     t.add(root, "exact-min", EntryKind::file, 1'000 * MB, old);
@@ -250,12 +250,12 @@ TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
     std::set<std::string> asked;
     auto lastUsed = [&](const std::string& path) -> std::optional<double> {
         asked.insert(path);
-        if (path == "/data/opened-recently") return now - 3 * day;
-        if (path == "/data/opened-long-ago") return now - 2000 * day;
-        if (path == "/data/young") return now - 2000 * day;
+        if (path == "/home/anna/data/opened-recently") return now - 3 * day;
+        if (path == "/home/anna/data/opened-long-ago") return now - 2000 * day;
+        if (path == "/home/anna/data/young") return now - 2000 * day;
         return std::nullopt;
     };
-    const auto list = suggester(t.build("/data"), lastUsed).largeOldFiles(1'000 * MB, 365, 100, now);
+    const auto list = suggester(t.build("/home/anna/data"), lastUsed).largeOldFiles(1'000 * MB, 365, 100, now);
 
     std::vector<std::string> paths;
     for (const auto& s : list) {
@@ -263,10 +263,10 @@ TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
         EXPECT_EQ(s.group, "Large and old");
         EXPECT_EQ(s.bytes, s.entry.allocSize);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"/data/four", "/data/opened-long-ago", "/data/exact-age",
-                                                "/data/three-years", "/data/exact-min"}));
-    EXPECT_FALSE(asked.count("/data/young"));
-    EXPECT_FALSE(asked.count("/data/below-min"));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/home/anna/data/four", "/home/anna/data/opened-long-ago", "/home/anna/data/exact-age",
+                                                "/home/anna/data/three-years", "/home/anna/data/exact-min"}));
+    EXPECT_FALSE(asked.count("/home/anna/data/young"));
+    EXPECT_FALSE(asked.count("/home/anna/data/below-min"));
     EXPECT_NEAR(list[0].score, 4'000'000'000.0 * 400.0 / 730.0, 1e-3);  // about 2,191,780,822
     EXPECT_EQ(list[0].ageDays, 400);
     EXPECT_FALSE(list[0].ageIsLastOpened);
@@ -279,15 +279,15 @@ TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
 
 TEST(LargeOldFiles, LimitComesBeforeRanking) {
     Tree t;
-    const auto root = t.dir(std::nullopt, "/data", 100'000 * MB);
+    const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     t.add(root, "big", EntryKind::file, 3'000 * MB, now - 400 * day);     // score 1.64e9
     t.add(root, "middle", EntryKind::file, 2'000 * MB, now - 800 * day);  // score 2e9
     t.add(root, "small", EntryKind::file, 1'500 * MB, now - 2000 * day);  // would score 1.5e9, not reached
-    auto s = suggester(t.build("/data"));
+    auto s = suggester(t.build("/home/anna/data"));
     const auto two = s.largeOldFiles(50 * MB, 365, 2, now);
     ASSERT_EQ(two.size(), 2u);
-    EXPECT_EQ(two[0].path, "/data/middle");
-    EXPECT_EQ(two[1].path, "/data/big");
+    EXPECT_EQ(two[0].path, "/home/anna/data/middle");
+    EXPECT_EQ(two[1].path, "/home/anna/data/big");
     EXPECT_TRUE(s.largeOldFiles(50 * MB, 365, 0, now).empty());
     EXPECT_EQ(s.largeOldFiles(50 * MB, 365, 100, now).size(), 3u);
 }
