@@ -1,6 +1,7 @@
 #include "Achievements.h"
 #include "BadgeID.h"
 #include "Level.h"
+#include "AuditRecord.h"
 #include "Progression.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,66 @@ TEST(Achievements, EarnedSet) {
     EXPECT_EQ(Achievements::earned(ProgressStats{50'000'000'000ULL, false, false, false, 5'000'000'000ULL}),
               (S{BadgeID::firstClean, BadgeID::tenGB, BadgeID::fiftyGB, BadgeID::devBroom}));
     EXPECT_EQ(Achievements::earned(ProgressStats{1, false, false, false, 0}), S{BadgeID::firstClean});
+}
+
+namespace {
+AuditRecord record(const std::string& kind, const std::string& method, const std::string& status, uint64_t bytes,
+                   std::optional<std::string> ruleID = std::nullopt) {
+    AuditRecord r;
+    r.kind = kind;
+    r.method = method;
+    r.status = status;
+    r.bytes = bytes;
+    r.ruleID = std::move(ruleID);
+    r.tier = "safe";
+    return r;
+}
+} // namespace
+
+TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
+    EXPECT_EQ(Progression::stats({}, false, false), ProgressStats{});
+    EXPECT_EQ(Achievements::earned(Progression::stats({}, true, false)), std::set<BadgeID>{BadgeID::twinHunter});
+
+    // 12 GB cleaned, 3 GB of it put back: 9 GB net, so no 10 GB badge, but the undo one.
+    const std::vector<AuditRecord> restoredSome = {
+        record("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
+        record("clean", "delete", "done", 5'000'000'000ULL),
+        record("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
+    };
+    const ProgressStats s = Progression::stats(restoredSome, false, true);
+    EXPECT_EQ(s, (ProgressStats{9'000'000'000ULL, true, false, true, 7'000'000'000ULL}));
+    EXPECT_EQ(Achievements::earned(s),
+              (std::set<BadgeID>{BadgeID::firstClean, BadgeID::undoHero, BadgeID::fullAccess, BadgeID::devBroom}));
+
+    // Records that count for nothing.
+    const std::vector<AuditRecord> ignored = {
+        record("clean", "trash", "failed", 1'000),
+        record("clean", "delete", "skipped", 1'000),
+        record("clean", "command", "done", 1'000, "npm-cache"),
+        record("clean", "none", "done", 1'000),
+        record("purge", "purge", "done", 1'000),
+        record("restore", "restore", "failed", 1'000),
+        record("Clean", "trash", "done", 1'000),
+        record("clean", "Trash", "done", 1'000),
+    };
+    EXPECT_EQ(Progression::stats(ignored, false, false), ProgressStats{});
+
+    // Restores above the cleaning give 0, never a wrapped-around total.
+    const std::vector<AuditRecord> moreRestored = {record("clean", "trash", "done", 100),
+                                                   record("restore", "restore", "done", 500)};
+    EXPECT_EQ(Progression::cleanedBytes(moreRestored), 0u);
+    EXPECT_FALSE(Achievements::earned(Progression::stats(moreRestored, false, false)).count(BadgeID::firstClean));
+
+    // Every developer rule counts, others and records without a rule do not.
+    std::vector<AuditRecord> dev;
+    for (const char* id : {"xcode-derived-data", "xcode-device-support", "simulator-caches", "swiftpm-cache",
+                           "gradle-caches", "npm-cache", "node-pkg-stores", "pip-cache", "cocoapods-cache",
+                           "cargo-registry", "homebrew-cache", "android-cache", "artifact-node-modules",
+                           "artifact-next", "artifact-pods", "artifact-python-venv", "artifact-pycache",
+                           "artifact-cargo-target", "artifact-swift-build"})
+        dev.push_back(record("clean", "trash", "done", 1, id));
+    dev.push_back(record("clean", "trash", "done", 1000, "user:npm-cache"));
+    dev.push_back(record("clean", "trash", "done", 1000));
+    EXPECT_EQ(Progression::stats(dev, false, false).devCacheBytes, 19u);
+    EXPECT_EQ(Progression::cleanedBytes(dev), 2019u);
 }
