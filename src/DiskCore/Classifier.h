@@ -66,6 +66,12 @@ public:
     Classification classify(const EntryInfo& entry, const std::string& path, const Index& index, double now) const;
     // As above, with the entry's full path looked up in the index.
     Classification classify(const EntryInfo& entry, const Index& index, double now) const;
+    // The children of the folder at `folderPath`, as a folder listing shows them: for each child, in order,
+    // the same answer as classify(child, path, index, now) with the path "/" + name at the root and
+    // folderPath + "/" + name elsewhere. A project item shared by several children (such as the
+    // node_modules folder above all of them) is looked up in the index once.
+    std::vector<Classification> classifyChildren(const std::vector<EntryInfo>& children, const std::string& folderPath,
+                                                 const Index& index, double now) const;
 
     // True when the path is protected by a keep-inside rule (data that must survive when a safe folder
     // around it is cleaned).
@@ -93,6 +99,7 @@ private:
                           const std::optional<ProjectContext>& context, double now) const;
     Classification projectTier(const Rule& rule, const std::optional<ProjectContext>& context, double now) const;
     Classification fallback(std::string_view path) const;
+    std::optional<ProjectContext> projectContext(const Rule& rule, const std::string& item, const Index& index) const;
 
     std::string home_;
     RuleTable exact_;

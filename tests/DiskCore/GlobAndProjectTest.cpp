@@ -145,6 +145,14 @@ TEST(Classifier, ProjectContextFromTheIndex) {
     Classification unknown = classifier->classify(ghost, *index, kNow);
     EXPECT_EQ(unknown.tier, SafetyTier::protected_);
     EXPECT_EQ(unknown.reason, "Outside your home folder and not recognised, so it is left alone.");
+    // A listing gives the same answers as classifying each child alone, at the root as well.
+    for (int64_t folder : {int64_t(1), int64_t(3), int64_t(4), int64_t(5), int64_t(8)}) {
+        auto children = index->children(folder, 3000);
+        auto listed = classifier->classifyChildren(children, index->path(folder), *index, kNow);
+        ASSERT_EQ(listed.size(), children.size());
+        for (size_t i = 0; i < children.size(); ++i)
+            EXPECT_EQ(listed[i], classifier->classify(children[i], *index, kNow)) << children[i].name;
+    }
     // Rules without markers never read the index.
     EXPECT_EQ(classifier->classify(*index->entry(7), *index, kNow).reason,
               "Not recognised. Check what it is before removing it.");
