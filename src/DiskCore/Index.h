@@ -58,6 +58,9 @@ public:
     void recordError(const std::string& path, int32_t code);
     // The first recorded write failure, if any (read under the lock).
     std::optional<IndexError> writeError() const;
+    // Caps the database at about `maxBytes` (SQLite's max_page_count); writes beyond it fail as disk
+    // full. Keeps an in-memory index from taking more memory than the machine has.
+    void limitSize(uint64_t maxBytes);
     // Writes the rest of the buffer, throws the recorded write error if there is one, else builds the
     // secondary indexes and inserts the summary row.
     void finish(const ScanSummary& summary);

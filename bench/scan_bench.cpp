@@ -1,0 +1,55 @@
+// scan_bench ROOT INDEX_PATH: the resilient scan of ROOT (default exclusions, three parallel levels)
+// into INDEX_PATH, as the program runs it. Progress goes to stderr; stdout gets the summary and one last
+// line "entries=N bytes=B seconds=S" for scripts.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "DiskScanner.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: scan_bench ROOT INDEX_PATH\n");
+        return 2;
+    }
+    ScanOptions options;
+    options.root = argv[1];
+    options.excluded = ScanOptions::defaultExcluded();
+    options.parallelDepth = 3;
+
+    const bool tty = ::isatty(2);
+    std::mutex printLock;
+    auto lastPrint = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto onProgress = [&](const ScanProgress& p) {
+        std::lock_guard guard(printLock);
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastPrint < std::chrono::milliseconds(tty ? 100 : 2000)) return;
+        lastPrint = now;
+        std::fprintf(stderr, "%s%llu files, %llu folders, %.2f GB%s", tty ? "\r" : "",
+                     static_cast<unsigned long long>(p.files), static_cast<unsigned long long>(p.directories),
+                     static_cast<double>(p.bytes) / 1e9, tty ? "   " : "\n");
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        ScanResult result = DiskScanner::scanResilient(options, argv[2], onProgress);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (tty) std::fprintf(stderr, "\n");
+        const ScanSummary& s = result.summary;
+        std::printf("root %s: %llu entries, %.2f GB counted, %llu unreadable folders\n", s.root.c_str(),
+                    static_cast<unsigned long long>(s.entryCount), static_cast<double>(s.totalAlloc) / 1e9,
+                    static_cast<unsigned long long>(s.errorCount));
+        std::printf("volume: %.2f GB total, %.2f GB free\n", static_cast<double>(s.volumeTotal) / 1e9,
+                    static_cast<double>(s.volumeFree) / 1e9);
+        std::printf("index: %s\n", result.savedToDisk ? argv[2] : "kept in memory (not saved)");
+        std::printf("entries=%llu bytes=%llu seconds=%.3f\n", static_cast<unsigned long long>(s.entryCount),
+                    static_cast<unsigned long long>(s.totalAlloc), seconds);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nscan_bench: %s\n", e.what());
+        return 1;
+    }
+}
