@@ -1,0 +1,169 @@
+#pragma once
+// A small world for cleaner tests: a home folder on disk, an index built from it, the fixture's own
+// safety rules, a private audit log and recordable stand-ins for the system checks.
+#include "AuditLog.h"
+#include "Classifier.h"
+#include "Cleaner.h"
+#include "Index.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// Reaches the cleaner's private per-entry check.
+struct CleanerTestAccess {
+    static std::variant<PlannedItem, Cleaner::Refusal> validate(const Cleaner& c, const EntryInfo& e,
+                                                                const std::string& path, double now) {
+        return c.validate(e, path, now);
+    }
+};
+
+class CleanerFixture {
+public:
+    TempDir t;
+    std::string root;  // the scanned folder: holds the home and a folder outside it
+    std::string home;
+    std::shared_ptr<Index> index;
+    std::shared_ptr<const Classifier> classifier;
+    std::shared_ptr<AuditLog> audit;
+
+    std::set<std::string> running;                      // names isAppRunning answers true for
+    std::vector<RunningApp> apps;                       // what runningApps answers
+    std::map<std::string, OpenFileResult> openFiles;    // open-file answers by path
+    std::vector<std::vector<std::string>> commandsRun;  // every command handed to runCommand
+    CommandResult commandAnswer{0, ""};
+
+    CleanerFixture() : root(t.path()), home(t.mkdir("home")) {
+        audit = std::make_shared<AuditLog>(t / "audit.jsonl");
+    }
+
+    std::string write(const std::string& relative, size_t bytes = 100) const { return t.write(relative, bytes); }
+    std::string mkdir(const std::string& relative) const { return t.mkdir(relative); }
+
+    static Rule rule(std::string id, SafetyTier tier, std::vector<std::string> paths, std::vector<std::string> names = {}) {
+        Rule r;
+        r.id = std::move(id);
+        r.name = r.id;
+        r.description = "Rule " + r.id + ".";
+        r.tier = tier;
+        r.paths = std::move(paths);
+        r.names = std::move(names);
+        return r;
+    }
+
+    // The rules every test uses, plus `extra`.
+    void useRules(std::vector<Rule> extra = {}) {
+        std::vector<Rule> rules;
+        Rule cache = rule("t.cache", SafetyTier::safe, {"~/.cache/app"});
+        cache.contentsOnly = true;
+        rules.push_back(cache);
+        Rule keep = rule("t.keep", SafetyTier::protected_, {}, {"Cookies"});
+        keep.keepInside = true;
+        rules.push_back(keep);
+        rules.push_back(rule("t.documents", SafetyTier::protected_, {"~/Documents"}));
+        Rule editor = rule("t.editor", SafetyTier::safe, {"~/.cache/editor"});
+        editor.quitApps = {"Other", "Editor"};
+        rules.push_back(editor);
+        Rule build = rule("t.build", SafetyTier::safe, {"~/project/build"});
+        build.cleanup = CleanupMethod::command({"tool", "clean", "--all"}, "Cleans the build.");
+        rules.push_back(build);
+        Rule wipe = rule("t.outside.build", SafetyTier::safe, {root + "/outside/build"});
+        wipe.cleanup = CleanupMethod::command({"tool", "wipe"}, "Wipes.");
+        rules.push_back(wipe);
+        rules.push_back(rule("t.junk", SafetyTier::safe, {"~/junk", root + "/outside/junk"}));
+        Rule out = rule("t.out", SafetyTier::review, {"~/work/out"});
+        out.contentsOnly = true;
+        rules.push_back(out);
+        rules.push_back(rule("t.out.keep", SafetyTier::protected_, {"~/work/out/keep"}));
+        for (auto& r : extra) rules.push_back(std::move(r));
+        classifier = std::make_shared<const Classifier>(std::move(rules), home);
+    }
+
+    // Indexes everything below `root` as the scanner would (links not followed).
+    void scan() {
+        if (!classifier) useRules();
+        index = Index::createInMemory();
+        std::vector<Row> rows;
+        int64_t nextID = 1;
+        add(root, root, std::nullopt, nextID, rows);
+        index->append(rows);
+        ScanSummary summary;
+        summary.root = root;
+        summary.started = 1;
+        summary.entryCount = rows.size();
+        summary.totalAlloc = rows.front().totalAlloc;
+        index->finish(summary);
+    }
+
+    Cleaner cleaner() {
+        return Cleaner(
+            index, classifier, home, audit, [this](const std::string& name) { return running.count(name) > 0; },
+            [this] { return apps; },
+            [this](const std::string& path) {
+                auto it = openFiles.find(path);
+                return it == openFiles.end() ? OpenFileResult{} : it->second;
+            },
+            [this](const std::vector<std::string>& argv) {
+                commandsRun.push_back(argv);
+                return commandAnswer;
+            });
+    }
+
+    EntryInfo entry(const std::string& path) const {
+        auto id = index->resolve(path);
+        if (!id) throw std::runtime_error("not indexed: " + path);
+        return *index->entry(*id);
+    }
+
+    // Sets a file's modification time (seconds since 1970).
+    static void touch(const std::string& path, double mtime) {
+        timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+private:
+    // Appends the row of `path` and its subtree; returns the row's index in `rows`.
+    size_t add(const std::string& path, const std::string& name, std::optional<int64_t> parent, int64_t& nextID,
+               std::vector<Row>& rows) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat " + path);
+        Row row;
+        row.id = nextID++;
+        row.parentID = parent;
+        row.name = name;
+        row.kind = S_ISDIR(st.st_mode) ? EntryKind::directory : S_ISLNK(st.st_mode) ? EntryKind::symlink
+                   : S_ISREG(st.st_mode) ? EntryKind::file : EntryKind::other;
+        row.mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+        row.atime = static_cast<double>(st.st_atim.tv_sec);
+        row.inode = st.st_ino;
+        row.uid = st.st_uid;
+        const size_t at = rows.size();
+        rows.push_back(row);
+        if (row.kind == EntryKind::directory) {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            uint64_t total = 0, files = 0, self = 0;
+            for (const auto& n : names) {
+                size_t child = add(path + "/" + n, n, row.id, nextID, rows);
+                total += rows[child].totalAlloc;
+                files += rows[child].fileCount;
+                if (rows[child].kind != EntryKind::directory) self += rows[child].allocSize;
+            }
+            rows[at].totalAlloc = total;
+            rows[at].fileCount = files;
+            rows[at].selfAlloc = self;
+        } else {
+            rows[at].allocSize = rows[at].rawAlloc = static_cast<uint64_t>(st.st_blocks) * 512;
+            rows[at].logicalSize = static_cast<uint64_t>(st.st_size);
+            rows[at].totalAlloc = rows[at].allocSize;
+            rows[at].fileCount = 1;
+            rows[at].nlink = static_cast<uint32_t>(st.st_nlink);
+        }
+        return at;
+    }
+};
