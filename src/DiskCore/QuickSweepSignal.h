@@ -16,12 +16,16 @@
 // posting and observing do nothing.
 //
 // Threads. post() may be called from any thread. A handler passed to observe() runs:
-//  - on the observing thread, from its Qt event loop, when observe() is called on a thread that has a Qt
-//    event dispatcher (in the programs: the GUI thread, once QCoreApplication/QApplication exists). The
-//    handler then runs only while that loop runs, and may touch that thread's state directly;
-//  - otherwise on the signal layer's own delivery thread (started on first use). Such a handler must hop
-//    to the thread that owns the state it touches.
-// Each matching signal calls each live handler once.
+//  - on the observing thread, from its Qt event loop, when observe() is called on a thread with a Qt event
+//    loop while a QCoreApplication/QApplication exists (in the programs: the GUI thread, after the
+//    application object is made). The handler runs only while that loop runs and may touch that thread's
+//    state directly;
+//  - otherwise on the signal layer's own handler thread (one plain thread, handlers one at a time in
+//    arrival order). Such a handler must hop to the thread that owns the state it touches, e.g. with
+//    QMetaObject::invokeMethod(qApp, ..., Qt::QueuedConnection).
+// Either way handlers may post, observe and drop tokens. When observe() returns, the observation is in
+// force at the bus: any post made afterwards, by any program, reaches it. Each arriving signal calls each
+// live handler once.
 class QuickSweepSignal {
 public:
     enum class Kind { settingsChanged, dataChanged };

@@ -1,20 +1,71 @@
 // The D-Bus side of QuickSweepSignal: posting and observing session-bus signals with QtDBus.
 #include "QuickSweepSignalBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QPointer>
 #include <QStringListModel>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// What a receiver calls; shared between the receiver (on its thread) and the token (anywhere).
+// What a receiver calls; shared between the receiver, the worker and the token.
 struct HandlerState {
     std::recursive_mutex lock;  // held while the handler runs, so dropping the token waits for it
     std::function<void()> handler;
+
+    void call() {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (!handler) return;
+        auto copy = handler;  // a copy: the handler may drop its own token
+        copy();
+    }
+};
+
+// Runs handlers of observations that have no Qt event loop of their own, one at a time, in arrival order,
+// on a plain thread of its own. Started on first use and kept for the life of the process (never
+// destroyed, so no running thread is torn down at exit).
+class HandlerWorker {
+public:
+    static HandlerWorker& shared() {
+        static HandlerWorker* worker = new HandlerWorker;
+        return *worker;
+    }
+
+    void enqueue(std::shared_ptr<HandlerState> state) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            queue_.push_back(std::move(state));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    HandlerWorker() { std::thread([this] { run(); }).detach(); }
+
+    void run() {
+        for (;;) {
+            std::shared_ptr<HandlerState> next;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                wake_.wait(guard, [this] { return !queue_.empty(); });
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            next->call();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<HandlerState>> queue_;
 };
 
 // The object QtDBus calls for each arriving signal. QtDBus calls a receiver's slot by name through its
@@ -23,31 +74,78 @@ struct HandlerState {
 // and overrides it. The model itself is never used as a model.
 class SignalReceiver : public QStringListModel {
 public:
-    explicit SignalReceiver(std::shared_ptr<HandlerState> state) : state_(std::move(state)) {}
-
     static const char* slot() { return SLOT(revert()); }
 
+    void attach(std::shared_ptr<HandlerState> state, bool viaWorker) {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = std::move(state);
+        viaWorker_ = viaWorker;
+    }
+    void detach() {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_.reset();
+    }
+
     void revert() override {
-        std::lock_guard<std::recursive_mutex> guard(state_->lock);
-        if (!state_->handler) return;
-        auto handler = state_->handler;  // a copy: the handler may drop its own token
-        handler();
+        std::shared_ptr<HandlerState> state;
+        bool viaWorker;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            state = state_;
+            viaWorker = viaWorker_;
+        }
+        if (!state) return;
+        if (viaWorker)
+            HandlerWorker::shared().enqueue(std::move(state));
+        else
+            state->call();
     }
 
 private:
+    std::mutex lock_;
     std::shared_ptr<HandlerState> state_;
+    bool viaWorker_ = false;
 };
 
-// Where receivers live when the observing thread has no Qt event loop. Started on first use and kept for
-// the life of the process (never destroyed, so no running thread is torn down at exit).
-QThread* deliveryThread() {
-    static QThread* thread = [] {
-        auto* t = new QThread;
-        t->setObjectName(QStringLiteral("QuickSweepSignal delivery"));
-        t->start();
-        return t;
-    }();
-    return thread;
+// Receivers that live in QtDBus's connection thread are never destroyed: destroying an object there makes
+// QtDBus wait on its own thread (it hears of the object's end through a blocking queued connection) and
+// hang. A receiver whose observation ended waits here to be used again. Never destroyed itself.
+class IdleReceivers {
+public:
+    static IdleReceivers& shared() {
+        static IdleReceivers* idle = new IdleReceivers;
+        return *idle;
+    }
+    SignalReceiver* take(QThread* thread) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = receivers_.begin(); it != receivers_.end(); ++it)
+            if ((*it)->thread() == thread) {
+                SignalReceiver* r = *it;
+                receivers_.erase(it);
+                return r;
+            }
+        return nullptr;
+    }
+    void give(SignalReceiver* receiver) {
+        std::lock_guard<std::mutex> guard(lock_);
+        receivers_.push_back(receiver);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<SignalReceiver*> receivers_;
+};
+
+// QtDBus hands each signal to the receiver's thread as a posted event, and Qt delivers posted events only
+// while a QCoreApplication exists, except in QtDBus's own connection thread. So:
+//  - when an application object exists and the observing thread has a Qt event dispatcher, the receiver
+//    lives on the observing thread and the handler runs there, from its event loop;
+//  - otherwise the receiver lives in QtDBus's connection thread (the thread of the connection's bus
+//    interface object) and only queues the call for the handler worker. Handlers never run on QtDBus's
+//    thread, so they may post, observe and drop tokens freely.
+QThread* loopThreadOfCaller() {
+    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) return QThread::currentThread();
+    return nullptr;
 }
 
 QString path() { return QString::fromLatin1(QuickSweepSignal::objectPath); }
@@ -59,7 +157,8 @@ struct Observation {
     std::shared_ptr<HandlerState> state;
     QDBusConnection bus{QString()};
     QString member;
-    QPointer<SignalReceiver> receiver;
+    SignalReceiver* receiver = nullptr;
+    bool viaWorker = false;
 
     ~Observation() {
         {
@@ -67,9 +166,12 @@ struct Observation {
             state->handler = nullptr;
         }
         if (!receiver) return;
-        bus.disconnect(QString(), path(), interface(), member, receiver.data(), SignalReceiver::slot());
-        if (receiver->thread() == QThread::currentThread())
-            delete receiver.data();
+        bus.disconnect(QString(), path(), interface(), member, receiver, SignalReceiver::slot());
+        receiver->detach();
+        if (viaWorker)
+            IdleReceivers::shared().give(receiver);
+        else if (receiver->thread() == QThread::currentThread())
+            delete receiver;
         else
             receiver->deleteLater();
     }
@@ -89,15 +191,24 @@ QuickSweepSignal::Token observe(QDBusConnection bus, QuickSweepSignal signal, st
     observation->member = member(signal);
     if (!bus.isConnected()) return observation;
 
-    auto* receiver = new SignalReceiver(state);
-    // A thread with a Qt event dispatcher runs (or will run) a Qt event loop: deliver there. Any other
-    // thread may never process events, so its handlers go to the delivery thread.
-    if (!QThread::currentThread()->eventDispatcher()) receiver->moveToThread(deliveryThread());
-    if (!bus.connect(QString(), path(), interface(), observation->member, receiver, SignalReceiver::slot())) {
-        receiver->deleteLater();
-        return observation;
+    QThread* thread = loopThreadOfCaller();
+    const bool viaWorker = thread == nullptr;
+    SignalReceiver* receiver = nullptr;
+    if (viaWorker) {
+        QDBusConnectionInterface* busInterface = bus.interface();
+        if (!busInterface) return observation;
+        thread = busInterface->thread();
+        receiver = IdleReceivers::shared().take(thread);
     }
+    if (!receiver) {
+        receiver = new SignalReceiver;
+        if (thread != QThread::currentThread()) receiver->moveToThread(thread);
+    }
+    receiver->attach(state, viaWorker);
     observation->receiver = receiver;
+    observation->viaWorker = viaWorker;
+    if (!bus.connect(QString(), path(), interface(), observation->member, receiver, SignalReceiver::slot()))
+        return observation;  // the token hands the receiver back
     // One round trip to the bus: the match rule added above is in force when this returns (the bus handles
     // a connection's messages in order), so a post made anywhere afterwards reaches the new observer.
     bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
