@@ -6,6 +6,7 @@
 #include "Cleaner.h"
 #include "Index.h"
 #include "TempDir.h"
+#include "Trash.h"
 
 #include <filesystem>
 #include <fstream>
