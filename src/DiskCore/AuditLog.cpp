@@ -3,12 +3,16 @@
 #include "Trash.h"
 #include "UserFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <list>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,9 @@
 #include <unordered_set>
 
 namespace {
+
+using Chunk = std::vector<AuditRecord>;
+using ChunkPtr = std::shared_ptr<const Chunk>;
 
 struct UuidHash {
     size_t operator()(const Uuid& u) const {
@@ -32,71 +39,141 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Decodes complete lines of `text` from `from` on into `out`; returns the offset just past the last
-// line feed. Empty lines and lines that do not decode are skipped.
-size_t decodeLines(const std::string& text, size_t from, std::vector<AuditRecord>& out) {
-    size_t pos = from;
-    for (;;) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) return pos;
-        if (eol > pos)
-            if (auto r = AuditRecord::fromJsonLine(std::string_view(text.data() + pos, eol - pos))) out.push_back(std::move(*r));
-        pos = eol + 1;
-    }
-}
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// What restorable() derives from the records alone: the candidates that are not restored and are the
-// latest for their Trash location, in file order (indexes into the records).
-using Candidates = std::vector<size_t>;
+// ---- The decoded log ----------------------------------------------------------------------------
 
-std::shared_ptr<const Candidates> latestCandidates(const std::vector<AuditRecord>& records) {
-    std::unordered_set<Uuid, UuidHash> restored;
-    for (const auto& r : records)
-        if (r.restoredRecord) restored.insert(*r.restoredRecord);
-    std::vector<size_t> candidates;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const auto& r = records[i];
-        if (r.kind == "clean" && r.status == "done" && r.method == "trash" && r.trashedTo && !restored.count(r.id))
-            candidates.push_back(i);
+// What restorable() derives from the records alone, for one state of the file: the clean records of
+// items moved to the Trash that were not restored and are the latest for their Trash location (compared
+// without letter case), in file order, each with its Trash folder and name there.
+struct Candidates {
+    struct Item {
+        const AuditRecord* record;
+        size_t folder;         // index into `folders`
+        std::string_view name; // points into the record's trashedTo
+    };
+    std::vector<ChunkPtr> keepAlive; // the records the pointers point into
+    std::vector<std::string> folders;
+    std::vector<Item> items;
+};
+
+// One state of the file: whole lines in immutable chunks (an append adds a chunk), and the record of a
+// last line without line feed, if it reads.
+struct Snapshot {
+    std::vector<ChunkPtr> chunks;
+    ChunkPtr fragment;
+
+    template <class F> void forEach(F&& f) const {
+        for (const auto& c : chunks)
+            for (const auto& r : *c) f(r);
+        if (fragment)
+            for (const auto& r : *fragment) f(r);
     }
-    // The latest candidate per Trash location, compared without letter case.
-    std::unordered_map<std::string, size_t> latest;
-    latest.reserve(candidates.size());
-    for (size_t i : candidates) {
-        std::string key = *records[i].trashedTo;
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        latest[std::move(key)] = i;
+    size_t size() const {
+        size_t n = fragment ? fragment->size() : 0;
+        for (const auto& c : chunks) n += c->size();
+        return n;
     }
+};
+
+std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
     auto out = std::make_shared<Candidates>();
-    for (size_t i : candidates) {
-        std::string key = *records[i].trashedTo;
+    out->keepAlive = snap.chunks;
+    if (snap.fragment) out->keepAlive.push_back(snap.fragment);
+
+    std::unordered_set<Uuid, UuidHash> restored;
+    snap.forEach([&](const AuditRecord& r) {
+        if (r.restoredRecord) restored.insert(*r.restoredRecord);
+    });
+    std::vector<const AuditRecord*> candidates;
+    snap.forEach([&](const AuditRecord& r) {
+        if (r.kind == "clean" && r.status == "done" && r.method == "trash" && r.trashedTo && !restored.count(r.id))
+            candidates.push_back(&r);
+    });
+    // Walking backwards, the first record met for a location (compared without letter case) is its latest.
+    std::vector<bool> latest(candidates.size(), false);
+    std::unordered_set<std::string> locations;
+    locations.reserve(candidates.size());
+    for (size_t i = candidates.size(); i-- > 0;) {
+        std::string key = *candidates[i]->trashedTo;
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (latest[key] == i) out->push_back(i);
+        latest[i] = locations.insert(std::move(key)).second;
+    }
+
+    std::unordered_map<std::string, size_t> folderIndex;
+    out->items.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!latest[i]) continue;
+        const AuditRecord* r = candidates[i];
+        const std::string& to = *r->trashedTo;
+        const auto slash = to.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash);
+        auto [it, added] = folderIndex.try_emplace(std::move(folder), out->folders.size());
+        if (added) out->folders.push_back(it->first);
+        std::string_view name = slash == std::string::npos ? std::string_view(to) : std::string_view(to).substr(slash + 1);
+        out->items.push_back({r, it->second, name});
     }
     return out;
 }
 
-// The decoded log, kept per file while the file stays the same; an append-only log that has grown is
-// decoded from where the cached part ended.
+// Decodes the lines of an open file from `offset` to its end, a block at a time. Whole lines go into
+// `out` (empty lines and lines that do not decode are skipped); `end` becomes the offset just past the
+// last line feed and `fragment` holds what follows it. False when reading fails.
+bool decodeFile(int fd, off_t offset, off_t sizeHint, Chunk& out, size_t& end, std::string& fragment) {
+    constexpr size_t block = 1 << 20;
+    if (sizeHint > offset) out.reserve(out.size() + static_cast<size_t>(sizeHint - offset) / 200 + 16);
+    std::string buf;
+    buf.reserve(block * 2);
+    size_t bufStart = static_cast<size_t>(offset); // file offset of buf[0]
+    off_t at = offset;
+    for (;;) {
+        const size_t had = buf.size();
+        buf.resize(had + block);
+        ssize_t n = ::pread(fd, buf.data() + had, block, at);
+        if (n < 0 && errno == EINTR) {
+            buf.resize(had);
+            continue;
+        }
+        if (n < 0) return false;
+        buf.resize(had + static_cast<size_t>(n));
+        if (n == 0) break;
+        at += n;
+        size_t pos = 0;
+        for (;;) {
+            const void* hit = std::memchr(buf.data() + pos, '\n', buf.size() - pos);
+            if (!hit) break;
+            const size_t eol = static_cast<size_t>(static_cast<const char*>(hit) - buf.data());
+            if (eol > pos)
+                if (auto r = AuditRecord::fromJsonLine(std::string_view(buf.data() + pos, eol - pos))) out.push_back(std::move(*r));
+            pos = eol + 1;
+        }
+        buf.erase(0, pos);
+        bufStart += pos;
+    }
+    end = bufStart;
+    fragment = std::move(buf);
+    return true;
+}
+
+// The decoded file, kept while the file stays the same.
 struct CachedLog {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
     timespec changed{};
-    size_t consumed = 0;      // bytes up to and including the last line feed
-    std::string fingerprint;  // the bytes just before `consumed`, to notice a rewritten file
-    std::shared_ptr<const std::vector<AuditRecord>> complete; // records of the lines before `consumed`
-    std::shared_ptr<const std::vector<AuditRecord>> all;      // plus a last line without line feed
-    std::shared_ptr<const Candidates> candidates;             // derived lazily from `all`
+    size_t consumed = 0;     // bytes up to and including the last line feed; 0: decode from the start
+    std::string fingerprint; // the bytes just before `consumed`, to notice a rewritten file
+    Snapshot snapshot;
+    std::shared_ptr<const Candidates> candidates; // derived lazily
 };
 
 std::mutex cacheLock;
 std::list<std::pair<std::string, CachedLog>> cache; // most recently used first
 constexpr size_t cacheLimit = 4;
 constexpr size_t fingerprintLength = 64;
+constexpr size_t chunkLimit = 32;
 
 std::optional<CachedLog> cached(const std::string& url) {
     std::lock_guard g(cacheLock);
@@ -110,11 +187,7 @@ std::optional<CachedLog> cached(const std::string& url) {
 
 void remember(const std::string& url, CachedLog entry) {
     std::lock_guard g(cacheLock);
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->first == url) {
-            cache.erase(it);
-            break;
-        }
+    cache.remove_if([&](const auto& e) { return e.first == url; });
     cache.emplace_front(url, std::move(entry));
     while (cache.size() > cacheLimit) cache.pop_back();
 }
@@ -124,36 +197,43 @@ void forget(const std::string& url) {
     cache.remove_if([&](const auto& e) { return e.first == url; });
 }
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool readAt(int fd, off_t offset, std::string& out) {
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::pread(fd, buf, sizeof buf, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<size_t>(n));
-        offset += n;
-    }
+void rememberCandidates(const std::string& url, const Snapshot& snap, std::shared_ptr<const Candidates> candidates) {
+    std::lock_guard g(cacheLock);
+    for (auto& [key, entry] : cache)
+        if (key == url && entry.snapshot.chunks == snap.chunks && entry.snapshot.fragment == snap.fragment)
+            entry.candidates = std::move(candidates);
 }
 
-// The decoded file, from the cache when it is unchanged. Empty when the file cannot be read.
+// Every record of the file, decoded without keeping anything.
+std::vector<AuditRecord> decodeWhole(const std::string& url) {
+    std::vector<AuditRecord> out;
+    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st;
+    size_t end = 0;
+    std::string fragment;
+    if (::fstat(fd, &st) != 0 || !decodeFile(fd, 0, st.st_size, out, end, fragment)) {
+        ::close(fd);
+        return {};
+    }
+    ::close(fd);
+    if (!fragment.empty())
+        if (auto last = AuditRecord::fromJsonLine(fragment)) out.push_back(std::move(*last));
+    return out;
+}
+
+// The file's records, from the cache when the file is unchanged; decodes only what was appended when it
+// grew. No records when the file cannot be read.
 CachedLog load(const std::string& url) {
     int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
         forget(url);
-        CachedLog none;
-        none.all = std::make_shared<const std::vector<AuditRecord>>();
-        return none;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        forget(url);
-        CachedLog none;
-        none.all = std::make_shared<const std::vector<AuditRecord>>();
-        return none;
+        return {};
     }
     auto old = cached(url);
     const bool sameFile = old && old->device == st.st_dev && old->inode == st.st_ino;
@@ -162,40 +242,40 @@ CachedLog load(const std::string& url) {
         return *old;
     }
 
-    // Decode from the end of the cached part when the file only grew after it.
+    // Go on from the end of the cached part when the file only grew after it.
     size_t start = 0;
     if (sameFile && old->consumed > 0 && static_cast<off_t>(old->consumed) <= st.st_size) {
-        std::string check;
-        check.resize(old->fingerprint.size());
+        std::string check(old->fingerprint.size(), '\0');
         off_t at = static_cast<off_t>(old->consumed - old->fingerprint.size());
-        ssize_t n = ::pread(fd, check.data(), check.size(), at);
-        if (n == static_cast<ssize_t>(check.size()) && check == old->fingerprint) start = old->consumed;
+        if (::pread(fd, check.data(), check.size(), at) == static_cast<ssize_t>(check.size()) && check == old->fingerprint)
+            start = old->consumed;
     }
-    std::string text;
-    if (!readAt(fd, static_cast<off_t>(start), text)) {
+    auto chunk = std::make_shared<Chunk>();
+    size_t consumed = 0;
+    std::string fragment;
+    if (!decodeFile(fd, static_cast<off_t>(start), st.st_size, *chunk, consumed, fragment)) {
         ::close(fd);
         forget(url);
-        CachedLog none;
-        none.all = std::make_shared<const std::vector<AuditRecord>>();
-        return none;
+        return {};
     }
+
     CachedLog entry;
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
     entry.modified = st.st_mtim;
     entry.changed = st.st_ctim;
-    entry.size = static_cast<off_t>(start + text.size());
-    auto complete = std::make_shared<std::vector<AuditRecord>>();
-    if (start > 0) {
-        complete->reserve(old->complete->size() + text.size() / 256);
-        *complete = *old->complete;
+    entry.size = static_cast<off_t>(consumed + fragment.size());
+    if (start > 0) entry.snapshot.chunks = old->snapshot.chunks;
+    if (!chunk->empty()) entry.snapshot.chunks.push_back(chunk);
+    if (entry.snapshot.chunks.size() > chunkLimit) { // many small appends: make it one chunk again
+        auto merged = std::make_shared<Chunk>();
+        merged->reserve(entry.snapshot.size());
+        for (const auto& c : entry.snapshot.chunks) merged->insert(merged->end(), c->begin(), c->end());
+        entry.snapshot.chunks = {merged};
     }
-    const size_t tail = decodeLines(text, 0, *complete);
-    entry.complete = complete;
 
     // Remember the bytes before the end of the last whole line (they may reach back into the part
-    // decoded before); without them the next read starts from the beginning.
-    const size_t consumed = start + tail;
+    // decoded before); without them the next change is decoded from the start.
     const size_t from = consumed >= fingerprintLength ? consumed - fingerprintLength : 0;
     std::string fingerprint(consumed - from, '\0');
     if (!fingerprint.empty() &&
@@ -206,23 +286,64 @@ CachedLog load(const std::string& url) {
     ::close(fd);
 
     // A last line without its line feed still counts, but stays out of the part decoded for good.
-    std::optional<AuditRecord> lastRecord;
-    if (tail < text.size()) lastRecord = AuditRecord::fromJsonLine(std::string_view(text.data() + tail, text.size() - tail));
-    if (lastRecord) {
-        auto all = std::make_shared<std::vector<AuditRecord>>(*complete);
-        all->push_back(std::move(*lastRecord));
-        entry.all = all;
-    } else {
-        entry.all = complete;
-    }
+    if (!fragment.empty())
+        if (auto last = AuditRecord::fromJsonLine(fragment))
+            entry.snapshot.fragment = std::make_shared<const Chunk>(Chunk{std::move(*last)});
     remember(url, entry);
     return entry;
 }
 
-void setCandidates(const std::string& url, const CachedLog& entry, std::shared_ptr<const Candidates> candidates) {
-    std::lock_guard g(cacheLock);
-    for (auto& e : cache)
-        if (e.first == url && e.second.all == entry.all) e.second.candidates = std::move(candidates);
+// ---- What the Trash holds -----------------------------------------------------------------------
+
+struct StringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
+// while the folder's identity and times are unchanged; a folder that changed in the last two seconds is
+// listed again every time, since its time stamp may not yet show a change in the same clock tick.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    bool reusable = false;
+    std::unordered_set<std::string, StringViewHash, std::equal_to<>> names;
+};
+
+std::mutex listingLock;
+std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+constexpr size_t listingLimit = 64;
+
+// The folder's names, or nothing when it cannot be listed (then every item there is examined alone).
+std::shared_ptr<const Listing> listingOf(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_shared<const Listing>();
+    {
+        std::lock_guard g(listingLock);
+        auto it = listings.find(folder);
+        if (it != listings.end() && it->second->reusable && it->second->device == st.st_dev &&
+            it->second->inode == st.st_ino && sameTime(it->second->modified, st.st_mtim) &&
+            sameTime(it->second->changed, st.st_ctim))
+            return it->second;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return nullptr;
+    auto listing = std::make_shared<Listing>();
+    listing->device = st.st_dev;
+    listing->inode = st.st_ino;
+    listing->modified = st.st_mtim;
+    listing->changed = st.st_ctim;
+    while (dirent* ent = ::readdir(dir)) listing->names.emplace(ent->d_name);
+    ::closedir(dir);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing->reusable = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    std::lock_guard g(listingLock);
+    if (listings.size() >= listingLimit) listings.clear();
+    listings[folder] = listing;
+    return listing;
 }
 
 } // namespace
@@ -285,12 +406,26 @@ void AuditLog::append(const std::vector<AuditRecord>& batch) {
     ::close(fd);
 }
 
-std::shared_ptr<const std::vector<AuditRecord>> AuditLog::sharedRecords() {
+std::vector<AuditRecord> AuditLog::records() {
     std::lock_guard g(lock_);
-    return load(url_).all;
+    // A log nobody reads repeatedly is decoded straight into the answer; one that restorable() or
+    // forEachRecord() keeps decoded is brought up to date and copied.
+    if (!cached(url_)) return decodeWhole(url_);
+    const Snapshot snap = load(url_).snapshot;
+    std::vector<AuditRecord> out;
+    out.reserve(snap.size());
+    snap.forEach([&](const AuditRecord& r) { out.push_back(r); });
+    return out;
 }
 
-std::vector<AuditRecord> AuditLog::records() { return *sharedRecords(); }
+void AuditLog::forEachRecord(const std::function<void(const AuditRecord&)>& visit) {
+    Snapshot snap;
+    {
+        std::lock_guard g(lock_);
+        snap = load(url_).snapshot;
+    }
+    snap.forEach(visit);
+}
 
 std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     CachedLog entry;
@@ -298,18 +433,25 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         std::lock_guard g(lock_);
         entry = load(url_);
     }
-    const auto& records = *entry.all;
     auto candidates = entry.candidates;
     if (!candidates) {
-        candidates = latestCandidates(records);
-        setCandidates(url_, entry, candidates);
+        candidates = deriveCandidates(entry.snapshot);
+        rememberCandidates(url_, entry.snapshot, candidates);
     }
 
-    // The Trash is examined outside the lock.
+    // The Trash is examined outside the lock: each folder's listing first, then the items found there.
+    std::vector<std::shared_ptr<const Listing>> folderListings(candidates->folders.size());
+    std::vector<bool> listed(candidates->folders.size(), false);
     std::vector<AuditRecord> out;
-    for (size_t i : *candidates) {
-        const auto& r = records[i];
+    for (const auto& item : candidates->items) {
+        const AuditRecord& r = *item.record;
         if (batch && r.batch != *batch) continue;
+        if (!listed[item.folder]) {
+            folderListings[item.folder] = listingOf(candidates->folders[item.folder]);
+            listed[item.folder] = true;
+        }
+        const auto& listing = folderListings[item.folder];
+        if (listing && listing->names.find(item.name) == listing->names.end()) continue;
         struct stat st;
         if (::lstat(r.trashedTo->c_str(), &st) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;

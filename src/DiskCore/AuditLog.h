@@ -3,6 +3,7 @@
 #include "Uuid.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,9 @@
 // write at the end of the file, so batches of different writers never interleave.
 //
 // Appends and reads of one object are serialised by its own lock. Reading keeps the decoded file in a
-// process-wide cache while its identity, size and modification time stay the same, and decodes only the
-// appended lines when it has grown, so repeated reads of a large log are cheap.
+// process-wide cache while its identity, size and modification times stay the same, and decodes only
+// the appended lines when it has grown, so repeated reads of a large log are cheap. restorable() lists
+// each Trash folder again only when it changed, and examines only the items found there.
 class AuditLog {
 public:
     explicit AuditLog(std::string url);
@@ -34,8 +36,9 @@ public:
 
     // Every readable record, in file order; lines that do not decode are skipped one by one.
     std::vector<AuditRecord> records();
-    // The same records without copying them (the cached decoded file).
-    std::shared_ptr<const std::vector<AuditRecord>> sharedRecords();
+    // Calls `visit` with every readable record, in file order, without copying the log (the lock is
+    // not held meanwhile). For callers that go over the whole log often.
+    void forEachRecord(const std::function<void(const AuditRecord&)>& visit);
 
     // The clean records whose items can still be put back from the Trash, in file order: moved to the
     // Trash, not restored since, the latest record for their Trash location (compared without letter

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <chrono>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -42,6 +43,15 @@ std::vector<std::string> pathsOf(const std::vector<AuditRecord>& records) {
     std::vector<std::string> out;
     for (const auto& r : records) out.push_back(r.path);
     return out;
+}
+
+// The paths of the log's records, read through the cache that repeated readers use and checked
+// against a plain read.
+std::vector<std::string> seen(AuditLog& log) {
+    std::vector<std::string> visited;
+    log.forEachRecord([&](const AuditRecord& r) { visited.push_back(r.path); });
+    EXPECT_EQ(pathsOf(log.records()), visited);
+    return visited;
 }
 
 std::uint64_t inodeOf(const std::string& path) {
@@ -93,9 +103,9 @@ TEST(AuditLog, KeepsANewBatchReadableAfterAPartialLine) {
     const std::string cut = record("/lost").toJsonLine().value().substr(0, 40);
     std::ofstream(path) << a.toJsonLine().value() << "\n" << cut;
     AuditLog log(path);
-    EXPECT_EQ(pathsOf(log.records()), (std::vector<std::string>{"/a"}));
+    EXPECT_EQ(seen(log), (std::vector<std::string>{"/a"}));
     log.append({record("/b"), record("/c")});
-    EXPECT_EQ(pathsOf(log.records()), (std::vector<std::string>{"/a", "/b", "/c"}));
+    EXPECT_EQ(seen(log), (std::vector<std::string>{"/a", "/b", "/c"}));
     EXPECT_EQ(pathsOf(AuditLog(path).records()), (std::vector<std::string>{"/a", "/b", "/c"}));
 }
 
@@ -104,9 +114,9 @@ TEST(AuditLog, SeesEveryChangeOfTheFile) {
     const std::string path = dir / "audit.jsonl";
     AuditLog first(path), second(path);
     first.append({record("/a")});
-    EXPECT_EQ(pathsOf(second.records()), (std::vector<std::string>{"/a"}));
+    EXPECT_EQ(seen(second), (std::vector<std::string>{"/a"}));
     second.append({record("/b")});
-    EXPECT_EQ(pathsOf(first.records()), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(seen(first), (std::vector<std::string>{"/a", "/b"}));
 
     // Rewritten in place (longer, same file), replaced by another file, removed.
     {
@@ -114,12 +124,12 @@ TEST(AuditLog, SeesEveryChangeOfTheFile) {
         out << record("/x").toJsonLine().value() << "\n" << record("/y").toJsonLine().value() << "\n"
             << record("/z").toJsonLine().value() << "\n";
     }
-    EXPECT_EQ(pathsOf(first.records()), (std::vector<std::string>{"/x", "/y", "/z"}));
+    EXPECT_EQ(seen(first), (std::vector<std::string>{"/x", "/y", "/z"}));
     std::ofstream(dir / "other.jsonl") << record("/n").toJsonLine().value() << "\n";
     fs::rename(dir / "other.jsonl", path);
-    EXPECT_EQ(pathsOf(first.records()), (std::vector<std::string>{"/n"}));
+    EXPECT_EQ(seen(first), (std::vector<std::string>{"/n"}));
     fs::remove(path);
-    EXPECT_TRUE(first.records().empty());
+    EXPECT_TRUE(seen(first).empty());
 }
 
 TEST(AuditLog, StandardFallsBackToTheFormerFileOnlyWhileItIsAlone) {
@@ -237,6 +247,32 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
     // The Trash is looked at on every call, the log only when it changed.
     fs::remove(cases[0].rec.trashedTo.value());
     EXPECT_TRUE(log.restorable(batchA).empty());
+}
+
+TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    AuditLog log(dir / "audit.jsonl");
+    auto trashed = [&](const std::string& name) {
+        AuditRecord r = record("/home/me/" + name);
+        r.trashedTo = trash.put(name, r.path);
+        r.trashedInode = inodeOf(*r.trashedTo);
+        return r;
+    };
+    log.append({trashed("a"), trashed("b")});
+    // A Trash folder that changed within the last two seconds is listed again on every call; wait
+    // until this one has settled, so its listing is kept between calls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
+
+    fs::remove(trash.item("a"));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b"}));
+    log.append({trashed("c")});
+    EXPECT_EQ(pathsOf(AuditLog(log.url()).restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
+    // Another file at a vanished item's Trash location is not that item.
+    trash.put("a", "/home/me/a");
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
 }
 
 TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
