@@ -373,8 +373,8 @@ std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::ve
     if (!s) return result;
     for (size_t i = 0; i < binds.size(); ++i) {
         int n = static_cast<int>(i + 1);
-        if (auto v = std::get_if<int64_t>(&binds[i])) s.bind(n, *v);
-        else s.bind(n, std::get<std::string>(binds[i]));
+        if (binds[i].isText) s.bind(n, binds[i].text);
+        else s.bind(n, binds[i].integer);
     }
     while (s.step() == SQLITE_ROW) result.push_back(readEntry(s));
     return result;

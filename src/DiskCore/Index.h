@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -106,7 +105,14 @@ public:
     bool forget(const std::string& path);
 
 private:
-    using Bind = std::variant<int64_t, std::string>;
+    // One statement parameter: a 64-bit integer, or text that SQLite copies.
+    struct Bind {
+        Bind(int64_t value) : isText(false), integer(value) {}
+        Bind(std::string value) : isText(true), text(std::move(value)) {}
+        bool isText;
+        int64_t integer = 0;
+        std::string text;
+    };
 
     Index(const std::string& path, bool readOnly);
 
