@@ -1,6 +1,6 @@
 // The duplicate finder of Suggester: equal sizes from the index, then a hash of each file's two ends,
-// then a hash of whole files. Hashing runs on several threads when the home folder's disk is not a
-// spinning one; results are gathered in the order a single thread would produce them.
+// then a hash of whole files. Hashing runs on several threads (whole files only when the home folder's
+// disk does not spin); results are gathered in the order a single thread would produce them.
 #include "Suggester.h"
 
 #include "Index.h"
@@ -17,9 +17,12 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -98,52 +101,53 @@ std::optional<Sha256::Digest> wholeDigest(const std::string& path, std::vector<c
     return hash.finish();
 }
 
-// How many files to hash at once: one on a spinning disk (seeks would cost more than they save),
-// otherwise one per processor, at most 16.
-size_t hashingThreads(const std::string& folder) {
+// Whether the disk holding `folder` says it spins. Reading several large files at once there makes the
+// head jump between them; small reads gain from being queued together either way.
+bool onSpinningDisk(const std::string& folder) {
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && major(st.st_dev) != 0) {
-        const std::string dev = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
-                                std::to_string(minor(st.st_dev));
-        for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
-            std::ifstream in(dev + queue);
-            char flag = 0;
-            if (in >> flag) {
-                if (flag == '1') return 1;
-                break;
-            }
-        }
+    if (::stat(folder.c_str(), &st) != 0 || major(st.st_dev) == 0) return false;
+    const std::string dev =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {  // a disk, or a partition of one
+        std::ifstream in(dev + queue);
+        char flag = 0;
+        if (in >> flag) return flag == '1';
     }
+    return false;
+}
+
+size_t processorThreads() {
     const unsigned cpus = std::thread::hardware_concurrency();
     return std::clamp<size_t>(cpus == 0 ? 1 : cpus, 1, 16);
 }
 
-// Runs work(i) for i in 0..<count, up to `threads` at once. announce(k) runs on the calling thread for
-// every k in order: announce(0) before any work starts, announce(k) once items 0..<k are done. With
-// one thread this is exactly announce(0), work(0), announce(1), work(1), ...
+// Runs work(i) for i in 0..<count, up to `threads` at once, and announce(k) on the calling thread for
+// every k with (k + 1) a multiple of `every`, in order, once items 0..<k are done (announce(0) before
+// any work starts). With one thread this is exactly the plain loop: announce(k) if due, then work(k).
 template <typename Work, typename Announce>
-void runInOrder(size_t count, size_t threads, Work work, Announce announce) {
-    if (count == 0) return;
-    if (threads <= 1 || count == 1) {
+void runInOrder(size_t count, size_t threads, size_t every, Work work, Announce announce) {
+    auto due = [every](size_t k) { return (k + 1) % every == 0; };
+    if (threads <= 1 || count <= 1) {
         std::vector<char> buffer(chunkBytes);
         for (size_t i = 0; i < count; ++i) {
-            announce(i);
+            if (due(i)) announce(i);
             work(i, buffer);
         }
         return;
     }
-    announce(0);
+    if (due(0)) announce(0);
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
+    for (size_t i = 0; i < count; ++i) done[i] = false;
+    std::atomic<size_t> waitingFor{count};  // the item the calling thread sleeps on; `count` when awake
     std::mutex m;
     std::condition_variable cv;
-    std::vector<char> done(count, 0);
-    size_t prefix = 0;  // items 0..<prefix are done (guarded by m)
     std::vector<std::thread> pool;
     struct Joiner {
         std::vector<std::thread>& pool;
         std::atomic<bool>& stop;
-        ~Joiner() {
+        ~Joiner() {  // left early by an exception: finish the items in hand, start no more
             stop = true;
             for (auto& t : pool) t.join();
         }
@@ -155,27 +159,84 @@ void runInOrder(size_t count, size_t threads, Work work, Announce announce) {
                 const size_t i = next.fetch_add(1);
                 if (i >= count || stop) return;
                 work(i, buffer);
-                std::lock_guard<std::mutex> g(m);
-                done[i] = 1;
-                if (i == prefix) {
-                    while (prefix < count && done[prefix]) ++prefix;
+                done[i] = true;
+                if (waitingFor == i) {
+                    std::lock_guard<std::mutex> g(m);
                     cv.notify_one();
                 }
             }
         });
     }
-    for (size_t k = 1; k < count; ++k) {
-        {
+    size_t prefix = 0;  // items 0..<prefix are done
+    for (size_t k = every - 1; k < count; k += every) {
+        if (k == 0) continue;
+        while (prefix < k) {
+            if (done[prefix]) {
+                ++prefix;
+                continue;
+            }
             std::unique_lock<std::mutex> g(m);
-            cv.wait(g, [&] { return prefix >= k; });
+            waitingFor = prefix;
+            cv.wait(g, [&] { return done[prefix].load(); });
+            waitingFor = count;
         }
         announce(k);
     }
+    for (auto& t : pool) t.join();  // every item runs; only an exception from announce stops early
+    pool.clear();
 }
 
 struct Candidate {
     EntryInfo entry;
     std::string path;
+};
+
+// The full paths of the folders that hold the candidates, each built once, the same as Index::path gives
+// them. With few folders each is asked of the index; with many, all folder rows are read in one query
+// and the paths are put together from them, which saves one lookup per level per folder.
+class FolderPaths {
+public:
+    FolderPaths(const Index& index, const std::vector<EntryInfo>& files) : index_(index) {
+        std::unordered_set<int64_t> parents;
+        for (const auto& f : files)
+            if (f.parentID) parents.insert(*f.parentID);
+        if (parents.size() < 2'000) return;
+        for (auto& d : index.search("", 0, EntryKind::directory, std::numeric_limits<int64_t>::max()))
+            rows_.emplace(d.id, Link{d.parentID, std::move(d.name)});
+    }
+
+    const std::string& path(int64_t id) {
+        if (auto it = memo_.find(id); it != memo_.end()) return it->second;
+        // Climb to a folder already known (or the root), then build the paths on the way down.
+        std::vector<int64_t> chain;
+        for (int64_t at = id;;) {
+            if (memo_.count(at)) break;
+            auto row = rows_.find(at);
+            if (row == rows_.end() || chain.size() > 100'000) return memo_[id] = index_.path(id);
+            chain.push_back(at);
+            if (!row->second.parent) break;
+            at = *row->second.parent;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Link& link = rows_.at(*it);
+            if (!link.parent) {
+                memo_[*it] = link.name;
+                continue;
+            }
+            const std::string& above = memo_.at(*link.parent);
+            memo_[*it] = above == "/" ? "/" + link.name : above + "/" + link.name;
+        }
+        return memo_.at(id);
+    }
+
+private:
+    struct Link {
+        std::optional<int64_t> parent;
+        std::string name;
+    };
+    const Index& index_;
+    std::unordered_map<int64_t, Link> rows_;
+    std::unordered_map<int64_t, std::string> memo_;
 };
 
 // Groups item indices by key, keeping keys in order of first appearance and items in their order.
@@ -231,17 +292,17 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
     };
     report(DuplicateStage::collecting());
 
-    // Candidates of the home folder's own content, paths built once per folder.
+    // Candidates of the home folder's own content.
     const std::string prefix = home_ + "/";
+    std::vector<EntryInfo> candidates = index_->filesWithRepeatedSize(minBytes);
+    FolderPaths folders(*index_, candidates);
     std::vector<Candidate> kept;
-    std::unordered_map<int64_t, std::string> folderPaths;
-    for (auto& e : index_->filesWithRepeatedSize(minBytes)) {
+    for (auto& e : candidates) {
         std::string path;
         if (e.parentID) {
-            auto it = folderPaths.find(*e.parentID);
-            if (it == folderPaths.end()) it = folderPaths.emplace(*e.parentID, index_->path(*e.parentID)).first;
-            if (it->second.empty()) continue;  // the folder's row is gone
-            path = it->second == "/" ? "/" + e.name : it->second + "/" + e.name;
+            const std::string& folder = folders.path(*e.parentID);
+            if (folder.empty()) continue;  // the folder's row is gone
+            path = folder == "/" ? "/" + e.name : folder + "/" + e.name;
         } else {
             path = index_->path(e.id);
         }
@@ -249,50 +310,49 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         if (!isUserContent(std::string_view(path).substr(prefix.size()))) continue;
         kept.push_back({std::move(e), std::move(path)});
     }
+    candidates.clear();
 
-    // Sizes held by two or more kept files.
-    std::vector<Candidate> sized;
+    // Sizes held by two or more kept files (positions in `kept`, set after set).
+    std::vector<size_t> sized;
     {
         std::vector<std::optional<uint64_t>> sizes;
         sizes.reserve(kept.size());
         for (const auto& c : kept) sizes.push_back(c.entry.logicalSize);
         for (const auto& set : groupInOrder(sizes))
-            if (set.size() >= 2)
-                for (size_t i : set) sized.push_back(std::move(kept[i]));
-        kept.clear();
+            if (set.size() >= 2) sized.insert(sized.end(), set.begin(), set.end());
     }
-    const size_t threads = hashingThreads(home_);
+    // Both ends of many files: reads of at most 128 KiB each, worth running side by side on any disk.
+    const size_t threads = processorThreads();
 
     // Partial pass: both ends of every file.
     const int firstTotal = static_cast<int>(sized.size());
     std::vector<std::optional<std::string>> partialKeys(sized.size());
     runInOrder(
-        sized.size(), threads,
+        sized.size(), threads, 25,
         [&](size_t i, std::vector<char>& buffer) {
-            if (auto d = endsDigest(sized[i].path, sized[i].entry.logicalSize, buffer))
-                partialKeys[i] = std::to_string(sized[i].entry.logicalSize) + "-" + Sha256::hex(*d);
+            const Candidate& c = kept[sized[i]];
+            if (auto d = endsDigest(c.path, c.entry.logicalSize, buffer))
+                partialKeys[i] = std::to_string(c.entry.logicalSize) + "-" + Sha256::hex(*d);
         },
-        [&](size_t k) {
-            const int count = static_cast<int>(k) + 1;
-            if (count % 25 == 0) report(DuplicateStage::partialHash(count, firstTotal));
-        });
+        [&](size_t k) { report(DuplicateStage::partialHash(static_cast<int>(k) + 1, firstTotal)); });
 
-    std::vector<Candidate> matched;
-    std::vector<size_t> keySetEnds;  // end index in `matched` of each key set
+    // Files whose size and ends agree with another file, key set after key set.
+    std::vector<size_t> matched;
+    std::vector<size_t> keySetEnds;  // end position in `matched` of each key set
     for (const auto& set : groupInOrder(partialKeys)) {
         if (set.size() < 2) continue;
-        for (size_t i : set) matched.push_back(std::move(sized[i]));
+        for (size_t i : set) matched.push_back(sized[i]);
         keySetEnds.push_back(matched.size());
     }
-    sized.clear();
 
-    // Whole-file pass over the files whose size and ends agree with another file.
+    // Whole-file pass.
     const int secondTotal = static_cast<int>(matched.size());
+    const size_t wholeFileThreads = onSpinningDisk(home_) ? 1 : threads;
     std::vector<std::optional<std::string>> fullHashes(matched.size());
     runInOrder(
-        matched.size(), threads,
+        matched.size(), wholeFileThreads, 1,
         [&](size_t i, std::vector<char>& buffer) {
-            if (auto d = wholeDigest(matched[i].path, buffer)) fullHashes[i] = Sha256::hex(*d);
+            if (auto d = wholeDigest(kept[matched[i]].path, buffer)) fullHashes[i] = Sha256::hex(*d);
         },
         [&](size_t k) { report(DuplicateStage::fullHash(static_cast<int>(k) + 1, secondTotal)); });
 
@@ -305,8 +365,11 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
             if (set.size() < 2) continue;
             DuplicateGroup g;
             g.hash = *hashes[set.front()];
-            g.size = matched[begin + set.front()].entry.logicalSize;
-            for (size_t i : set) g.files.push_back({std::move(matched[begin + i].entry), std::move(matched[begin + i].path)});
+            g.size = kept[matched[begin + set.front()]].entry.logicalSize;
+            for (size_t i : set) {
+                Candidate& c = kept[matched[begin + i]];
+                g.files.push_back({std::move(c.entry), std::move(c.path)});
+            }
             std::sort(g.files.begin(), g.files.end(),
                       [](const DuplicateFile& a, const DuplicateFile& b) { return a.path < b.path; });
             groups.push_back(std::move(g));

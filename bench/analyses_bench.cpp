@@ -1,0 +1,256 @@
+// Timings of the analyses over the index.
+//
+//   analyses_bench duplicates TREE [RUNS]   index TREE (a real folder), then time the duplicate finder with
+//                                           TREE as the home folder, minBytes 0, after one warm-up run
+//   analyses_bench suggestions [ENTRIES]    build a synthetic index of ENTRIES rows (default 1,000,000)
+//                                           shaped like a developer's disk, then time the suggestion walk
+//                                           (minBytes 50,000,000) with the built-in rules
+//
+// Prints "key value" lines that bench/analyses_bench.sh reads.
+#include "Classifier.h"
+#include "Index.h"
+#include "Suggester.h"
+#include "UtcDate.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Rows for a real folder tree, the way a scan records them: hard links counted once, folder totals summed.
+struct TreeIndexer {
+    std::vector<Row> rows;
+    std::set<std::pair<dev_t, ino_t>> seenLinks;
+    size_t count = 0;
+
+    void walk(int dirfd, int64_t id) {
+        DIR* d = ::fdopendir(dirfd);
+        if (!d) {
+            ::close(dirfd);
+            return;
+        }
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            Row r;
+            r.id = static_cast<int64_t>(rows.size()) + 1;
+            r.parentID = id;
+            r.name = name;
+            r.mtime = static_cast<double>(st.st_mtime);
+            r.atime = static_cast<double>(st.st_atime);
+            r.uid = st.st_uid;
+            r.inode = st.st_ino;
+            if (S_ISDIR(st.st_mode)) {
+                r.kind = EntryKind::directory;
+                rows.push_back(r);
+                const int fd = ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd >= 0) walk(fd, r.id);
+                continue;
+            }
+            r.kind = S_ISREG(st.st_mode) ? EntryKind::file : S_ISLNK(st.st_mode) ? EntryKind::symlink : EntryKind::other;
+            r.logicalSize = static_cast<uint64_t>(st.st_size);
+            r.rawAlloc = static_cast<uint64_t>(st.st_blocks) * 512;
+            r.nlink = static_cast<uint32_t>(st.st_nlink);
+            r.fileCount = 1;
+            r.allocSize = r.rawAlloc;
+            if (st.st_nlink > 1 && !seenLinks.insert({st.st_dev, st.st_ino}).second) {
+                r.isHardlinkDup = true;
+                r.allocSize = 0;
+            }
+            r.totalAlloc = r.allocSize;
+            rows.push_back(r);
+        }
+        ::closedir(d);
+    }
+
+    std::shared_ptr<Index> build(const std::string& root, const std::string& indexPath) {
+        Row top;
+        top.id = 1;
+        top.name = root;
+        top.kind = EntryKind::directory;
+        rows.push_back(top);
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            std::perror(root.c_str());
+            std::exit(2);
+        }
+        walk(fd, 1);
+        sumUp(rows);
+        count = rows.size();
+        auto index = Index::create(indexPath);
+        index->append(std::move(rows));
+        ScanSummary s;
+        s.root = root;
+        s.started = UtcDate::now();
+        index->finish(s);
+        index.reset();
+        return Index::open(indexPath);  // as the program reads it: reopened with SQLite's defaults
+    }
+
+    // Children come after their parents, so one backward pass gives every folder its totals.
+    static void sumUp(std::vector<Row>& rows) {
+        for (size_t i = rows.size(); i-- > 1;) {
+            Row& r = rows[i];
+            Row& parent = rows[static_cast<size_t>(*r.parentID) - 1];
+            parent.totalAlloc += r.totalAlloc;
+            parent.fileCount += r.fileCount;
+            if (r.kind != EntryKind::directory) parent.selfAlloc += r.allocSize;
+        }
+    }
+};
+
+int duplicates(const std::string& tree, int runs) {
+    std::string root = tree;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    auto start = std::chrono::steady_clock::now();
+    TreeIndexer indexer;
+    auto index = indexer.build(root, "/tmp/tindlewick-bench/dupes.sqlite");
+    std::printf("index_seconds %.3f\n", seconds(start));
+    std::printf("index_entries %zu\n", indexer.count);
+    Suggester suggester(index, Classifier::standard(root, {}), root, {});
+
+    std::vector<DuplicateGroup> groups = suggester.duplicates(0);  // warm-up: page cache and index pages
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        int partial = 0, full = 0;
+        start = std::chrono::steady_clock::now();
+        groups = suggester.duplicates(0, [&](const DuplicateStage& s) {
+            if (s.kind == DuplicateStage::Kind::partialHash) partial = s.total;
+            if (s.kind == DuplicateStage::Kind::fullHash) full = s.total;
+        });
+        times.push_back(seconds(start));
+        if (i == 0) std::printf("candidates_partial %d\ncandidates_full %d\n", partial, full);
+    }
+    uint64_t files = 0, wasted = 0;
+    for (const auto& g : groups) {
+        files += g.files.size();
+        wasted += g.wastedBytes();
+    }
+    std::printf("groups %zu\nfiles_in_groups %llu\nwasted_bytes %llu\n", groups.size(),
+                static_cast<unsigned long long>(files), static_cast<unsigned long long>(wasted));
+    std::printf("duplicates_seconds_median %.3f\nduplicates_seconds_min %.3f\n", median(times),
+                *std::min_element(times.begin(), times.end()));
+    return 0;
+}
+
+// A synthetic disk of `entries` rows under "/": system folders and one home folder full of projects,
+// caches and downloads, with long-tailed file sizes.
+std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, double now) {
+    std::mt19937_64 rnd(7415);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Row> rows;
+    rows.reserve(entries);
+    auto add = [&](std::optional<int64_t> parent, std::string name, EntryKind kind, uint64_t bytes, double age) {
+        Row r;
+        r.id = static_cast<int64_t>(rows.size()) + 1;
+        r.parentID = parent;
+        r.name = std::move(name);
+        r.kind = kind;
+        if (kind != EntryKind::directory) {
+            r.allocSize = r.rawAlloc = r.totalAlloc = bytes;
+            r.logicalSize = bytes;
+            r.fileCount = 1;
+            r.nlink = 1;
+        }
+        r.mtime = r.atime = now - age * 86'400;
+        rows.push_back(std::move(r));
+        return rows.back().id;
+    };
+    const int64_t root = add(std::nullopt, "/", EntryKind::directory, 0, 10);
+    std::vector<int64_t> dirs;
+    for (const char* top : {"usr", "var", "opt", "srv"}) dirs.push_back(add(root, top, EntryKind::directory, 0, 100));
+    const int64_t homeDir = add(root, "home", EntryKind::directory, 0, 100);
+    const int64_t me = add(homeDir, home.substr(home.rfind('/') + 1), EntryKind::directory, 0, 100);
+    for (const char* top : {".cache", "Downloads", "Documents", "projects", "Pictures", ".local", "Videos"})
+        dirs.push_back(add(me, top, EntryKind::directory, 0, 50));
+    const std::vector<std::string> special = {"node_modules", "target", "__pycache__", ".cache", "build",
+                                              "venv", ".git", "Cache", "logs", "tmp", ".gradle", "dist"};
+    const std::vector<std::string> extensions = {".txt", ".js", ".py", ".o", ".jpg", ".zip", ".json", ".mp4", ""};
+    while (rows.size() < entries) {
+        const int64_t parent = unit(rnd) < 0.7 ? dirs[dirs.size() - 1 - rnd() % std::min<size_t>(dirs.size(), 2000)]
+                                               : dirs[rnd() % dirs.size()];
+        const double age = std::pow(unit(rnd), 2.0) * 1500;
+        if (unit(rnd) < 0.12) {
+            std::string name = unit(rnd) < 0.05 ? special[rnd() % special.size()] : "d" + std::to_string(rows.size());
+            name += "-" + std::to_string(rows.size());  // unique within the folder
+            if (unit(rnd) < 0.5) name = name.substr(0, name.find('-'));
+            dirs.push_back(add(parent, name, EntryKind::directory, 0, age));
+            continue;
+        }
+        const double pareto = 1.0 / std::pow(1.0 - unit(rnd), 1.0 / 1.1);
+        const uint64_t bytes = static_cast<uint64_t>(std::min(4096.0 * pareto, 8e9));
+        add(parent, "f" + std::to_string(rows.size()) + extensions[rnd() % extensions.size()], EntryKind::file,
+            bytes, age);
+    }
+    TreeIndexer::sumUp(rows);
+    const std::string path = "/tmp/tindlewick-bench/suggest.sqlite";
+    auto index = Index::create(path);
+    index->append(std::move(rows));
+    ScanSummary s;
+    s.root = "/";
+    s.started = now;
+    index->finish(s);
+    index.reset();
+    return Index::open(path);
+}
+
+int suggestions(size_t entries) {
+    const std::string home = "/home/tindlewick-bench-user";
+    const double now = UtcDate::now();
+    auto start = std::chrono::steady_clock::now();
+    auto index = syntheticIndex(entries, home, now);
+    std::printf("index_seconds %.3f\nindex_entries %zu\n", seconds(start), entries);
+    Suggester suggester(index, Classifier::standard(home, {}), home, {});
+    SuggestionReport report = suggester.suggestions(50'000'000, now);  // warm-up
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        start = std::chrono::steady_clock::now();
+        report = suggester.suggestions(50'000'000, now);
+        times.push_back(seconds(start));
+    }
+    size_t items = 0;
+    for (const auto& g : report.groups) items += g.items.size();
+    std::printf("groups %zu\nsuggestions %zu\nsafe_bytes %llu\nreview_bytes %llu\n", report.groups.size(), items,
+                static_cast<unsigned long long>(report.safeBytes), static_cast<unsigned long long>(report.reviewBytes));
+    std::printf("suggestions_seconds_median %.3f\nsuggestions_seconds_max %.3f\n", median(times),
+                *std::max_element(times.begin(), times.end()));
+    start = std::chrono::steady_clock::now();
+    const auto old = suggester.largeOldFiles(50'000'000, 365, 100, now);
+    std::printf("large_old_files %zu\nlarge_old_files_seconds %.3f\n", old.size(), seconds(start));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    ::mkdir("/tmp/tindlewick-bench", 0755);
+    if (mode == "duplicates" && argc > 2) return duplicates(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
+    if (mode == "suggestions") return suggestions(argc > 2 ? static_cast<size_t>(std::atoll(argv[2])) : 1'000'000);
+    std::fprintf(stderr, "usage: analyses_bench duplicates TREE [RUNS] | suggestions [ENTRIES]\n");
+    return 2;
+}
