@@ -10,6 +10,7 @@
 #include "RemovalMode.h"
 #include "RuleCommandRunner.h"
 #include "RunningApp.h"
+#include "TrashedItems.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ public:
     using OpenFileUsers = std::function<OpenFileResult(const std::string& path)>;
     using RunCommand = std::function<CommandResult(const std::vector<std::string>& argv)>;
     using PurgeResult = ::PurgeResult;
+    using RestoreResult = TrashedItems::RestoreResult;
 
     // A refused check: the text becomes a blocked item's reason or a skipped outcome's text.
     struct Refusal {
@@ -63,6 +65,12 @@ public:
     // (to the Trash or for good), takes what left the disk out of the index and, unless it is a dry run,
     // appends one audit batch. Blocks until every item is handled (commands have no time limit).
     CleanupReport execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const;
+
+    // Deletes for good what this program put in the Trash and is still there (see TrashedItems).
+    PurgeResult purgeTrashed() const;
+    // Puts back what this program put in the Trash, one batch or everything: the items restored and one
+    // text per item that stayed in the Trash (see TrashedItems).
+    RestoreResult restore(std::optional<Uuid> batch) const;
 
     // The display name of the running application whose data folder holds `path`, or none.
     static std::optional<std::string> owner(const std::string& path, const std::string& home,

@@ -283,3 +283,7 @@ uint64_t Cleaner::indexedBytes(const std::string& path) const {
         if (auto entry = index_->entry(*id)) return entry->totalAlloc;
     return 0;
 }
+
+PurgeResult Cleaner::purgeTrashed() const { return TrashedItems::purge(*audit_); }
+
+Cleaner::RestoreResult Cleaner::restore(std::optional<Uuid> batch) const { return TrashedItems::restore(*audit_, batch); }

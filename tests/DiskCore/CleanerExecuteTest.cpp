@@ -267,3 +267,49 @@ TEST(CleanerExecute, RemovesALinkAsALinkAndNeverWhatItPointsTo) {
     EXPECT_TRUE(exists(h + "/Documents/precious.txt"));
     EXPECT_TRUE(exists(h + "/Documents/Cookies"));
 }
+
+TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
+    CleanerFixture f;
+    const std::string a = f.write("home/junk/a.txt", 3000);
+    const std::string b = f.write("home/junk/b.txt", 5000);
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupReport first = c.execute(planOf(f, c, {a, b}), RemovalMode::trash, false);
+    ASSERT_EQ(first.outcomes.size(), 2u);
+    EXPECT_FALSE(exists(a));
+
+    Cleaner::RestoreResult restored = f.cleaner().restore(first.batch);
+    EXPECT_EQ(restored.restored, 2);
+    EXPECT_TRUE(restored.failed.empty());
+    EXPECT_TRUE(exists(a));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(f.cleaner().restore(first.batch).restored, 0);  // nothing is restored twice
+
+    f.scan();
+    Cleaner again = f.cleaner();
+    CleanupReport second = again.execute(planOf(f, again, {a}), RemovalMode::trash, false);
+    ASSERT_EQ(second.outcomes.size(), 1u);
+    const std::string trashed = *second.outcomes[0].trashedTo;
+    PurgeResult purged = again.purgeTrashed();
+    EXPECT_EQ(purged.removed, 1);
+    EXPECT_EQ(purged.bytes, second.outcomes[0].bytes);
+    EXPECT_TRUE(purged.failed.empty());
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(again.purgeTrashed(), PurgeResult{});
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 6u);
+    std::vector<std::string> kinds;
+    for (const auto& r : records) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"clean", "clean", "restore", "restore", "clean", "purge"}));
+    EXPECT_EQ(records[2].batch, first.batch);
+    EXPECT_EQ(records[3].batch, first.batch);
+    EXPECT_EQ(records[2].restoredRecord, records[0].id);
+    EXPECT_EQ(records[3].restoredRecord, records[1].id);
+    EXPECT_EQ(records[4].batch, second.batch);
+    EXPECT_NE(records[5].batch, second.batch);
+    EXPECT_NE(records[5].batch, first.batch);
+    EXPECT_EQ(records[5].path, a);
+    EXPECT_EQ(records[5].trashedTo, trashed);
+}
