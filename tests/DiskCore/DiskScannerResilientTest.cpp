@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -116,8 +117,11 @@ TEST(ResilientScan, DiskFullMidScanEndsInMemoryWithTheOldFileUntouched) {
     env.reader = disk.reader();
     env.prepareOnDiskIndex = [](Index& index) { index.limitSize(512 * 1024); };
     std::vector<ScanProgress> progress;
-    ScanResult result = DiskScanner::scanResilient(optionsFor(root), indexPath,
-                                                   [&](const ScanProgress& p) { progress.push_back(p); }, env);
+    std::mutex progressLock; // progress may come from several threads at once
+    ScanResult result = DiskScanner::scanResilient(optionsFor(root), indexPath, [&](const ScanProgress& p) {
+        std::lock_guard guard(progressLock);
+        progress.push_back(p);
+    }, env);
     EXPECT_FALSE(result.savedToDisk);
     ASSERT_TRUE(result.index);
     EXPECT_TRUE(result.index->isInMemory());
@@ -128,7 +132,10 @@ TEST(ResilientScan, DiskFullMidScanEndsInMemoryWithTheOldFileUntouched) {
     EXPECT_FALSE(exists(indexPath + ".new-journal"));
     EXPECT_EQ(std::count(disk.asked.begin(), disk.asked.end(), root), 2); // on disk, then in memory
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().files, 60000u); // the memory scan counted everything again
+    // The memory scan counts from zero again: its totals end at the tree's 60,000 files, no more.
+    uint64_t most = 0;
+    for (const auto& p : progress) most = std::max(most, p.files);
+    EXPECT_EQ(most, 60000u);
 }
 
 TEST(ResilientScan, AnInMemoryScanIsSavedOnlyWithEnoughRoom) {
