@@ -211,3 +211,18 @@ TEST(IndexQueries, PathStopsOnAParentCycle) {
     EXPECT_EQ(index->resolve("/a/b"), std::nullopt);
     EXPECT_EQ(index->path(1), "/");
 }
+
+TEST(IndexQueries, NamesAreBytesKeptAsTheyAre) {
+    const std::string latin1("caf\xe9", 4);              // not valid UTF-8
+    const std::string decomposed("cafe\xcc\x81", 6);      // e + combining accent, distinct from the composed form
+    const std::string composed("caf\xc3\xa9", 5);
+    Row dir = folderRow(2, 1, latin1, 30, 3);
+    auto index = finished({dir, fileRow(3, 2, decomposed, 10), fileRow(4, 2, composed, 20)});
+    EXPECT_EQ(index->path(3), "/" + latin1 + "/" + decomposed);
+    EXPECT_EQ(index->resolve("/" + latin1 + "/" + composed), 4);
+    EXPECT_EQ(index->resolve("/" + latin1 + "/" + decomposed), 3);
+    EXPECT_EQ(index->resolve("/caf\xc3\xa9/" + composed), std::nullopt);
+    EXPECT_EQ(names(index->search(latin1, 0, EntryKind::directory, 10)), (std::vector<std::string>{latin1}));
+    EXPECT_EQ(index->forgetChecked("/" + latin1 + "/" + decomposed), ForgetResult::removed);
+    EXPECT_EQ(index->entry(2)->totalAlloc, 20u);
+}
