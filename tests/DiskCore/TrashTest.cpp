@@ -53,6 +53,19 @@ TEST(Trash, MovesToTheHomeTrashKeepingTheInodeAndRecordingTheOrigin) {
     EXPECT_FALSE(missing.error.empty());
 }
 
+TEST(Trash, MakesTheDataFolderBeforeMoving) {
+    // Without it, Qt would put the Trash under the working folder.
+    TempDir dir;
+    const std::string saved = UserFolders::dataHome();
+    const std::string fresh = dir / "fresh/share";
+    ::setenv("XDG_DATA_HOME", fresh.c_str(), 1);
+    auto moved = Trash::moveToTrash(dir.write("item", 3));
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    ASSERT_TRUE(moved.ok) << moved.error;
+    EXPECT_EQ(moved.trashedTo, fresh + "/Trash/files/item");
+    EXPECT_TRUE(fs::is_directory(fresh + "/Tindlewick"));
+}
+
 TEST(Trash, RefusesNamesThatAreNotUtf8) {
     TempDir dir;
     const std::string odd = dir.write("caf\xe9", 5);
