@@ -1,7 +1,6 @@
 #include "SweepRunner.h"
 
 #include "Index.h"
-#include "TrashedItems.h"
 #include "UtcDate.h"
 
 #include <sys/stat.h>
@@ -189,9 +188,12 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
 
 int64_t SweepRunner::undo(const Uuid& batch) {
     // Without the index there is no sweep to undo; nothing is reported.
-    if (!openIndex() || !auditLog) return 0;
-    // Putting back works from the audit log and the Trash alone; the index is left for the rescan.
-    return TrashedItems::restore(*auditLog, batch).restored;
+    auto index = openIndex();
+    if (!index) return 0;
+    Cleaner cleaner(index, currentClassifier(), home, auditLog, isAppRunning, runningApps, openFileUsers,
+                    Cleaner::defaultRunCommand);
+    // Items that could not be put back are not reported; the index is left for the rescan.
+    return cleaner.restore(batch).restored;
 }
 
 std::string SweepRunner::friendly(std::string_view text) {
