@@ -135,7 +135,8 @@ std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& 
     return processes;
 }
 
-ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const std::string& procRoot, int ownPid) {
+ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const std::string& procRoot, int ownPid,
+                                                  const std::vector<std::string>* mentioning) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, budgetSeconds)));
@@ -177,8 +178,13 @@ ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const st
                 }
             }
         }
-        if (auto maps = readAt(dir.fd, "maps"))
-            for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
+        if (auto maps = readAt(dir.fd, "maps")) {
+            const bool wanted = !mentioning || std::any_of(mentioning->begin(), mentioning->end(), [&](const std::string& t) {
+                return maps->find(t) != std::string::npos;
+            });
+            if (wanted)
+                for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
+        }
         held.name = commName(readAt(dir.fd, "comm").value_or(""));
         if (held.name.empty()) held.name = std::to_string(pid);
         reading.processes.push_back(std::move(held));
@@ -197,7 +203,7 @@ OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budge
                                            int ownPid) {
     auto [targets, isFolder] = targetsFor(path);
     if (targets.empty()) return {};
-    return usersOf(readFiles(budgetSeconds, procRoot, ownPid), targets, isFolder);
+    return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, isFolder);
 }
 
 OpenFileResult ProcessTable::usersOf(const FileReading& reading, const std::vector<std::string>& targets,

@@ -76,8 +76,11 @@ public:
 
     // The user's processes that run an executable (kernel threads and vanished processes left out).
     static std::vector<AppProcess> readApps(const std::string& procRoot = "/proc");
-    // The files the user's processes hold (this process excepted when `ownPid` is -1, or that pid).
-    static FileReading readFiles(double budgetSeconds = 8.0, const std::string& procRoot = "/proc", int ownPid = -1);
+    // The files the user's processes hold (this process excepted when `ownPid` is -1, or that pid). With
+    // `mentioning`, a process's memory map is only looked through when its text names one of those paths
+    // somewhere (a quick way to skip most maps when one path is checked).
+    static FileReading readFiles(double budgetSeconds = 8.0, const std::string& procRoot = "/proc", int ownPid = -1,
+                                 const std::vector<std::string>* mentioning = nullptr);
 
     // --- pure helpers ---
 

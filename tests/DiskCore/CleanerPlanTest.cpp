@@ -237,3 +237,18 @@ TEST(CleanerPlan, FindsTheOwnerOfADataFolder) {
     for (const auto& k : cases) EXPECT_EQ(Cleaner::owner(k.path, h, apps), k.owner) << k.path;
     EXPECT_EQ(Cleaner::owner(h + "/.cache/code", h, {}), std::nullopt);
 }
+
+TEST(CleanerPlan, AHomeReachedThroughALinkComparesAsItsRealFolder) {
+    CleanerFixture f;
+    const std::string file = f.write("home/junk/a.txt");
+    f.scan();
+    const std::string linked = f.t / "linked-home";
+    std::filesystem::create_directory_symlink(f.home, linked);
+    Cleaner c(f.index, std::make_shared<const Classifier>(f.classifier->rules(), linked), linked + "/", f.audit,
+              [](const std::string&) { return false; }, [] { return std::vector<RunningApp>{}; },
+              [](const std::string&) { return OpenFileResult{}; }, Cleaner::defaultRunCommand);
+    EXPECT_EQ(c.home(), f.home);
+    CleanupPlan plan = c.plan({f.entry(file)}, UtcDate::now() + 7200);
+    ASSERT_EQ(plan.items.size(), 1u) << plan.blocked[0].reason;
+    EXPECT_EQ(plan.items[0].classification.rule->id, "t.junk");
+}
