@@ -1,6 +1,6 @@
 // Timings of the analyses over the index.
 //
-//   analyses_bench duplicates TREE [RUNS]   index TREE (a real folder), then time the duplicate finder with
+//   analyses_bench duplicates TREE [RUNS]   scan TREE (a real folder), then time the duplicate finder with
 //                                           TREE as the home folder, minBytes 0, after one warm-up run
 //   analyses_bench suggestions [ENTRIES]    build a synthetic index of ENTRIES rows (default 1,000,000)
 //                                           shaped like a developer's disk, then time the suggestion walk
@@ -8,14 +8,12 @@
 //
 // Prints "key value" lines that bench/analyses_bench.sh reads.
 #include "Classifier.h"
+#include "DiskScanner.h"
 #include "Index.h"
 #include "Suggester.h"
 #include "UtcDate.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -39,98 +35,27 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Rows for a real folder tree, the way a scan records them: hard links counted once, folder totals summed.
-struct TreeIndexer {
-    std::vector<Row> rows;
-    std::set<std::pair<dev_t, ino_t>> seenLinks;
-    size_t count = 0;
-
-    void walk(int dirfd, int64_t id) {
-        DIR* d = ::fdopendir(dirfd);
-        if (!d) {
-            ::close(dirfd);
-            return;
-        }
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            Row r;
-            r.id = static_cast<int64_t>(rows.size()) + 1;
-            r.parentID = id;
-            r.name = name;
-            r.mtime = static_cast<double>(st.st_mtime);
-            r.atime = static_cast<double>(st.st_atime);
-            r.uid = st.st_uid;
-            r.inode = st.st_ino;
-            if (S_ISDIR(st.st_mode)) {
-                r.kind = EntryKind::directory;
-                rows.push_back(r);
-                const int fd = ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd >= 0) walk(fd, r.id);
-                continue;
-            }
-            r.kind = S_ISREG(st.st_mode) ? EntryKind::file : S_ISLNK(st.st_mode) ? EntryKind::symlink : EntryKind::other;
-            r.logicalSize = static_cast<uint64_t>(st.st_size);
-            r.rawAlloc = static_cast<uint64_t>(st.st_blocks) * 512;
-            r.nlink = static_cast<uint32_t>(st.st_nlink);
-            r.fileCount = 1;
-            r.allocSize = r.rawAlloc;
-            if (st.st_nlink > 1 && !seenLinks.insert({st.st_dev, st.st_ino}).second) {
-                r.isHardlinkDup = true;
-                r.allocSize = 0;
-            }
-            r.totalAlloc = r.allocSize;
-            rows.push_back(r);
-        }
-        ::closedir(d);
+// Children come after their parents, so one backward pass gives every folder its totals.
+void sumUp(std::vector<Row>& rows) {
+    for (size_t i = rows.size(); i-- > 1;) {
+        Row& r = rows[i];
+        Row& parent = rows[static_cast<size_t>(*r.parentID) - 1];
+        parent.totalAlloc += r.totalAlloc;
+        parent.fileCount += r.fileCount;
+        if (r.kind != EntryKind::directory) parent.selfAlloc += r.allocSize;
     }
-
-    std::shared_ptr<Index> build(const std::string& root, const std::string& indexPath) {
-        Row top;
-        top.id = 1;
-        top.name = root;
-        top.kind = EntryKind::directory;
-        rows.push_back(top);
-        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            std::perror(root.c_str());
-            std::exit(2);
-        }
-        walk(fd, 1);
-        sumUp(rows);
-        count = rows.size();
-        auto index = Index::create(indexPath);
-        index->append(std::move(rows));
-        ScanSummary s;
-        s.root = root;
-        s.started = UtcDate::now();
-        index->finish(s);
-        index.reset();
-        return Index::open(indexPath);  // as the program reads it: reopened with SQLite's defaults
-    }
-
-    // Children come after their parents, so one backward pass gives every folder its totals.
-    static void sumUp(std::vector<Row>& rows) {
-        for (size_t i = rows.size(); i-- > 1;) {
-            Row& r = rows[i];
-            Row& parent = rows[static_cast<size_t>(*r.parentID) - 1];
-            parent.totalAlloc += r.totalAlloc;
-            parent.fileCount += r.fileCount;
-            if (r.kind != EntryKind::directory) parent.selfAlloc += r.allocSize;
-        }
-    }
-};
+}
 
 int duplicates(const std::string& tree, int runs) {
     std::string root = tree;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     auto start = std::chrono::steady_clock::now();
-    TreeIndexer indexer;
-    auto index = indexer.build(root, "/tmp/tindlewick-bench/dupes.sqlite");
-    std::printf("index_seconds %.3f\n", seconds(start));
-    std::printf("index_entries %zu\n", indexer.count);
+    ScanOptions options;
+    options.root = root;
+    const ScanResult scan = DiskScanner::scanResilient(options, "/tmp/tindlewick-bench/dupes.sqlite");
+    std::printf("scan_seconds %.3f\nindex_entries %llu\n", seconds(start),
+                static_cast<unsigned long long>(scan.summary.entryCount));
+    auto index = scan.index;
     Suggester suggester(index, Classifier::standard(root, {}), root, {});
 
     std::vector<DuplicateGroup> groups = suggester.duplicates(0);  // warm-up: page cache and index pages
@@ -155,6 +80,13 @@ int duplicates(const std::string& tree, int runs) {
     std::printf("duplicates_seconds_median %.3f\nduplicates_seconds_min %.3f\n", median(times),
                 *std::min_element(times.begin(), times.end()));
     return 0;
+}
+
+// "f123.txt" (built with snprintf: GCC 12 warns falsely about std::string concatenations here).
+std::string numbered(const char* prefix, size_t n, const std::string& suffix) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%zu%s", prefix, n, suffix.c_str());
+    return buf;
 }
 
 // A synthetic disk of `entries` rows under "/": system folders and one home folder full of projects,
@@ -195,18 +127,17 @@ std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, d
                                                : dirs[rnd() % dirs.size()];
         const double age = std::pow(unit(rnd), 2.0) * 1500;
         if (unit(rnd) < 0.12) {
-            std::string name = unit(rnd) < 0.05 ? special[rnd() % special.size()] : "d" + std::to_string(rows.size());
-            name += "-" + std::to_string(rows.size());  // unique within the folder
-            if (unit(rnd) < 0.5) name = name.substr(0, name.find('-'));
-            dirs.push_back(add(parent, name, EntryKind::directory, 0, age));
+            const bool isSpecial = unit(rnd) < 0.05;
+            dirs.push_back(add(parent, isSpecial ? special[rnd() % special.size()] : numbered("d", rows.size(), ""),
+                               EntryKind::directory, 0, age));
             continue;
         }
         const double pareto = 1.0 / std::pow(1.0 - unit(rnd), 1.0 / 1.1);
         const uint64_t bytes = static_cast<uint64_t>(std::min(4096.0 * pareto, 8e9));
-        add(parent, "f" + std::to_string(rows.size()) + extensions[rnd() % extensions.size()], EntryKind::file,
+        add(parent, numbered("f", rows.size(), extensions[rnd() % extensions.size()]), EntryKind::file,
             bytes, age);
     }
-    TreeIndexer::sumUp(rows);
+    sumUp(rows);
     const std::string path = "/tmp/tindlewick-bench/suggest.sqlite";
     auto index = Index::create(path);
     index->append(std::move(rows));
@@ -238,6 +169,13 @@ int suggestions(size_t entries) {
                 static_cast<unsigned long long>(report.safeBytes), static_cast<unsigned long long>(report.reviewBytes));
     std::printf("suggestions_seconds_median %.3f\nsuggestions_seconds_max %.3f\n", median(times),
                 *std::max_element(times.begin(), times.end()));
+    // The same walk with no size floor: every folder not below a suggestion is opened and every child
+    // classified (a stress figure; the program asks for 50,000,000).
+    start = std::chrono::steady_clock::now();
+    const SuggestionReport everything = suggester.suggestions(0, now);
+    size_t allItems = 0;
+    for (const auto& g : everything.groups) allItems += g.items.size();
+    std::printf("suggestions_minbytes0_seconds %.3f\nsuggestions_minbytes0_items %zu\n", seconds(start), allItems);
     start = std::chrono::steady_clock::now();
     const auto old = suggester.largeOldFiles(50'000'000, 365, 100, now);
     std::printf("large_old_files %zu\nlarge_old_files_seconds %.3f\n", old.size(), seconds(start));
