@@ -267,17 +267,17 @@ void Index::flushLocked() {
 
 void Index::append(const std::vector<Row>& rows) {
     std::lock_guard guard(lock_);
+    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
     buffer_.insert(buffer_.end(), rows.begin(), rows.end());
     if (buffer_.size() >= flushThreshold) flushLocked();
 }
 
 void Index::append(std::vector<Row>&& rows) {
     std::lock_guard guard(lock_);
-    if (buffer_.empty() && rows.size() >= buffer_.capacity()) {
-        buffer_ = std::move(rows);
-    } else {
-        buffer_.insert(buffer_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    }
+    // The buffer keeps its memory from batch to batch: a fresh block of this size would cost page
+    // faults for every batch.
+    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
+    buffer_.insert(buffer_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     if (buffer_.size() >= flushThreshold) flushLocked();
 }
 
