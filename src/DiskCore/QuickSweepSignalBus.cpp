@@ -95,17 +95,28 @@ public:
             viaWorker = viaWorker_;
         }
         if (!state) return;
-        if (viaWorker)
+        if (viaWorker) {
             HandlerWorker::shared().enqueue(std::move(state));
-        else
+        } else {
+            // The handler may end its own observation, and with it this object: only the thread-local
+            // mark is touched afterwards.
+            SignalReceiver* outer = delivering;
+            delivering = this;
             state->call();
+            delivering = outer;
+        }
     }
+
+    // The receiver whose handler runs on this thread right now, if any.
+    static thread_local SignalReceiver* delivering;
 
 private:
     std::mutex lock_;
     std::shared_ptr<HandlerState> state_;
     bool viaWorker_ = false;
 };
+
+thread_local SignalReceiver* SignalReceiver::delivering = nullptr;
 
 // Receivers that live in QtDBus's connection thread are never destroyed: destroying an object there makes
 // QtDBus wait on its own thread (it hears of the object's end through a blocking queued connection) and
@@ -170,7 +181,7 @@ struct Observation {
         receiver->detach();
         if (viaWorker)
             IdleReceivers::shared().give(receiver);
-        else if (receiver->thread() == QThread::currentThread())
+        else if (receiver->thread() == QThread::currentThread() && SignalReceiver::delivering != receiver)
             delete receiver;
         else
             receiver->deleteLater();

@@ -74,6 +74,10 @@ TEST(PreferencesStore, OpensSuitesUnderTheConfigFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     store.setBool("a", true);
     EXPECT_EQ(PreferencesStore("com.tindlewick.test-open").boolValue("a"), true);
+
+    auto shared = QuickSweepSettings::openSharedSuite();
+    EXPECT_EQ(shared->filePath(), UserFolders::configHome() + "/tindlewick/com.tindlewick.shared.sqlite");
+    EXPECT_EQ(shared->suite(), QuickSweepSettings::suiteName);
 }
 
 TEST(PreferencesStore, OpeningFailuresNameTheSuite) {

@@ -141,8 +141,23 @@ TEST(QuickSweepSignalBus, QtEventLoopThreadGetsItsHandlersCalledThere) {
     settle();
     EXPECT_EQ(onLoop.calls, 2);
     EXPECT_EQ(other.calls, 2);
+
+    // A handler on the loop may end its own observation.
+    QuickSweepSignal::Token selfDropping;
+    int once = 0;
+    selfDropping = QuickSweepSignal::settingsChanged.observe([&] {
+        ++once;
+        selfDropping.reset();
+    });
+    QuickSweepSignal::settingsChanged.post();
+    QuickSweepSignal::settingsChanged.post();
+    QuickSweepSignal::dataChanged.post();
+    ASSERT_TRUE(waitFor([&] { return onLoop.calls == 3; }));
+    settle();
+    EXPECT_EQ(once, 1);
     token.reset();
     otherToken.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST(QuickSweepSignalNoBus, PostingAndObservingDoNothing) {
