@@ -1,6 +1,9 @@
 // Speed of the audit log at the size of a heavy user's history: reading a 100,000-line log, and the
 // restorable check the main program repeats every few seconds.
-// Usage: audit_bench <scratch folder> [lines] [items in the Trash]
+// Usage: audit_bench <scratch folder> [lines] [items in the Trash] [keep-heap]
+// With "keep-heap" the allocator keeps freed memory instead of giving it back to the system, so the
+// figures show the code's own cost apart from the first touch of fresh memory (which some virtual
+// machines make very slow).
 #include "AuditLog.h"
 #include "UtcDate.h"
 
@@ -8,9 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,19 +24,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double millis(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+// Wall-clock time and this thread's processor time, in milliseconds. On a busy machine the second
+// tells what the code costs when it gets a processor.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpuNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The median of `runs` timings.
-double median(int runs, const std::function<void()>& f) {
-    std::vector<double> t;
+Timing millis(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = cpuNow();
+    f();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), cpuNow() - c0};
+}
+
+// The run with the median wall time of `runs`.
+Timing median(int runs, const std::function<void()>& f) {
+    std::vector<Timing> t;
     for (int i = 0; i < runs; ++i) t.push_back(millis(f));
-    std::sort(t.begin(), t.end());
+    std::sort(t.begin(), t.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
     return t[t.size() / 2];
 }
+
+void show(const char* what, Timing t) { std::printf("  %-46s %8.2f ms wall %8.2f ms cpu\n", what, t.wall, t.cpu); }
 
 } // namespace
 
@@ -43,6 +64,11 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     const size_t lines = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
     const size_t present = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000;
+    const bool keepHeap = argc > 4 && std::string(argv[4]) == "keep-heap";
+    if (keepHeap) {
+        ::mallopt(M_MMAP_MAX, 0);
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
     fs::remove_all(root);
     const std::string trash = root + "/.Trash-" + std::to_string(::getuid());
     fs::create_directories(trash + "/files");
@@ -100,7 +126,7 @@ int main(int argc, char** argv) {
 
     // Reading from scratch: each run reads a fresh copy, so nothing is cached.
     int copy = 0;
-    double cold = median(5, [&] {
+    Timing cold = median(5, [&] {
         const std::string p = root + "/copy-" + std::to_string(copy++) + ".jsonl";
         fs::copy_file(logPath, p);
         AuditLog log(p);
@@ -108,13 +134,13 @@ int main(int argc, char** argv) {
     });
     AuditLog log(logPath);
     size_t count = 0;
-    double first = millis([&] { count = log.records().size(); });
-    double warmCopy = median(9, [&] { log.records(); });
-    double warmVisit = median(9, [&] { size_t n = 0; log.forEachRecord([&](const AuditRecord&) { ++n; }); });
-    double restorableFirst = millis([&] { log.restorable(); });
+    Timing first = millis([&] { count = log.records().size(); });
+    Timing warmCopy = median(9, [&] { log.records(); });
+    Timing warmVisit = median(9, [&] { size_t n = 0; log.forEachRecord([&](const AuditRecord&) { ++n; }); });
+    Timing restorableFirst = millis([&] { log.restorable(); });
     size_t restorable = 0;
-    double restorableWarm = median(9, [&] { restorable = log.restorable().size(); });
-    double restorableStandardWarm = median(9, [&] { AuditLog(logPath).restorable(); });
+    Timing restorableWarm = median(9, [&] { restorable = log.restorable().size(); });
+    Timing restorableStandardWarm = median(9, [&] { AuditLog(logPath).restorable(); });
 
     // One more cleanup appended: only the new lines are decoded.
     std::vector<AuditRecord> batch(10);
@@ -128,26 +154,27 @@ int main(int argc, char** argv) {
         r.status = "done";
         r.trashedTo = trash + "/files/new";
     }
-    double appendTime = millis([&] { log.append(batch); });
-    double restorableAfterTrashChange = 0;
-    double afterAppend = millis([&] { log.records(); });
-    double restorableAfterAppend = millis([&] { log.restorable(); });
+    Timing appendTime = millis([&] { log.append(batch); });
+    Timing restorableAfterTrashChange;
+    Timing afterAppend = millis([&] { log.records(); });
+    Timing restorableAfterAppend = millis([&] { log.restorable(); });
     std::ofstream(trash + "/files/new") << "y";
     restorableAfterTrashChange = millis([&] { log.restorable(); });
 
-    std::printf("audit log: %zu lines (%zu records read), %.1f MB, %zu items still in the Trash, %zu restorable\n",
-                lines + lines / 200, count, static_cast<double>(bytes) / 1e6, present, restorable);
-    std::printf("  records(), nothing cached (median of 5):      %8.1f ms\n", cold);
-    std::printf("  records(), first read of this file:           %8.1f ms\n", first);
-    std::printf("  records(), file unchanged (copy of the list): %8.1f ms\n", warmCopy);
-    std::printf("  forEachRecord(), file unchanged:              %8.1f ms\n", warmVisit);
-    std::printf("  restorable(), first call:                     %8.1f ms\n", restorableFirst);
-    std::printf("  restorable(), file unchanged:                 %8.1f ms\n", restorableWarm);
-    std::printf("  restorable() on a new object (as standard):   %8.1f ms\n", restorableStandardWarm);
-    std::printf("  append() of a 10-record batch:                %8.2f ms\n", appendTime);
-    std::printf("  records() after that append:                  %8.1f ms\n", afterAppend);
-    std::printf("  restorable() after that append:               %8.1f ms\n", restorableAfterAppend);
-    std::printf("  restorable() right after the Trash changed:   %8.1f ms\n", restorableAfterTrashChange);
+    std::printf("audit log: %zu lines (%zu records read), %.1f MB, %zu items still in the Trash, %zu restorable%s\n",
+                lines + lines / 200, count, static_cast<double>(bytes) / 1e6, present, restorable,
+                keepHeap ? "; freed memory kept" : "");
+    show("records(), nothing cached (median of 5)", cold);
+    show("records(), first read of this file", first);
+    show("records(), file unchanged (a copy)", warmCopy);
+    show("forEachRecord(), file unchanged", warmVisit);
+    show("restorable(), first call", restorableFirst);
+    show("restorable(), file unchanged (median of 9)", restorableWarm);
+    show("restorable() on a new object, as standard()", restorableStandardWarm);
+    show("append() of a 10-record batch", appendTime);
+    show("records() after that append", afterAppend);
+    show("restorable() after that append", restorableAfterAppend);
+    show("restorable() right after the Trash changed", restorableAfterTrashChange);
     fs::remove_all(root);
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Audit log speed: records() of a 100,000-line log (target: under 300 ms) and what restorable() costs
-# at that size, with 1,000 and with 20,000 of the items still in the Trash.
+# at that size, with 1,000 and with 20,000 of the items still in the Trash; then the first case again with
+# freed memory kept by the allocator, to separate the code's cost from the first touch of fresh memory.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build-release}"
@@ -10,5 +11,15 @@ if [ ! -x "$BUILD/bench/audit_bench" ]; then
 fi
 SCRATCH="$(mktemp -d /tmp/audit-bench-XXXXXX)"
 trap 'rm -rf "$SCRATCH"' EXIT
+echo "audit_bench: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$BUILD/bench/audit_bench" "$SCRATCH/run1" 100000 1000
 "$BUILD/bench/audit_bench" "$SCRATCH/run2" 100000 20000
+# The same without the cost of touching fresh memory, and what that cost is on this machine.
+"$BUILD/bench/audit_bench" "$SCRATCH/run3" 100000 1000 keep-heap
+python3 - <<'PY' 2>/dev/null || true
+import mmap, time
+t = time.process_time()
+m = mmap.mmap(-1, 40 << 20)
+for i in range(0, 40 << 20, 4096): m[i] = 1
+print("  first touch of 40 MB of fresh memory on this machine: %.1f ms" % ((time.process_time() - t) * 1e3))
+PY
