@@ -64,7 +64,7 @@ struct Child {
 
 // Waits until the child's program is `comm` (its shell has set up and replaced itself).
 bool waitForComm(pid_t pid, const std::string& comm) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string name;
         std::getline(in, name);
