@@ -1,9 +1,13 @@
 #include "Classifier.h"
 #include "Index.h"
+#include "RecentlyUsedList.h"
 #include "Suggester.h"
+#include "UtcDate.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -290,4 +294,34 @@ TEST(LargeOldFiles, LimitComesBeforeRanking) {
     EXPECT_EQ(two[1].path, "/home/anna/data/big");
     EXPECT_TRUE(s.largeOldFiles(50 * MB, 365, 0, now).empty());
     EXPECT_EQ(s.largeOldFiles(50 * MB, 365, 100, now).size(), 3u);
+}
+
+TEST(LargeOldFiles, DefaultLastUsedReadsTheDesktopsRecentlyUsedListOnce) {
+    Tree t;
+    const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
+    t.add(root, "opened", EntryKind::file, 2'000 * MB, now - 900 * day);
+    t.add(root, "a b.iso", EntryKind::file, 1'000 * MB, now - 900 * day);
+    const std::string list = RecentlyUsedList::standardPath();
+    std::filesystem::create_directories(std::filesystem::path(list).parent_path());
+    {
+        std::ofstream out(list);
+        out << "<xbel version=\"1.0\">"
+               "<bookmark href=\"file:///home/anna/data/opened\" visited=\"" << UtcDate::format(now - 2 * day)
+            << "\" modified=\"" << UtcDate::format(now - 800 * day) << "\"/>"
+               "<bookmark href=\"file:///home/anna/data/a%20b.iso\" modified=\"" << UtcDate::format(now - 500 * day)
+            << "\"/></xbel>";
+    }
+    Suggester s(t.build("/home/anna/data"), fixtureClassifier(), home);
+    const auto first = s.largeOldFiles(50 * MB, 365, 100, now);
+    std::filesystem::remove(list);  // read once: later calls keep what the first one read
+    const auto second = s.largeOldFiles(50 * MB, 365, 100, now);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].path, "/home/anna/data/a b.iso");
+    EXPECT_EQ(first[0].ageDays, 500);
+    EXPECT_TRUE(first[0].ageIsLastOpened);
+    // A new suggester reads the list again: now there is none.
+    const auto fresh = Suggester(s.index(), s.classifier(), home).largeOldFiles(50 * MB, 365, 100, now);
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_FALSE(fresh[0].ageIsLastOpened);
 }
