@@ -316,6 +316,74 @@ std::mutex listingLock;
 std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
 constexpr size_t listingLimit = 64;
 
+bool settled(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+}
+
+// The original locations read from the .trashinfo files of one Trash "info" folder, kept while the folder
+// is settled and unchanged: information files are written once, and a new one (for an item that took
+// the place of an old one) changes the folder.
+struct InfoMemo {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::unordered_map<std::string, std::vector<std::string>> readings; // by item name
+};
+
+std::mutex infoLock;
+std::unordered_map<std::string, InfoMemo> infoMemos; // by "files" folder
+
+// The state of a Trash folder's "info" folder when it is settled; none otherwise (then every
+// information file is read afresh).
+std::optional<struct stat> settledInfoFolder(const std::string& filesFolder) {
+    const auto slash = filesFolder.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    struct stat st;
+    if (::stat((filesFolder.substr(0, slash) + "/info").c_str(), &st) != 0 || !settled(st)) return std::nullopt;
+    return st;
+}
+
+bool sameState(const InfoMemo& memo, const struct stat& st) {
+    return memo.device == st.st_dev && memo.inode == st.st_ino && sameTime(memo.modified, st.st_mtim) &&
+           sameTime(memo.changed, st.st_ctim);
+}
+
+// True when the item's .trashinfo names `original`; the reading is remembered while the info folder
+// keeps the settled state `info`.
+bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
+                         const std::optional<struct stat>& info) {
+    if (!info) return Trash::infoNames(*r.trashedTo, r.path);
+    auto matches = [&](const std::vector<std::string>& readings) {
+        return std::find(readings.begin(), readings.end(), r.path) != readings.end();
+    };
+    {
+        std::lock_guard g(infoLock);
+        auto it = infoMemos.find(filesFolder);
+        if (it != infoMemos.end() && sameState(it->second, *info)) {
+            auto known = it->second.readings.find(std::string(name));
+            if (known != it->second.readings.end()) return matches(known->second);
+        }
+    }
+    auto readings = Trash::originalPathReadings(*r.trashedTo);
+    const bool found = matches(readings);
+    std::lock_guard g(infoLock);
+    auto it = infoMemos.find(filesFolder);
+    if (it == infoMemos.end() || !sameState(it->second, *info)) {
+        if (infoMemos.size() >= listingLimit) infoMemos.clear();
+        InfoMemo fresh;
+        fresh.device = info->st_dev;
+        fresh.inode = info->st_ino;
+        fresh.modified = info->st_mtim;
+        fresh.changed = info->st_ctim;
+        it = infoMemos.insert_or_assign(filesFolder, std::move(fresh)).first;
+    }
+    it->second.readings[std::string(name)] = std::move(readings);
+    return found;
+}
+
 // The folder's names, or nothing when it cannot be listed (then every item there is examined alone).
 std::shared_ptr<const Listing> listingOf(const std::string& folder) {
     struct stat st;
@@ -337,9 +405,7 @@ std::shared_ptr<const Listing> listingOf(const std::string& folder) {
     listing->changed = st.st_ctim;
     while (dirent* ent = ::readdir(dir)) listing->names.emplace(ent->d_name);
     ::closedir(dir);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    listing->reusable = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    listing->reusable = settled(st);
     std::lock_guard g(listingLock);
     if (listings.size() >= listingLimit) listings.clear();
     listings[folder] = listing;
@@ -441,6 +507,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
 
     // The Trash is examined outside the lock: each folder's listing first, then the items found there.
     std::vector<std::shared_ptr<const Listing>> folderListings(candidates->folders.size());
+    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
     std::vector<bool> listed(candidates->folders.size(), false);
     std::vector<AuditRecord> out;
     for (const auto& item : candidates->items) {
@@ -448,6 +515,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         if (batch && r.batch != *batch) continue;
         if (!listed[item.folder]) {
             folderListings[item.folder] = listingOf(candidates->folders[item.folder]);
+            infoStates[item.folder] = settledInfoFolder(candidates->folders[item.folder]);
             listed[item.folder] = true;
         }
         const auto& listing = folderListings[item.folder];
@@ -456,7 +524,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         if (::lstat(r.trashedTo->c_str(), &st) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
         // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!Trash::infoNames(*r.trashedTo, r.path)) continue;
+        if (!infoNamesRemembered(r, item.name, candidates->folders[item.folder], infoStates[item.folder])) continue;
         out.push_back(r);
     }
     return out;

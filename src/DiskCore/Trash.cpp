@@ -426,6 +426,8 @@ std::optional<std::string> Trash::infoFileFor(const std::string& trashedTo) {
     return parentOf(files) + "/info/" + name + ".trashinfo";
 }
 
+std::vector<std::string> Trash::originalPathReadings(const std::string& trashedTo) { return infoLocations(trashedTo); }
+
 std::optional<std::string> Trash::originalPath(const std::string& trashedTo) {
     auto locations = infoLocations(trashedTo);
     if (locations.empty()) return std::nullopt;

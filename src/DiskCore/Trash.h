@@ -45,6 +45,10 @@ public:
     // location is taken from the Trash's top folder); none when there is no readable information file.
     static std::optional<std::string> originalPath(const std::string& trashedTo);
 
+    // Every reading of the original location in the item's .trashinfo: as percent-decoded (when that
+    // differs) and as written, since some writers leave the location unencoded. Empty without a file.
+    static std::vector<std::string> originalPathReadings(const std::string& trashedTo);
+
     // True when the item's .trashinfo exists and names `original`.
     static bool infoNames(const std::string& trashedTo, const std::string& original);
 

@@ -273,6 +273,13 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     // Another file at a vanished item's Trash location is not that item.
     trash.put("a", "/home/me/a");
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
+
+    // An information file replaced by one for another item.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
+    std::ofstream(trash.info("b") + ".new") << "[Trash Info]\nPath=/home/me/someone-else\n";
+    fs::rename(trash.info("b") + ".new", trash.info("b"));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/c"}));
 }
 
 TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
