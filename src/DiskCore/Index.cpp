@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <limits>
 #include <unistd.h>
 
@@ -81,7 +82,9 @@ public:
             stmt_ = nullptr;
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement taken from the cache (prepared on first use) and given back to it, reset, afterwards.
+    Statement(IndexStatementCache& cache, const std::string& sql);
+    ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -108,7 +111,55 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    IndexStatementCache* cache_ = nullptr;
+    std::string sql_;
 };
+
+} // namespace
+
+// Read statements are prepared once per connection and reused: preparing costs more than a lookup by
+// key. A statement in use is taken out of the cache, so nested uses of the same text get their own.
+class IndexStatementCache {
+public:
+    explicit IndexStatementCache(sqlite3* db) : db_(db) {}
+    ~IndexStatementCache() {
+        for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    }
+    sqlite3_stmt* take(const std::string& sql) {
+        if (auto it = idle_.find(sql); it != idle_.end()) {
+            sqlite3_stmt* stmt = it->second;
+            idle_.erase(it);
+            return stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (db_ && sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        return stmt;
+    }
+    void giveBack(const std::string& sql, sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!idle_.emplace(sql, stmt).second) sqlite3_finalize(stmt);
+    }
+
+private:
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> idle_;
+};
+
+namespace {
+
+Statement::Statement(IndexStatementCache& cache, const std::string& sql) : cache_(&cache), sql_(sql) {
+    stmt_ = cache.take(sql);
+}
+
+Statement::~Statement() {
+    if (cache_ && stmt_) cache_->giveBack(sql_, stmt_);
+    else sqlite3_finalize(stmt_);
+}
 
 EntryInfo readEntry(const Statement& s) {
     EntryInfo e;
@@ -181,9 +232,13 @@ Index::Index(const std::string& path, bool readOnly) {
     // Full result codes, so an input/output failure of any kind is recognised by its class.
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    statements_ = std::make_unique<IndexStatementCache>(db_);
 }
 
-Index::~Index() { sqlite3_close_v2(db_); }
+Index::~Index() {
+    statements_.reset();
+    sqlite3_close_v2(db_);
+}
 
 std::shared_ptr<Index> Index::create(const std::string& path) {
     deleteStaleFiles(path);
@@ -369,7 +424,7 @@ void Index::persist(const std::string& path) {
 std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::vector<Bind>& binds) const {
     std::vector<EntryInfo> result;
     std::lock_guard guard(lock_);
-    Statement s(db_, sql);
+    Statement s(*statements_, sql);
     if (!s) return result;
     for (size_t i = 0; i < binds.size(); ++i) {
         int n = static_cast<int>(i + 1);
@@ -381,7 +436,7 @@ std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::ve
 }
 
 std::optional<EntryInfo> Index::entryLocked(int64_t id) const {
-    Statement s(db_, std::string("SELECT ") + columns + " FROM entries WHERE id=?");
+    Statement s(*statements_, std::string("SELECT ") + columns + " FROM entries WHERE id=?");
     if (!s) return std::nullopt;
     s.bind(1, id);
     if (s.step() != SQLITE_ROW) return std::nullopt;
@@ -396,7 +451,7 @@ std::optional<EntryInfo> Index::entry(int64_t id) const {
 std::string Index::path(int64_t of) const {
     std::vector<std::string> names;
     std::lock_guard guard(lock_);
-    Statement s(db_, "SELECT parent_id,name FROM entries WHERE id=?");
+    Statement s(*statements_, "SELECT parent_id,name FROM entries WHERE id=?");
     if (!s) return {};
     std::optional<int64_t> current = of;
     while (current) {
@@ -421,13 +476,13 @@ std::string Index::path(int64_t of) const {
 std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     std::string root;
     {
-        Statement s(db_, "SELECT root FROM scan LIMIT 1");
+        Statement s(*statements_, "SELECT root FROM scan LIMIT 1");
         if (!s || s.step() != SQLITE_ROW) return std::nullopt;
         root = s.text(0);
     }
     int64_t rootId;
     {
-        Statement s(db_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+        Statement s(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
         if (!s || s.step() != SQLITE_ROW) return std::nullopt;
         rootId = s.int64(0);
     }
@@ -437,7 +492,7 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     std::string prefix = root == "/" ? "/" : root + "/";
     if (p.compare(0, prefix.size(), prefix) != 0 || p.size() < prefix.size()) return std::nullopt;
 
-    Statement child(db_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
+    Statement child(*statements_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
     if (!child) return std::nullopt;
     int64_t current = rootId;
     size_t pos = prefix.size();
@@ -513,7 +568,7 @@ std::vector<EntryInfo> Index::search(const std::string& name, uint64_t minSize, 
 std::vector<ScanErrorInfo> Index::errors(int64_t limit) const {
     std::vector<ScanErrorInfo> result;
     std::lock_guard guard(lock_);
-    Statement s(db_, "SELECT path,code FROM errors LIMIT ?");
+    Statement s(*statements_, "SELECT path,code FROM errors LIMIT ?");
     if (!s) return result;
     s.bind(1, limit);
     while (s.step() == SQLITE_ROW) result.push_back({s.text(0), static_cast<int32_t>(s.int64(1))});
@@ -541,7 +596,7 @@ std::optional<ScanSummary> Index::summary() const {
 
 std::optional<int64_t> Index::rootID() const {
     std::lock_guard guard(lock_);
-    Statement s(db_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+    Statement s(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
     if (!s || s.step() != SQLITE_ROW) return std::nullopt;
     return s.int64(0);
 }

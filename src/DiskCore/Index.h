@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class IndexStatementCache;
 
 // The scan index: one scan of a volume stored as one SQLite database. Every reader and writer of scan
 // data goes through it. The index keeps one connection for its lifetime and serialises every use of it
@@ -124,6 +125,8 @@ private:
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 
     sqlite3* db_ = nullptr;
+    // Prepared read statements kept for reuse; used only with the lock held.
+    std::unique_ptr<IndexStatementCache> statements_;
     mutable std::mutex lock_;
     std::vector<Row> buffer_;
     std::optional<IndexError> writeError_;
