@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "MountTable.h"
+
 #include "UserFolders.h"
 
 #include <QDir>
@@ -333,54 +335,14 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// "\040" and the like in /proc/self/mountinfo fields.
-std::string unescapeMountField(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto octal = [&](size_t k) { return s[k] >= '0' && s[k] <= '7'; };
-        if (s[i] == '\\' && i + 3 < s.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> mountPoints() {
     static const std::set<std::string, std::less<>> skipped = {
         "autofs", "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs",
         "tracefs", "bpf", "pstore", "configfs", "mqueue", "hugetlbfs", "fusectl", "binfmt_misc", "efivarfs",
         "rpc_pipefs", "nsfs"};
     std::vector<std::string> out;
-    FILE* f = std::fopen("/proc/self/mountinfo", "re");
-    if (!f) return out;
-    char* line = nullptr;
-    size_t cap = 0;
-    while (::getline(&line, &cap, f) > 0) {
-        std::string_view l(line);
-        // Fields: id parent major:minor root mount-point options [optional...] - fstype source super-options
-        std::vector<std::string_view> fields;
-        size_t pos = 0;
-        while (pos < l.size()) {
-            size_t sp = l.find_first_of(" \n", pos);
-            if (sp == std::string_view::npos) sp = l.size();
-            if (sp > pos) fields.push_back(l.substr(pos, sp - pos));
-            pos = sp + 1;
-        }
-        if (fields.size() < 7) continue;
-        std::string_view fsType;
-        for (size_t i = 6; i + 1 < fields.size(); ++i)
-            if (fields[i] == "-") {
-                fsType = fields[i + 1];
-                break;
-            }
-        if (skipped.count(fsType)) continue;
-        out.push_back(unescapeMountField(fields[4]));
-    }
-    std::free(line);
-    std::fclose(f);
+    for (const auto& mount : MountTable::parse(MountTable::readOwn()))
+        if (!skipped.count(mount.fsType)) out.push_back(mount.mountPoint);
     return out;
 }
 

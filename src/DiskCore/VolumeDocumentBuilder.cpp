@@ -1,5 +1,7 @@
 #include "VolumeDocumentBuilder.h"
 
+#include "MountTable.h"
+
 #include "ProcessRunner.h"
 #include "UserFolders.h"
 #include "VolumeSlice.h"
@@ -33,24 +35,6 @@ uint64_t plus(uint64_t a, uint64_t b) {
 
 // ---- /proc/self/mountinfo and /proc/swaps ----
 
-// The kernel writes space, tab, newline and backslash in paths as \ooo.
-std::string unescapeOctal(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-                out.push_back(static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0')));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
-
 std::vector<std::string> splitWhitespace(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream stream(line);
@@ -59,27 +43,7 @@ std::vector<std::string> splitWhitespace(const std::string& line) {
     return fields;
 }
 
-struct Mount {
-    std::string majorMinor; // "254:0"
-    std::string mountPoint;
-    std::string fsType;
-    std::string source;
-};
-
-std::vector<Mount> parseMountInfo(const std::string& text) {
-    std::vector<Mount> mounts;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        const auto fields = splitWhitespace(line);
-        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-        auto separator = std::find(fields.begin(), fields.end(), "-");
-        if (separator == fields.end() || separator - fields.begin() < 6 || fields.end() - separator < 3) continue;
-        mounts.push_back(Mount{fields[2], unescapeOctal(fields[4]), unescapeOctal(*(separator + 1)),
-                               unescapeOctal(*(separator + 2))});
-    }
-    return mounts;
-}
+using Mount = MountTable::Mount;
 
 std::set<std::string> swapPartitions(const std::string& text) {
     std::set<std::string> partitions;
@@ -87,23 +51,15 @@ std::set<std::string> swapPartitions(const std::string& text) {
     std::string line;
     while (std::getline(stream, line)) {
         const auto fields = splitWhitespace(line);
-        if (fields.size() >= 2 && fields[1] == "partition") partitions.insert(unescapeOctal(fields[0]));
+        if (fields.size() >= 2 && fields[1] == "partition") partitions.insert(MountTable::unescape(fields[0]));
     }
     return partitions;
 }
 
-// True when `path` is `mountPoint` or lies below it.
-bool isUnder(const std::string& path, const std::string& mountPoint) {
-    if (mountPoint == "/") return !path.empty() && path.front() == '/';
-    return path == mountPoint || (path.size() > mountPoint.size() && path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-                                  path[mountPoint.size()] == '/');
-}
-
-// The mount a path lies on: the longest mount point above it, the later of equal ones (it covers the earlier).
 const Mount* mountOf(const std::vector<Mount>& mounts, const std::string& path) {
     const Mount* best = nullptr;
     for (const auto& mount : mounts)
-        if (isUnder(path, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
+        if (MountTable::isUnder(path, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
     return best;
 }
 
@@ -348,7 +304,7 @@ void addRest(Layout& layout) {
 }
 
 std::optional<Layout> buildLayout(const VolumeSources& sources) {
-    const auto mounts = parseMountInfo(sources.mountInfo);
+    const auto mounts = MountTable::parse(sources.mountInfo);
     Context context;
     context.root = mountOf(mounts, "/");
     if (!context.root || context.root->mountPoint != "/" || !sources.rootSpace) return std::nullopt;
@@ -473,7 +429,7 @@ std::optional<std::string> VolumeDocumentBuilder::answer(const std::vector<std::
 
 VolumeSources VolumeDocumentBuilder::read() {
     VolumeSources sources;
-    sources.mountInfo = readFile("/proc/self/mountinfo");
+    sources.mountInfo = MountTable::readOwn();
     sources.swaps = readFile("/proc/swaps");
     sources.home = UserFolders::canonicalHome();
     sources.rootSpace = spaceOf("/");
