@@ -1,11 +1,11 @@
 // The D-Bus side of QuickSweepSignal: posting and observing session-bus signals with QtDBus.
 #include "QuickSweepSignalBus.h"
+#include "SignalReceiver.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QStringListModel>
 #include <QThread>
 
 #include <condition_variable>
@@ -16,18 +16,7 @@
 
 namespace {
 
-// What a receiver calls; shared between the receiver, the worker and the token.
-struct HandlerState {
-    std::recursive_mutex lock;  // held while the handler runs, so dropping the token waits for it
-    std::function<void()> handler;
-
-    void call() {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (!handler) return;
-        auto copy = handler;  // a copy: the handler may drop its own token
-        copy();
-    }
-};
+using HandlerState = SignalReceiver::HandlerState;
 
 // Runs handlers of observations that have no Qt event loop of their own, one at a time, in arrival order,
 // on a plain thread of its own. Started on first use and kept for the life of the process (never
@@ -68,55 +57,43 @@ private:
     std::deque<std::shared_ptr<HandlerState>> queue_;
 };
 
-// The object QtDBus calls for each arriving signal. QtDBus calls a receiver's slot by name through its
-// meta-object; to do without moc (a new moc'd source does not build in an existing build folder), the
-// receiver borrows a virtual no-argument slot that QtCore already declares, QAbstractItemModel::revert(),
-// and overrides it. The model itself is never used as a model.
-class SignalReceiver : public QStringListModel {
-public:
-    static const char* slot() { return SLOT(revert()); }
+} // namespace
 
-    void attach(std::shared_ptr<HandlerState> state, bool viaWorker) {
+void SignalReceiver::attach(std::shared_ptr<HandlerState> state, bool viaWorker) {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = std::move(state);
+    viaWorker_ = viaWorker;
+}
+
+void SignalReceiver::detach() {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_.reset();
+}
+
+void SignalReceiver::deliver() {
+    std::shared_ptr<HandlerState> state;
+    bool viaWorker;
+    {
         std::lock_guard<std::mutex> guard(lock_);
-        state_ = std::move(state);
-        viaWorker_ = viaWorker;
+        state = state_;
+        viaWorker = viaWorker_;
     }
-    void detach() {
-        std::lock_guard<std::mutex> guard(lock_);
-        state_.reset();
+    if (!state) return;
+    if (viaWorker) {
+        HandlerWorker::shared().enqueue(std::move(state));
+    } else {
+        // The handler may end its own observation, and with it this object: only the thread-local
+        // mark is touched afterwards.
+        SignalReceiver* outer = delivering;
+        delivering = this;
+        state->call();
+        delivering = outer;
     }
-
-    void revert() override {
-        std::shared_ptr<HandlerState> state;
-        bool viaWorker;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            state = state_;
-            viaWorker = viaWorker_;
-        }
-        if (!state) return;
-        if (viaWorker) {
-            HandlerWorker::shared().enqueue(std::move(state));
-        } else {
-            // The handler may end its own observation, and with it this object: only the thread-local
-            // mark is touched afterwards.
-            SignalReceiver* outer = delivering;
-            delivering = this;
-            state->call();
-            delivering = outer;
-        }
-    }
-
-    // The receiver whose handler runs on this thread right now, if any.
-    static thread_local SignalReceiver* delivering;
-
-private:
-    std::mutex lock_;
-    std::shared_ptr<HandlerState> state_;
-    bool viaWorker_ = false;
-};
+}
 
 thread_local SignalReceiver* SignalReceiver::delivering = nullptr;
+
+namespace {
 
 // Receivers that live in QtDBus's connection thread are never destroyed: destroying an object there makes
 // QtDBus wait on its own thread (it hears of the object's end through a blocking queued connection) and
@@ -177,7 +154,7 @@ struct Observation {
             state->handler = nullptr;
         }
         if (!receiver) return;
-        bus.disconnect(QString(), path(), interface(), member, receiver, SignalReceiver::slot());
+        bus.disconnect(QString(), path(), interface(), member, receiver, SLOT(deliver()));
         receiver->detach();
         if (viaWorker)
             IdleReceivers::shared().give(receiver);
@@ -218,7 +195,7 @@ QuickSweepSignal::Token observe(QDBusConnection bus, QuickSweepSignal signal, st
     receiver->attach(state, viaWorker);
     observation->receiver = receiver;
     observation->viaWorker = viaWorker;
-    if (!bus.connect(QString(), path(), interface(), observation->member, receiver, SignalReceiver::slot()))
+    if (!bus.connect(QString(), path(), interface(), observation->member, receiver, SLOT(deliver())))
         return observation;  // the token hands the receiver back
     // One round trip to the bus: the match rule added above is in force when this returns (the bus handles
     // a connection's messages in order), so a post made anywhere afterwards reaches the new observer.
