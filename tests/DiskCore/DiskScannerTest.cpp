@@ -147,6 +147,22 @@ TEST(DiskScanner, TwelveThousandFilesInOneFolderGiveOneProgressCall) {
     EXPECT_EQ(s.summary.entryCount, 12001u);
 }
 
+TEST(DiskScanner, ProgressComesAtTheFiveThousandthFileAndCountsSkippedFolders) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    disk.folders[r] = {{FakeDisk::folder("a"), FakeDisk::folder("b"), FakeDisk::folder("m", true)}, 0};
+    for (int i = 0; i < 4999; ++i) disk.folders[r + "/a"].entries.push_back(FakeDisk::file("f" + std::to_string(i), 512));
+    disk.folders[r + "/b"] = {{FakeDisk::file("g", 512)}, 0};
+    // 4,999 files in a and one in b: whichever folder is counted second makes 5,000 and the one call.
+    Scan s = scan(options(r, {}, 0), disk.reader());
+    ASSERT_EQ(s.progress.size(), 1u);
+    EXPECT_EQ(s.progress[0].files, 5000u);
+    EXPECT_EQ(s.progress[0].directories, 4u); // the root, the skipped mount point, a and b
+    EXPECT_EQ(s.progress[0].bytes, 5000u * 512);
+    EXPECT_EQ(s.summary.entryCount, 5004u);
+}
+
 TEST(DiskScanner, UnreadableRealFolderKeepsItsRow) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder; the injected case covers this";
     TempDir t;
