@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +48,13 @@ std::unordered_set<std::string> tokens(std::string_view identifier) {
     for (auto& piece : split(identifier, '.'))
         if (!Cleaner::genericTokens().count(piece)) set.insert(std::move(piece));
     return set;
+}
+
+// The number of characters (code points) of a UTF-8 text; a stray byte counts as one.
+size_t characterCount(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -164,15 +172,20 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
 CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) const {
     // Planning changes nothing, so every item is checked against one picture of the running system.
     ProcessTable::SharedReading reading;
-    std::vector<std::pair<const EntryInfo*, std::string>> pairs;
+    // (entry, path, length of the path in characters), shortest path first.
+    std::vector<std::tuple<const EntryInfo*, std::string, size_t>> pairs;
     pairs.reserve(selection.size());
-    for (const auto& entry : selection) pairs.emplace_back(&entry, index_->path(entry.id));
+    for (const auto& entry : selection) {
+        std::string path = index_->path(entry.id);
+        const size_t length = characterCount(path);
+        pairs.emplace_back(&entry, std::move(path), length);
+    }
     std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+                     [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
 
     CleanupPlan result;
     std::vector<std::string> accepted;
-    for (const auto& [entry, path] : pairs) {
+    for (const auto& [entry, path, length] : pairs) {
         const bool covered = std::any_of(accepted.begin(), accepted.end(), [&](const std::string& a) {
             return path == a || (startsWith(path, a) && path.size() > a.size() && path[a.size()] == '/');
         });

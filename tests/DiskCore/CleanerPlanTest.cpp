@@ -156,6 +156,8 @@ TEST(CleanerPlan, SortsDropsCoveredEntriesAndChecksBelowBlockedOnes) {
     f.write("home/.cache/app/blob");
     f.write("home/project/build/out.o");
     f.write("outside/build/out.o");
+    f.write("home/abc/x");
+    f.write("home/\xC3\xA4\xC3\xA4/x");  // two characters in four bytes
     f.scan();
     std::filesystem::remove_all(h + "/project/build");
     f.openFiles[h + "/busy"] = OpenFileResult{{"editor"}, true};
@@ -173,6 +175,10 @@ TEST(CleanerPlan, SortsDropsCoveredEntriesAndChecksBelowBlockedOnes) {
     EXPECT_EQ(pathsOf(plan), (std::vector<std::string>{h + "/bb", h + "/aa", h + "/junk", h + "/busy/file.txt"}));
     ASSERT_EQ(plan.blocked.size(), 1u);
     EXPECT_EQ(plan.blocked[0].path, h + "/busy");
+    // Lengths are counted in characters, not bytes.
+    const std::string umlauts = h + "/\xC3\xA4\xC3\xA4";
+    EXPECT_EQ(pathsOf(c.plan({f.entry(h + "/abc"), f.entry(umlauts)}, now)),
+              (std::vector<std::string>{umlauts, h + "/abc"}));
     EXPECT_EQ(plan.blocked[0].reason, "In use right now by editor. Quit it first.");
     const PlannedItem& junk = plan.items[2];
     EXPECT_EQ(junk.bytes, f.entry(h + "/junk").totalAlloc);
