@@ -46,6 +46,9 @@ void replaceIndexFile(const std::string& newPath, const std::string& indexPath, 
     if (int error = syncToDisk(newPath, false))
         throw isSpaceError(error) ? IndexError::diskFull()
                                   : IndexError::sqlite("cannot write " + newPath + ": " + std::strerror(error));
+    // A rollback journal at the index path belongs to the old file (a removal another program was making,
+    // or died in). Left there, SQLite would take it for the new file's and copy the old pages into it.
+    ::unlink((indexPath + "-journal").c_str());
     if (::rename(newPath.c_str(), indexPath.c_str()) != 0) {
         const int error = errno;
         throw isSpaceError(error) ? IndexError::diskFull()

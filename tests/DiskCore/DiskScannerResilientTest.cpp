@@ -5,6 +5,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DiskScanner.h"
@@ -203,4 +205,37 @@ TEST(ResilientScan, AnInMemoryIndexIsCappedSoRunningOutIsDiskFull) {
     } catch (const IndexError& e) {
         EXPECT_TRUE(e.isDiskFull());
     }
+}
+
+TEST(ResilientScan, AJournalLeftByTheOldFileIsNotReplayedIntoTheNewOne) {
+    TempDir t;
+    const std::string root = makeTree(t);
+    for (int i = 0; i < 2000; ++i) t.write("tree/many/f" + std::to_string(i), 10);
+    const std::string indexPath = t / "data/scan.sqlite";
+    Resilient first;
+    first.free->answers = {600 * MiB};
+    DiskScanner::scanResilient(optionsFor(root), indexPath, {}, first.environment());
+
+    // Another program dies in the middle of a removal from the old file: its rollback journal stays.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(indexPath.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; DELETE FROM entries WHERE kind=0;", nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(exists(indexPath + "-journal"));
+
+    std::filesystem::remove_all(t / "tree/many");
+    Resilient second;
+    second.free->answers = {600 * MiB};
+    ScanResult result = DiskScanner::scanResilient(optionsFor(root), indexPath, {}, second.environment());
+    EXPECT_FALSE(exists(indexPath + "-journal"));
+    auto reopened = Index::open(indexPath);
+    EXPECT_EQ(reopened->summary(), result.summary);
+    EXPECT_EQ(result.summary.entryCount, 7u);
+    expectConsistent(*reopened, result.summary);
 }
