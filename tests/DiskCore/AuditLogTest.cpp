@@ -266,6 +266,8 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
 
+    // A second link keeps a's inode in use, so the file put at its place below cannot get the same number.
+    fs::create_hard_link(trash.item("a"), dir / "a-inode");
     fs::remove(trash.item("a"));
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b"}));
     log.append({trashed("c")});
