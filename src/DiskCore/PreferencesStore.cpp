@@ -16,20 +16,6 @@ constexpr const char* kDouble = "double";
 constexpr const char* kText = "text";
 constexpr const char* kData = "data";
 
-bool makeFolders(const std::string& path, mode_t mode, std::string& why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        why = path + " is not a folder";
-        return false;
-    }
-    auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), 0755, why)) return false;
-    if (::mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return true;
-    why = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-}
-
 bool validSuiteName(const std::string& suite) {
     if (suite.empty() || suite.size() > 200 || suite == "." || suite == "..") return false;
     for (unsigned char c : suite)
@@ -64,8 +50,10 @@ std::string PreferencesStore::pathFor(const std::string& suite) {
 PreferencesStore::PreferencesStore(const std::string& suite) : suite_(suite) {
     if (!validSuiteName(suite)) throw OpenError(suite, "the name is not a plain file name");
     path_ = pathFor(suite);
-    std::string why;
-    if (!makeFolders(UserFolders::configHome() + "/tindlewick", 0700, why)) throw OpenError(suite, why);
+    const std::string folder = UserFolders::configHome() + "/tindlewick";
+    if (int err = UserFolders::makeFolders(folder, 0700))
+        throw OpenError(suite, err == ENOTDIR ? folder + " is not a folder"
+                                              : "cannot create " + folder + ": " + std::strerror(err));
     open();
 }
 

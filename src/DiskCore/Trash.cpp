@@ -200,21 +200,6 @@ std::vector<std::string> infoLocations(const std::string& trashedTo) {
     return out;
 }
 
-bool makeFolders(const std::string& path, int& err) {
-    if (path.empty() || path == "/") return true;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        err = ENOTDIR;
-        return false;
-    }
-    if (!makeFolders(parentOf(path), err)) return false;
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    err = errno;
-    return false;
-}
-
 // Everything inside an open folder, deleted without following links or leaving the file system.
 // Goes on after a failure; `firstError` keeps the first one.
 void deleteContents(int dirFd, dev_t device, int& firstError, int depth = 0) {
@@ -413,8 +398,7 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
         r.status = RestoreStatus::occupied;
         return r;
     }
-    int err = 0;
-    if (!makeFolders(parentOf(original), err)) {
+    if (int err = UserFolders::makeFolders(parentOf(original))) {
         r.error = message(err);
         return r;
     }

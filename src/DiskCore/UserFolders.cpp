@@ -24,15 +24,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool makeFolders(const std::string& path, mode_t mode) {
-    if (path.empty()) return false;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), 0755)) return false;
-    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
-}
-
 } // namespace
 
 std::string UserFolders::home() {
@@ -71,4 +62,17 @@ std::string UserFolders::dataFile(const std::string& name) {
     return current;
 }
 
-bool UserFolders::ensureDataFolder() { return makeFolders(dataFolder(), 0700); }
+bool UserFolders::ensureDataFolder() { return makeFolders(dataFolder(), 0700) == 0; }
+
+int UserFolders::makeFolders(const std::string& path, unsigned mode) {
+    if (path.empty() || path == "/") return 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        if (int err = makeFolders(path.substr(0, slash))) return err;
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return 0;
+    const int err = errno;
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return err;
+}

@@ -21,4 +21,8 @@ public:
     static std::string dataFile(const std::string& name);
     // Creates the data folder (mode 0700) with missing parents; false when it cannot be made.
     static bool ensureDataFolder();
+    // Creates `path` with every missing parent folder: the last one with `mode`, the parents with 0777 (both
+    // less the umask). An existing folder is fine. 0 on success, else the error number (ENOTDIR when
+    // something that is not a folder is in the way).
+    static int makeFolders(const std::string& path, unsigned mode = 0777);
 };

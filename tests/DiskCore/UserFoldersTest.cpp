@@ -2,6 +2,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -51,4 +52,16 @@ TEST(UserFolders, CanonicalHomeResolvesLinks) {
     EnvGuard home("HOME", (t.path() + "/link/me/").c_str());
     EXPECT_EQ(UserFolders::home(), t.path() + "/link/me");
     EXPECT_EQ(UserFolders::canonicalHome(), std::filesystem::canonical(t.path() + "/real/me").string());
+}
+
+TEST(UserFolders, MakeFoldersCreatesParentsAndReportsWhatIsInTheWay) {
+    TempDir t;
+    EXPECT_EQ(UserFolders::makeFolders(t / "a/b/c", 0700), 0);
+    struct stat st;
+    ASSERT_EQ(::stat((t / "a/b/c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(UserFolders::makeFolders(t / "a/b/c"), 0);  // already there
+    t.write("file", 1);
+    EXPECT_EQ(UserFolders::makeFolders(t / "file"), ENOTDIR);
+    EXPECT_EQ(UserFolders::makeFolders(t / "file/below"), ENOTDIR);
 }
