@@ -1,5 +1,6 @@
 #include "Classifier.h"
 #include "Index.h"
+#include "IndexTestRows.h"
 #include "Sha256.h"
 #include "Suggester.h"
 #include "TempDir.h"
@@ -47,12 +48,7 @@ std::shared_ptr<Index> indexTree(const std::string& root) {
             }
         };
     walk(root, root, std::nullopt);
-    auto index = Index::createInMemory();
-    index->append(rows);
-    ScanSummary s;
-    s.root = root;
-    index->finish(s);
-    return index;
+    return finishedInMemory(rows, root);
 }
 
 std::string writeBytes(const TempDir& dir, const std::string& relative, const std::string& content) {

@@ -84,13 +84,8 @@ namespace {
 Row namedFile(int64_t id, const std::string& name, uint64_t alloc) { return fileRow(id, 1, name, alloc); }
 
 std::shared_ptr<Index> finished(std::vector<Row> rows) {
-    auto index = Index::createInMemory();
     rows.push_back(folderRow(1, std::nullopt, "/", 1, 1));
-    index->append(rows);
-    ScanSummary s;
-    s.root = "/";
-    index->finish(s);
-    return index;
+    return finishedInMemory(rows, "/");
 }
 
 std::vector<std::string> names(const std::vector<EntryInfo>& entries) {

@@ -1,5 +1,9 @@
 #pragma once
 #include "EntryInfo.h"
+#include "Index.h"
+
+#include <memory>
+#include <vector>
 
 #include <optional>
 #include <string>
@@ -31,4 +35,14 @@ inline Row fileRow(int64_t id, int64_t parent, const std::string& name, uint64_t
     r.nlink = 1;
     r.rawAlloc = alloc;
     return r;
+}
+
+// A finished in-memory index holding `rows`, with a summary that names only the root.
+inline std::shared_ptr<Index> finishedInMemory(const std::vector<Row>& rows, const std::string& root) {
+    auto index = Index::createInMemory();
+    index->append(rows);
+    ScanSummary s;
+    s.root = root;
+    index->finish(s);
+    return index;
 }

@@ -1,5 +1,6 @@
 #include "Classifier.h"
 #include "Index.h"
+#include "IndexTestRows.h"
 #include "RecentlyUsedList.h"
 #include "Suggester.h"
 #include "UtcDate.h"
@@ -41,14 +42,7 @@ struct Tree {
     int64_t dir(std::optional<int64_t> parent, const std::string& name, uint64_t bytes, double mtime = now - 10 * day) {
         return add(parent, name, EntryKind::directory, bytes, mtime);
     }
-    std::shared_ptr<Index> build(const std::string& root) const {
-        auto index = Index::createInMemory();
-        index->append(rows);
-        ScanSummary s;
-        s.root = root;
-        index->finish(s);
-        return index;
-    }
+    std::shared_ptr<Index> build(const std::string& root) const { return finishedInMemory(rows, root); }
 };
 
 Rule rule(const std::string& id, SafetyTier tier, std::vector<std::string> names,
