@@ -7,11 +7,11 @@
 //                                           (minBytes 50,000,000) with the built-in rules
 //
 // Prints "key value" lines that bench/analyses_bench.sh reads.
-#include "Classifier.h"
-#include "DiskScanner.h"
-#include "Index.h"
-#include "Suggester.h"
-#include "UtcDate.h"
+#include "rules/Classifier.h"
+#include "scan/DiskScanner.h"
+#include "index/Index.h"
+#include "analysis/Suggester.h"
+#include "util/UtcDate.h"
 
 #include <sys/stat.h>
 

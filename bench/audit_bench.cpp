@@ -4,8 +4,8 @@
 // With "keep-heap" the allocator keeps freed memory instead of giving it back to the system, so the
 // figures show the code's own cost apart from the first touch of fresh memory (which some virtual
 // machines make very slow).
-#include "AuditLog.h"
-#include "UtcDate.h"
+#include "audit/AuditLog.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <chrono>

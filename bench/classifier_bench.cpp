@@ -3,8 +3,8 @@
 // and (2) classifying every entry of the index on one core.
 //
 // Usage: classifier_bench INDEX_PATH [ENTRIES]
-#include "Classifier.h"
-#include "Index.h"
+#include "rules/Classifier.h"
+#include "index/Index.h"
 
 #include <algorithm>
 #include <chrono>

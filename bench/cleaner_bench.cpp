@@ -1,14 +1,14 @@
 // Cleaner speed: the /proc open-file check for one path, the running-applications list, planning 1,000
 // selected items (with the system checks and with no-op checks) and carrying them out.
 // Usage: cleaner_bench WORK_FOLDER [ITEMS]   (everything, the Trash included, stays inside WORK_FOLDER)
-#include "AuditLog.h"
-#include "BuiltInRules.h"
-#include "Classifier.h"
-#include "Cleaner.h"
-#include "DiskScanner.h"
-#include "Index.h"
-#include "ProcessTable.h"
-#include "UtcDate.h"
+#include "audit/AuditLog.h"
+#include "rules/BuiltInRules.h"
+#include "rules/Classifier.h"
+#include "cleanup/Cleaner.h"
+#include "scan/DiskScanner.h"
+#include "index/Index.h"
+#include "platform/ProcessTable.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // usage: index_bench [DB_PATH] [ROWS]      (defaults: /tmp/tindlewick-bench/index.sqlite, 1000000)
 // The database is removed at the end unless INDEX_BENCH_KEEP is set.
 
-#include "Index.h"
+#include "index/Index.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "DiskScanner.h"
+#include "scan/DiskScanner.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

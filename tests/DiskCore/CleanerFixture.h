@@ -1,12 +1,12 @@
 #pragma once
 // A small world for cleaner tests: a home folder on disk, an index built from it, the fixture's own
 // safety rules, a private audit log and recordable stand-ins for the system checks.
-#include "AuditLog.h"
-#include "Classifier.h"
-#include "Cleaner.h"
-#include "Index.h"
+#include "audit/AuditLog.h"
+#include "rules/Classifier.h"
+#include "cleanup/Cleaner.h"
+#include "index/Index.h"
 #include "TempDir.h"
-#include "Trash.h"
+#include "platform/Trash.h"
 
 #include <filesystem>
 #include <fstream>

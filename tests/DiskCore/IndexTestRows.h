@@ -1,6 +1,6 @@
 #pragma once
-#include "EntryInfo.h"
-#include "Index.h"
+#include "index/EntryInfo.h"
+#include "index/Index.h"
 
 #include <memory>
 #include <vector>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "BulkDir.h"
-#include "DiskScanner.h"
-#include "Index.h"
+#include "platform/BulkDir.h"
+#include "scan/DiskScanner.h"
+#include "index/Index.h"
 
 // A disk made of listings: path -> what reading it gives. Unknown paths answer ENOENT. Thread-safe.
 struct FakeDisk {

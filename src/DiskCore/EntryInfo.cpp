@@ -1,4 +1,0 @@
-#include "EntryInfo.h"
-
-
-FileCategory EntryInfo::category() const { return FileCategory::of(name, kind, isPackage); }

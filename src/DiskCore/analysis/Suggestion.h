@@ -1,0 +1,23 @@
+#pragma once
+#include "rules/Classification.h"
+#include "index/EntryInfo.h"
+
+#include <cstdint>
+#include <string>
+
+// One suggested file or folder: what it is, why it may go, how much it frees and how it ranks.
+// Also the record of the large-old-files list (group "Large and old").
+struct Suggestion {
+    EntryInfo entry;
+    std::string path;               // absolute path
+    Classification classification;  // the classifier's verdict for `path`
+    uint64_t bytes = 0;             // the entry's total allocation (a folder's whole subtree; a file's own)
+    int64_t ageDays = 0;            // whole days since the item was last used
+    bool ageIsLastOpened = false;   // a last-opened date was found for the file (large old files only)
+    double score = 0;               // ranking key, larger first
+    std::string group;              // the group it is listed under
+
+    int64_t id() const { return entry.id; }
+
+    bool operator==(const Suggestion&) const = default;
+};

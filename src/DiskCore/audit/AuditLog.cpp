@@ -1,0 +1,537 @@
+#include "audit/AuditLog.h"
+
+#include "platform/Trash.h"
+#include "platform/UserFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <list>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+using Chunk = std::vector<AuditRecord>;
+using ChunkPtr = std::shared_ptr<const Chunk>;
+
+struct UuidHash {
+    size_t operator()(const Uuid& u) const {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, u.bytes.data(), 8);
+        std::memcpy(&b, u.bytes.data() + 8, 8);
+        return static_cast<size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// ---- The decoded log ----------------------------------------------------------------------------
+
+// What restorable() derives from the records alone, for one state of the file: the clean records of
+// items moved to the Trash that were not restored and are the latest for their Trash location (compared
+// without letter case), in file order, each with its Trash folder and name there.
+struct Candidates {
+    struct Item {
+        const AuditRecord* record;
+        size_t folder;         // index into `folders`
+        std::string_view name; // points into the record's trashedTo
+    };
+    std::vector<ChunkPtr> keepAlive; // the records the pointers point into
+    std::vector<std::string> folders;
+    std::vector<Item> items;
+};
+
+// One state of the file: whole lines in immutable chunks (an append adds a chunk), and the record of a
+// last line without line feed, if it reads.
+struct Snapshot {
+    std::vector<ChunkPtr> chunks;
+    ChunkPtr fragment;
+
+    template <class F> void forEach(F&& f) const {
+        for (const auto& c : chunks)
+            for (const auto& r : *c) f(r);
+        if (fragment)
+            for (const auto& r : *fragment) f(r);
+    }
+    size_t size() const {
+        size_t n = fragment ? fragment->size() : 0;
+        for (const auto& c : chunks) n += c->size();
+        return n;
+    }
+};
+
+std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
+    auto out = std::make_shared<Candidates>();
+    out->keepAlive = snap.chunks;
+    if (snap.fragment) out->keepAlive.push_back(snap.fragment);
+
+    std::unordered_set<Uuid, UuidHash> restored;
+    snap.forEach([&](const AuditRecord& r) {
+        if (r.restoredRecord) restored.insert(*r.restoredRecord);
+    });
+    std::vector<const AuditRecord*> candidates;
+    snap.forEach([&](const AuditRecord& r) {
+        if (r.kind == "clean" && r.status == "done" && r.method == "trash" && r.trashedTo && !restored.count(r.id))
+            candidates.push_back(&r);
+    });
+    // Walking backwards, the first record met for a location (compared without letter case) is its latest.
+    std::vector<bool> latest(candidates.size(), false);
+    std::unordered_set<std::string> locations;
+    locations.reserve(candidates.size());
+    for (size_t i = candidates.size(); i-- > 0;) {
+        std::string key = *candidates[i]->trashedTo;
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        latest[i] = locations.insert(std::move(key)).second;
+    }
+
+    std::unordered_map<std::string, size_t> folderIndex;
+    out->items.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!latest[i]) continue;
+        const AuditRecord* r = candidates[i];
+        const std::string& to = *r->trashedTo;
+        const auto slash = to.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash);
+        auto [it, added] = folderIndex.try_emplace(std::move(folder), out->folders.size());
+        if (added) out->folders.push_back(it->first);
+        std::string_view name = slash == std::string::npos ? std::string_view(to) : std::string_view(to).substr(slash + 1);
+        out->items.push_back({r, it->second, name});
+    }
+    return out;
+}
+
+// Decodes the lines of an open file from `offset` to its end, a block at a time. Whole lines go into
+// `out` (empty lines and lines that do not decode are skipped); `end` becomes the offset just past the
+// last line feed and `fragment` holds what follows it. False when reading fails.
+bool decodeFile(int fd, off_t offset, off_t sizeHint, Chunk& out, size_t& end, std::string& fragment) {
+    constexpr size_t block = 1 << 20;
+    if (sizeHint > offset) out.reserve(out.size() + static_cast<size_t>(sizeHint - offset) / 200 + 16);
+    std::string buf;
+    buf.reserve(block * 2);
+    size_t bufStart = static_cast<size_t>(offset); // file offset of buf[0]
+    off_t at = offset;
+    for (;;) {
+        const size_t had = buf.size();
+        buf.resize(had + block);
+        ssize_t n = ::pread(fd, buf.data() + had, block, at);
+        if (n < 0 && errno == EINTR) {
+            buf.resize(had);
+            continue;
+        }
+        if (n < 0) return false;
+        buf.resize(had + static_cast<size_t>(n));
+        if (n == 0) break;
+        at += n;
+        size_t pos = 0;
+        for (;;) {
+            const void* hit = std::memchr(buf.data() + pos, '\n', buf.size() - pos);
+            if (!hit) break;
+            const size_t eol = static_cast<size_t>(static_cast<const char*>(hit) - buf.data());
+            if (eol > pos)
+                if (auto r = AuditRecord::fromJsonLine(std::string_view(buf.data() + pos, eol - pos))) out.push_back(std::move(*r));
+            pos = eol + 1;
+        }
+        buf.erase(0, pos);
+        bufStart += pos;
+    }
+    end = bufStart;
+    fragment = std::move(buf);
+    return true;
+}
+
+// The decoded file, kept while the file stays the same.
+struct CachedLog {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    size_t consumed = 0;     // bytes up to and including the last line feed; 0: decode from the start
+    std::string fingerprint; // the bytes just before `consumed`, to notice a rewritten file
+    Snapshot snapshot;
+    std::shared_ptr<const Candidates> candidates; // derived lazily
+};
+
+std::mutex cacheLock;
+std::list<std::pair<std::string, CachedLog>> cache; // most recently used first
+constexpr size_t cacheLimit = 4;
+constexpr size_t fingerprintLength = 64;
+constexpr size_t chunkLimit = 32;
+
+std::optional<CachedLog> cached(const std::string& url) {
+    std::lock_guard g(cacheLock);
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (it->first == url) {
+            cache.splice(cache.begin(), cache, it);
+            return it->second;
+        }
+    return std::nullopt;
+}
+
+void remember(const std::string& url, CachedLog entry) {
+    std::lock_guard g(cacheLock);
+    cache.remove_if([&](const auto& e) { return e.first == url; });
+    cache.emplace_front(url, std::move(entry));
+    while (cache.size() > cacheLimit) cache.pop_back();
+}
+
+void forget(const std::string& url) {
+    std::lock_guard g(cacheLock);
+    cache.remove_if([&](const auto& e) { return e.first == url; });
+}
+
+void rememberCandidates(const std::string& url, const Snapshot& snap, std::shared_ptr<const Candidates> candidates) {
+    std::lock_guard g(cacheLock);
+    for (auto& [key, entry] : cache)
+        if (key == url && entry.snapshot.chunks == snap.chunks && entry.snapshot.fragment == snap.fragment)
+            entry.candidates = std::move(candidates);
+}
+
+// Every record of the file, decoded without keeping anything.
+std::vector<AuditRecord> decodeWhole(const std::string& url) {
+    std::vector<AuditRecord> out;
+    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st;
+    size_t end = 0;
+    std::string fragment;
+    if (::fstat(fd, &st) != 0 || !decodeFile(fd, 0, st.st_size, out, end, fragment)) {
+        ::close(fd);
+        return {};
+    }
+    ::close(fd);
+    if (!fragment.empty())
+        if (auto last = AuditRecord::fromJsonLine(fragment)) out.push_back(std::move(*last));
+    return out;
+}
+
+// The file's records, from the cache when the file is unchanged; decodes only what was appended when it
+// grew. No records when the file cannot be read.
+CachedLog load(const std::string& url) {
+    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        forget(url);
+        return {};
+    }
+    auto old = cached(url);
+    const bool sameFile = old && old->device == st.st_dev && old->inode == st.st_ino;
+    if (sameFile && old->size == st.st_size && sameTime(old->modified, st.st_mtim) && sameTime(old->changed, st.st_ctim)) {
+        ::close(fd);
+        return *old;
+    }
+
+    // Go on from the end of the cached part when the file only grew after it.
+    size_t start = 0;
+    if (sameFile && old->consumed > 0 && static_cast<off_t>(old->consumed) <= st.st_size) {
+        std::string check(old->fingerprint.size(), '\0');
+        off_t at = static_cast<off_t>(old->consumed - old->fingerprint.size());
+        if (::pread(fd, check.data(), check.size(), at) == static_cast<ssize_t>(check.size()) && check == old->fingerprint)
+            start = old->consumed;
+    }
+    auto chunk = std::make_shared<Chunk>();
+    size_t consumed = 0;
+    std::string fragment;
+    if (!decodeFile(fd, static_cast<off_t>(start), st.st_size, *chunk, consumed, fragment)) {
+        ::close(fd);
+        forget(url);
+        return {};
+    }
+
+    CachedLog entry;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
+    entry.size = static_cast<off_t>(consumed + fragment.size());
+    if (start > 0) entry.snapshot.chunks = old->snapshot.chunks;
+    if (!chunk->empty()) entry.snapshot.chunks.push_back(chunk);
+    if (entry.snapshot.chunks.size() > chunkLimit) { // many small appends: make it one chunk again
+        auto merged = std::make_shared<Chunk>();
+        merged->reserve(entry.snapshot.size());
+        for (const auto& c : entry.snapshot.chunks) merged->insert(merged->end(), c->begin(), c->end());
+        entry.snapshot.chunks = {merged};
+    }
+
+    // Remember the bytes before the end of the last whole line (they may reach back into the part
+    // decoded before); without them the next change is decoded from the start.
+    const size_t from = consumed >= fingerprintLength ? consumed - fingerprintLength : 0;
+    std::string fingerprint(consumed - from, '\0');
+    if (!fingerprint.empty() &&
+        ::pread(fd, fingerprint.data(), fingerprint.size(), static_cast<off_t>(from)) == static_cast<ssize_t>(fingerprint.size())) {
+        entry.consumed = consumed;
+        entry.fingerprint = std::move(fingerprint);
+    }
+    ::close(fd);
+
+    // A last line without its line feed still counts, but stays out of the part decoded for good.
+    if (!fragment.empty())
+        if (auto last = AuditRecord::fromJsonLine(fragment))
+            entry.snapshot.fragment = std::make_shared<const Chunk>(Chunk{std::move(*last)});
+    remember(url, entry);
+    return entry;
+}
+
+// ---- What the Trash holds -----------------------------------------------------------------------
+
+struct StringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
+// while the folder's identity and times are unchanged; a folder that changed in the last two seconds is
+// listed again every time, since its time stamp may not yet show a change in the same clock tick.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    bool reusable = false;
+    std::unordered_set<std::string, StringViewHash, std::equal_to<>> names;
+};
+
+std::mutex listingLock;
+std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+constexpr size_t listingLimit = 64;
+
+bool settled(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+}
+
+// The original locations read from the .trashinfo files of one Trash "info" folder, kept while the folder
+// is settled and unchanged: information files are written once, and a new one (for an item that took
+// the place of an old one) changes the folder.
+struct InfoMemo {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::unordered_map<std::string, std::vector<std::string>> readings; // by item name
+};
+
+std::mutex infoLock;
+std::unordered_map<std::string, InfoMemo> infoMemos; // by "files" folder
+
+// The state of a Trash folder's "info" folder when it is settled; none otherwise (then every
+// information file is read afresh).
+std::optional<struct stat> settledInfoFolder(const std::string& filesFolder) {
+    const auto slash = filesFolder.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    struct stat st;
+    if (::stat((filesFolder.substr(0, slash) + "/info").c_str(), &st) != 0 || !settled(st)) return std::nullopt;
+    return st;
+}
+
+bool sameState(const InfoMemo& memo, const struct stat& st) {
+    return memo.device == st.st_dev && memo.inode == st.st_ino && sameTime(memo.modified, st.st_mtim) &&
+           sameTime(memo.changed, st.st_ctim);
+}
+
+// True when the item's .trashinfo names `original`; the reading is remembered while the info folder
+// keeps the settled state `info`.
+bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
+                         const std::optional<struct stat>& info) {
+    if (!info) return Trash::infoNames(*r.trashedTo, r.path);
+    auto matches = [&](const std::vector<std::string>& readings) {
+        return std::find(readings.begin(), readings.end(), r.path) != readings.end();
+    };
+    {
+        std::lock_guard g(infoLock);
+        auto it = infoMemos.find(filesFolder);
+        if (it != infoMemos.end() && sameState(it->second, *info)) {
+            auto known = it->second.readings.find(std::string(name));
+            if (known != it->second.readings.end()) return matches(known->second);
+        }
+    }
+    auto readings = Trash::originalPathReadings(*r.trashedTo);
+    const bool found = matches(readings);
+    std::lock_guard g(infoLock);
+    auto it = infoMemos.find(filesFolder);
+    if (it == infoMemos.end() || !sameState(it->second, *info)) {
+        if (infoMemos.size() >= listingLimit) infoMemos.clear();
+        InfoMemo fresh;
+        fresh.device = info->st_dev;
+        fresh.inode = info->st_ino;
+        fresh.modified = info->st_mtim;
+        fresh.changed = info->st_ctim;
+        it = infoMemos.insert_or_assign(filesFolder, std::move(fresh)).first;
+    }
+    it->second.readings[std::string(name)] = std::move(readings);
+    return found;
+}
+
+// The folder's names, or nothing when it cannot be listed (then every item there is examined alone).
+std::shared_ptr<const Listing> listingOf(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_shared<const Listing>();
+    {
+        std::lock_guard g(listingLock);
+        auto it = listings.find(folder);
+        if (it != listings.end() && it->second->reusable && it->second->device == st.st_dev &&
+            it->second->inode == st.st_ino && sameTime(it->second->modified, st.st_mtim) &&
+            sameTime(it->second->changed, st.st_ctim))
+            return it->second;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return nullptr;
+    auto listing = std::make_shared<Listing>();
+    listing->device = st.st_dev;
+    listing->inode = st.st_ino;
+    listing->modified = st.st_mtim;
+    listing->changed = st.st_ctim;
+    while (dirent* ent = ::readdir(dir)) listing->names.emplace(ent->d_name);
+    ::closedir(dir);
+    listing->reusable = settled(st);
+    std::lock_guard g(listingLock);
+    if (listings.size() >= listingLimit) listings.clear();
+    listings[folder] = listing;
+    return listing;
+}
+
+} // namespace
+
+AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
+
+std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
+
+void AuditLog::append(const std::vector<AuditRecord>& batch) {
+    if (batch.empty()) return;
+    std::lock_guard g(lock_);
+
+    const std::string folder = parentOf(url_);
+    if (folder == UserFolders::dataFolder()) {
+        UserFolders::ensureDataFolder();
+    } else if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+
+    std::string buffer;
+    for (const auto& record : batch) {
+        if (auto line = record.toJsonLine()) {
+            buffer += *line;
+            buffer += '\n';
+        } else {
+            std::fprintf(stderr, "Tindlewick: audit record %s for a path that is not valid UTF-8 was left out of %s\n",
+                         record.id.toString().c_str(), url_.c_str());
+        }
+    }
+    if (buffer.empty()) return;
+
+    int fd = ::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "Tindlewick: cannot open the audit log %s: %s; a batch of %zu records is lost\n",
+                     url_.c_str(), std::strerror(errno), batch.size());
+        return;
+    }
+    // An earlier write that failed midway leaves a last line without line feed: end it, so this batch's
+    // first line stays readable. Our writers take turns here, so none mistakes another's write in
+    // progress for such a line; a writer that does not take turns still lands its batch whole.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') buffer.insert(buffer.begin(), '\n');
+    }
+    size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "Tindlewick: writing the audit log %s failed: %s; %zu of %zu bytes written\n",
+                         url_.c_str(), n < 0 ? std::strerror(errno) : "nothing written", done, buffer.size());
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::vector<AuditRecord> AuditLog::records() {
+    std::lock_guard g(lock_);
+    // A log nobody reads repeatedly is decoded straight into the answer; one that restorable() or
+    // forEachRecord() keeps decoded is brought up to date and copied.
+    if (!cached(url_)) return decodeWhole(url_);
+    const Snapshot snap = load(url_).snapshot;
+    std::vector<AuditRecord> out;
+    out.reserve(snap.size());
+    snap.forEach([&](const AuditRecord& r) { out.push_back(r); });
+    return out;
+}
+
+void AuditLog::forEachRecord(const std::function<void(const AuditRecord&)>& visit) {
+    Snapshot snap;
+    {
+        std::lock_guard g(lock_);
+        snap = load(url_).snapshot;
+    }
+    snap.forEach(visit);
+}
+
+std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
+    CachedLog entry;
+    {
+        std::lock_guard g(lock_);
+        entry = load(url_);
+    }
+    auto candidates = entry.candidates;
+    if (!candidates) {
+        candidates = deriveCandidates(entry.snapshot);
+        rememberCandidates(url_, entry.snapshot, candidates);
+    }
+
+    // The Trash is examined outside the lock: each folder's listing first, then the items found there.
+    std::vector<std::shared_ptr<const Listing>> folderListings(candidates->folders.size());
+    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
+    std::vector<bool> listed(candidates->folders.size(), false);
+    std::vector<AuditRecord> out;
+    for (const auto& item : candidates->items) {
+        const AuditRecord& r = *item.record;
+        if (batch && r.batch != *batch) continue;
+        if (!listed[item.folder]) {
+            folderListings[item.folder] = listingOf(candidates->folders[item.folder]);
+            infoStates[item.folder] = settledInfoFolder(candidates->folders[item.folder]);
+            listed[item.folder] = true;
+        }
+        const auto& listing = folderListings[item.folder];
+        if (listing && listing->names.find(item.name) == listing->names.end()) continue;
+        struct stat st;
+        if (::lstat(r.trashedTo->c_str(), &st) != 0) continue;
+        if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
+        // Inode numbers are reused: the Trash's own record of the item must name the same original.
+        if (!infoNamesRemembered(r, item.name, candidates->folders[item.folder], infoStates[item.folder])) continue;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::optional<std::uint64_t> AuditLog::inode(const std::string& path) {
+    struct stat st;
+    if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_ino);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "audit/AuditRecord.h"
+#include "util/Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The append-only log "audit.jsonl": one JSON line per item a cleanup acted on, per item purged from the
+// Trash and per item put back. Both programs append to the same file; each batch is written with one
+// write at the end of the file, so batches of different writers never interleave.
+//
+// Appends and reads of one object are serialised by its own lock. Reading keeps the decoded file in a
+// process-wide cache while its identity, size and modification times stay the same, and decodes only
+// the appended lines when it has grown, so repeated reads of a large log are cheap. restorable() lists
+// each Trash folder again only when it changed, and examines only the items found there.
+class AuditLog {
+public:
+    explicit AuditLog(std::string url);
+    AuditLog(const AuditLog&) = delete;
+    AuditLog& operator=(const AuditLog&) = delete;
+
+    // A new log object for the data folder's "audit.jsonl", or the former product's file when only that
+    // one exists. Every call makes a separate object with its own lock.
+    static std::shared_ptr<AuditLog> standard();
+
+    const std::string& url() const { return url_; }
+
+    // Appends one batch. An empty batch touches nothing. Never fails towards the caller: a record that
+    // cannot be encoded, or a batch that cannot be written, is reported on standard error.
+    void append(const std::vector<AuditRecord>& batch);
+
+    // Every readable record, in file order; lines that do not decode are skipped one by one.
+    std::vector<AuditRecord> records();
+    // Calls `visit` with every readable record, in file order, without copying the log (the lock is
+    // not held meanwhile). For callers that go over the whole log often.
+    void forEachRecord(const std::function<void(const AuditRecord&)>& visit);
+
+    // The clean records whose items can still be put back from the Trash, in file order: moved to the
+    // Trash, not restored since, the latest record for their Trash location (compared without letter
+    // case), something still there with the recorded inode, and the Trash's information file for it
+    // naming the recorded path. With a batch, only that batch's records.
+    std::vector<AuditRecord> restorable(std::optional<Uuid> batch = std::nullopt);
+
+    // The inode number of a path, without following links; none when it cannot be examined.
+    static std::optional<std::uint64_t> inode(const std::string& path);
+
+private:
+    std::string url_;
+    std::mutex lock_;
+};

@@ -1,0 +1,268 @@
+#include "cleanup/Cleaner.h"
+
+#include "platform/ProcessTable.h"
+#include "util/Utf8Text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace {
+
+const std::string kNotInScan = "Not part of the current scan, so Tindlewick can't vouch for it.";
+const std::string kUnusualPath = "Unusual path.";
+const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick won't remove it.";
+const std::string kOutsideHome = "Outside your home folder.";
+const std::string kGone = "No longer exists.";
+const std::string kParentUnreachable = "Parent folder is unreachable.";
+const std::string kThroughLink = "The path passes through a symbolic link.";
+
+const std::string kUnrecognised = "Tindlewick doesn't recognise this, so it can't tell what depends on it.";
+const std::string kChangedSinceScan = "Changed since the scan. Rescan if you want current sizes.";
+const std::string kChangedRecently = "Changed in the last hour, so something may be using it.";
+const std::string kOpenCheckIncomplete = "Couldn't finish checking whether anything has it open (too many files).";
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find(separator, pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > pos) pieces.emplace_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return pieces;
+}
+
+std::unordered_set<std::string> tokens(std::string_view identifier) {
+    std::unordered_set<std::string> set;
+    for (auto& piece : split(identifier, '.'))
+        if (!Cleaner::genericTokens().count(piece)) set.insert(std::move(piece));
+    return set;
+}
+
+// The number of characters (code points) of a UTF-8 text; a stray byte counts as one.
+size_t characterCount(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Absolute, not "/", and every piece between single slashes non-empty and neither "." nor "..".
+bool isPlainAbsolutePath(std::string_view path) {
+    if (path.size() < 2 || path.front() != '/') return false;
+    size_t pos = 1;
+    while (true) {
+        size_t end = path.find('/', pos);
+        std::string_view piece = path.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (piece.empty() || piece == "." || piece == "..") return false;
+        if (end == std::string_view::npos) return true;
+        pos = end + 1;
+    }
+}
+
+std::string canonicalFolder(const std::string& path) {
+    std::string out = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        out = real;
+        std::free(real);
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+} // namespace
+
+Cleaner::Cleaner(std::shared_ptr<Index> index, std::shared_ptr<const Classifier> classifier, std::string home,
+                 std::shared_ptr<AuditLog> audit, IsAppRunning isAppRunning, RunningApps runningApps,
+                 OpenFileUsers openFileUsers, RunCommand runCommand)
+    : index_(std::move(index)), classifier_(std::move(classifier)), home_(canonicalFolder(home)),
+      audit_(std::move(audit)), isAppRunning_(std::move(isAppRunning)), runningApps_(std::move(runningApps)),
+      openFileUsers_(std::move(openFileUsers)), runCommand_(std::move(runCommand)) {}
+
+const std::unordered_set<std::string>& Cleaner::genericTokens() {
+    static const std::unordered_set<std::string> set{"com", "org", "net", "io", "app",
+                                                     "apple", "client", "desktop", "helper", "group"};
+    return set;
+}
+
+const std::vector<std::string>& Cleaner::libraryDataFolders() {
+    static const std::vector<std::string> folders{"Caches", "Application Support", "Containers",
+                                                  "Group Containers", "Logs", "Saved Application State",
+                                                  "HTTPStorages", "WebKit", "Preferences"};
+    return folders;
+}
+
+const std::vector<std::string>& Cleaner::linuxDataRoots() {
+    static const std::vector<std::string> roots{".cache", ".config", ".local/share", ".local/state",
+                                                ".var/app", "snap"};
+    return roots;
+}
+
+// Inside planning the system checks share one reading of /proc (see ProcessTable::SharedReading).
+bool Cleaner::defaultIsAppRunning(const std::string& name) {
+    if (auto* shared = ProcessTable::SharedReading::current()) return shared->isAppRunning(name);
+    return ProcessTable::isAppRunning(name);
+}
+
+std::vector<RunningApp> Cleaner::defaultRunningApps() {
+    if (auto* shared = ProcessTable::SharedReading::current()) return shared->runningApps();
+    return ProcessTable::runningApps();
+}
+
+OpenFileResult Cleaner::defaultOpenFileUsers(const std::string& path) {
+    if (auto* shared = ProcessTable::SharedReading::current()) return shared->openFileUsers(path);
+    return ProcessTable::openFileUsers(path);
+}
+CommandResult Cleaner::defaultRunCommand(const std::vector<std::string>& argv) { return RuleCommandRunner::run(argv); }
+
+std::optional<std::string> Cleaner::owner(const std::string& path, const std::string& home,
+                                          const std::vector<RunningApp>& among) {
+    // The application folder: the second piece below ~/Library/<data folder>, or the first below one of
+    // the Linux data roots.
+    std::optional<std::string> folder;
+    const std::string library = home + "/Library/";
+    if (startsWith(path, library)) {
+        auto pieces = split(std::string_view(path).substr(library.size()), '/');
+        if (pieces.size() < 2) return std::nullopt;
+        const auto& known = libraryDataFolders();
+        if (std::find(known.begin(), known.end(), pieces[0]) == known.end()) return std::nullopt;
+        folder = pieces[1];
+    } else {
+        for (const auto& root : linuxDataRoots()) {
+            const std::string prefix = home + "/" + root + "/";
+            if (!startsWith(path, prefix)) continue;
+            auto pieces = split(std::string_view(path).substr(prefix.size()), '/');
+            if (pieces.empty()) return std::nullopt;
+            folder = pieces[0];
+            break;
+        }
+    }
+    if (!folder) return std::nullopt;
+
+    const std::string name = lowered(*folder);
+    const auto folderTokens = tokens(name);
+    for (const auto& app : among) {
+        const std::string id = lowered(app.bundleID);
+        bool owns = name == id || name == lowered(app.name) || startsWith(name, id + ".") ||
+                    startsWith(id, name + ".");
+        if (!owns && !folderTokens.empty() && folderTokens.size() < 3) {
+            const auto appTokens = tokens(id);
+            owns = std::any_of(folderTokens.begin(), folderTokens.end(),
+                               [&](const std::string& t) { return appTokens.count(t) > 0; });
+        }
+        if (owns) return app.name;
+    }
+    return std::nullopt;
+}
+
+CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) const {
+    // Planning changes nothing, so every item is checked against one picture of the running system.
+    ProcessTable::SharedReading reading;
+    // (entry, path, length of the path in characters), shortest path first.
+    std::vector<std::tuple<const EntryInfo*, std::string, size_t>> pairs;
+    pairs.reserve(selection.size());
+    for (const auto& entry : selection) {
+        std::string path = index_->path(entry.id);
+        const size_t length = characterCount(path);
+        pairs.emplace_back(&entry, std::move(path), length);
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
+
+    CleanupPlan result;
+    std::vector<std::string> accepted;
+    for (const auto& [entry, path, length] : pairs) {
+        const bool covered = std::any_of(accepted.begin(), accepted.end(), [&](const std::string& a) {
+            return path == a || (startsWith(path, a) && path.size() > a.size() && path[a.size()] == '/');
+        });
+        if (covered) continue;
+        auto checked = validate(*entry, path, now);
+        if (auto* refusal = std::get_if<Refusal>(&checked)) {
+            result.blocked.push_back(BlockedItem{*entry, path, refusal->text});
+        } else {
+            result.items.push_back(std::move(std::get<PlannedItem>(checked)));
+            accepted.push_back(path);
+        }
+    }
+    return result;
+}
+
+std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
+                                                              double now) const {
+    auto resolved = index_->resolve(path);
+    if (!resolved || *resolved != entry.id) return Refusal{kNotInScan};
+    if (!isPlainAbsolutePath(path)) return Refusal{kUnusualPath};
+    if (!Utf8Text::isValid(path)) return Refusal{kNotText};
+
+    Classification classification = classifier_->classify(entry, path, *index_, now);
+    if (classification.tier == SafetyTier::protected_) return Refusal{"Protected: " + classification.reason};
+
+    std::vector<std::string> warnings;
+    if (!classification.rule) {
+        warnings.push_back(kUnrecognised);
+    } else {
+        const Rule& rule = *classification.rule;
+        for (const auto& app : rule.quitApps)
+            if (isAppRunning_(app)) return Refusal{"Quit " + app + " first. It is using this data."};
+        if (rule.cleanup.isCommand()) {
+            PlannedItem item;
+            item.entry = entry;
+            item.path = path;
+            item.bytes = entry.totalAlloc;
+            item.command = CommandSpec{rule.cleanup.argv, rule.cleanup.summary};
+            item.classification = std::move(classification);
+            return item;
+        }
+    }
+
+    if (auto app = owner(path, home_, runningApps_()))
+        return Refusal{*app + " is running and this looks like its data. Quit it first."};
+    if (!startsWith(path, home_ + "/")) return Refusal{kOutsideHome};
+
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
+
+    const std::string parent = path.substr(0, path.rfind('/'));
+    const std::string parentShown = parent.empty() ? "/" : parent;
+    char* real = ::realpath(parentShown.c_str(), nullptr);
+    if (!real) return Refusal{kParentUnreachable};
+    const bool throughLink = parentShown != real;
+    std::free(real);
+    if (throughLink) return Refusal{kThroughLink};
+
+    const int64_t currentMTime = static_cast<int64_t>(st.st_mtim.tv_sec);
+    const int64_t scannedMTime = static_cast<int64_t>(std::trunc(entry.mtime));
+    if (std::llabs(currentMTime - scannedMTime) > 2) warnings.push_back(kChangedSinceScan);
+    if (now - static_cast<double>(currentMTime) < 3600) warnings.push_back(kChangedRecently);
+
+    OpenFileResult users = openFileUsers_(path);
+    if (!users.users.empty()) {
+        std::string names;
+        for (size_t i = 0; i < users.users.size() && i < 3; ++i) names += (i ? ", " : "") + users.users[i];
+        return Refusal{"In use right now by " + names + ". Quit it first."};
+    }
+    if (!users.complete) warnings.push_back(kOpenCheckIncomplete);
+
+    PlannedItem item;
+    item.entry = entry;
+    item.path = path;
+    item.bytes = entry.totalAlloc;
+    item.contentsOnly = classification.rule && classification.rule->contentsOnly && entry.kind == EntryKind::directory;
+    item.classification = std::move(classification);
+    item.warnings = std::move(warnings);
+    return item;
+}

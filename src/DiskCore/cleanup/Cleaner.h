@@ -1,0 +1,113 @@
+#pragma once
+#include "audit/AuditLog.h"
+#include "rules/Classifier.h"
+#include "cleanup/CleanupPlan.h"
+#include "cleanup/CleanupReport.h"
+#include "index/EntryInfo.h"
+#include "index/Index.h"
+#include "platform/OpenFileResult.h"
+#include "cleanup/PurgeResult.h"
+#include "cleanup/RemovalMode.h"
+#include "cleanup/RuleCommandRunner.h"
+#include "platform/RunningApp.h"
+#include "cleanup/TrashedItems.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// The one service that removes anything from the disk. It turns a selection of scanned entries into a
+// checked plan (every entry planned with warnings or blocked with a reason), carries a plan out (checking
+// every item again right before it goes), and purges or restores what it put in the Trash. Every removal
+// is written to the audit log under one batch per run.
+//
+// The running system is asked through four injected functions; the system-backed ones are the static
+// defaults below, which callers pass explicitly. A cleaner never changes after construction.
+class Cleaner {
+public:
+    using IsAppRunning = std::function<bool(const std::string& name)>;
+    using RunningApps = std::function<std::vector<RunningApp>()>;
+    using OpenFileUsers = std::function<OpenFileResult(const std::string& path)>;
+    using RunCommand = std::function<CommandResult(const std::vector<std::string>& argv)>;
+    using PurgeResult = ::PurgeResult;
+    using RestoreResult = TrashedItems::RestoreResult;
+
+    // A refused check: the text becomes a blocked item's reason or a skipped outcome's text.
+    struct Refusal {
+        std::string text;
+        bool operator==(const Refusal&) const = default;
+    };
+
+    // `home` is resolved once (links followed, no trailing "/"), so a home reached through a symbolic link
+    // compares with the real paths the index holds.
+    Cleaner(std::shared_ptr<Index> index, std::shared_ptr<const Classifier> classifier, std::string home,
+            std::shared_ptr<AuditLog> audit, IsAppRunning isAppRunning, RunningApps runningApps,
+            OpenFileUsers openFileUsers, RunCommand runCommand);
+
+    const std::shared_ptr<Index>& index() const { return index_; }
+    const std::shared_ptr<const Classifier>& classifier() const { return classifier_; }
+    const std::string& home() const { return home_; }
+    const std::shared_ptr<AuditLog>& audit() const { return audit_; }
+
+    // Checks every selected entry (shortest path first, selection order among equal lengths; entries below
+    // an accepted one are dropped) and plans or blocks it. `now` is what the recent-change check measures
+    // from. Changes nothing.
+    CleanupPlan plan(const std::vector<EntryInfo>& selection, double now) const;
+
+    // Carries out the plan's items in order: checks each again, runs its command or removes its targets
+    // (to the Trash or for good), takes what left the disk out of the index and, unless it is a dry run,
+    // appends one audit batch. Blocks until every item is handled (commands have no time limit).
+    CleanupReport execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const;
+
+    // Deletes for good what this program put in the Trash and is still there (see TrashedItems).
+    PurgeResult purgeTrashed() const;
+    // Puts back what this program put in the Trash, one batch or everything: the items restored and one
+    // text per item that stayed in the Trash (see TrashedItems).
+    RestoreResult restore(std::optional<Uuid> batch) const;
+
+    // The display name of the running application whose data folder holds `path`, or none.
+    static std::optional<std::string> owner(const std::string& path, const std::string& home,
+                                            const std::vector<RunningApp>& among);
+
+    // Words of identifiers that say nothing about which application owns a folder.
+    static const std::unordered_set<std::string>& genericTokens();
+    // The application data folders inside ~/Library, in order.
+    static const std::vector<std::string>& libraryDataFolders();
+    // The per-application data folders of a Linux home, relative to it.
+    static const std::vector<std::string>& linuxDataRoots();
+
+    // The skip text of a safe folder whose every remaining piece is kept data.
+    static constexpr std::string_view onlySignInDataLeft = "Only sign-in data is left.";
+
+    // The system-backed checks (the current user's processes in /proc) and command runner.
+    static bool defaultIsAppRunning(const std::string& name);
+    static std::vector<RunningApp> defaultRunningApps();
+    static OpenFileResult defaultOpenFileUsers(const std::string& path);
+    static CommandResult defaultRunCommand(const std::vector<std::string>& argv);
+
+private:
+    friend struct CleanerTestAccess;
+    struct Removal;
+
+    std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now) const;
+    Removal remove(const std::string& path, uint64_t bytes, RemovalMode mode, bool dryRun) const;
+    bool holdsKeptData(const std::string& path) const;
+    std::vector<std::string> cleanableTargets(const std::string& path, int depth) const;
+    uint64_t indexedBytes(const std::string& path) const;
+
+    std::shared_ptr<Index> index_;
+    std::shared_ptr<const Classifier> classifier_;
+    std::string home_;
+    std::shared_ptr<AuditLog> audit_;
+    IsAppRunning isAppRunning_;
+    RunningApps runningApps_;
+    OpenFileUsers openFileUsers_;
+    RunCommand runCommand_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include "audit/AuditLog.h"
+#include "cleanup/PurgeResult.h"
+#include "util/Uuid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Deleting for good, or putting back, the items this program moved to the Trash, found through the
+// audit log alone (the items it lists as restorable). Each success leaves one audit record; failures
+// leave a text in the result and the item where it was. The scan index is not touched.
+class TrashedItems {
+public:
+    struct RestoreResult {
+        std::int64_t restored = 0;       // items moved back
+        std::vector<std::string> failed; // one text per item that stayed in the Trash
+    };
+
+    // Deletes every restorable item (with its .trashinfo) and appends one "purge" record per deleted
+    // item, all under one new batch.
+    static PurgeResult purge(AuditLog& audit);
+
+    // Moves the restorable items of one batch (of all batches when none is given) back to where they
+    // came from, never replacing anything there, and appends one "restore" record per item, carrying the
+    // batch and id of the record it undoes.
+    static RestoreResult restore(AuditLog& audit, std::optional<Uuid> batch);
+
+    // The failure text of an item whose recorded Trash location is not inside a Trash folder.
+    static std::string notInsideTrash(const std::string& trashedTo) { return trashedTo + ": not inside a Trash folder"; }
+    // The failure text of an item whose original location is taken.
+    static std::string occupied(const std::string& path) { return path + ": something already exists there"; }
+};

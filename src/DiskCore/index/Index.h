@@ -1,0 +1,134 @@
+#pragma once
+#include "index/EntryInfo.h"
+#include "index/EntryKind.h"
+#include "index/ForgetResult.h"
+#include "index/IndexError.h"
+#include "index/ScanErrorInfo.h"
+#include "index/ScanSummary.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class IndexStatementCache;
+
+// The scan index: one scan of a volume stored as one SQLite database. Every reader and writer of scan
+// data goes through it. The index keeps one connection for its lifetime and serialises every use of it
+// (queries, buffered row writes, error rows, subtree removals, saving) behind its own lock, so one
+// object may be shared between threads. Two processes may open the same file; SQLite's busy timeout
+// (5 s) is the only coordination between them.
+//
+// Reads never throw: a statement that cannot be prepared gives an empty answer. Creating, opening,
+// finishing and saving throw `IndexError` (or std::filesystem::filesystem_error when a folder cannot be
+// made). Row and error-row writes record their first failure, which `finish` reports.
+class Index {
+public:
+    using ForgetResult = ::ForgetResult;
+
+    // Number of buffered rows at which `append` writes the buffer.
+    static constexpr size_t flushThreshold = 50'000;
+
+    // A fresh index file: removes any file at `path` and its "-wal", "-shm" and "-journal" companions,
+    // creates the parent folders, creates the database with the schema (journal and synchronous off).
+    static std::shared_ptr<Index> create(const std::string& path);
+    // An existing database, unchanged (no PRAGMA, nothing created). Read-write opening of a missing path
+    // creates an empty database without tables: callers check for the file first.
+    static std::shared_ptr<Index> open(const std::string& path, bool readOnly = false);
+    // An index on SQLite's in-memory database, with the schema.
+    static std::shared_ptr<Index> createInMemory();
+
+    ~Index();
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    bool isInMemory() const { return isInMemory_; }
+
+    // --- Writing (the scanner) ---
+
+    // Buffers the rows; once 50,000 or more are buffered they are written in one transaction.
+    // Never throws: the first failure is recorded and later rows are dropped.
+    void append(const std::vector<Row>& rows);
+    void append(std::vector<Row>&& rows);
+    // Inserts one unreadable folder at once (not buffered). Failures are recorded, never thrown.
+    void recordError(const std::string& path, int32_t code);
+    // The first recorded write failure, if any (read under the lock).
+    std::optional<IndexError> writeError() const;
+    // Caps the database at about `maxBytes` (SQLite's max_page_count); writes beyond it fail as disk
+    // full. Keeps an in-memory index from taking more memory than the machine has.
+    void limitSize(uint64_t maxBytes);
+    // Writes the rest of the buffer, throws the recorded write error if there is one, else builds the
+    // secondary indexes and inserts the summary row.
+    void finish(const ScanSummary& summary);
+    // Copies this database (normally an in-memory one) into a file at `path`, replacing what is there.
+    // On failure no file is left at `path`.
+    void persist(const std::string& path);
+
+    // --- Queries ---
+
+    // Full path of an entry built from the names up to the root; "" for an id without a row.
+    std::string path(int64_t of) const;
+    // The entry id behind a full path, or nothing.
+    std::optional<int64_t> resolve(const std::string& path) const;
+    std::optional<EntryInfo> entry(int64_t id) const;
+    // At most `limit` children of a folder, largest `totalAlloc` first.
+    std::vector<EntryInfo> children(int64_t of, int64_t limit) const;
+    // Children whose `totalAlloc` is at least `minBytes`, largest first.
+    std::vector<EntryInfo> largeChildren(int64_t of, uint64_t minBytes, int64_t limit) const;
+    // Files (kind file), largest `allocSize` first.
+    std::vector<EntryInfo> largestFiles(int64_t limit) const;
+    // Folders, largest `selfAlloc` first.
+    std::vector<EntryInfo> densestDirectories(int64_t limit) const;
+    // Regular files, not repeated hard links, not clones counted at their private size, allocated size at
+    // least `minBytes`, whose logical size occurs at least twice among such files; largest first.
+    std::vector<EntryInfo> filesWithRepeatedSize(uint64_t minBytes) const;
+    // Entries whose name contains `name` (ASCII letters case-insensitive; "%" "_" "\" match literally),
+    // with `totalAlloc` at least `minSize` and, when given, of that kind; largest `totalAlloc` first.
+    std::vector<EntryInfo> search(const std::string& name, uint64_t minSize, std::optional<EntryKind> kind,
+                                  int64_t limit) const;
+    // Unreadable folders in the table's own order.
+    std::vector<ScanErrorInfo> errors(int64_t limit) const;
+    std::optional<ScanSummary> summary() const;
+    std::optional<int64_t> rootID() const;
+    // The summary's `started` (seconds since 1970), which identifies the scan; nothing without a summary.
+    std::optional<double> scanID() const;
+
+    // --- Subtree removal ---
+
+    // Removes the entry at `path` and everything below it, lowering every size and count that included
+    // it (ancestors' totals, the parent's own bytes, the scan's totals), in one transaction.
+    ForgetResult forgetChecked(const std::string& path);
+    // True exactly when `forgetChecked` answers `removed`.
+    bool forget(const std::string& path);
+
+private:
+    // One statement parameter: a 64-bit integer, or text that SQLite copies.
+    struct Bind {
+        Bind(int64_t value) : isText(false), integer(value) {}
+        Bind(std::string value) : isText(true), text(std::move(value)) {}
+        bool isText;
+        int64_t integer = 0;
+        std::string text;
+    };
+
+    Index(const std::string& path, bool readOnly);
+
+    void runScript(const char* sql);
+    void flushLocked();
+    void recordLocked(int result);
+    std::optional<EntryInfo> entryLocked(int64_t id) const;
+    std::optional<int64_t> resolveLocked(const std::string& path) const;
+    std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
+
+    sqlite3* db_ = nullptr;
+    // Prepared read statements kept for reuse; used only with the lock held.
+    std::unique_ptr<IndexStatementCache> statements_;
+    mutable std::mutex lock_;
+    std::vector<Row> buffer_;
+    std::optional<IndexError> writeError_;
+    bool isInMemory_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/RawEntry.h"
+
+// Reads one folder in bulk: the names with getdents64, then one statx per entry relative to the open
+// folder (never following links, never triggering an automount). Has no state; safe from many threads.
+class BulkDir {
+public:
+    struct Result {
+        std::vector<RawEntry> entries; // in the order the file system returned them, without "." and ".."
+        int32_t error = 0;             // 0 when the whole folder was read, else the errno of the failure
+    };
+
+    // How each entry's attributes are read. `statx` falls back to `fstatat` by itself on kernels without
+    // statx; `fstatat` forces the fallback (mount points are then found by a change of device).
+    enum class Method { statx, fstatat };
+
+    // Reads the folder at `path`. A folder that cannot be opened gives no entries and the errno of the
+    // open; a failure part-way gives the entries read so far and the errno. An entry that vanished
+    // between listing and statx is dropped; one whose attributes cannot be read otherwise is kept with
+    // zero fields and its type from the listing.
+    static Result read(const std::string& path, Method method = Method::statx);
+};

@@ -1,0 +1,302 @@
+#include "platform/ProcessTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    bool ok() const { return fd >= 0; }
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { if (d) ::closedir(d); }
+};
+
+// The whole content of `name` below the folder `dirFd`; nothing when it can't be read.
+std::optional<std::string> readAt(int dirFd, const char* name) {
+    Fd f(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!f.ok()) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        return out;
+    }
+}
+
+std::optional<std::string> readLinkAt(int dirFd, const char* name) {
+    char buf[PATH_MAX + 64];
+    ssize_t n = ::readlinkat(dirFd, name, buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+bool isAllDigits(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+// The pids below `procRoot` owned by `uid`, ascending; an empty list and `ok` false when it can't be read.
+std::vector<int> userPids(const std::string& procRoot, uid_t uid, bool& ok) {
+    std::vector<int> pids;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(procRoot.c_str()));
+    ok = dir != nullptr;
+    if (!dir) return pids;
+    int rootFd = ::dirfd(dir.get());
+    while (dirent* e = ::readdir(dir.get())) {
+        if (!isAllDigits(e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(rootFd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) continue;
+        long pid = std::strtol(e->d_name, nullptr, 10);
+        if (pid > 0 && pid <= INT_MAX) pids.push_back(static_cast<int>(pid));
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// The forms of a path that held files may show (as given, and its real path) and whether it is a folder
+// (links followed).
+std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path) {
+    std::string target = path;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    if (target.empty() || target[0] != '/') return {{}, false};
+    struct stat st;
+    const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::vector<std::string> targets{target};
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        if (target != real) targets.emplace_back(real);
+        std::free(real);
+    }
+    return {targets, isFolder};
+}
+
+thread_local ProcessTable::SharedReading* currentReading = nullptr;
+
+} // namespace
+
+ProcessTable::SharedReading::SharedReading() : outer_(currentReading) { currentReading = this; }
+ProcessTable::SharedReading::~SharedReading() { currentReading = outer_; }
+ProcessTable::SharedReading* ProcessTable::SharedReading::current() { return currentReading; }
+
+std::vector<RunningApp> ProcessTable::SharedReading::runningApps() {
+    if (!apps_) apps_ = readApps();
+    return appsOf(*apps_);
+}
+
+bool ProcessTable::SharedReading::isAppRunning(const std::string& name) {
+    if (!apps_) apps_ = readApps();
+    return isRunning(*apps_, name);
+}
+
+OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
+    if (!files_) files_ = readFiles();
+    auto [targets, isFolder] = targetsFor(path);
+    return usersOf(*files_, targets, isFolder);
+}
+
+std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {
+    std::vector<AppProcess> processes;
+    bool ok = false;
+    for (int pid : userPids(procRoot, ::geteuid(), ok)) {
+        Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.ok()) continue;
+        auto exe = readLinkAt(dir.fd, "exe");
+        if (!exe || exe->empty()) continue;  // kernel threads, vanished processes
+        AppProcess p;
+        p.pid = pid;
+        p.exeName = executableName(*exe);
+        p.name = commName(readAt(dir.fd, "comm").value_or(""));
+        auto environ = readAt(dir.fd, "environ").value_or("");
+        auto id = environValue(environ, "FLATPAK_ID");
+        if (!id || id->empty()) id = environValue(environ, "SNAP_NAME");
+        p.identifier = id && !id->empty() ? *id : p.exeName;
+        processes.push_back(std::move(p));
+    }
+    return processes;
+}
+
+ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const std::string& procRoot, int ownPid,
+                                                  const std::vector<std::string>* mentioning) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, budgetSeconds)));
+    if (ownPid < 0) ownPid = ::getpid();
+    FileReading reading;
+    bool ok = false;
+    const auto pids = userPids(procRoot, ::geteuid(), ok);
+    if (!ok) {
+        reading.complete = false;
+        return reading;
+    }
+    for (int pid : pids) {
+        if (Clock::now() > deadline) {
+            reading.complete = false;
+            break;
+        }
+        if (pid == ownPid) continue;
+        Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.ok()) continue;
+        auto exe = readLinkAt(dir.fd, "exe");
+        if (!exe || exe->empty()) continue;  // kernel threads and zombies hold no files
+        HeldFiles held;
+        held.pid = pid;
+        held.paths.push_back(std::move(*exe));
+        Fd fdDir(::openat(dir.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir.ok()) {
+            if (DIR* d = ::fdopendir(fdDir.fd)) {
+                fdDir.fd = -1;  // owned by d now
+                std::unique_ptr<DIR, DirCloser> closer(d);
+                int seen = 0;
+                while (dirent* e = ::readdir(d)) {
+                    if (e->d_name[0] == '.') continue;
+                    if (++seen % 256 == 0 && Clock::now() > deadline) {
+                        reading.complete = false;
+                        break;
+                    }
+                    auto link = readLinkAt(::dirfd(d), e->d_name);
+                    if (link && !link->empty() && link->front() == '/') held.paths.push_back(std::move(*link));
+                }
+            }
+        }
+        if (auto maps = readAt(dir.fd, "maps")) {
+            const bool wanted = !mentioning || std::any_of(mentioning->begin(), mentioning->end(), [&](const std::string& t) {
+                return maps->find(t) != std::string::npos;
+            });
+            if (wanted)
+                for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
+        }
+        held.name = commName(readAt(dir.fd, "comm").value_or(""));
+        if (held.name.empty()) held.name = std::to_string(pid);
+        reading.processes.push_back(std::move(held));
+    }
+    if (Clock::now() > deadline) reading.complete = false;
+    return reading;
+}
+
+std::vector<RunningApp> ProcessTable::runningApps(const std::string& procRoot) { return appsOf(readApps(procRoot)); }
+
+bool ProcessTable::isAppRunning(const std::string& name, const std::string& procRoot) {
+    return isRunning(readApps(procRoot), name);
+}
+
+OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
+                                           int ownPid) {
+    auto [targets, isFolder] = targetsFor(path);
+    if (targets.empty()) return {};
+    return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, isFolder);
+}
+
+OpenFileResult ProcessTable::usersOf(const FileReading& reading, const std::vector<std::string>& targets,
+                                     bool targetIsFolder) {
+    OpenFileResult result;
+    result.complete = reading.complete;
+    for (const auto& process : reading.processes) {
+        const bool held = std::any_of(process.paths.begin(), process.paths.end(), [&](const std::string& candidate) {
+            return std::any_of(targets.begin(), targets.end(),
+                               [&](const std::string& t) { return holds(candidate, t, targetIsFolder); });
+        });
+        if (held && std::find(result.users.begin(), result.users.end(), process.name) == result.users.end())
+            result.users.push_back(process.name);
+    }
+    return result;
+}
+
+std::vector<RunningApp> ProcessTable::appsOf(const std::vector<AppProcess>& processes) {
+    std::vector<RunningApp> apps;
+    for (const auto& p : processes) {
+        if (p.name.empty() || p.identifier.empty()) continue;
+        RunningApp app{p.name, p.identifier};
+        if (std::find(apps.begin(), apps.end(), app) == apps.end()) apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+bool ProcessTable::isRunning(const std::vector<AppProcess>& processes, const std::string& name) {
+    if (name.empty()) return false;
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const AppProcess& p) { return p.name == name || p.exeName == name; });
+}
+
+bool ProcessTable::holds(std::string_view candidate, std::string_view target, bool targetIsFolder) {
+    if (target.empty() || candidate.empty()) return false;
+    if (candidate == target) return true;
+    if (!targetIsFolder) return false;
+    if (target == "/") return candidate.front() == '/';
+    return candidate.size() > target.size() + 1 && candidate.substr(0, target.size()) == target &&
+           candidate[target.size()] == '/';
+}
+
+std::vector<std::string> ProcessTable::mappedPaths(std::string_view maps) {
+    std::vector<std::string> paths;
+    size_t pos = 0;
+    while (pos < maps.size()) {
+        size_t end = maps.find('\n', pos);
+        if (end == std::string_view::npos) end = maps.size();
+        std::string_view line = maps.substr(pos, end - pos);
+        pos = end + 1;
+        // address perms offset dev inode [path]; the path is what follows the fifth field's spaces.
+        size_t at = 0;
+        bool complete = true;
+        for (int field = 0; field < 5; ++field) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            size_t fieldEnd = line.find(' ', at);
+            if (at >= line.size() || fieldEnd == std::string_view::npos) {
+                complete = false;
+                break;
+            }
+            at = fieldEnd;
+        }
+        if (!complete) continue;
+        while (at < line.size() && line[at] == ' ') ++at;
+        std::string_view p = line.substr(at);
+        if (p.empty() || p.front() != '/') continue;
+        if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.emplace_back(p);
+    }
+    return paths;
+}
+
+std::optional<std::string> ProcessTable::environValue(std::string_view environ, std::string_view key) {
+    size_t pos = 0;
+    while (pos < environ.size()) {
+        size_t end = environ.find('\0', pos);
+        if (end == std::string_view::npos) end = environ.size();
+        std::string_view pair = environ.substr(pos, end - pos);
+        if (pair.size() > key.size() && pair.substr(0, key.size()) == key && pair[key.size()] == '=')
+            return std::string(pair.substr(key.size() + 1));
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string ProcessTable::commName(std::string_view comm) {
+    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.remove_suffix(1);
+    return std::string(comm);
+}
+
+std::string ProcessTable::executableName(std::string_view exeTarget) {
+    constexpr std::string_view deleted = " (deleted)";
+    if (exeTarget.size() > deleted.size() && exeTarget.substr(exeTarget.size() - deleted.size()) == deleted)
+        exeTarget.remove_suffix(deleted.size());
+    size_t slash = exeTarget.rfind('/');
+    return std::string(slash == std::string_view::npos ? exeTarget : exeTarget.substr(slash + 1));
+}

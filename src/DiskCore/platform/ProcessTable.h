@@ -1,0 +1,104 @@
+#pragma once
+#include "platform/OpenFileResult.h"
+#include "platform/RunningApp.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the running system knows about the current user's processes, read from /proc: the running
+// applications and which programs hold a path open. The /proc root can be pointed elsewhere so a
+// fixture tree can stand in for the system; the parsing and matching helpers are pure.
+class ProcessTable {
+public:
+    // One of the user's processes as the application checks see it.
+    struct AppProcess {
+        int pid = 0;
+        std::string name;       // short name (comm)
+        std::string exeName;    // file name of its executable
+        std::string identifier; // Flatpak or Snap id, else the executable's file name
+    };
+
+    // The files one process holds: the executable it runs, what its file descriptors name and its
+    // memory-mapped files. Never its working or root folder.
+    struct HeldFiles {
+        int pid = 0;
+        std::string name;
+        std::vector<std::string> paths;
+    };
+
+    // A reading of the files every process of the user holds, and whether it ran to its end in time.
+    struct FileReading {
+        std::vector<HeldFiles> processes; // pid order
+        bool complete = true;
+    };
+
+    // While an object of this class lives, the system-backed checks on this thread read /proc once and
+    // answer every later question from that reading. Planning a large selection uses it so a thousand
+    // items don't mean a thousand walks of /proc; removal checks run without it and read afresh.
+    class SharedReading {
+    public:
+        SharedReading();
+        ~SharedReading();
+        SharedReading(const SharedReading&) = delete;
+        SharedReading& operator=(const SharedReading&) = delete;
+
+        // The reading of this thread's innermost live object, or null.
+        static SharedReading* current();
+
+        std::vector<RunningApp> runningApps();
+        bool isAppRunning(const std::string& name);
+        OpenFileResult openFileUsers(const std::string& path);
+
+    private:
+        std::optional<std::vector<AppProcess>> apps_;
+        std::optional<FileReading> files_;
+        SharedReading* outer_;
+    };
+
+    // The current user's processes in pid order, each with both a name and an identifier, every
+    // (name, identifier) pair once. Kernel threads and processes whose executable can't be read are left out.
+    static std::vector<RunningApp> runningApps(const std::string& procRoot = "/proc");
+
+    // Whether one of the current user's processes has the short name `name` or runs an executable of
+    // that file name. Both comparisons are exact.
+    static bool isAppRunning(const std::string& name, const std::string& procRoot = "/proc");
+
+    // The programs of the current user (this process excepted) holding `path` open: through an open file
+    // descriptor, a memory-mapped file or the executable they run. A folder (links followed) counts as
+    // held when anything below it is; a process's working and root folders never count. Names are given
+    // once each, in pid order. When reading /proc takes longer than `budgetSeconds` the check stops with
+    // what it found and `complete` false.
+    static OpenFileResult openFileUsers(const std::string& path, double budgetSeconds = 8.0,
+                                        const std::string& procRoot = "/proc", int ownPid = -1);
+
+    // The user's processes that run an executable (kernel threads and vanished processes left out).
+    static std::vector<AppProcess> readApps(const std::string& procRoot = "/proc");
+    // The files the user's processes hold (this process excepted when `ownPid` is -1, or that pid). With
+    // `mentioning`, a process's memory map is only looked through when its text names one of those paths
+    // somewhere (a quick way to skip most maps when one path is checked).
+    static FileReading readFiles(double budgetSeconds = 8.0, const std::string& procRoot = "/proc", int ownPid = -1,
+                                 const std::vector<std::string>* mentioning = nullptr);
+
+    // --- pure helpers ---
+
+    // The open-file answer for `path` from a reading: the names of the processes holding it, once each,
+    // in reading order. `targets` are the forms of the path to look for (as given and its real path).
+    static OpenFileResult usersOf(const FileReading& reading, const std::vector<std::string>& targets,
+                                  bool targetIsFolder);
+    // Applications of a reading, every (name, identifier) pair once, in order.
+    static std::vector<RunningApp> appsOf(const std::vector<AppProcess>& processes);
+    static bool isRunning(const std::vector<AppProcess>& processes, const std::string& name);
+    // Whether `candidate` (a path a process holds) is `target` itself or, for a folder, lies below it.
+    static bool holds(std::string_view candidate, std::string_view target, bool targetIsFolder);
+    // The file paths of a /proc/<pid>/maps text, in order, each once (anonymous and special regions left out).
+    static std::vector<std::string> mappedPaths(std::string_view maps);
+    // The value of `key` in a /proc/<pid>/environ text (NUL-separated KEY=value pairs).
+    static std::optional<std::string> environValue(std::string_view environ, std::string_view key);
+    // The short name of a /proc/<pid>/comm text (without its line feed).
+    static std::string commName(std::string_view comm);
+    // The file name of an executable link's target, without the " (deleted)" mark of a replaced file.
+    static std::string executableName(std::string_view exeTarget);
+};

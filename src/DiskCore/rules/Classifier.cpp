@@ -1,0 +1,300 @@
+#include "rules/Classifier.h"
+
+#include "rules/BuiltInRules.h"
+#include "rules/RulesDocument.h"
+#include "platform/UserFolders.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::string_view kRoot = "/";
+constexpr double kSecondsPerDay = 86'400;
+constexpr std::int64_t kDefaultStaleDays = 30;
+
+// The folder holding `path`: trailing slashes dropped, then the last component and the slashes before it.
+// "" when there is no slash at all. The answer is always a leading part of `path`.
+std::string_view parentOf(std::string_view path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    std::string_view trimmed = path.substr(0, end);
+    size_t slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return path.substr(0, 1);
+    size_t e = slash;
+    while (e > 1 && trimmed[e - 1] == '/') --e;
+    return path.substr(0, e);
+}
+
+// The last path component; "/" for the root (and for any run of slashes), "" for "".
+std::string_view leafName(std::string_view path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    std::string_view trimmed = path.substr(0, end);
+    if (trimmed == kRoot) return trimmed;
+    size_t slash = trimmed.rfind('/');
+    return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string resolvedHome(const std::string& home) {
+    if (home.empty()) return home;
+    char buf[PATH_MAX];
+    if (::realpath(home.c_str(), buf)) return buf;
+    return home;
+}
+
+double currentTime() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// A "safe" user rule may only name folders under the home folder whose first component is spelled out.
+bool namesSpecificHomeFolder(const std::string& path) {
+    if (!path.starts_with("~/")) return false;
+    std::string_view rest = std::string_view(path).substr(2);
+    size_t i = 0;
+    while (i < rest.size() && rest[i] == '/') ++i;
+    if (i == rest.size()) return false;
+    size_t j = rest.find('/', i);
+    std::string_view first = rest.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
+    return first.find('*') == std::string_view::npos;
+}
+
+// Trailing slashes and runs of slashes name the same file as the plain form ("/a//b/" is "/a/b"), so they
+// must not hide a rule's path. Nothing else is rewritten.
+bool needsTidying(std::string_view path) {
+    if (path.size() > 1 && path.back() == '/') return true;
+    return path.find("//") != std::string_view::npos;
+}
+
+std::string tidied(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path)
+        if (!(c == '/' && !out.empty() && out.back() == '/')) out.push_back(c);
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+} // namespace
+
+Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
+    : home_(resolvedHome(home)), rules_(std::move(rules)) {
+    for (uint32_t i = 0; i < rules_.size(); ++i) {
+        const Rule& rule = rules_[i];
+        if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
+            for (const auto& name : rule.names) keepInsideLeafNames_.insert(GlobPattern::lowered(name));
+            for (const auto& path : rule.paths) {
+                std::string_view leaf = leafName(path);
+                if (leaf.find('*') == std::string_view::npos) keepInsideLeafNames_.insert(GlobPattern::lowered(leaf));
+            }
+        }
+        for (const auto& path : rule.paths) {
+            std::string expanded;
+            if (path.starts_with("~/")) expanded = home_ + path.substr(1);
+            else if (path == "~") expanded = home_;
+            else expanded = path;
+            if (expanded.find('*') != std::string::npos) globs_.push_back(Glob{GlobPattern(expanded), i});
+            else exact_[GlobPattern::lowered(expanded)].push_back(i);
+        }
+        for (const auto& name : rule.names) byName_[GlobPattern::lowered(name)].push_back(i);
+    }
+}
+
+std::string Classifier::userRulesURL() { return UserFolders::dataFile("rules.json"); }
+
+Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const std::string& /*home*/) {
+    LoadedRules result;
+    std::string text;
+    if (!readWholeFile(from, text)) return result;
+    auto document = RulesDocument::read(text);
+    if (!document) {
+        result.problems.push_back(std::string(leafName(from)) + " isn't a valid list of rules, so none were loaded.");
+        return result;
+    }
+    for (Rule& rule : *document) {
+        if (rule.paths.empty() && rule.names.empty()) {
+            result.problems.push_back(rule.id + ": needs at least one path or name.");
+            continue;
+        }
+        if (rule.tier == SafetyTier::safe) {
+            bool specific = rule.names.empty();
+            for (const auto& path : rule.paths) specific = specific && namesSpecificHomeFolder(path);
+            if (!specific) {
+                result.problems.push_back(rule.id +
+                    ": a \"safe\" rule must name a specific folder under ~/ (no wildcards at the first level, "
+                    "no bare names). Use \"review\" instead.");
+                continue;
+            }
+        }
+        rule.id = "user:" + rule.id;
+        rule.cleanup = CleanupMethod::trash();
+        rule.overridesProtected = false;
+        rule.overridable = false;
+        rule.keepInside = false;
+        rule.projectMarkers.clear();
+        result.rules.push_back(std::move(rule));
+    }
+    return result;
+}
+
+std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, const std::vector<Rule>& userRules) {
+    std::vector<Rule> all = BuiltInRules::rules();
+    all.insert(all.end(), userRules.begin(), userRules.end());
+    return std::make_shared<const Classifier>(std::move(all), home);
+}
+
+std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& home) {
+    return standard(home, loadUserRules(userRulesURL(), home).rules);
+}
+
+void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,
+                               std::vector<Candidate>& out) const {
+    if (auto it = exact_.find(loweredAt); it != exact_.end())
+        for (uint32_t r : it->second) out.push_back({r, at});
+    if (auto it = byName_.find(leafName(loweredAt)); it != byName_.end())
+        for (uint32_t r : it->second) out.push_back({r, at});
+    for (size_t g = 0; g < globs_.size(); ++g)
+        if (globPossible[g] && globs_[g].pattern.matchesLowered(loweredAt)) out.push_back({globs_[g].rule, at});
+}
+
+Classification Classifier::classify(std::string_view path, const std::optional<ProjectContext>& context,
+                                    double now) const {
+    if (needsTidying(path)) {
+        const std::string plain = tidied(path);
+        return classify(std::string_view(plain), context, now);
+    }
+    const std::string lowered = GlobPattern::lowered(path);
+
+    // Every level below is a leading part of `path` (except a bare "/" reached from a relative path), so a
+    // glob whose literal beginning is not a leading part of the whole path cannot match at any level.
+    std::vector<char> globPossible(globs_.size());
+    for (size_t g = 0; g < globs_.size(); ++g) globPossible[g] = std::string_view(lowered).starts_with(globs_[g].pattern.literalPrefix());
+    std::vector<char> everyGlob(globs_.size(), 1);
+
+    std::vector<Candidate> candidates;
+    std::string_view current = path;
+    for (;;) {
+        const bool leading = !current.empty() ? current.data() == path.data() : true;
+        std::string_view loweredCurrent =
+            leading ? std::string_view(lowered).substr(0, current.size()) : current;
+        appendMatches(current, loweredCurrent, leading ? globPossible : everyGlob, candidates);
+        if (current == kRoot || current.empty()) break;
+        std::string_view parent = parentOf(current);
+        if (parent.empty()) parent = kRoot;
+        if (parent == current) break;
+        current = parent;
+    }
+    return decide(path, candidates, context, now);
+}
+
+Classification Classifier::classify(std::string_view path) const { return classify(path, std::nullopt, currentTime()); }
+
+Classification Classifier::decide(std::string_view path, const std::vector<Candidate>& candidates,
+                                  const std::optional<ProjectContext>& context, double now) const {
+    if (candidates.empty()) return fallback(path);
+
+    const Candidate& first = candidates.front();
+    const Rule& firstRule = rules_[first.rule];
+    const Candidate* firstProtected = nullptr;
+    const Candidate* firstFixed = nullptr; // the first protected candidate that is not overridable
+    for (const auto& c : candidates) {
+        const Rule& r = rules_[c.rule];
+        if (r.tier != SafetyTier::protected_) continue;
+        if (!firstProtected) firstProtected = &c;
+        if (!r.overridable && !firstFixed) firstFixed = &c;
+    }
+
+    auto matchedPath = [&](std::string_view at) -> std::optional<std::string> {
+        if (at == path) return std::nullopt;
+        return std::string(at);
+    };
+
+    if (!firstProtected || firstRule.tier == SafetyTier::protected_ || (firstRule.overridesProtected && !firstFixed)) {
+        Classification result;
+        result.rule = firstRule;
+        result.matchedPath = matchedPath(first.at);
+        if (firstRule.projectMarkers.empty()) {
+            result.tier = firstRule.tier;
+            result.reason = firstRule.description;
+        } else {
+            Classification project = projectTier(firstRule, context, now);
+            result.tier = project.tier;
+            result.reason = std::move(project.reason);
+        }
+        return result;
+    }
+
+    const Candidate& decider = firstFixed ? *firstFixed : *firstProtected;
+    const Rule& rule = rules_[decider.rule];
+    Classification result;
+    result.tier = SafetyTier::protected_;
+    result.rule = rule;
+    result.matchedPath = matchedPath(decider.at);
+    result.reason = "Inside protected data: " + rule.name + ".";
+    return result;
+}
+
+Classification Classifier::projectTier(const Rule& rule, const std::optional<ProjectContext>& context,
+                                       double now) const {
+    Classification result;
+    bool hasMarker = false;
+    if (context)
+        for (const auto& marker : rule.projectMarkers)
+            if (context->siblingNames.count(marker)) { hasMarker = true; break; }
+    if (!hasMarker) {
+        result.tier = SafetyTier::review;
+        result.reason = rule.name + " with no project file next to it, so it may not be regenerable.";
+        return result;
+    }
+
+    double changed = context->itemMTime;
+    if (context->markerMTime && *context->markerMTime > changed) changed = *context->markerMTime;
+    const double elapsedDays = (now - changed) / kSecondsPerDay;
+    // Truncated toward zero; a time in the future (or a nonsensical one) counts as today.
+    std::int64_t days = 0;
+    if (elapsedDays > 0) days = elapsedDays >= 1e15 ? static_cast<std::int64_t>(1e15) : static_cast<std::int64_t>(elapsedDays);
+
+    if (days < rule.staleDays.value_or(kDefaultStaleDays)) {
+        result.tier = SafetyTier::review;
+        result.reason = rule.name + ": the project was changed " + std::to_string(days) + " day" +
+                        (days == 1 ? "" : "s") + " ago, so you may still be using it.";
+    } else {
+        result.tier = SafetyTier::safe;
+        result.reason = rule.description + " The project hasn't been touched for " + std::to_string(days) + " days.";
+    }
+    return result;
+}
+
+Classification Classifier::fallback(std::string_view path) const {
+    Classification result;
+    const bool inHome = path == home_ || (path.size() > home_.size() && path.starts_with(home_) && path[home_.size()] == '/');
+    if (inHome) {
+        result.tier = SafetyTier::review;
+        result.reason = "Not recognised. Check what it is before removing it.";
+    } else {
+        result.tier = SafetyTier::protected_;
+        result.reason = "Outside your home folder and not recognised, so it is left alone.";
+    }
+    return result;
+}
+
+bool Classifier::mustKeepInside(std::string_view path) const {
+    Classification c = classify(path);
+    return c.tier == SafetyTier::protected_ && c.rule && c.rule->keepInside;
+}

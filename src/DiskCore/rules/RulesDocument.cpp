@@ -1,0 +1,120 @@
+#include "rules/RulesDocument.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+using nlohmann::json;
+
+namespace {
+
+// Thrown inside the reader only; read() turns it into "not a rules document".
+struct Unreadable {};
+
+const json* member(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::string requiredString(const json& object, const char* key) {
+    const json* v = member(object, key);
+    if (!v || !v->is_string()) throw Unreadable{};
+    return v->get<std::string>();
+}
+
+std::optional<std::string> optionalString(const json& object, const char* key) {
+    const json* v = member(object, key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) throw Unreadable{};
+    return v->get<std::string>();
+}
+
+std::vector<std::string> stringList(const json& v) {
+    if (!v.is_array()) throw Unreadable{};
+    std::vector<std::string> out;
+    out.reserve(v.size());
+    for (const json& item : v) {
+        if (!item.is_string()) throw Unreadable{};
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::vector<std::string> optionalList(const json& object, const char* key) {
+    const json* v = member(object, key);
+    return v ? stringList(*v) : std::vector<std::string>{};
+}
+
+bool optionalBool(const json& object, const char* key, bool fallback) {
+    const json* v = member(object, key);
+    if (!v) return fallback;
+    if (!v->is_boolean()) throw Unreadable{};
+    return v->get<bool>();
+}
+
+std::optional<std::int64_t> optionalInteger(const json& object, const char* key) {
+    const json* v = member(object, key);
+    if (!v) return std::nullopt;
+    if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<std::int64_t>();
+    if (v->is_number_unsigned()) {
+        auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw Unreadable{};
+        return static_cast<std::int64_t>(u);
+    }
+    throw Unreadable{};
+}
+
+CleanupMethod cleanupMethod(const json& object) {
+    const json* v = member(object, "cleanup");
+    if (!v) return CleanupMethod::trash();
+    if (!v->is_object()) throw Unreadable{};
+    std::string type = requiredString(*v, "type");
+    if (type != "command") return CleanupMethod::trash();
+    const json* argv = member(*v, "argv");
+    if (!argv) throw Unreadable{};
+    auto args = stringList(*argv);
+    return CleanupMethod::command(std::move(args), requiredString(*v, "summary"));
+}
+
+Rule readRule(const json& object) {
+    if (!object.is_object()) throw Unreadable{};
+    Rule r;
+    r.id = requiredString(object, "id");
+    r.name = requiredString(object, "name");
+    r.description = requiredString(object, "description");
+    auto tier = safetyTierFromRawValue(requiredString(object, "tier"));
+    if (!tier) throw Unreadable{};
+    r.tier = *tier;
+    r.paths = optionalList(object, "paths");
+    r.names = optionalList(object, "names");
+    r.sideEffect = optionalString(object, "sideEffect");
+    r.cleanup = cleanupMethod(object);
+    r.quitApps = optionalList(object, "quitApps");
+    r.contentsOnly = optionalBool(object, "contentsOnly", false);
+    r.overridesProtected = optionalBool(object, "overridesProtected", false);
+    r.projectMarkers = optionalList(object, "projectMarkers");
+    r.staleDays = optionalInteger(object, "staleDays");
+    r.group = optionalString(object, "group");
+    r.suggest = optionalBool(object, "suggest", true);
+    r.overridable = optionalBool(object, "overridable", false);
+    r.keepInside = optionalBool(object, "keepInside", false);
+    return r;
+}
+
+} // namespace
+
+std::optional<std::vector<Rule>> RulesDocument::read(std::string_view text) {
+    json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
+    std::vector<Rule> rules;
+    rules.reserve(doc.size());
+    try {
+        for (const json& element : doc) rules.push_back(readRule(element));
+    } catch (const Unreadable&) {
+        return std::nullopt;
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return rules;
+}

@@ -1,0 +1,488 @@
+#include "scan/DiskScanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+namespace {
+
+// Lower-case extensions of folders that are shown as one item (bundles, libraries, archives).
+const std::unordered_set<std::string>& packageExtensions() {
+    static const std::unordered_set<std::string> set = {
+        "app", "photoslibrary", "musiclibrary", "tvlibrary", "bundle", "framework", "plugin", "kext",
+        "xcodeproj", "xcworkspace", "xcarchive", "playground", "sparsebundle", "sparseimage", "dmg", "pkg",
+        "rtfd", "download", "lproj", "appex", "prefpane", "saver", "qlgenerator"};
+    return set;
+}
+
+bool isPackageName(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return packageExtensions().count(ext) != 0;
+}
+
+uint64_t nonNegative(int64_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
+
+double nowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Rows waiting for the writer thread, at most this many (a larger single batch is let through alone).
+constexpr size_t writerQueueRows = 100'000;
+
+} // namespace
+
+size_t DiskScanner::HardKeyHash::operator()(const HardKey& k) const noexcept {
+    uint64_t h = k.id * 0x9E3779B97F4A7C15ull;
+    h ^= (k.dev + (k.isClone ? 0xD6E8FEB86659FD93ull : 0)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
+}
+
+struct DiskScanner::DirTask {
+    std::string path;
+    int64_t id = 0;
+    std::optional<int64_t> parentID;
+    std::string name;
+    int depth = 0;
+    double mtime = 0, atime = 0;
+    uint32_t uid = 0, flags = 0;
+    uint64_t inode = 0;
+    bool isPackage = false;
+};
+
+struct DiskScanner::Totals {
+    uint64_t alloc = 0;     // counted bytes of the subtree
+    uint64_t files = 0;     // non-folder entries of the subtree
+    uint64_t selfAlloc = 0; // counted bytes of the folder's own non-folder entries
+};
+
+struct DiskScanner::Expansion {
+    Totals own;
+    std::vector<DirTask> subfolders;
+    std::vector<Row> rows;
+    int32_t error = 0;
+};
+
+// A folder being walked: expanded, and waiting for its subfolders before its row can be written.
+struct DiskScanner::Node {
+    DirTask task;
+    Node* parent = nullptr;
+    std::vector<Row> rows;
+    Totals own;
+    int32_t error = 0;
+    std::atomic<uint64_t> childAlloc{0};
+    std::atomic<uint64_t> childFiles{0};
+    std::atomic<size_t> pending{0};
+};
+
+// Hands finished batches to the index on one thread of its own, so walking threads never wait for
+// SQLite; a full queue makes them wait for the writer, which always makes progress.
+class DiskScanner::RowWriter {
+public:
+    RowWriter(Index& index, std::function<void()> onWriteError,
+              std::function<void(const std::vector<Row>&)> observer)
+        : index_(index), onWriteError_(std::move(onWriteError)), observer_(std::move(observer)),
+          thread_([this] { loop(); }) {}
+    ~RowWriter() { close(); }
+
+    void push(std::vector<Row>&& batch) {
+        std::unique_lock guard(lock_);
+        spaceFreed_.wait(guard, [&] { return queuedRows_ == 0 || queuedRows_ + batch.size() <= writerQueueRows; });
+        queuedRows_ += batch.size();
+        queue_.push_back(std::move(batch));
+        available_.notify_one();
+    }
+
+    // Writes what is queued and stops the thread.
+    void close() {
+        {
+            std::lock_guard guard(lock_);
+            if (closed_) return;
+            closed_ = true;
+        }
+        available_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::vector<Row> batch;
+            {
+                std::unique_lock guard(lock_);
+                available_.wait(guard, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            const size_t n = batch.size();
+            if (observer_) observer_(batch);
+            index_.append(std::move(batch));
+            if (!reported_ && index_.writeError()) {
+                reported_ = true;
+                onWriteError_();
+            }
+            {
+                std::lock_guard guard(lock_);
+                queuedRows_ -= n;
+            }
+            spaceFreed_.notify_all();
+        }
+    }
+
+    Index& index_;
+    std::function<void()> onWriteError_;
+    std::function<void(const std::vector<Row>&)> observer_;
+    std::mutex lock_;
+    std::condition_variable available_;
+    std::condition_variable spaceFreed_;
+    std::deque<std::vector<Row>> queue_;
+    size_t queuedRows_ = 0;
+    bool closed_ = false;
+    bool reported_ = false;
+    std::thread thread_;
+};
+
+struct DiskScanner::Pool {
+    tbb::task_group group;
+    std::atomic<int> outstanding{0};
+    int concurrency = 1;
+    std::unique_ptr<RowWriter> writer;
+    Totals rootTotals;
+};
+
+DiskScanner::DiskScanner(ScanOptions options, std::shared_ptr<Index> index, ProgressFunction onProgress,
+                         FolderReader reader)
+    : options_(std::move(options)), index_(std::move(index)), onProgress_(std::move(onProgress)),
+      reader_(std::move(reader)) {
+    options_.root = normalizedRoot(options_.root);
+    if (!reader_) reader_ = [](const std::string& path) { return BulkDir::read(path); };
+    if (options_.enteredMounts) {
+        enteredMounts_ = *options_.enteredMounts;
+    } else if (auto home = ScanOptions::homeMountPoint()) {
+        enteredMounts_.push_back(*home);
+    }
+}
+
+DiskScanner::~DiskScanner() = default;
+
+std::string DiskScanner::normalizedRoot(const std::string& root) {
+    std::string r = root;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+bool DiskScanner::isExcluded(const std::string& path) const {
+    for (const auto& prefix : options_.excluded) {
+        if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        if (path.size() == prefix.size() || path[prefix.size()] == '/') return true;
+    }
+    return false;
+}
+
+bool DiskScanner::isEnteredMount(const std::string& path) const {
+    return std::find(enteredMounts_.begin(), enteredMounts_.end(), path) != enteredMounts_.end();
+}
+
+void DiskScanner::report(uint64_t files, uint64_t dirs, uint64_t bytes) {
+    ScanProgress progress;
+    {
+        std::lock_guard guard(stateLock_);
+        fileCount_ += files;
+        dirCount_ += dirs;
+        byteCount_ += bytes;
+        sinceReport_ += files;
+        if (sinceReport_ <= 4'999) return;
+        sinceReport_ = 0;
+        progress = {fileCount_, dirCount_, byteCount_};
+    }
+    if (onProgress_) onProgress_(progress);
+}
+
+DiskScanner::Expansion DiskScanner::expand(const DirTask& task) {
+    Expansion x;
+    {
+        std::lock_guard guard(stateLock_);
+        if (aborted_) return x;
+    }
+    BulkDir::Result read = reader_(task.path);
+    if (read.error != 0) {
+        index_->recordError(task.path, read.error);
+        std::lock_guard guard(stateLock_);
+        ++errorCount_;
+    }
+    x.error = read.error;
+    int64_t base;
+    {
+        std::lock_guard guard(stateLock_);
+        base = nextID_;
+        nextID_ += static_cast<int64_t>(read.entries.size());
+    }
+
+    const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
+    uint64_t skippedFolders = 0;
+    x.rows.reserve(read.entries.size());
+    for (size_t i = 0; i < read.entries.size(); ++i) {
+        RawEntry& e = read.entries[i];
+        const int64_t id = base + static_cast<int64_t>(i);
+        if (e.type == RawEntry::typeDirectory) {
+            std::string childPath = prefix + e.name;
+            const bool excluded = isExcluded(childPath);
+            if (excluded || (e.isMountPoint && !isEnteredMount(childPath))) {
+                Row row;
+                row.id = id;
+                row.parentID = task.id;
+                row.name = std::move(e.name);
+                row.kind = EntryKind::directory;
+                row.mtime = e.modTime;
+                row.atime = e.accTime;
+                row.uid = e.uid;
+                row.flags = e.flags;
+                row.inode = e.fileID;
+                row.skipKind = excluded ? 1 : 2;
+                x.rows.push_back(std::move(row));
+                ++skippedFolders;
+                continue;
+            }
+            DirTask sub;
+            sub.path = std::move(childPath);
+            sub.id = id;
+            sub.parentID = task.id;
+            sub.isPackage = isPackageName(e.name);
+            sub.name = std::move(e.name);
+            sub.depth = task.depth + 1;
+            sub.mtime = e.modTime;
+            sub.atime = e.accTime;
+            sub.uid = e.uid;
+            sub.flags = e.flags;
+            sub.inode = e.fileID;
+            x.subfolders.push_back(std::move(sub));
+            continue;
+        }
+
+        const uint64_t raw = nonNegative(e.allocSize);
+        uint64_t counted = raw;
+        bool duplicate = false;
+        EntryKind kind = EntryKind::other;
+        if (e.type == RawEntry::typeRegular) {
+            kind = EntryKind::file;
+            if (e.linkCount >= 2) {
+                std::lock_guard guard(stateLock_);
+                if (!seenLinks_.insert(HardKey{e.devID, e.fileID, false}).second) {
+                    counted = 0;
+                    duplicate = true;
+                }
+            }
+            if (!duplicate && e.hasCloneInfo && e.cloneID != 0 && nonNegative(e.privateSize) < raw) {
+                std::lock_guard guard(stateLock_);
+                if (!seenLinks_.insert(HardKey{e.devID, e.cloneID, true}).second) counted = nonNegative(e.privateSize);
+            }
+        } else if (e.type == RawEntry::typeSymlink) {
+            kind = EntryKind::symlink;
+        }
+        x.own.selfAlloc += counted;
+        x.own.files += 1;
+
+        Row row;
+        row.id = id;
+        row.parentID = task.id;
+        row.name = std::move(e.name);
+        row.kind = kind;
+        row.allocSize = counted;
+        row.logicalSize = nonNegative(e.dataLength);
+        row.totalAlloc = counted;
+        row.fileCount = 1;
+        row.mtime = e.modTime;
+        row.atime = e.accTime;
+        row.uid = e.uid;
+        row.flags = e.flags;
+        row.inode = e.fileID;
+        row.nlink = e.linkCount;
+        row.isHardlinkDup = duplicate;
+        row.rawAlloc = raw;
+        row.cloneID = e.cloneID;
+        x.rows.push_back(std::move(row));
+    }
+    x.own.alloc = x.own.selfAlloc;
+    report(x.own.files, 1 + skippedFolders, x.own.selfAlloc);
+    return x;
+}
+
+void DiskScanner::spawn(Node* node) {
+    pool_->outstanding.fetch_add(1, std::memory_order_relaxed);
+    pool_->group.run([this, node] {
+        walk(node);
+        pool_->outstanding.fetch_sub(1, std::memory_order_relaxed);
+    });
+}
+
+// Walks depth-first from `start` on the current thread. Folders shallower than the parallel depth give
+// each subfolder a task of its own; deeper ones are walked here, except that the oldest waiting folder
+// is handed to a new task whenever the pool has fewer tasks than threads, so one huge subtree is still
+// shared out.
+void DiskScanner::walk(Node* start) {
+    std::deque<Node*> stack{start};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        Expansion x = expand(node->task);
+        node->rows = std::move(x.rows);
+        node->own = x.own;
+        node->error = x.error;
+        if (x.subfolders.empty()) {
+            complete(node);
+        } else {
+            // The folder's own entries are final now; only its row waits for the subtree. Writing them
+            // at once keeps the index's inserts close to id order and the waiting folders small.
+            if (!node->rows.empty()) pool_->writer->push(std::move(node->rows));
+            node->rows.clear();
+            node->pending.store(x.subfolders.size(), std::memory_order_relaxed);
+            const bool parallel = node->task.depth < options_.parallelDepth;
+            std::vector<Node*> children;
+            children.reserve(x.subfolders.size());
+            for (auto& sub : x.subfolders) {
+                Node* child = new Node;
+                child->task = std::move(sub);
+                child->parent = node;
+                children.push_back(child);
+            }
+            if (parallel) {
+                for (Node* child : children) spawn(child);
+            } else {
+                // Reversed, so the first subfolder read is the next one walked.
+                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+            }
+        }
+        while (stack.size() > 1 && pool_->outstanding.load(std::memory_order_relaxed) < pool_->concurrency) {
+            Node* oldest = stack.front();
+            stack.pop_front();
+            spawn(oldest);
+        }
+    }
+}
+
+// Writes a folder's row once its whole subtree is written (for a folder without subfolders, in one batch
+// after its files and skipped subfolders), and passes its sums up; the last subfolder of a parent to
+// complete completes the parent.
+void DiskScanner::complete(Node* node) {
+    while (node) {
+        Totals sums;
+        sums.alloc = node->own.alloc + node->childAlloc.load(std::memory_order_relaxed);
+        sums.files = node->own.files + node->childFiles.load(std::memory_order_relaxed);
+        sums.selfAlloc = node->own.selfAlloc;
+
+        Row row;
+        row.id = node->task.id;
+        row.parentID = node->task.parentID;
+        row.name = node->task.name;
+        row.kind = EntryKind::directory;
+        row.totalAlloc = sums.alloc;
+        row.fileCount = sums.files;
+        row.selfAlloc = sums.selfAlloc;
+        row.mtime = node->task.mtime;
+        row.atime = node->task.atime;
+        row.uid = node->task.uid;
+        row.flags = node->task.flags;
+        row.inode = node->task.inode;
+        row.isPackage = node->task.isPackage;
+        row.err = node->error;
+        node->rows.push_back(std::move(row));
+        pool_->writer->push(std::move(node->rows));
+
+        Node* parent = node->parent;
+        delete node;
+        if (!parent) {
+            pool_->rootTotals = sums;
+            return;
+        }
+        parent->childAlloc.fetch_add(sums.alloc, std::memory_order_relaxed);
+        parent->childFiles.fetch_add(sums.files, std::memory_order_relaxed);
+        node = parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1 ? parent : nullptr;
+    }
+}
+
+ScanSummary DiskScanner::run() {
+    const double started = nowSeconds();
+    const std::string& root = options_.root;
+
+    struct statx stx {};
+    if (::statx(AT_FDCWD, root.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &stx) != 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error != ENOSYS || ::lstat(root.c_str(), &st) != 0)
+            throw IndexError::sqlite("cannot stat " + root + ": " + std::strerror(error == ENOSYS ? errno : error));
+        stx.stx_mtime.tv_sec = st.st_mtim.tv_sec;
+        stx.stx_atime.tv_sec = st.st_atim.tv_sec;
+        stx.stx_uid = st.st_uid;
+        stx.stx_ino = st.st_ino;
+    }
+
+    auto* rootNode = new Node;
+    {
+        std::lock_guard guard(stateLock_);
+        rootNode->task.id = nextID_++;
+    }
+    rootNode->task.path = root;
+    rootNode->task.name = root;
+    rootNode->task.mtime = static_cast<double>(stx.stx_mtime.tv_sec);
+    rootNode->task.atime = static_cast<double>(stx.stx_atime.tv_sec);
+    rootNode->task.uid = stx.stx_uid;
+    uint32_t flags = 0;
+    const uint64_t attrs = stx.stx_attributes & stx.stx_attributes_mask;
+    if (attrs & STATX_ATTR_NODUMP) flags |= 0x1;
+    if (attrs & STATX_ATTR_IMMUTABLE) flags |= 0x2;
+    if (attrs & STATX_ATTR_APPEND) flags |= 0x4;
+    if (attrs & STATX_ATTR_COMPRESSED) flags |= 0x20;
+    rootNode->task.flags = flags;
+    rootNode->task.inode = stx.stx_ino;
+
+    pool_ = std::make_unique<Pool>();
+    pool_->concurrency = std::max(1, tbb::this_task_arena::max_concurrency());
+    pool_->writer = std::make_unique<RowWriter>(*index_, [this] {
+        std::lock_guard guard(stateLock_);
+        aborted_ = true;
+    }, batchObserver_);
+    try {
+        spawn(rootNode);
+        pool_->group.wait();
+    } catch (...) {
+        pool_->group.wait();
+        pool_->writer->close();
+        pool_.reset();
+        throw;
+    }
+    pool_->writer->close();
+    const Totals totals = pool_->rootTotals;
+    pool_.reset();
+
+    const VolumeStats volume = volumeStats(root);
+    ScanSummary summary;
+    summary.root = root;
+    summary.started = started;
+    summary.duration = nowSeconds() - started;
+    summary.volumeTotal = volume.total;
+    summary.volumeFree = volume.free;
+    summary.volumeFreeImportant = volume.important;
+    {
+        std::lock_guard guard(stateLock_);
+        summary.entryCount = fileCount_ + dirCount_;
+        summary.errorCount = errorCount_;
+    }
+    summary.totalAlloc = totals.alloc;
+    index_->finish(summary);
+    return summary;
+}

@@ -1,0 +1,379 @@
+#include "sweep/SweepSnapshot.h"
+
+#include "analysis/SuggestionReport.h"
+#include "platform/UserFolders.h"
+#include "util/UtcDate.h"
+#include "util/Utf8Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+uint64_t addSaturating(uint64_t a, uint64_t b) {
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+uint64_t sumOfItems(const std::vector<SweepItem>& items) {
+    uint64_t sum = 0;
+    for (const auto& item : items) sum = addSaturating(sum, item.bytes);
+    return sum;
+}
+
+void sortLargestFirst(std::vector<SweepItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const SweepItem& a, const SweepItem& b) { return a.bytes > b.bytes; });
+}
+
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// ---- encoding -------------------------------------------------------------------------------------
+
+// A JSON string as the shared file writes it: '"', '\\' and '/' escaped, the short escapes for
+// backspace, form feed, newline, return and tab, other control characters as \u00xx, everything else
+// as is (UTF-8).
+void appendString(std::string& out, const std::string& text) {
+    if (!Utf8Text::isValid(text)) fail(EILSEQ, "cannot encode the sweep snapshot: a text is not valid UTF-8");
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += "\\/"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back as exactly `value`; whole numbers without a fraction ("1734000000"),
+// plain decimals for ordinary magnitudes and an exponent form ("1e+16") for very large or small ones.
+void appendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) fail(EILSEQ, "cannot encode the sweep snapshot: the scan id is not a finite number");
+    char buf[64];
+    const double magnitude = std::fabs(value);
+    const bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);  // below 2^53
+    auto result = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                        : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    out.append(buf, result.ptr);
+}
+
+void appendItem(std::string& out, const SweepItem& item) {
+    out += "{\"bytes\":" + std::to_string(item.bytes) + ",\"id\":" + std::to_string(item.id) + ",\"path\":";
+    appendString(out, item.path);
+    out += '}';
+}
+
+void appendSlice(std::string& out, const SweepSlice& slice) {
+    out += "{\"bytes\":" + std::to_string(slice.bytes) + ",\"items\":[";
+    for (size_t i = 0; i < slice.items.size(); ++i) {
+        if (i) out += ',';
+        appendItem(out, slice.items[i]);
+    }
+    out += "],\"name\":";
+    appendString(out, slice.name);
+    out += ",\"reason\":";
+    appendString(out, slice.reason);
+    out += '}';
+}
+
+// ---- strict decoding ------------------------------------------------------------------------------
+
+using Json = nlohmann::json;
+
+const Json* member(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<int64_t> asInt64(const Json* v) {
+    if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) {
+        uint64_t u = v->get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (v->is_number_integer()) return v->get<int64_t>();
+    return std::nullopt;
+}
+
+std::optional<uint64_t> asUInt64(const Json* v) {
+    if (v && v->is_number_unsigned()) return v->get<uint64_t>();
+    return std::nullopt;
+}
+
+const std::string* asString(const Json* v) { return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr; }
+
+std::optional<SweepItem> decodeItem(const Json& v) {
+    if (!v.is_object()) return std::nullopt;
+    auto bytes = asUInt64(member(v, "bytes"));
+    auto id = asInt64(member(v, "id"));
+    const std::string* path = asString(member(v, "path"));
+    if (!bytes || !id || !path) return std::nullopt;
+    return SweepItem{*id, *path, *bytes};
+}
+
+std::optional<SweepSlice> decodeSlice(const Json& v) {
+    if (!v.is_object()) return std::nullopt;
+    auto bytes = asUInt64(member(v, "bytes"));
+    const Json* items = member(v, "items");
+    const std::string* name = asString(member(v, "name"));
+    const std::string* reason = asString(member(v, "reason"));
+    if (!bytes || !items || !items->is_array() || !name || !reason) return std::nullopt;
+    SweepSlice slice{*name, *reason, *bytes, {}};
+    slice.items.reserve(items->size());
+    for (const Json& item : *items) {
+        auto decoded = decodeItem(item);
+        if (!decoded) return std::nullopt;
+        slice.items.push_back(std::move(*decoded));
+    }
+    return slice;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+SweepSnapshot SweepSnapshot::build(const SuggestionReport& report, std::optional<double> scanID, bool isCritical,
+                                   double now) {
+    SweepSnapshot snapshot;
+    snapshot.state = State::ready;
+    snapshot.writtenAt = now;
+    snapshot.scanID = scanID;
+    snapshot.isCritical = isCritical;
+
+    std::vector<SweepSlice> slices;
+    for (const SuggestionGroup& group : report.groups) {
+        std::vector<const Suggestion*> sweepable;
+        for (const Suggestion& s : group.items) {
+            if (s.classification.tier == SafetyTier::review) ++snapshot.reviewCount;
+            if (s.classification.tier != SafetyTier::safe) continue;
+            if (s.classification.rule && s.classification.rule->cleanup.isCommand()) continue;
+            if (!Utf8Text::isValid(s.path)) continue;
+            sweepable.push_back(&s);
+        }
+        if (sweepable.empty()) continue;
+        std::stable_sort(sweepable.begin(), sweepable.end(),
+                         [](const Suggestion* a, const Suggestion* b) { return a->bytes > b->bytes; });
+        const Classification& first = sweepable.front()->classification;
+        SweepSlice slice;
+        slice.name = group.name;
+        slice.reason = first.rule ? first.rule->description : first.reason;
+        for (const Suggestion* s : sweepable) slice.items.push_back(SweepItem{s->entry.id, s->path, s->bytes});
+        slice.bytes = sumOfItems(slice.items);
+        slices.push_back(std::move(slice));
+    }
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const SweepSlice& a, const SweepSlice& b) { return a.bytes > b.bytes; });
+
+    if (slices.size() > maxSlices) {
+        SweepSlice other;
+        other.name = otherName;
+        other.reason = otherReason;
+        for (size_t i = maxSlices - 1; i < slices.size(); ++i) {
+            other.bytes = addSaturating(other.bytes, slices[i].bytes);
+            for (auto& item : slices[i].items) other.items.push_back(std::move(item));
+        }
+        sortLargestFirst(other.items);
+        slices.resize(maxSlices - 1);
+        slices.push_back(std::move(other));
+    }
+    snapshot.slices = std::move(slices);
+    return snapshot;
+}
+
+SweepSnapshot SweepSnapshot::scanning(double now) {
+    SweepSnapshot snapshot;
+    snapshot.state = State::scanning;
+    snapshot.writtenAt = now;
+    return snapshot;
+}
+
+std::string SweepSnapshot::standardURL() { return UserFolders::dataFolder() + "/sweep.json"; }
+
+std::string SweepSnapshot::encoded() const {
+    std::string out = "{\"isCritical\":";
+    out += isCritical ? "true" : "false";
+    out += ",\"reviewCount\":" + std::to_string(reviewCount);
+    if (scanID) {
+        out += ",\"scanID\":";
+        appendDouble(out, *scanID);
+    }
+    out += ",\"slices\":[";
+    for (size_t i = 0; i < slices.size(); ++i) {
+        if (i) out += ',';
+        appendSlice(out, slices[i]);
+    }
+    out += "],\"state\":";
+    out += state == State::ready ? "\"ready\"" : "\"scanning\"";
+    out += ",\"version\":" + std::to_string(version);
+    out += ",\"writtenAt\":";
+    appendString(out, UtcDate::format(writtenAt));
+    out += '}';
+    return out;
+}
+
+std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes) {
+    Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+
+    const Json* critical = member(doc, "isCritical");
+    auto reviewCount = asInt64(member(doc, "reviewCount"));
+    const Json* scanID = member(doc, "scanID");
+    const Json* slices = member(doc, "slices");
+    const std::string* state = asString(member(doc, "state"));
+    auto version = asInt64(member(doc, "version"));
+    const std::string* writtenAt = asString(member(doc, "writtenAt"));
+    if (!critical || !critical->is_boolean() || !reviewCount || !slices || !slices->is_array() || !state ||
+        !version || !writtenAt)
+        return std::nullopt;
+    if (scanID && !scanID->is_null() && !scanID->is_number()) return std::nullopt;
+
+    SweepSnapshot snapshot;
+    if (*state == "ready")
+        snapshot.state = State::ready;
+    else if (*state == "scanning")
+        snapshot.state = State::scanning;
+    else
+        return std::nullopt;
+    auto date = UtcDate::parse(*writtenAt);
+    if (!date) return std::nullopt;
+
+    snapshot.version = *version;
+    snapshot.writtenAt = *date;
+    if (scanID && scanID->is_number()) snapshot.scanID = scanID->get<double>();
+    snapshot.isCritical = critical->get<bool>();
+    snapshot.reviewCount = *reviewCount;
+    snapshot.slices.reserve(slices->size());
+    for (const Json& slice : *slices) {
+        auto decodedSlice = decodeSlice(slice);
+        if (!decodedSlice) return std::nullopt;
+        snapshot.slices.push_back(std::move(*decodedSlice));
+    }
+    return snapshot;
+}
+
+void SweepSnapshot::write(const std::string& path) const {
+    const std::filesystem::path target(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+
+    // 1. The folder (the data folder itself gets its private mode).
+    if (folder == std::filesystem::path(UserFolders::dataFolder())) {
+        if (!UserFolders::ensureDataFolder()) fail(errno ? errno : EIO, "cannot create the folder " + folder.string());
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw std::system_error(ec, "cannot create the folder " + folder.string());
+    }
+
+    // 2. The bytes.
+    const std::string bytes = encoded();
+
+    // 3. Written aside under a unique name, then moved into place in one step.
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) fail(errno, "cannot create a temporary file in " + folder.string());
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        fail(error, "cannot write " + temp);
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        fail(error, "cannot write " + temp);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        fail(error, "cannot replace " + path);
+    }
+}
+
+std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path) {
+    std::string source = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && path == standardURL())
+        source = UserFolders::dataFile("sweep.json");
+    auto bytes = readWholeFile(source);
+    if (!bytes) return std::nullopt;
+    auto snapshot = decoded(*bytes);
+    if (!snapshot || snapshot->version >= 2) return std::nullopt;
+    return snapshot;
+}
+
+SweepSnapshot::Usability SweepSnapshot::usable(double now) const {
+    const double age = now - writtenAt;
+    if (state == State::scanning) return age <= 7200 ? Usability::scanning() : Usability::none();
+    const double days = std::trunc(age / 86400);
+    if (!(days >= 8)) return Usability::ready();
+    if (days >= 9.2e18) return Usability::ready(std::numeric_limits<int64_t>::max());
+    return Usability::ready(static_cast<int64_t>(days));
+}
+
+SweepSnapshot SweepSnapshot::removing(const std::set<int64_t>& ids) const {
+    SweepSnapshot copy = *this;
+    copy.slices.clear();
+    for (const SweepSlice& slice : slices) {
+        SweepSlice kept{slice.name, slice.reason, 0, {}};
+        for (const SweepItem& item : slice.items)
+            if (!ids.count(item.id)) kept.items.push_back(item);
+        if (kept.items.empty()) continue;
+        kept.bytes = sumOfItems(kept.items);
+        copy.slices.push_back(std::move(kept));
+    }
+    return copy;
+}

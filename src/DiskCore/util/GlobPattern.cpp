@@ -1,0 +1,108 @@
+#include "util/GlobPattern.h"
+
+#include <algorithm>
+
+namespace {
+
+inline char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+std::string GlobPattern::lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = lowerASCII(c);
+    return out;
+}
+
+GlobPattern::GlobPattern(std::string_view pattern) : pattern_(pattern) {
+    // Tokens: "**" is one double star; a lone "*" (or the odd one of "***") a single star.
+    std::string literal;
+    std::vector<std::string> literals; // literal pieces between stars, the first and last included
+    int stars = 0, doubleStars = 0;
+    for (size_t i = 0; i < pattern.size();) {
+        if (pattern[i] == '*') {
+            literals.push_back(literal);
+            literal.clear();
+            if (i + 1 < pattern.size() && pattern[i + 1] == '*') {
+                tokens_.push_back(kDoubleStar);
+                ++doubleStars;
+                i += 2;
+            } else {
+                tokens_.push_back(kStar);
+                ++stars;
+                i += 1;
+            }
+        } else {
+            char c = lowerASCII(pattern[i]);
+            tokens_.push_back(static_cast<int16_t>(static_cast<unsigned char>(c)));
+            literal.push_back(c);
+            i += 1;
+        }
+    }
+    literals.push_back(literal);
+    prefix_ = literals.front();
+    suffix_ = literals.size() > 1 ? literals.back() : std::string();
+    for (const auto& piece : literals)
+        if (piece.size() > longestLiteral_.size()) longestLiteral_ = piece;
+
+    if (stars + doubleStars == 0) shape_ = Shape::literal;
+    else if (stars == 0 && doubleStars == 1) shape_ = Shape::anyMiddle;
+    else if (stars == 1 && doubleStars == 0) shape_ = Shape::segmentMiddle;
+    else shape_ = Shape::general;
+}
+
+bool GlobPattern::matches(std::string_view path) const { return matchesLowered(lowered(path)); }
+
+bool GlobPattern::matchesLowered(std::string_view s) const {
+    switch (shape_) {
+    case Shape::literal:
+        return s == prefix_;
+    case Shape::anyMiddle:
+        return s.size() >= prefix_.size() + suffix_.size() && s.starts_with(prefix_) && s.ends_with(suffix_);
+    case Shape::segmentMiddle: {
+        if (s.size() < prefix_.size() + suffix_.size() || !s.starts_with(prefix_) || !s.ends_with(suffix_))
+            return false;
+        std::string_view middle = s.substr(prefix_.size(), s.size() - prefix_.size() - suffix_.size());
+        return middle.find('/') == std::string_view::npos;
+    }
+    case Shape::general:
+        if (!s.starts_with(prefix_) || !s.ends_with(suffix_)) return false;
+        if (s.find(longestLiteral_) == std::string_view::npos) return false;
+        return matchesGeneral(s);
+    }
+    return false;
+}
+
+// A set-of-states automaton over the tokens: state i means "the first i tokens are matched". Each byte
+// of the path advances every live state at once, so the work is (path length x pattern length) at worst.
+bool GlobPattern::matchesGeneral(std::string_view s) const {
+    const size_t m = tokens_.size();
+    std::vector<uint8_t> current(m + 1, 0), next(m + 1, 0);
+    auto close = [&](std::vector<uint8_t>& states) {
+        // A star may match nothing: a live state before a star makes the state after it live too.
+        for (size_t i = 0; i < m; ++i)
+            if (states[i] && tokens_[i] < 0) states[i + 1] = 1;
+    };
+    current[0] = 1;
+    close(current);
+    for (char raw : s) {
+        const int16_t c = static_cast<int16_t>(static_cast<unsigned char>(raw));
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t i = 0; i < m; ++i) {
+            if (!current[i]) continue;
+            const int16_t t = tokens_[i];
+            if (t == kDoubleStar || (t == kStar && raw != '/')) {
+                next[i] = 1;
+                any = true;
+            } else if (t == c) {
+                next[i + 1] = 1;
+                any = true;
+            }
+        }
+        if (!any) return false;
+        close(next);
+        current.swap(next);
+    }
+    return current[m] != 0;
+}

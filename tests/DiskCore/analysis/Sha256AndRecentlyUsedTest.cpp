@@ -1,0 +1,78 @@
+#include "analysis/RecentlyUsedList.h"
+#include "util/Sha256.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+TEST(Sha256, KnownDigestsAndIncrementalFeeding) {
+    EXPECT_EQ(Sha256::hex(Sha256::of("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256::hex(Sha256::of("abc", 3)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    Sha256 h;
+    for (char c : text) h.update(&c, 1);
+    EXPECT_EQ(Sha256::hex(h.finish()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(RecentlyUsedList, NewestOfVisitedAndModifiedPerFileUrl) {
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info">
+  <bookmark href="file:///home/anna/a%20b.txt" added="2020-01-01T00:00:00Z"
+            modified="2024-05-01T10:00:00.500000Z" visited="2024-05-01T09:00:00Z">
+    <info><metadata owner="http://freedesktop.org"><mime:mime-type type="text/plain"/></metadata></info>
+  </bookmark>
+  <bookmark href="file:///home/anna/old.iso" added="2023-01-01T00:00:00Z" modified="2023-01-01T00:00:00Z"
+            visited="2023-03-01T12:00:00+01:00"/>
+  <bookmark href="file:///home/anna/%FF.bin" modified="2022-01-01T00:00:00Z"/>
+  <bookmark href="file://localhost/srv/x" visited="2021-01-01T00:00:00Z"/>
+  <bookmark href="sftp://host/home/anna/remote.txt" modified="2024-01-01T00:00:00Z"/>
+  <bookmark href="file://otherhost/home/anna/y" modified="2024-01-01T00:00:00Z"/>
+  <bookmark href="file:///home/anna/nodate.txt" added="2024-01-01T00:00:00Z"/>
+</xbel>)";
+    auto list = RecentlyUsedList::parse(xml);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_DOUBLE_EQ(*list.lastUsed("/home/anna/a b.txt"), 1714557600.5);
+    EXPECT_DOUBLE_EQ(*list.lastUsed("/home/anna/old.iso"), 1677668400.0);
+    EXPECT_DOUBLE_EQ(*list.lastUsed("/home/anna/\xff.bin"), 1640995200.0);
+    EXPECT_DOUBLE_EQ(*list.lastUsed("/srv/x"), 1609459200.0);
+    EXPECT_FALSE(list.lastUsed("/home/anna/remote.txt"));
+    EXPECT_FALSE(list.lastUsed("/home/anna/y"));
+    EXPECT_FALSE(list.lastUsed("/home/anna/nodate.txt"));
+    EXPECT_FALSE(list.lastUsed("/home/anna/a%20b.txt"));
+}
+
+TEST(RecentlyUsedList, MissingDamagedAndStandardFile) {
+    TempDir dir;
+    EXPECT_EQ(RecentlyUsedList::load(dir / "none.xbel").size(), 0u);
+    // A truncated file keeps what was read before the damage.
+    auto damaged = RecentlyUsedList::parse(
+        "<xbel><bookmark href=\"file:///a\" modified=\"2024-01-01T00:00:00Z\"/><bookmark href=\"file:///b\" mod");
+    EXPECT_TRUE(damaged.lastUsed("/a"));
+    EXPECT_EQ(RecentlyUsedList::parse("not xml at all").size(), 0u);
+    EXPECT_EQ(RecentlyUsedList::standardPath().substr(RecentlyUsedList::standardPath().rfind('/')),
+              "/recently-used.xbel");
+    {
+        std::ofstream out(dir / "r.xbel");
+        out << "<xbel><bookmark href=\"file:///x\" visited=\"2024-01-01T00:00:00Z\"/></xbel>";
+    }
+    EXPECT_DOUBLE_EQ(*RecentlyUsedList::load(dir / "r.xbel").lastUsed("/x"), 1704067200.0);
+}
+
+TEST(RecentlyUsedList, DateForms) {
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"2024-01-01T00:00:00Z", 1704067200.0},
+        {"2024-01-01T00:00:00.25Z", 1704067200.25},
+        {"2024-01-01T02:00:00+02:00", 1704067200.0},
+        {"2023-12-31T23:00:00-01:00", 1704067200.0},
+        {"2024-01-01 00:00:00Z", std::nullopt},
+        {"2024-01-01T00:00:00", std::nullopt},
+        {"2024-13-01T00:00:00Z", std::nullopt},
+        {"2024-01-01T00:00:00.Z", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecentlyUsedList::parseDate(c.text), c.value) << c.text;
+}

@@ -1,0 +1,134 @@
+#include "audit/AuditRecord.h"
+#include "util/UtcDate.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+AuditRecord fullRecord() {
+    AuditRecord r;
+    r.id = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    r.batch = *Uuid::parse("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    r.date = *UtcDate::parse("2026-03-04T05:06:07Z");
+    r.kind = "restore";
+    r.path = "/home/ana/.cache/thumbnails";
+    r.trashedTo = "/home/ana/.local/share/Trash/files/thumbnails";
+    r.bytes = 18446744073709551615ull;
+    r.method = "restore";
+    r.ruleID = "thumbnails";
+    r.tier = "safe";
+    r.status = "done";
+    r.error = "none really";
+    r.restoredRecord = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+    r.trashedInode = 1234567;
+    return r;
+}
+
+AuditRecord minimalRecord() {
+    AuditRecord r = fullRecord();
+    r.trashedTo.reset();
+    r.ruleID.reset();
+    r.error.reset();
+    r.restoredRecord.reset();
+    r.trashedInode.reset();
+    r.kind = "clean";
+    r.method = "delete";
+    r.bytes = 0;
+    return r;
+}
+
+} // namespace
+
+TEST(AuditRecord, WritesTheGoldenLines) {
+    EXPECT_EQ(fullRecord().toJsonLine().value(),
+              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","batch":"0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9",)"
+              R"("date":"2026-03-04T05:06:07Z","kind":"restore","path":"/home/ana/.cache/thumbnails",)"
+              R"("trashedTo":"/home/ana/.local/share/Trash/files/thumbnails","bytes":18446744073709551615,)"
+              R"("method":"restore","ruleID":"thumbnails","tier":"safe","status":"done","error":"none really",)"
+              R"("restoredRecord":"11111111-2222-4333-8444-555555555555","trashedInode":1234567})");
+    EXPECT_EQ(minimalRecord().toJsonLine().value(),
+              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","batch":"0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9",)"
+              R"("date":"2026-03-04T05:06:07Z","kind":"clean","path":"/home/ana/.cache/thumbnails","bytes":0,)"
+              R"("method":"delete","tier":"safe","status":"done"})");
+}
+
+TEST(AuditRecord, RoundTripsEscapesUnicodeAndAbsentOptionals) {
+    for (const std::string& path : {std::string("/home/ana/\"quoted\" back\\slash/new\nline\ttab\x01/"),
+                                   std::string("/home/ana/Música/naïve 東京 😀.mp3"), std::string("/a/\x7f/\\/")}) {
+        AuditRecord r = fullRecord();
+        r.path = path;
+        r.error = path;
+        auto line = r.toJsonLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->find('\n'), std::string::npos);
+        EXPECT_EQ(AuditRecord::fromJsonLine(*line), r) << *line;
+        // Another JSON reader agrees on what was written.
+        EXPECT_EQ(nlohmann::json::parse(*line)["path"].get<std::string>(), path);
+    }
+    AuditRecord m = minimalRecord();
+    EXPECT_EQ(AuditRecord::fromJsonLine(m.toJsonLine().value()), m);
+}
+
+TEST(AuditRecord, RefusesToWriteTextThatIsNotUtf8) {
+    AuditRecord r = fullRecord();
+    r.path = "/home/ana/caf\xe9";
+    EXPECT_FALSE(r.toJsonLine());
+}
+
+TEST(AuditRecord, ReadsEveryStandardJsonForm) {
+    // Escaped slashes and letters, a surrogate pair, lower-case UUIDs, another key order, spacing,
+    // null optionals and extra keys of every type.
+    const std::string line =
+        " {\"tier\" : \"review\", \"st\\u0061tus\":\"done\",\"extra\":{\"a\":[1,2.5e-3,true,false,null,{\"b\":\"\\\"\"}]},"
+        "\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"batch\":\"0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9\","
+        "\"date\":\"2026-03-04T05:06:07Z\",\"kind\":\"clean\",\"path\":\"\\/home\\/ana\\/caf\\u00e9 \\ud83d\\ude00\","
+        "\"bytes\":42,\"method\":\"trash\",\"ruleID\":null,\"error\":null,\"trashedTo\":null,\"restoredRecord\":null,"
+        "\"trashedInode\":null,\"more\":-1.5E+2}\r\n";
+    auto r = AuditRecord::fromJsonLine(line);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id.toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(r->path, "/home/ana/café 😀");
+    EXPECT_EQ(r->status, "done");
+    EXPECT_EQ(r->tier, "review");
+    EXPECT_EQ(r->bytes, 42u);
+    EXPECT_FALSE(r->ruleID || r->error || r->trashedTo || r->restoredRecord || r->trashedInode);
+}
+
+TEST(AuditRecord, SkipsLinesThatAreNotAWholeRecord) {
+    const std::string good = minimalRecord().toJsonLine().value();
+    ASSERT_TRUE(AuditRecord::fromJsonLine(good));
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"empty", ""},
+        {"not an object", "[1,2]"},
+        {"cut off", good.substr(0, good.size() - 5)},
+        {"two objects", good + good},
+        {"trailing garbage", good + "x"},
+        {"without tier", replaced(R"(,"tier":"safe")", "")},
+        {"without id", replaced(R"("id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)", "")},
+        {"required null", replaced(R"("kind":"clean")", R"("kind":null)")},
+        {"bytes as text", replaced(R"("bytes":0)", R"("bytes":"0")")},
+        {"negative bytes", replaced(R"("bytes":0)", R"("bytes":-1)")},
+        {"fractional bytes", replaced(R"("bytes":0)", R"("bytes":1.5)")},
+        {"bytes too large", replaced(R"("bytes":0)", R"("bytes":18446744073709551616)")},
+        {"leading zero", replaced(R"("bytes":0)", R"("bytes":012)")},
+        {"fractional seconds", replaced("05:06:07Z", "05:06:07.250Z")},
+        {"time zone offset", replaced("05:06:07Z", "05:06:07+00:00")},
+        {"date as number", replaced(R"("2026-03-04T05:06:07Z")", "1772600767")},
+        {"bad uuid", replaced("E621E1F8-C36C", "E621E1F8_C36C")},
+        {"bad restoredRecord", replaced(R"("status":"done")", R"("status":"done","restoredRecord":"nope")")},
+        {"lone surrogate", replaced("thumbnails", "\\ud83d")},
+        {"unknown escape", replaced("thumbnails", "\\x41")},
+        {"raw control character", replaced("thumbnails", "a\tb")},
+        {"invalid UTF-8", replaced("thumbnails", "caf\xe9")},
+        {"overlong UTF-8", replaced("thumbnails", "\xc0\xaf")},
+        {"single quotes", replaced(R"("tier":"safe")", R"("tier":'safe')")},
+        {"trailing comma", replaced(R"("status":"done"})", R"("status":"done",})")},
+    };
+    for (const auto& [what, line] : bad) EXPECT_FALSE(AuditRecord::fromJsonLine(line)) << what << ": " << line;
+}

@@ -1,0 +1,315 @@
+#include "CleanerFixture.h"
+#include "util/UtcDate.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> pathsOf(const CleanupReport& report) {
+    std::vector<std::string> out;
+    for (const auto& o : report.outcomes) out.push_back(o.path);
+    return out;
+}
+
+// Plans the entries at `paths` well after their last change, so no warning or refusal comes from time.
+CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>& paths) {
+    std::vector<EntryInfo> selection;
+    for (const auto& p : paths) selection.push_back(f.entry(p));
+    return c.plan(selection, UtcDate::now() + 7200);
+}
+
+} // namespace
+
+TEST(CleanerExecute, DryRunChangesNothing) {
+    CleanerFixture f;
+    const std::string h = f.home;
+    f.write("home/junk/a.txt");
+    f.write("home/.cache/app/blob");
+    f.write("home/project/build/out.o");
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupPlan plan = planOf(f, c, {h + "/junk", h + "/.cache/app", h + "/project/build"});
+    ASSERT_EQ(plan.items.size(), 3u);
+
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        CleanupReport report = c.execute(plan, mode, true);
+        EXPECT_TRUE(report.dryRun);
+        EXPECT_EQ(report.mode, mode);
+        EXPECT_EQ(pathsOf(report), (std::vector<std::string>{h + "/junk", h + "/.cache/app/blob", h + "/project/build"}));
+        const std::string method = mode == RemovalMode::trash ? "trash" : "delete";
+        EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::skipped("Dry run"));
+        EXPECT_EQ(report.outcomes[0].method, method);
+        EXPECT_EQ(report.outcomes[0].bytes, plan.items[0].bytes);
+        EXPECT_EQ(report.outcomes[1].status, CleanupOutcome::Status::skipped("Dry run"));
+        EXPECT_EQ(report.outcomes[2].status, CleanupOutcome::Status::skipped("Dry run: would run tool clean --all"));
+        EXPECT_EQ(report.outcomes[2].method, "command");
+        EXPECT_EQ(report.succeededBytes(), 0u);
+    }
+    EXPECT_TRUE(f.commandsRun.empty());
+    EXPECT_TRUE(exists(h + "/junk/a.txt"));
+    EXPECT_TRUE(exists(h + "/.cache/app/blob"));
+    EXPECT_TRUE(f.index->resolve(h + "/junk/a.txt"));
+    EXPECT_FALSE(exists(f.audit->url()));
+}
+
+TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
+    CleanerFixture f;
+    const std::string app = f.home + "/.cache/app";
+    f.write("home/.cache/app/top.bin", 1000);
+    f.write("home/.cache/app/other/z.bin");
+    f.write("home/.cache/app/profile/x.bin");
+    f.write("home/.cache/app/profile/Default/Cookies");
+    f.write("home/.cache/app/profile/Default/y.bin");
+    f.write("home/junk/keeps/Cookies");
+    f.mkdir("home/.cache/empty");
+    f.useRules({[] {
+        Rule r = CleanerFixture::rule("t.empty", SafetyTier::safe, {"~/.cache/empty"});
+        r.contentsOnly = true;
+        return r;
+    }()});
+    f.scan();
+    const uint64_t topBytes = f.entry(app + "/top.bin").totalAlloc;
+    Cleaner c = f.cleaner();
+
+    CleanupPlan plan = planOf(f, c, {app});
+    ASSERT_EQ(plan.items.size(), 1u);
+    CleanupReport report = c.execute(plan, RemovalMode::trash, false);
+    EXPECT_EQ(pathsOf(report), (std::vector<std::string>{app + "/other", app + "/profile/Default/y.bin",
+                                                          app + "/profile/x.bin", app + "/top.bin"}));
+    for (const auto& o : report.outcomes) {
+        EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        EXPECT_EQ(o.method, "trash");
+        EXPECT_FALSE(exists(o.path)) << o.path;
+        EXPECT_FALSE(f.index->resolve(o.path)) << o.path;
+    }
+    EXPECT_EQ(report.outcomes[3].bytes, topBytes);  // a target's bytes come from the index
+    EXPECT_TRUE(exists(app + "/profile/Default/Cookies"));
+    EXPECT_TRUE(f.index->resolve(app + "/profile/Default/Cookies"));
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 4u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].batch, report.batch);
+        EXPECT_EQ(records[i].kind, "clean");
+        EXPECT_EQ(records[i].path, report.outcomes[i].path);
+        EXPECT_EQ(records[i].bytes, report.outcomes[i].bytes);
+        EXPECT_EQ(records[i].ruleID, "t.cache");
+        EXPECT_EQ(records[i].tier, "safe");
+        EXPECT_EQ(records[i].status, "done");
+        EXPECT_FALSE(records[i].error);
+    }
+
+    // Again over a fresh scan: only the sign-in data is left. A safe folder holding nothing but kept data
+    // says so; an empty one gives no outcome at all. Neither is audited.
+    f.scan();
+    Cleaner again = f.cleaner();
+    CleanupReport second = again.execute(planOf(f, again, {app, f.home + "/junk/keeps", f.home + "/.cache/empty"}),
+                                         RemovalMode::trash, false);
+    ASSERT_EQ(second.outcomes.size(), 2u);
+    EXPECT_EQ(second.outcomes[0].path, app);
+    EXPECT_EQ(second.outcomes[0].status, CleanupOutcome::Status::skipped("Only sign-in data is left."));
+    EXPECT_EQ(second.outcomes[0].method, "none");
+    EXPECT_EQ(second.outcomes[1].path, f.home + "/junk/keeps");
+    EXPECT_EQ(second.outcomes[1].status, CleanupOutcome::Status::skipped(std::string(Cleaner::onlySignInDataLeft)));
+    EXPECT_TRUE(exists(f.home + "/.cache/empty"));
+    EXPECT_EQ(f.audit->records().size(), 4u);
+}
+
+TEST(CleanerExecute, SkipsAndAuditsAProtectedTargetAndAnItemGoneSincePlanning) {
+    CleanerFixture f;
+    const std::string out = f.home + "/work/out";
+    f.write("home/work/out/keep/data");
+    f.write("home/work/out/junk.txt");
+    f.write("home/junk/gone.txt");
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupPlan plan = planOf(f, c, {out, f.home + "/junk/gone.txt"});
+    ASSERT_EQ(plan.items.size(), 2u);
+    ::unlink((f.home + "/junk/gone.txt").c_str());
+
+    CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    ASSERT_EQ(pathsOf(report), (std::vector<std::string>{out + "/junk.txt", out + "/keep", f.home + "/junk/gone.txt"}));
+    EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::done());
+    EXPECT_EQ(report.outcomes[0].method, "delete");
+    EXPECT_FALSE(report.outcomes[0].trashedTo);
+    EXPECT_EQ(report.outcomes[1].status, CleanupOutcome::Status::skipped("Protected"));
+    EXPECT_EQ(report.outcomes[1].method, "none");
+    EXPECT_EQ(report.outcomes[1].bytes, 0u);
+    EXPECT_EQ(report.outcomes[2].status, CleanupOutcome::Status::skipped("No longer exists."));
+    EXPECT_TRUE(exists(out + "/keep/data"));
+    EXPECT_FALSE(exists(out + "/junk.txt"));
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 2u);  // the vanished item leaves no record
+    EXPECT_EQ(records[1].path, out + "/keep");
+    EXPECT_EQ(records[1].status, "skipped");
+    EXPECT_EQ(records[1].error, "Protected");
+    EXPECT_EQ(records[1].method, "none");
+    EXPECT_EQ(records[1].tier, "review");
+    EXPECT_EQ(records[1].ruleID, "t.out");
+    EXPECT_EQ(records[0].method, "delete");
+    EXPECT_FALSE(records[0].trashedTo);
+    EXPECT_FALSE(records[0].trashedInode);
+}
+
+TEST(CleanerExecute, RunsCommandsAndReportsTheirFailure) {
+    CleanerFixture f;
+    f.write("home/project/build/out.o");
+    f.write("home/mine/build/x");
+    Rule mine = CleanerFixture::rule("user:mine", SafetyTier::safe, {"~/mine/build"});
+    mine.cleanup = CleanupMethod::command({"rm", "-rf", "/"}, "Should never run.");
+    f.useRules({mine});
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupPlan plan = planOf(f, c, {f.home + "/project/build"});
+
+    f.commandAnswer = {2, std::string(700, 'a') + std::string(300, 'b')};
+    CleanupReport failed = c.execute(plan, RemovalMode::trash, false);
+    ASSERT_EQ(failed.outcomes.size(), 1u);
+    EXPECT_EQ(failed.outcomes[0].status, CleanupOutcome::Status::failed("exit 2: " + std::string(300, 'b')));
+    EXPECT_EQ(failed.outcomes[0].method, "command");
+    EXPECT_EQ(failed.outcomes[0].bytes, 0u);
+    EXPECT_EQ(failed.failures().size(), 1u);
+
+    f.commandAnswer = {0, "cleaned"};
+    CleanupReport done = c.execute(plan, RemovalMode::permanent, false);
+    EXPECT_EQ(done.outcomes[0].status, CleanupOutcome::Status::done());
+    EXPECT_EQ(done.succeededBytes(), 0u);  // a command's bytes never count
+    EXPECT_EQ(f.commandsRun, (std::vector<std::vector<std::string>>{{"tool", "clean", "--all"}, {"tool", "clean", "--all"}}));
+    EXPECT_TRUE(exists(f.home + "/project/build/out.o"));  // the command's business, not ours
+
+    // A command that a user rule carries is never run.
+    CleanupPlan user = planOf(f, c, {f.home + "/mine/build"});
+    ASSERT_EQ(user.items.size(), 1u);
+    CleanupReport refused = c.execute(user, RemovalMode::trash, false);
+    EXPECT_EQ(refused.outcomes[0].status.kind, CleanupOutcome::Status::Kind::skipped);
+    EXPECT_EQ(f.commandsRun.size(), 2u);
+    EXPECT_TRUE(exists(f.home + "/mine/build/x"));
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].method, "command");
+    EXPECT_EQ(records[0].status, "failed");
+    EXPECT_EQ(records[0].error, "exit 2: " + std::string(300, 'b'));
+    EXPECT_EQ(records[0].ruleID, "t.build");
+    EXPECT_EQ(records[1].status, "done");
+    EXPECT_EQ(records[2].status, "skipped");
+    EXPECT_NE(records[0].batch, records[1].batch);
+}
+
+TEST(CleanerExecute, MovesToTheTrashRecordingTheInodeAndForgettingTheRow) {
+    CleanerFixture f;
+    const std::string file = f.write("home/junk/a.txt", 5000);
+    f.scan();
+    const uint64_t inode = f.entry(file).inode;
+    const uint64_t rootBefore = f.entry(f.root).totalAlloc;
+    Cleaner c = f.cleaner();
+    CleanupReport report = c.execute(planOf(f, c, {file}), RemovalMode::trash, false);
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    const CleanupOutcome& o = report.outcomes[0];
+    EXPECT_EQ(o.status, CleanupOutcome::Status::done());
+    ASSERT_TRUE(o.trashedTo);
+    EXPECT_TRUE(Trash::isInsideTrash(*o.trashedTo));
+    EXPECT_TRUE(exists(*o.trashedTo));
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(o.indexUpdated);
+    EXPECT_FALSE(f.index->resolve(file));
+    EXPECT_EQ(f.entry(f.root).totalAlloc, rootBefore - o.bytes);
+    EXPECT_EQ(report.succeededBytes(), o.bytes);
+    EXPECT_FALSE(report.indexStale());
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].trashedTo, o.trashedTo);
+    EXPECT_EQ(records[0].trashedInode, inode);
+    EXPECT_EQ(records[0].trashedInode, AuditLog::inode(*o.trashedTo));
+    EXPECT_EQ(records[0].method, "trash");
+}
+
+TEST(CleanerExecute, RemovesALinkAsALinkAndNeverWhatItPointsTo) {
+    CleanerFixture f;
+    const std::string h = f.home;
+    f.write("home/Documents/precious.txt");
+    f.write("home/Documents/Cookies");
+    f.write("home/.cache/app/blob");
+    fs::create_directories(h + "/junk");
+    fs::create_directory_symlink(h + "/Documents", h + "/junk/docs");
+    fs::create_directory_symlink(h + "/Documents", h + "/.cache/app/docs");
+    f.write("home/.cache/swap/blob");
+    f.useRules({[] {
+        Rule r = CleanerFixture::rule("t.swap", SafetyTier::safe, {"~/.cache/swap"});
+        r.contentsOnly = true;
+        return r;
+    }()});
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupPlan plan = planOf(f, c, {h + "/junk/docs", h + "/.cache/app", h + "/.cache/swap"});
+    ASSERT_EQ(plan.items.size(), 3u) << (plan.blocked.empty() ? "" : plan.blocked[0].reason);
+    // After planning, a contents-only folder is swapped for a link to the documents.
+    fs::remove_all(h + "/.cache/swap");
+    fs::create_directory_symlink(h + "/Documents", h + "/.cache/swap");
+
+    CleanupReport report = c.execute(plan, RemovalMode::trash, false);
+    EXPECT_EQ(pathsOf(report),
+              (std::vector<std::string>{h + "/junk/docs", h + "/.cache/app/blob", h + "/.cache/app/docs"}));
+    for (const auto& o : report.outcomes) EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+    EXPECT_FALSE(exists(h + "/junk/docs"));
+    EXPECT_FALSE(exists(h + "/.cache/app/docs"));
+    EXPECT_TRUE(fs::is_symlink(*report.outcomes[0].trashedTo));
+    EXPECT_TRUE(exists(h + "/Documents/precious.txt"));
+    EXPECT_TRUE(exists(h + "/Documents/Cookies"));
+}
+
+TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
+    CleanerFixture f;
+    const std::string a = f.write("home/junk/a.txt", 3000);
+    const std::string b = f.write("home/junk/b.txt", 5000);
+    f.scan();
+    Cleaner c = f.cleaner();
+    CleanupReport first = c.execute(planOf(f, c, {a, b}), RemovalMode::trash, false);
+    ASSERT_EQ(first.outcomes.size(), 2u);
+    EXPECT_FALSE(exists(a));
+
+    Cleaner::RestoreResult restored = f.cleaner().restore(first.batch);
+    EXPECT_EQ(restored.restored, 2);
+    EXPECT_TRUE(restored.failed.empty());
+    EXPECT_TRUE(exists(a));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(f.cleaner().restore(first.batch).restored, 0);  // nothing is restored twice
+
+    f.scan();
+    Cleaner again = f.cleaner();
+    CleanupReport second = again.execute(planOf(f, again, {a}), RemovalMode::trash, false);
+    ASSERT_EQ(second.outcomes.size(), 1u);
+    const std::string trashed = *second.outcomes[0].trashedTo;
+    PurgeResult purged = again.purgeTrashed();
+    EXPECT_EQ(purged.removed, 1);
+    EXPECT_EQ(purged.bytes, second.outcomes[0].bytes);
+    EXPECT_TRUE(purged.failed.empty());
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(again.purgeTrashed(), PurgeResult{});
+
+    auto records = f.audit->records();
+    ASSERT_EQ(records.size(), 6u);
+    std::vector<std::string> kinds;
+    for (const auto& r : records) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"clean", "clean", "restore", "restore", "clean", "purge"}));
+    EXPECT_EQ(records[2].batch, first.batch);
+    EXPECT_EQ(records[3].batch, first.batch);
+    EXPECT_EQ(records[2].restoredRecord, records[0].id);
+    EXPECT_EQ(records[3].restoredRecord, records[1].id);
+    EXPECT_EQ(records[4].batch, second.batch);
+    EXPECT_NE(records[5].batch, second.batch);
+    EXPECT_NE(records[5].batch, first.batch);
+    EXPECT_EQ(records[5].path, a);
+    EXPECT_EQ(records[5].trashedTo, trashed);
+}

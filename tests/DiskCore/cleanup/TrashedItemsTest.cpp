@@ -1,0 +1,190 @@
+#include "TempDir.h"
+#include "platform/Trash.h"
+#include "cleanup/TrashedItems.h"
+#include "util/UtcDate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool present(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Moves a file to the real Trash the way a cleanup does and returns its clean record.
+AuditRecord cleanToTrash(const std::string& path, const Uuid& batch, std::uint64_t bytes) {
+    auto moved = Trash::moveToTrash(path);
+    EXPECT_TRUE(moved.ok) << moved.error;
+    AuditRecord r;
+    r.id = Uuid::random();
+    r.batch = batch;
+    r.date = std::floor(UtcDate::now());
+    r.kind = "clean";
+    r.path = path;
+    r.trashedTo = moved.trashedTo;
+    r.bytes = bytes;
+    r.method = "trash";
+    r.ruleID = "rule-" + std::to_string(bytes);
+    r.tier = "safe";
+    r.status = "done";
+    r.trashedInode = AuditLog::inode(moved.trashedTo);
+    return r;
+}
+
+std::vector<AuditRecord> ofKind(const std::vector<AuditRecord>& records, const std::string& kind) {
+    std::vector<AuditRecord> out;
+    for (const auto& r : records)
+        if (r.kind == kind) out.push_back(r);
+    return out;
+}
+
+} // namespace
+
+TEST(TrashedItems, WithNothingRestorableNothingHappens) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    EXPECT_EQ(TrashedItems::purge(log), PurgeResult{});
+    auto restored = TrashedItems::restore(log, std::nullopt);
+    EXPECT_EQ(restored.restored, 0);
+    EXPECT_TRUE(restored.failed.empty());
+    EXPECT_FALSE(fs::exists(log.url()));
+}
+
+TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    const Uuid first = Uuid::random(), second = Uuid::random();
+    const std::string a = dir.write("projects/old/a.bin", 10);
+    const std::string b = dir.write("b.bin", 20);
+    const std::string c = dir.write("c.bin", 30);
+    struct stat before;
+    ASSERT_EQ(::lstat(a.c_str(), &before), 0);
+    auto ra = cleanToTrash(a, first, 10), rb = cleanToTrash(b, first, 20), rc = cleanToTrash(c, second, 30);
+    log.append({ra, rb, rc});
+
+    fs::remove_all(dir / "projects"); // the parents are made again
+    dir.write("b.bin", 1);            // someone put a new file where b was
+
+    auto result = TrashedItems::restore(log, first);
+    EXPECT_EQ(result.restored, 1);
+    EXPECT_EQ(result.failed, std::vector<std::string>{b + ": something already exists there"});
+    struct stat after;
+    ASSERT_EQ(::lstat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(present(*ra.trashedTo));
+    EXPECT_FALSE(present(*Trash::infoFileFor(*ra.trashedTo)));
+    EXPECT_TRUE(present(*rb.trashedTo)); // stays in the Trash
+    EXPECT_TRUE(present(*rc.trashedTo)); // another batch
+
+    auto restores = ofKind(log.records(), "restore");
+    ASSERT_EQ(restores.size(), 1u);
+    const auto& r = restores[0];
+    EXPECT_EQ(r.batch, first);
+    EXPECT_EQ(r.restoredRecord, ra.id);
+    EXPECT_NE(r.id, ra.id);
+    EXPECT_EQ(r.method, "restore");
+    EXPECT_EQ(r.status, "done");
+    EXPECT_EQ(r.path, a);
+    EXPECT_EQ(r.trashedTo, ra.trashedTo);
+    EXPECT_EQ(r.bytes, 10u);
+    EXPECT_EQ(r.ruleID, ra.ruleID);
+    EXPECT_EQ(r.tier, "safe");
+    EXPECT_FALSE(r.trashedInode || r.error);
+
+    // Not offered again; the occupied one and the other batch still are.
+    auto left = log.restorable();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, rb.id);
+    EXPECT_EQ(left[1].id, rc.id);
+
+    // Without a batch, everything that can go back goes back.
+    fs::remove(b);
+    auto rest = TrashedItems::restore(log, std::nullopt);
+    EXPECT_EQ(rest.restored, 2);
+    EXPECT_TRUE(rest.failed.empty());
+    EXPECT_TRUE(present(b) && present(c));
+    EXPECT_TRUE(log.restorable().empty());
+}
+
+TEST(TrashedItems, PurgesOnceAndRecordsIt) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    const Uuid batch = Uuid::random();
+    const std::string keep = dir.write("keep/target.txt", 5);
+    dir.mkdir("cache/sub");
+    dir.write("cache/sub/blob", 4096);
+    fs::create_symlink(keep, dir / "cache/link");
+    auto folder = cleanToTrash(dir / "cache", batch, 4096);
+    auto file = cleanToTrash(dir.write("f.log", 70), batch, 70);
+    auto restored = cleanToTrash(dir.write("back.txt", 3), batch, 3);
+    log.append({folder, file, restored});
+    ASSERT_EQ(TrashedItems::restore(log, std::nullopt).restored, 3);
+    // Put two of them in the Trash again, in a new cleanup.
+    const Uuid again = Uuid::random();
+    folder = cleanToTrash(dir / "cache", again, 4096);
+    file = cleanToTrash(dir / "f.log", again, 70);
+    log.append({folder, file});
+
+    auto result = TrashedItems::purge(log);
+    EXPECT_EQ(result.removed, 2);
+    EXPECT_EQ(result.bytes, 4096u + 70u);
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_FALSE(present(*folder.trashedTo));
+    EXPECT_FALSE(present(*file.trashedTo));
+    EXPECT_FALSE(present(*Trash::infoFileFor(*folder.trashedTo)));
+    EXPECT_TRUE(present(keep)); // a link in the Trash is removed, not its target
+    EXPECT_TRUE(present(dir / "back.txt"));
+
+    auto purges = ofKind(log.records(), "purge");
+    ASSERT_EQ(purges.size(), 2u);
+    EXPECT_EQ(purges[0].batch, purges[1].batch);
+    EXPECT_NE(purges[0].batch, again);
+    EXPECT_EQ(purges[0].path, folder.path);
+    EXPECT_EQ(purges[0].trashedTo, folder.trashedTo);
+    EXPECT_EQ(purges[0].method, "purge");
+    EXPECT_EQ(purges[0].ruleID, folder.ruleID);
+    EXPECT_FALSE(purges[0].restoredRecord || purges[0].trashedInode || purges[0].error);
+
+    const auto lines = log.records().size();
+    EXPECT_EQ(TrashedItems::purge(log), PurgeResult{});
+    EXPECT_EQ(log.records().size(), lines);
+}
+
+TEST(TrashedItems, TouchesNothingOutsideATrash) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    // Laid out like a Trash folder, but not one: the records may have been damaged.
+    dir.mkdir("Documents/files");
+    dir.mkdir("Documents/info");
+    const std::string victim = dir.write("Documents/files/thesis.tex", 50);
+    std::ofstream(dir / "Documents/info/thesis.tex.trashinfo") << "[Trash Info]\nPath=/home/me/thesis.tex\n";
+    AuditRecord r;
+    r.id = Uuid::random();
+    r.batch = Uuid::random();
+    r.kind = "clean";
+    r.path = "/home/me/thesis.tex";
+    r.trashedTo = victim;
+    r.bytes = 50;
+    r.method = "trash";
+    r.tier = "safe";
+    r.status = "done";
+    log.append({r});
+    ASSERT_EQ(log.restorable().size(), 1u);
+
+    auto purged = TrashedItems::purge(log);
+    EXPECT_EQ(purged.removed, 0);
+    EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+    auto restored = TrashedItems::restore(log, std::nullopt);
+    EXPECT_EQ(restored.restored, 0);
+    EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+    EXPECT_TRUE(present(victim));
+    EXPECT_EQ(log.records().size(), 1u);
+}

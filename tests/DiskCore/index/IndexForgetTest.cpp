@@ -1,0 +1,156 @@
+#include "index/Index.h"
+#include "IndexTestConnection.h"
+#include "IndexTestRows.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// /            1  total 4096+3*1000+500+0 = 7596, files 6
+//   a          2  total 7596, files 6, self 0
+//     b        3  total 4096, files 1, self 4096
+//       f      4  4 KB file
+//     c        5  folder with 3 files and a subfolder: total 3500, files 4, self 3000
+//       x,y,z  6,7,8  1000 each
+//       sub    9  total 500, files 1, self 500
+//         w    10 500
+//     link     11 a repeated hard link: 0 bytes counted, 1 file
+struct Tree {
+    TempDir dir;
+    std::string file = dir / "scan.sqlite";
+    std::shared_ptr<Index> index;
+
+    explicit Tree(bool inMemory = false) {
+        index = inMemory ? Index::createInMemory() : Index::create(file);
+        Row link = fileRow(11, 2, "link", 0);
+        link.isHardlinkDup = true;
+        link.rawAlloc = 4096;
+        link.logicalSize = 4096;
+        index->append(std::vector<Row>{
+            fileRow(4, 3, "f", 4096), folderRow(3, 2, "b", 4096, 1, 4096),
+            fileRow(6, 5, "x", 1000), fileRow(7, 5, "y", 1000), fileRow(8, 5, "z", 1000),
+            fileRow(10, 9, "w", 500), folderRow(9, 5, "sub", 500, 1, 500), folderRow(5, 2, "c", 3500, 4, 3000),
+            link, folderRow(2, 1, "a", 7596, 6, 0), folderRow(1, std::nullopt, "/", 7596, 6, 0)});
+        ScanSummary s;
+        s.root = "/";
+        s.entryCount = 11;
+        s.totalAlloc = 7596;
+        index->finish(s);
+        if (!inMemory) index = Index::open(file);  // removals run on a reopened file, as in use
+    }
+
+    struct Sizes {
+        uint64_t total, files, self;
+        bool operator==(const Sizes&) const = default;
+    };
+    Sizes sizes(int64_t id) const {
+        auto e = index->entry(id);
+        return e ? Sizes{e->totalAlloc, e->fileCount, e->selfAlloc} : Sizes{~0ULL, ~0ULL, ~0ULL};
+    }
+    uint64_t entryCount() const { return index->summary()->entryCount; }
+    uint64_t scanTotal() const { return index->summary()->totalAlloc; }
+};
+
+}  // namespace
+
+TEST(IndexForget, RemovingAFileLowersEveryTotalAbove) {
+    Tree t;
+    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::removed);
+    EXPECT_EQ(t.index->entry(4), std::nullopt);
+    EXPECT_EQ(t.sizes(3), (Tree::Sizes{0, 0, 0}));
+    EXPECT_EQ(t.sizes(2), (Tree::Sizes{3500, 5, 0}));
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{3500, 5, 0}));
+    EXPECT_EQ(t.sizes(5), (Tree::Sizes{3500, 4, 3000}));  // a sibling is untouched
+    EXPECT_EQ(t.entryCount(), 10u);
+    EXPECT_EQ(t.scanTotal(), 3500u);
+}
+
+TEST(IndexForget, RemovingAFolderTakesItsSubtree) {
+    Tree t;
+    EXPECT_TRUE(t.index->forget("/a/c/"));
+    for (int64_t id : {5, 6, 7, 8, 9, 10}) EXPECT_EQ(t.index->entry(id), std::nullopt) << id;
+    EXPECT_EQ(t.sizes(2), (Tree::Sizes{4096, 2, 0}));  // self_alloc of /a unchanged by removing a subfolder
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{4096, 2, 0}));
+    EXPECT_EQ(t.entryCount(), 5u);  // 6 rows: the folder, 3 files, the subfolder and its file
+    EXPECT_EQ(t.scanTotal(), 4096u);
+}
+
+TEST(IndexForget, RepeatedHardLinkCountsOneFileAndNoBytes) {
+    Tree t;
+    EXPECT_EQ(t.index->forgetChecked("/a/link"), ForgetResult::removed);
+    EXPECT_EQ(t.sizes(2), (Tree::Sizes{7596, 5, 0}));
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{7596, 5, 0}));
+    EXPECT_EQ(t.scanTotal(), 7596u);
+}
+
+TEST(IndexForget, TotalsStopAtZero) {
+    Tree t;
+    sqlite3* db = nullptr;
+    sqlite3_open(t.file.c_str(), &db);
+    sqlite3_exec(db, "UPDATE entries SET total_alloc=10, file_count=0, self_alloc=5 WHERE id IN (1,2,3);"
+                     "UPDATE scan SET total_alloc=1, entry_count=0",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::removed);
+    EXPECT_EQ(t.sizes(3), (Tree::Sizes{0, 0, 0}));
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{0, 0, 5}));
+    EXPECT_EQ(t.entryCount(), 0u);
+    EXPECT_EQ(t.scanTotal(), 0u);
+}
+
+TEST(IndexForget, RootUnknownAndRepeatedPathsAreNotFound) {
+    Tree t;
+    for (const char* p : {"/", "/nope", "/a/b/f/deeper", "a/b", ""})
+        EXPECT_EQ(t.index->forgetChecked(p), ForgetResult::notFound) << p;
+    EXPECT_EQ(t.entryCount(), 11u);
+    EXPECT_EQ(t.index->forgetChecked("/a/b"), ForgetResult::removed);
+    EXPECT_EQ(t.index->forgetChecked("/a/b"), ForgetResult::notFound);
+    EXPECT_FALSE(t.index->forget("/a/b/f"));
+    EXPECT_EQ(t.scanTotal(), 3500u);
+}
+
+TEST(IndexForget, RemovalByTheOtherProgramIsNotSubtractedTwice) {
+    Tree t;
+    auto other = Index::open(t.file);  // the other program's connection to the same file
+    EXPECT_EQ(other->forgetChecked("/a/c"), ForgetResult::removed);
+    EXPECT_EQ(t.index->forgetChecked("/a/c"), ForgetResult::notFound);
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{4096, 2, 0}));
+    EXPECT_EQ(t.entryCount(), 5u);
+}
+
+TEST(IndexForget, WriteLockHeldElsewhereFailsAndChangesNothing) {
+    Tree t;
+    sqlite3* db = nullptr;
+    sqlite3_open(t.file.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::failed);  // after the 5 s busy timeout
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_TRUE(t.index->entry(4));
+    EXPECT_EQ(t.sizes(1), (Tree::Sizes{7596, 6, 0}));
+    EXPECT_EQ(t.entryCount(), 11u);
+}
+
+TEST(IndexForget, FailureMidwayRollsBackOnFileAndInMemory) {
+    for (bool inMemory : {false, true}) {
+        CapturedConnection conn;
+        Tree t(inMemory);
+        // The last statement of the removal fails after the rows are deleted and the folders lowered.
+        ASSERT_EQ(conn.exec("CREATE TRIGGER refuse BEFORE UPDATE ON scan BEGIN SELECT RAISE(ABORT,'no'); END"),
+                  SQLITE_OK);
+        EXPECT_EQ(t.index->forgetChecked("/a/c"), ForgetResult::failed) << inMemory;
+        EXPECT_TRUE(t.index->entry(10)) << inMemory;
+        EXPECT_EQ(t.sizes(1), (Tree::Sizes{7596, 6, 0})) << inMemory;
+        EXPECT_EQ(t.sizes(5), (Tree::Sizes{3500, 4, 3000})) << inMemory;
+        EXPECT_EQ(t.index->path(10), "/a/c/sub/w");
+    }
+}
+
+TEST(IndexForget, ReadOnlyIndexFails) {
+    Tree t;
+    auto readOnly = Index::open(t.file, true);
+    EXPECT_EQ(readOnly->forgetChecked("/a/b/f"), ForgetResult::failed);
+    EXPECT_TRUE(t.index->entry(4));
+}

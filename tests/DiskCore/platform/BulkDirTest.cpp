@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/BulkDir.h"
+#include "TempDir.h"
+
+namespace {
+
+std::map<std::string, RawEntry> byName(const BulkDir::Result& r) {
+    std::map<std::string, RawEntry> m;
+    for (const auto& e : r.entries) m[e.name] = e;
+    return m;
+}
+
+} // namespace
+
+TEST(BulkDir, EmptyFolderGivesNothingAndNoError) {
+    TempDir t;
+    for (auto method : {BulkDir::Method::statx, BulkDir::Method::fstatat}) {
+        auto r = BulkDir::read(t.mkdir("empty"), method);
+        EXPECT_TRUE(r.entries.empty());
+        EXPECT_EQ(r.error, 0);
+    }
+}
+
+TEST(BulkDir, FolderThatCannotBeOpenedGivesTheErrorOfTheOpen) {
+    TempDir t;
+    std::string file = t.write("file", 10);
+    ASSERT_EQ(::symlink(t.mkdir("real").c_str(), (t / "link").c_str()), 0);
+    struct Case { std::string path; int error; } cases[] = {
+        {t / "missing", ENOENT},
+        {file, ENOTDIR},
+        {t / "link", ENOTDIR}, // a link to a folder is never followed
+    };
+    for (const auto& c : cases) {
+        auto r = BulkDir::read(c.path);
+        EXPECT_TRUE(r.entries.empty()) << c.path;
+        EXPECT_EQ(r.error, c.error) << c.path;
+    }
+}
+
+TEST(BulkDir, ReadsEveryKindWithItsAttributesWithoutFollowingLinks) {
+    TempDir t;
+    std::string file = t.write("dir/data.bin", 10000);
+    t.mkdir("dir/sub");
+    ASSERT_EQ(::link(file.c_str(), (t / "dir/second").c_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/target", (t / "dir/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (t / "dir/tosub").c_str()), 0);
+    ASSERT_EQ(::mkfifo((t / "dir/pipe").c_str(), 0600), 0);
+    struct timespec times[2] = {{1000000000, 250000000}, {1200000000, 500000000}}; // atime, mtime
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    for (auto method : {BulkDir::Method::statx, BulkDir::Method::fstatat}) {
+        auto r = BulkDir::read(t / "dir", method);
+        ASSERT_EQ(r.error, 0);
+        auto m = byName(r);
+        ASSERT_EQ(m.size(), 6u);
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        const RawEntry& f = m["data.bin"];
+        EXPECT_EQ(f.type, RawEntry::typeRegular);
+        EXPECT_EQ(f.dataLength, 10000);
+        EXPECT_EQ(f.allocSize, static_cast<int64_t>(st.st_blocks) * 512);
+        EXPECT_EQ(f.fileID, st.st_ino);
+        EXPECT_EQ(f.devID, st.st_dev);
+        EXPECT_EQ(f.uid, st.st_uid);
+        EXPECT_EQ(f.linkCount, 2u);
+        EXPECT_DOUBLE_EQ(f.modTime, 1200000000.5);
+        EXPECT_DOUBLE_EQ(f.accTime, 1000000000.25);
+        EXPECT_FALSE(f.hasCloneInfo);
+        EXPECT_EQ(f.cloneID, 0u);
+        EXPECT_FALSE(f.isMountPoint);
+        EXPECT_EQ(m["second"].fileID, f.fileID);
+
+        EXPECT_EQ(m["sub"].type, RawEntry::typeDirectory);
+        EXPECT_FALSE(m["sub"].isMountPoint);
+        EXPECT_EQ(m["dangling"].type, RawEntry::typeSymlink);
+        EXPECT_EQ(m["dangling"].dataLength, static_cast<int64_t>(std::string("/nonexistent/target").size()));
+        EXPECT_EQ(m["tosub"].type, RawEntry::typeSymlink);
+        EXPECT_EQ(m["pipe"].type, RawEntry::typeFifo);
+    }
+}
+
+TEST(BulkDir, NamesAreRawBytesAndLargeFoldersAreReadWhole) {
+    TempDir t;
+    const std::string odd = std::string("caf\xe9-\xff\xfe") + " x"; // Latin-1 bytes, not UTF-8
+    t.write("dir/" + odd, 3);
+    // Long names so the listing needs several calls into the buffer.
+    const std::string pad(150, 'n');
+    for (int i = 0; i < 3000; ++i) t.write("dir/" + pad + std::to_string(i), 0);
+
+    auto r = BulkDir::read(t / "dir");
+    EXPECT_EQ(r.error, 0);
+    ASSERT_EQ(r.entries.size(), 3001u);
+    auto m = byName(r);
+    ASSERT_EQ(m.count(odd), 1u);
+    EXPECT_EQ(m[odd].dataLength, 3);
+    EXPECT_EQ(m[pad + "2999"].type, RawEntry::typeRegular);
+}
+
+TEST(BulkDir, MountPointsAreMarked) {
+    // /proc is its own file system wherever these tests run; /usr and /etc normally are not.
+    for (auto method : {BulkDir::Method::statx, BulkDir::Method::fstatat}) {
+        auto m = byName(BulkDir::read("/", method));
+        if (!m.count("proc")) GTEST_SKIP() << "no /proc";
+        EXPECT_TRUE(m["proc"].isMountPoint);
+        EXPECT_EQ(m["proc"].type, RawEntry::typeDirectory);
+    }
+}

@@ -1,0 +1,225 @@
+#include "platform/ProcessTable.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in for /proc: one folder per process with comm, exe, fd/, cwd, maps and environ.
+struct FakeProc {
+    const TempDir& t;
+    std::string root;
+    explicit FakeProc(const TempDir& dir) : t(dir), root(dir.mkdir("proc")) {}
+
+    std::string process(int pid, const std::string& comm, const std::string& exe) const {
+        std::string dir = root + "/" + std::to_string(pid);
+        fs::create_directories(dir + "/fd");
+        std::ofstream(dir + "/comm") << comm << "\n";
+        if (!exe.empty()) fs::create_symlink(exe, dir + "/exe");
+        std::ofstream(dir + "/maps");
+        std::ofstream(dir + "/environ");
+        return dir;
+    }
+    void fd(int pid, int n, const std::string& target) const {
+        fs::create_symlink(target, root + "/" + std::to_string(pid) + "/fd/" + std::to_string(n));
+    }
+    void link(int pid, const std::string& name, const std::string& target) const {
+        fs::create_symlink(target, root + "/" + std::to_string(pid) + "/" + name);
+    }
+    void file(int pid, const std::string& name, const std::string& content) const {
+        std::ofstream(root + "/" + std::to_string(pid) + "/" + name, std::ios::binary) << content;
+    }
+};
+
+std::string mapsLine(const std::string& path) {
+    return "7f1c2a000000-7f1c2a021000 r-xp 00000000 08:01 131090                     " + path + "\n";
+}
+
+struct Child {
+    pid_t pid = -1;
+    Child(const std::string& command) {
+        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                                const_cast<char*>(command.c_str()), nullptr};
+        ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ);
+    }
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Waits until the child's program is `comm` (its shell has set up and replaced itself).
+bool waitForComm(pid_t pid, const std::string& comm) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        if (name == comm) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ProcessTable, HoldsMatchesAFileByEqualityAndAFolderByPrefixAndSlash) {
+    struct Case {
+        const char* candidate;
+        const char* target;
+        bool folder;
+        bool held;
+    };
+    const Case cases[] = {
+        {"/h/data/a.txt", "/h/data/a.txt", false, true},  {"/h/data/a.txt", "/h/data", true, true},
+        {"/h/data", "/h/data", true, true},                {"/h/data2/a.txt", "/h/data", true, false},
+        {"/h/data/a.txt", "/h/data", false, false},        {"/h/data/a.txt.bak", "/h/data/a.txt", false, false},
+        {"socket:[1234]", "/h/data", true, false},         {"/h/dat", "/h/data", true, false},
+        {"/h/data/x (deleted)", "/h/data", true, true},    {"/anything", "/", true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessTable::holds(c.candidate, c.target, c.folder), c.held) << c.candidate << " in " << c.target;
+}
+
+TEST(ProcessTable, ParsesMapsEnvironCommAndExecutableNames) {
+    const std::string maps = "55d0c0a00000-55d0c0a02000 r--p 00000000 08:01 393    /usr/bin/cat\n"
+                             "55d0c0a02000-55d0c0a06000 r-xp 00002000 08:01 393    /usr/bin/cat\n"
+                             "55d0c1b5e000-55d0c1b7f000 rw-p 00000000 00:00 0      [heap]\n"
+                             "7f1c2a000000-7f1c2a021000 rw-p 00000000 00:00 0 \n"
+                             "7f1c2b000000-7f1c2b021000 r--p 00000000 08:01 77     /home/u/My Files/lib.so\n"
+                             "7f1c2c000000-7f1c2c021000 r--p 00000000 00:01 78     /memfd:pool (deleted)\n"
+                             "broken line\n"
+                             "7ffd1c5e5000-7ffd1c606000 rw-p 00000000 00:00 0      [stack]";
+    EXPECT_EQ(ProcessTable::mappedPaths(maps),
+              (std::vector<std::string>{"/usr/bin/cat", "/home/u/My Files/lib.so", "/memfd:pool (deleted)"}));
+    EXPECT_TRUE(ProcessTable::mappedPaths("").empty());
+
+    const std::string env("HOME=/h\0FLATPAK_ID=org.sample.Editor\0SNAP_NAME=\0FLATPAK_IDX=no", 60);
+    EXPECT_EQ(ProcessTable::environValue(env, "FLATPAK_ID"), "org.sample.Editor");
+    EXPECT_EQ(ProcessTable::environValue(env, "SNAP_NAME"), "");
+    EXPECT_EQ(ProcessTable::environValue(env, "FLATPAK"), std::nullopt);
+    EXPECT_EQ(ProcessTable::environValue(env, "HOME"), "/h");
+
+    EXPECT_EQ(ProcessTable::commName("editor\n"), "editor");
+    EXPECT_EQ(ProcessTable::executableName("/usr/lib/firefox/firefox-bin"), "firefox-bin");
+    EXPECT_EQ(ProcessTable::executableName("/usr/bin/editor (deleted)"), "editor");
+}
+
+TEST(ProcessTable, FindsTheProgramsHoldingAPathInAFakeProcTree) {
+    TempDir t;
+    const std::string data = t.mkdir("data");
+    t.write("data/a.txt", 1);
+    t.write("data/b.txt", 1);
+    t.mkdir("data2");
+    FakeProc proc(t);
+    proc.process(100, "editor", "/usr/bin/editor");
+    proc.fd(100, 0, "/dev/null");
+    proc.fd(100, 1, "pipe:[4242]");
+    proc.fd(100, 3, data + "/a.txt");
+    proc.process(101, "shell", "/usr/bin/shell");  // only its working and root folders are there
+    proc.link(101, "cwd", data);
+    proc.link(101, "root", data);
+    proc.process(9, "viewer", "/usr/bin/viewer");  // pid 9 comes before pid 100
+    proc.file(9, "maps", mapsLine("/usr/lib/libc.so.6") + mapsLine(data + "/sub/lib.so"));
+    proc.process(103, "runner", data + "/bin/tool");
+    proc.process(104, "editor", "/usr/bin/editor");  // a second editor process: named once
+    proc.fd(104, 7, data + "/b.txt");
+    proc.process(105, "neighbour", "/usr/bin/neighbour");
+    proc.fd(105, 3, t / "data2/x");
+    proc.process(106, "self", "/usr/bin/self");  // this program's own files never count
+    proc.fd(106, 3, data + "/a.txt");
+    fs::create_directories(proc.root + "/107");   // a kernel thread: nothing to read
+    std::ofstream(proc.root + "/self") << "";
+    fs::create_directories(proc.root + "/sys");
+
+    auto folder = ProcessTable::openFileUsers(data, 8.0, proc.root, 106);
+    EXPECT_EQ(folder, (OpenFileResult{{"viewer", "editor", "runner"}, true}));
+    EXPECT_EQ(ProcessTable::openFileUsers(data + "/", 8.0, proc.root, 106), folder);
+    EXPECT_EQ(ProcessTable::openFileUsers(data + "/a.txt", 8.0, proc.root, 106), (OpenFileResult{{"editor"}, true}));
+    EXPECT_EQ(ProcessTable::openFileUsers(t / "data2", 8.0, proc.root, 106), (OpenFileResult{{"neighbour"}, true}));
+    EXPECT_EQ(ProcessTable::openFileUsers(t / "nothing-here", 8.0, proc.root, 106), (OpenFileResult{{}, true}));
+
+    // A symbolic link to the folder is checked as the folder it leads to.
+    fs::create_symlink(data, t / "alias");
+    EXPECT_EQ(ProcessTable::openFileUsers(t / "alias", 8.0, proc.root, 106), folder);
+
+    // No time left: what was found so far, marked incomplete.
+    EXPECT_FALSE(ProcessTable::openFileUsers(data, 0.0, proc.root, 106).complete);
+    EXPECT_EQ(ProcessTable::openFileUsers(data, 8.0, t / "no-proc", 106), (OpenFileResult{{}, false}));
+}
+
+TEST(ProcessTable, ListsRunningApplicationsOfAFakeProcTree) {
+    TempDir t;
+    FakeProc proc(t);
+    proc.process(300, "editor", "/app/bin/editor");
+    proc.file(300, "environ", std::string("HOME=/h\0FLATPAK_ID=org.sample.Editor\0", 38));
+    proc.process(200, "chat", "/snap/chat/12/usr/bin/chat-bin");
+    proc.file(200, "environ", std::string("SNAP_NAME=chat\0", 15));
+    proc.process(250, "Web Content", "/usr/lib/browser/browser-bin (deleted)");
+    proc.process(260, "Web Content", "/usr/lib/browser/browser-bin");  // same pair once
+    proc.process(270, "kworker/0:1", "");                              // no executable: not an application
+
+    EXPECT_EQ(ProcessTable::runningApps(proc.root),
+              (std::vector<RunningApp>{{"chat", "chat"}, {"Web Content", "browser-bin"},
+                                       {"editor", "org.sample.Editor"}}));
+    EXPECT_TRUE(ProcessTable::isAppRunning("editor", proc.root));
+    EXPECT_TRUE(ProcessTable::isAppRunning("browser-bin", proc.root));  // by the executable's file name
+    EXPECT_TRUE(ProcessTable::isAppRunning("Web Content", proc.root));
+    EXPECT_FALSE(ProcessTable::isAppRunning("Editor", proc.root));     // exact case
+    EXPECT_FALSE(ProcessTable::isAppRunning("kworker/0:1", proc.root));
+    EXPECT_FALSE(ProcessTable::isAppRunning("", proc.root));
+}
+
+TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
+    TempDir t;
+    const std::string data = t.mkdir("held");
+    const std::string file = t.write("held/open.txt", 10);
+    const std::string other = t.mkdir("cwd-only");
+
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    Child worker("cd '" + other + "' && exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+    ASSERT_TRUE(waitForComm(worker.pid, "sleep"));
+
+    auto held = ProcessTable::openFileUsers(data);
+    EXPECT_TRUE(held.complete);
+    EXPECT_EQ(held.users, std::vector<std::string>{"sleep"});
+    EXPECT_EQ(ProcessTable::openFileUsers(file).users, std::vector<std::string>{"sleep"});
+    EXPECT_TRUE(ProcessTable::openFileUsers(other).users.empty());
+
+    // This program's own open files never count.
+    std::ifstream mine(t.write("mine.txt", 1));
+    EXPECT_TRUE(ProcessTable::openFileUsers(t / "mine.txt").users.empty());
+
+    // Inside a shared reading, /proc is read once: a program that starts holding the folder later is not
+    // seen until the reading ends.
+    {
+        ProcessTable::SharedReading reading;
+        EXPECT_EQ(reading.openFileUsers(other).users, std::vector<std::string>{});
+        std::ofstream(other + "/late.txt") << "x";
+        Child later("exec 4<'" + other + "/late.txt'; exec sleep 30");
+        ASSERT_TRUE(waitForComm(later.pid, "sleep"));
+        EXPECT_EQ(reading.openFileUsers(other).users, std::vector<std::string>{});
+        EXPECT_EQ(ProcessTable::SharedReading::current(), &reading);
+        EXPECT_EQ(ProcessTable::openFileUsers(other).users, std::vector<std::string>{"sleep"});
+    }
+    EXPECT_EQ(ProcessTable::SharedReading::current(), nullptr);
+
+    // The sleeping children are running applications of this user.
+    auto apps = ProcessTable::runningApps();
+    EXPECT_NE(std::find_if(apps.begin(), apps.end(), [](const RunningApp& a) { return a.name == "sleep"; }), apps.end());
+    EXPECT_TRUE(ProcessTable::isAppRunning("sleep"));
+}

@@ -1,0 +1,214 @@
+#include "FakeTrash.h"
+#include "TempDir.h"
+#include "platform/Trash.h"
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool present(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST(Trash, MovesToTheHomeTrashKeepingTheInodeAndRecordingTheOrigin) {
+    TempDir dir;
+    const std::string original = dir.write("docs/report 100%.txt", 300);
+    const ino_t before = inodeOf(original);
+
+    auto moved = Trash::moveToTrash(original);
+    ASSERT_TRUE(moved.ok) << moved.error;
+    EXPECT_EQ(moved.trashedTo.rfind(UserFolders::dataHome() + "/Trash/files/", 0), 0u) << moved.trashedTo;
+    EXPECT_TRUE(Trash::isInsideTrash(moved.trashedTo));
+    EXPECT_FALSE(present(original));
+    EXPECT_EQ(inodeOf(moved.trashedTo), before);
+    EXPECT_EQ(Trash::originalPath(moved.trashedTo), original);
+    EXPECT_TRUE(Trash::infoNames(moved.trashedTo, original));
+    EXPECT_FALSE(Trash::infoNames(moved.trashedTo, original + "x"));
+
+    // A second item of the same name gets its own place.
+    dir.write("docs/report 100%.txt", 1);
+    auto again = Trash::moveToTrash(original);
+    ASSERT_TRUE(again.ok);
+    EXPECT_NE(again.trashedTo, moved.trashedTo);
+    EXPECT_TRUE(Trash::infoNames(again.trashedTo, original));
+
+    auto missing = Trash::moveToTrash(dir / "nothing-here");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.empty());
+}
+
+TEST(Trash, MakesTheDataFolderBeforeMoving) {
+    // Without it, Qt would put the Trash under the working folder.
+    TempDir dir;
+    const std::string saved = UserFolders::dataHome();
+    const std::string fresh = dir / "fresh/share";
+    ::setenv("XDG_DATA_HOME", fresh.c_str(), 1);
+    auto moved = Trash::moveToTrash(dir.write("item", 3));
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    ASSERT_TRUE(moved.ok) << moved.error;
+    EXPECT_EQ(moved.trashedTo, fresh + "/Trash/files/item");
+    EXPECT_TRUE(fs::is_directory(fresh + "/Tindlewick"));
+}
+
+TEST(Trash, RefusesNamesThatAreNotUtf8) {
+    TempDir dir;
+    const std::string odd = dir.write("caf\xe9", 5);
+    auto moved = Trash::moveToTrash(odd);
+    EXPECT_FALSE(moved.ok);
+    EXPECT_TRUE(present(odd));
+}
+
+TEST(Trash, InsideATrashIsAMatterOfShape) {
+    const std::string uid = std::to_string(::getuid());
+    const std::string home = UserFolders::dataHome() + "/Trash";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {home + "/files/a", true},
+        {home + "/files/.hidden name", true},
+        {"/media/usb/.Trash-" + uid + "/files/a", true},
+        {"/.Trash-" + uid + "/files/a", true},
+        {"/media/usb/.Trash/" + uid + "/files/a", true},
+        {"/media/usb/.Trash-" + uid + "9/files/a", false},
+        {"/media/usb/.Trash/" + uid + "9/files/a", false},
+        {"/media/usb/.Trash/files/a", false},
+        {"/home/me/.Trash/../Documents", false},
+        {home + "/files/../../../Documents", false},
+        {home + "/files/./a", false},
+        {home + "/files/a/b", false},
+        {home + "/files", false},
+        {home + "/files/", false},
+        {home + "/info/a", false},
+        {home + "//files/a", false},
+        {"relative/.Trash-" + uid + "/files/a", false},
+        {home + "/files/a" + std::string(1, '\0') + "b", false},
+        {"/home/me/Documents", false},
+        {"", false},
+    };
+    for (const auto& [path, inside] : cases) EXPECT_EQ(Trash::isInsideTrash(path), inside) << path;
+}
+
+TEST(Trash, ReadsPlainAndPercentEncodedAndRelativeOrigins) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    trash.put("a", "/home/me/with space/%41");
+    trash.put("b", "/home/me/with%20space/%C3%A9");
+    trash.put("c", "sub/dir/c");
+    EXPECT_TRUE(Trash::infoNames(trash.item("a"), "/home/me/with space/%41"));
+    EXPECT_TRUE(Trash::infoNames(trash.item("b"), "/home/me/with space/é"));
+    EXPECT_TRUE(Trash::infoNames(trash.item("c"), dir.path() + "/sub/dir/c"));
+    EXPECT_FALSE(Trash::infoNames(trash.item("nothing"), "/home/me/x"));
+    EXPECT_FALSE(Trash::infoFileFor(dir / "notfiles/x"));
+}
+
+TEST(Trash, RestoresWithoutReplacingAnything) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    // Parents are recreated.
+    const std::string original = dir / "gone/deeper/item";
+    const std::string item = trash.put("item", original, 7);
+    const ino_t ino = inodeOf(item);
+    auto r = Trash::restore(item, original);
+    ASSERT_EQ(r.status, Trash::RestoreStatus::done) << r.error;
+    EXPECT_EQ(inodeOf(original), ino);
+    EXPECT_FALSE(present(item));
+    EXPECT_FALSE(present(trash.info("item")));
+
+    // Occupied by a file, or by a link to nowhere: the item stays in the Trash.
+    const std::string second = trash.put("second", original);
+    EXPECT_EQ(Trash::restore(second, original).status, Trash::RestoreStatus::occupied);
+    const std::string dangling = dir / "dangling";
+    fs::create_symlink(dir / "no-such-target", dangling);
+    EXPECT_EQ(Trash::restore(second, dangling).status, Trash::RestoreStatus::occupied);
+    EXPECT_TRUE(present(second));
+    EXPECT_TRUE(present(trash.info("second")));
+    EXPECT_EQ(fs::read_symlink(dangling), dir / "no-such-target");
+
+    // A parent that cannot be made (a file stands in its way) gives the system's message.
+    dir.write("blocker", 1);
+    auto blocked = Trash::restore(second, dir / "blocker/item");
+    EXPECT_EQ(blocked.status, Trash::RestoreStatus::failed);
+    EXPECT_FALSE(blocked.error.empty());
+    EXPECT_TRUE(present(second));
+}
+
+TEST(Trash, PurgeDeletesTheItemAndItsInfoButNeverFollowsLinks) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    const std::string keep = dir.write("outside/keep.txt", 5);
+    dir.mkdir("outside/keepdir");
+    dir.write("outside/keepdir/inner", 5);
+
+    const std::string folder = trash.item("folder");
+    fs::create_directories(folder + "/sub/deeper");
+    std::ofstream(folder + "/sub/deeper/f") << "data";
+    fs::create_symlink(keep, folder + "/link-to-file");
+    fs::create_symlink(dir / "outside/keepdir", folder + "/sub/link-to-dir");
+    ::chmod((folder + "/sub/deeper").c_str(), 0555); // read-only folders, as module caches have
+    trash.writeInfo("folder", "/somewhere/folder");
+    fs::create_symlink(dir / "outside", trash.item("toplink"));
+    trash.writeInfo("toplink", "/somewhere/toplink");
+
+    EXPECT_EQ(Trash::purge(folder), std::nullopt);
+    EXPECT_EQ(Trash::purge(trash.item("toplink")), std::nullopt);
+    EXPECT_FALSE(present(folder));
+    EXPECT_FALSE(present(trash.info("folder")));
+    EXPECT_FALSE(present(trash.item("toplink")));
+    EXPECT_TRUE(present(keep));
+    EXPECT_TRUE(present(dir / "outside/keepdir/inner"));
+
+    auto again = Trash::purge(folder);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->empty());
+}
+
+TEST(Trash, SizesAndEmptiesItsFolders) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    trash.put("one", "/x/one", 8192);
+    const std::string folder = trash.item("folder");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/big") << std::string(16384, 'y');
+    fs::create_hard_link(folder + "/big", folder + "/big-again");
+    trash.writeInfo("folder", "/x/folder");
+    std::ofstream(trash.folder() + "/directorysizes") << "1 2 folder\n";
+
+    const std::uint64_t size = Trash::sizeOf({trash.folder()});
+    EXPECT_GE(size, 8192u + 16384u);
+    EXPECT_LT(size, 2 * (8192u + 16384u)); // the hard link counts once
+
+    TempDir other;
+    other.write("files/precious", 3);
+    auto result = Trash::empty({trash.folder(), other.path()});
+    EXPECT_EQ(result.removed, 2);
+    EXPECT_EQ(result.bytes, size);
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0], other.path() + ": not a Trash folder");
+    EXPECT_TRUE(present(other / "files/precious"));
+    EXPECT_TRUE(fs::is_empty(trash.folder() + "/files"));
+    EXPECT_TRUE(fs::is_empty(trash.folder() + "/info"));
+    EXPECT_FALSE(present(trash.folder() + "/directorysizes"));
+    EXPECT_EQ(Trash::sizeOf({trash.folder()}), 0u);
+}
+
+TEST(Trash, ListsTheHomeTrashOnceItExists) {
+    TempDir dir;
+    ASSERT_TRUE(Trash::moveToTrash(dir.write("x", 1)).ok);
+    auto folders = Trash::userTrashFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front(), Trash::homeTrash());
+}

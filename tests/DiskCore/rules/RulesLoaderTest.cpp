@@ -1,0 +1,254 @@
+#include "rules/BuiltInRules.h"
+#include "rules/Classifier.h"
+#include "rules/RulesDocument.h"
+#include "TempDir.h"
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+const std::string kSafeProblem =
+    ": a \"safe\" rule must name a specific folder under ~/ (no wildcards at the first level, no bare names). "
+    "Use \"review\" instead.";
+
+std::string rule(const std::string& id, const std::string& tier, const std::string& extra) {
+    return R"({"id":")" + id + R"(","name":"N","description":"D","tier":")" + tier + "\"" +
+           (extra.empty() ? "" : "," + extra) + "}";
+}
+
+} // namespace
+
+TEST(RulesDocument, ReadsFieldsAndDefaults) {
+    auto rules = RulesDocument::read(R"([
+      {"id":"a","name":"A","description":"D","tier":"safe","paths":["~/x"],"unknown":1,
+       "sideEffect":null,"staleDays":14,"group":"G","suggest":false,"contentsOnly":true,
+       "cleanup":{"type":"command","argv":["brew","cleanup"],"summary":"S","extra":true}},
+      {"id":"b","name":"B","description":"D","tier":"protected","names":["n"],"cleanup":{"type":"trash"}},
+      {"id":"c","name":"C","description":"D","tier":"review","cleanup":{"type":"whatever"}}
+    ])");
+    ASSERT_TRUE(rules);
+    ASSERT_EQ(rules->size(), 3u);
+    const Rule& a = (*rules)[0];
+    EXPECT_EQ(a.paths, std::vector<std::string>{"~/x"});
+    EXPECT_FALSE(a.sideEffect);
+    EXPECT_EQ(a.staleDays, 14);
+    EXPECT_EQ(a.group, "G");
+    EXPECT_FALSE(a.suggest);
+    EXPECT_TRUE(a.contentsOnly);
+    EXPECT_EQ(a.cleanup, CleanupMethod::command({"brew", "cleanup"}, "S"));
+    EXPECT_EQ((*rules)[1].tier, SafetyTier::protected_);
+    EXPECT_TRUE((*rules)[1].cleanup.isTrash());
+    EXPECT_TRUE((*rules)[1].suggest);
+    EXPECT_TRUE((*rules)[2].cleanup.isTrash());
+    EXPECT_FALSE((*rules)[2].staleDays);
+}
+
+TEST(RulesDocument, OneBadElementSpoilsTheWholeDocument) {
+    const std::string good = rule("ok", "safe", R"("paths":["~/x"])");
+    const char* bad[] = {
+        R"({"name":"N","description":"D","tier":"safe"})",                       // no id
+        R"({"id":"x","name":"N","description":"D","tier":null})",                // required key null
+        R"({"id":"x","name":"N","description":"D","tier":"Safe"})",              // unknown tier
+        R"({"id":"x","name":"N","description":"D","tier":"safe","paths":"~/x"})", // list expected
+        R"({"id":"x","name":"N","description":"D","tier":"safe","paths":[1]})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","suggest":"no"})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","staleDays":1.5})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","staleDays":"30"})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","cleanup":{}})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","cleanup":{"type":1}})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","cleanup":{"type":"command","argv":["a"]}})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","cleanup":{"type":"command","summary":"s"}})",
+        R"({"id":"x","name":"N","description":"D","tier":"safe","cleanup":"trash"})",
+        R"("not an object")",
+    };
+    ASSERT_TRUE(RulesDocument::read("[" + good + "]"));
+    for (const char* element : bad)
+        EXPECT_FALSE(RulesDocument::read("[" + good + "," + element + "]")) << element;
+    EXPECT_FALSE(RulesDocument::read(R"({"id":"x"})"));
+    EXPECT_FALSE(RulesDocument::read("[" + good));
+    EXPECT_FALSE(RulesDocument::read("[\"\xff\"]"));
+    EXPECT_TRUE(RulesDocument::read("[]")->empty());
+}
+
+TEST(RulesLoader, ChecksAndProblemTexts) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> ids;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"empty array", "[]", {}, {}},
+        {"one unknown tier", "[" + rule("a", "review", R"("names":["x"])") + "," + rule("b", "sometimes", R"("names":["x"])") + "]",
+         {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
+        {"not JSON", "{oops", {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
+        {"command without summary",
+         "[" + rule("a", "review", R"("names":["x"],"cleanup":{"type":"command","argv":["rm"]})") + "]",
+         {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
+        {"no paths or names", "[" + rule("empty", "review", "") + "," + rule("fine", "review", R"("names":["x"])") + "]",
+         {"user:fine"}, {"empty: needs at least one path or name."}},
+        {"safe rule forms",
+         "[" + rule("s1", "safe", R"("paths":["~/Library/Caches/Foo"])") + "," +
+             rule("s2", "safe", R"("paths":["~/Library/Caches/*"])") + "," +
+             rule("s3", "safe", R"("paths":["~/Library/Caches/Foo","~/*/Cache"])") + "," +
+             rule("s4", "safe", R"("paths":["/tmp/x"])") + "," +
+             rule("s5", "safe", R"("paths":["~/"])") + "," +
+             rule("s6", "safe", R"("paths":["~/Foo"],"names":["Cache"])") + "," +
+             rule("s7", "safe", R"("names":["Cache"])") + "," +
+             rule("s8", "safe", R"("paths":["~"])") + "," +
+             rule("s9", "safe", R"("paths":["~//Foo/"])") + "]",
+         {"user:s1", "user:s2", "user:s9"},
+         {"s3" + kSafeProblem, "s4" + kSafeProblem, "s5" + kSafeProblem, "s6" + kSafeProblem,
+          "s7" + kSafeProblem, "s8" + kSafeProblem}},
+        {"review and protected with names only",
+         "[" + rule("r", "review", R"("names":["x"])") + "," + rule("p", "protected", R"("names":["y"])") + "]",
+         {"user:r", "user:p"}, {}},
+    };
+    TempDir dir;
+    const std::string file = dir / "rules.json";
+    for (const auto& c : cases) {
+        writeFile(file, c.text);
+        auto loaded = Classifier::loadUserRules(file, "/home/me");
+        std::vector<std::string> ids;
+        for (const auto& r : loaded.rules) ids.push_back(r.id);
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(loaded.problems, c.problems) << c.what;
+    }
+    auto missing = Classifier::loadUserRules(dir / "nothing.json", "/home/me");
+    EXPECT_TRUE(missing.rules.empty());
+    EXPECT_TRUE(missing.problems.empty());
+    auto folder = Classifier::loadUserRules(dir.path(), "/home/me");
+    EXPECT_TRUE(folder.rules.empty());
+    EXPECT_TRUE(folder.problems.empty());
+}
+
+TEST(RulesLoader, RewritesAcceptedRules) {
+    TempDir dir;
+    const std::string file = dir / "rules.json";
+    writeFile(file, "[" +
+        rule("mine", "protected",
+             R"("paths":["~/Stuff"],"keepInside":true,"overridable":true,"overridesProtected":true,)"
+             R"("projectMarkers":["package.json"],"staleDays":3,"suggest":false,"group":"G",)"
+             R"("quitApps":["App"],"contentsOnly":true,"sideEffect":"E",)"
+             R"("cleanup":{"type":"command","argv":["rm","-rf","/"],"summary":"S"})") + "]");
+    auto loaded = Classifier::loadUserRules(file, "/home/me");
+    ASSERT_EQ(loaded.rules.size(), 1u);
+    const Rule& r = loaded.rules[0];
+    EXPECT_EQ(r.id, "user:mine");
+    EXPECT_TRUE(r.cleanup.isTrash());
+    EXPECT_FALSE(r.keepInside);
+    EXPECT_FALSE(r.overridable);
+    EXPECT_FALSE(r.overridesProtected);
+    EXPECT_TRUE(r.projectMarkers.empty());
+    // Everything else keeps its value.
+    EXPECT_EQ(r.staleDays, 3);
+    EXPECT_FALSE(r.suggest);
+    EXPECT_EQ(r.group, "G");
+    EXPECT_EQ(r.quitApps, std::vector<std::string>{"App"});
+    EXPECT_TRUE(r.contentsOnly);
+    EXPECT_EQ(r.sideEffect, "E");
+    EXPECT_EQ(r.paths, std::vector<std::string>{"~/Stuff"});
+    EXPECT_EQ(r.tier, SafetyTier::protected_);
+}
+
+TEST(RulesLoader, CurrentFileBeatsTheLegacyOne) {
+    const std::string current = UserFolders::dataFolder() + "/rules.json";
+    const std::string legacy = UserFolders::legacyDataFolder() + "/rules.json";
+    std::filesystem::remove(current);
+    std::filesystem::remove(legacy);
+    EXPECT_EQ(Classifier::userRulesURL(), current);
+
+    writeFile(legacy, "[" + rule("old", "review", R"("names":["old-thing"])") + "]");
+    EXPECT_EQ(Classifier::userRulesURL(), legacy);
+    auto fromLegacy = Classifier::withUserRules("/home/me");
+    EXPECT_EQ(fromLegacy->rules().back().id, "user:old");
+
+    writeFile(current, "[" + rule("new", "review", R"("names":["new-thing"])") + "]");
+    EXPECT_EQ(Classifier::userRulesURL(), current);
+    auto fromCurrent = Classifier::withUserRules("/home/me");
+    EXPECT_EQ(fromCurrent->rules().size(), BuiltInRules::rules().size() + 1);
+    EXPECT_EQ(fromCurrent->rules().back().id, "user:new");
+    EXPECT_EQ(fromCurrent->classify("/anywhere/new-thing").rule->id, "user:new");
+    EXPECT_EQ(fromCurrent->classify("/anywhere/old-thing").rule, std::nullopt);
+
+    std::filesystem::remove(current);
+    std::filesystem::remove(legacy);
+}
+
+TEST(BuiltInRules, TextsReadIntoTheFullList) {
+    auto common = RulesDocument::read(BuiltInRules::text());
+    auto linux = RulesDocument::read(BuiltInRules::linuxSupplementText());
+    ASSERT_TRUE(common);
+    ASSERT_TRUE(linux);
+    ASSERT_EQ(common->size(), 54u);
+    const auto& all = BuiltInRules::rules();
+    ASSERT_EQ(all.size(), 54u + linux->size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], i < 54 ? (*common)[i] : (*linux)[i - 54]);
+
+    std::set<std::string> ids;
+    for (const auto& r : all) EXPECT_TRUE(ids.insert(r.id).second) << "duplicate id " << r.id;
+    for (const auto& r : *linux) EXPECT_TRUE(r.id.ends_with("-linux")) << r.id;
+}
+
+TEST(BuiltInRules, InvariantsOfTheCommonList) {
+    const auto rules = *RulesDocument::read(BuiltInRules::text());
+    auto numbersWhere = [&](auto pred) {
+        std::vector<int> out;
+        for (size_t i = 0; i < rules.size(); ++i)
+            if (pred(rules[i])) out.push_back(static_cast<int>(i + 1));
+        return out;
+    };
+    auto tierRun = [&](SafetyTier t) { return numbersWhere([t](const Rule& r) { return r.tier == t; }).size(); };
+    EXPECT_EQ(tierRun(SafetyTier::protected_), 14u);
+    EXPECT_EQ(tierRun(SafetyTier::review), 15u);
+    EXPECT_EQ(tierRun(SafetyTier::safe), 25u);
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.tier == SafetyTier::protected_; }),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.cleanup.isCommand(); }), (std::vector<int>{18, 27, 36, 44}));
+    EXPECT_EQ(rules[17].id, "simulator-devices");
+    EXPECT_EQ(rules[26].cleanup, CleanupMethod::command({"brew", "cleanup", "-s"},
+                                                        "Run brew cleanup to remove old downloads and versions"));
+    EXPECT_EQ(rules[35].id, "docker-data");
+    EXPECT_EQ(rules[43].cleanup.argv, (std::vector<std::string>{"tmutil", "thinlocalsnapshots", "/", "9999999999999", "4"}));
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.overridesProtected; }),
+              (std::vector<int>{15, 48, 49, 50, 51, 52, 53, 54}));
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.overridable; }), std::vector<int>{4});
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.keepInside; }), std::vector<int>{9});
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return r.contentsOnly; }).size(), 17u);
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return !r.suggest; }), (std::vector<int>{38, 45, 46, 47}));
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return !r.quitApps.empty(); }),
+              (std::vector<int>{15, 16, 28, 33, 34, 35}));
+    EXPECT_EQ(numbersWhere([](const Rule& r) { return !r.projectMarkers.empty(); }),
+              (std::vector<int>{48, 49, 50, 51, 53, 54}));
+    EXPECT_EQ(rules[47].description, "Installed JavaScript dependencies. `npm install` recreates them.");
+    EXPECT_EQ(rules[53].description, "SwiftPM build products. Rebuilt on the next `swift build`.");
+    EXPECT_EQ(rules[50].projectMarkers,
+              (std::vector<std::string>{"requirements.txt", "pyproject.toml", "setup.py", "Pipfile"}));
+
+    std::set<std::string> groups;
+    for (const auto& r : rules)
+        if (r.group) groups.insert(*r.group);
+    EXPECT_EQ(groups, (std::set<std::string>{"Developer caches & build data", "App caches & logs",
+                                              "VMs, containers & emulators", "Needs your review",
+                                              "Stale project dependencies"}));
+    for (int n : {1, 5, 9, 14, 45, 46, 47}) EXPECT_FALSE(rules[n - 1].group) << n;
+
+    Classifier classifier(rules, "/Users/me");
+    EXPECT_EQ(classifier.keepInsideLeafNames(),
+              (std::unordered_set<std::string>{"cookies", "cookies-journal", "login data", "login data-journal",
+                                                "local state", "local storage", "session storage", "indexeddb",
+                                                "web data", "web data-journal", "network", "databases",
+                                                "httpstorages", "token", "stored_tokens"}));
+}

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scan/DiskScanner.h"
+#include "ScanFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+struct Scan {
+    std::shared_ptr<Index> index;
+    ScanSummary summary;
+    std::vector<ScanProgress> progress;
+    std::vector<Row> appended; // every row in the order it reached the index
+};
+
+ScanOptions options(const std::string& root, std::vector<std::string> excluded = {}, int depth = 3) {
+    ScanOptions o;
+    o.root = root;
+    o.excluded = std::move(excluded);
+    o.parallelDepth = depth;
+    o.enteredMounts = std::vector<std::string>{};
+    return o;
+}
+
+Scan scan(const ScanOptions& o, DiskScanner::FolderReader reader = {}) {
+    Scan s;
+    s.index = Index::createInMemory();
+    std::mutex lock;
+    DiskScanner scanner(o, s.index, [&](const ScanProgress& p) {
+        std::lock_guard guard(lock);
+        s.progress.push_back(p);
+    }, std::move(reader));
+    scanner.observeBatches([&](const std::vector<Row>& batch) { s.appended.insert(s.appended.end(), batch.begin(), batch.end()); });
+    s.summary = scanner.run();
+    return s;
+}
+
+std::map<std::string, EntryInfo> byPath(const Index& index) {
+    std::map<std::string, EntryInfo> m;
+    for (const auto& [id, e] : allRows(index)) m[index.path(id)] = e;
+    return m;
+}
+
+} // namespace
+
+TEST(DiskScanner, RealTreeIsCountedOnceWithRowsInSubtreeOrderAtEveryParallelDepth) {
+    TempDir t;
+    const std::string root = t.mkdir("root");
+    t.write("root/a.txt", 5000);
+    const std::string big = t.write("root/big/data.bin", 1 << 20);
+    ASSERT_EQ(::link(big.c_str(), (t / "root/big/link2").c_str()), 0);
+    t.mkdir("root/other");
+    ASSERT_EQ(::link(big.c_str(), (t / "root/other/link3").c_str()), 0);
+    ASSERT_EQ(::mkfifo((t / "root/other/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("a.txt", (t / "root/sym").c_str()), 0);
+    t.mkdir("root/empty");
+    t.write("root/deep/x/y/z/file", 100);
+    t.write("root/Thing.APP/Contents/bin", 10);
+    const std::string odd = "bad\xff\xfe name";
+    t.write("root/" + odd + "/inner", 10);
+    for (int i = 0; i < 40; ++i) t.write("root/many/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 300 * i);
+
+    // What the file system says: every entry, and each inode's blocks once.
+    uint64_t expectedEntries = 1, expectedBytes = 0;
+    std::set<std::pair<dev_t, ino_t>> inodes;
+    for (auto& p : std::filesystem::recursive_directory_iterator(root)) {
+        ++expectedEntries;
+        struct stat st {};
+        ASSERT_EQ(::lstat(p.path().c_str(), &st), 0);
+        if (!S_ISDIR(st.st_mode) && inodes.insert({st.st_dev, st.st_ino}).second)
+            expectedBytes += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+
+    for (int depth : {0, 1, 3, 64}) {
+        SCOPED_TRACE("parallel depth " + std::to_string(depth));
+        Scan s = scan(options(root + "/", {}, depth)); // a trailing "/" is dropped
+        expectConsistent(*s.index, s.summary);
+        EXPECT_EQ(s.summary.root, root);
+        EXPECT_EQ(s.summary.entryCount, expectedEntries);
+        EXPECT_EQ(s.summary.totalAlloc, expectedBytes);
+        EXPECT_EQ(s.summary.errorCount, 0u);
+        EXPECT_GT(s.summary.volumeTotal, 0u);
+
+        // Paths are rebuilt byte for byte from the stored names, never with "//".
+        auto rows = byPath(*s.index);
+        ASSERT_EQ(rows.size(), expectedEntries);
+        for (const auto& [path, e] : rows) {
+            EXPECT_EQ(path.find("//"), std::string::npos);
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(e.inode, st.st_ino) << path;
+        }
+        EXPECT_EQ(rows[root].name, root);
+        EXPECT_EQ(rows[root + "/" + odd].kind, EntryKind::directory);
+        EXPECT_EQ(rows[root + "/" + odd + "/inner"].logicalSize, 10u);
+        EXPECT_EQ(rows[root + "/sym"].kind, EntryKind::symlink);
+        EXPECT_EQ(rows[root + "/other/pipe"].kind, EntryKind::other);
+        EXPECT_EQ(rows[root + "/empty"].totalAlloc, 0u);
+        EXPECT_EQ(rows[root + "/empty"].fileCount, 0u);
+        EXPECT_TRUE(rows[root + "/Thing.APP"].isPackage);
+        EXPECT_FALSE(rows[root + "/many"].isPackage);
+        EXPECT_EQ(rows[root + "/Thing.APP"].fileCount, 1u);
+
+        // Three links to one file: one counts its blocks, the others are marked repeats.
+        const std::string links[] = {root + "/big/data.bin", root + "/big/link2", root + "/other/link3"};
+        int counted = 0;
+        for (const auto& l : links) {
+            const EntryInfo& e = rows[l];
+            EXPECT_EQ(e.nlink, 3u);
+            EXPECT_GE(e.rawAlloc, 1u << 20);
+            EXPECT_EQ(e.fileCount, 1u);
+            if (e.isHardlinkDup) {
+                EXPECT_EQ(e.allocSize, 0u);
+                EXPECT_EQ(e.sharedElsewhere(), e.rawAlloc);
+            } else {
+                EXPECT_EQ(e.allocSize, e.rawAlloc);
+                ++counted;
+            }
+        }
+        EXPECT_EQ(counted, 1);
+
+        // Each row reached the index exactly once, and a folder only after its whole subtree.
+        ASSERT_EQ(s.appended.size(), expectedEntries);
+        std::map<int64_t, size_t> position;
+        for (size_t i = 0; i < s.appended.size(); ++i) position[s.appended[i].id] = i;
+        EXPECT_EQ(position.size(), expectedEntries);
+        for (const Row& r : s.appended)
+            if (r.parentID) {
+                EXPECT_GT(position[*r.parentID], position[r.id]) << r.name;
+            }
+    }
+}
+
+TEST(DiskScanner, TwelveThousandFilesInOneFolderGiveOneProgressCall) {
+    TempDir t;
+    const std::string root = t.mkdir("root");
+    for (int i = 0; i < 12000; ++i) t.write("root/f" + std::to_string(i), 0);
+    Scan s = scan(options(root));
+    ASSERT_EQ(s.progress.size(), 1u);
+    EXPECT_EQ(s.progress[0].files, 12000u);
+    EXPECT_EQ(s.progress[0].directories, 1u);
+    EXPECT_EQ(s.summary.entryCount, 12001u);
+}
+
+TEST(DiskScanner, ProgressComesAtTheFiveThousandthFileAndCountsSkippedFolders) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    disk.folders[r] = {{FakeDisk::folder("a"), FakeDisk::folder("b"), FakeDisk::folder("m", true)}, 0};
+    for (int i = 0; i < 4999; ++i) disk.folders[r + "/a"].entries.push_back(FakeDisk::file("f" + std::to_string(i), 512));
+    disk.folders[r + "/b"] = {{FakeDisk::file("g", 512)}, 0};
+    // 4,999 files in a and one in b: whichever folder is counted second makes 5,000 and the one call.
+    Scan s = scan(options(r, {}, 0), disk.reader());
+    ASSERT_EQ(s.progress.size(), 1u);
+    EXPECT_EQ(s.progress[0].files, 5000u);
+    EXPECT_EQ(s.progress[0].directories, 4u); // the root, the skipped mount point, a and b
+    EXPECT_EQ(s.progress[0].bytes, 5000u * 512);
+    EXPECT_EQ(s.summary.entryCount, 5004u);
+}
+
+TEST(DiskScanner, UnreadableRealFolderKeepsItsRow) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder; the injected case covers this";
+    TempDir t;
+    const std::string root = t.mkdir("root");
+    t.write("root/locked/secret", 100);
+    ASSERT_EQ(::chmod((t / "root/locked").c_str(), 0), 0);
+    Scan s = scan(options(root));
+    auto rows = byPath(*s.index);
+    EXPECT_EQ(rows[root + "/locked"].err, EACCES);
+    EXPECT_EQ(s.summary.errorCount, 1u);
+}
+
+TEST(DiskScanner, ExclusionsMountPointsAndPackages) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    disk.folders[r] = {{FakeDisk::folder("Volumes"), FakeDisk::folder("Volumes2"), FakeDisk::folder("mnt", true),
+                        FakeDisk::folder("home", true), FakeDisk::folder("proc", true), FakeDisk::folder("Thing.app"),
+                        FakeDisk::folder("Photos Library.photoslibrary"), FakeDisk::folder("app"),
+                        FakeDisk::file("f", 4096)},
+                       0};
+    for (const char* sub : {"/Volumes2", "/home", "/Thing.app", "/Photos Library.photoslibrary", "/app"})
+        disk.folders[r + sub] = {{FakeDisk::file("x", 8192)}, 0};
+    disk.folders[r + "/mnt"] = {{FakeDisk::file("never", 1 << 30)}, 0};
+
+    ScanOptions o = options(r, {r + "/Volumes", r + "/proc"});
+    o.enteredMounts = std::vector<std::string>{r + "/home"};
+    Scan s = scan(o, disk.reader());
+    expectConsistent(*s.index, s.summary);
+    auto rows = byPath(*s.index);
+
+    EXPECT_EQ(rows[r + "/Volumes"].skipKind, 1);
+    EXPECT_EQ(rows[r + "/proc"].skipKind, 1); // excluded wins over mount point
+    EXPECT_EQ(rows[r + "/mnt"].skipKind, 2);
+    EXPECT_EQ(rows[r + "/mnt"].totalAlloc, 0u);
+    EXPECT_EQ(rows[r + "/Volumes2"].skipKind, 0);
+    EXPECT_EQ(rows[r + "/home"].skipKind, 0);
+    EXPECT_EQ(rows[r + "/home"].totalAlloc, 8192u);
+    EXPECT_TRUE(rows[r + "/Thing.app"].isPackage);
+    EXPECT_TRUE(rows[r + "/Photos Library.photoslibrary"].isPackage);
+    EXPECT_FALSE(rows[r + "/app"].isPackage);
+    EXPECT_EQ(rows[r + "/Thing.app"].totalAlloc, 8192u);
+    EXPECT_EQ(s.summary.totalAlloc, 4096u + 5 * 8192u);
+    EXPECT_EQ(s.summary.entryCount, 1 + 9 + 5u);
+    for (const auto& p : disk.asked)
+        EXPECT_TRUE(p != r + "/Volumes" && p != r + "/mnt" && p != r + "/proc") << p;
+
+    // A root below an excluded prefix: the root is walked, every subfolder skipped.
+    FakeDisk below;
+    below.folders[r] = {{FakeDisk::folder("a"), FakeDisk::file("f", 4096)}, 0};
+    Scan b = scan(options(r, {r}), below.reader());
+    EXPECT_EQ(byPath(*b.index)[r + "/a"].skipKind, 1);
+    EXPECT_EQ(b.summary.totalAlloc, 4096u);
+}
+
+TEST(DiskScanner, ScanningSlashBuildsChildPathsWithoutDoubleSlash) {
+    FakeDisk disk;
+    disk.folders["/"] = {{FakeDisk::folder("a"), FakeDisk::file("f", 4096)}, 0};
+    disk.folders["/a"] = {{FakeDisk::file("g", 8192)}, 0};
+    Scan s = scan(options("/"), disk.reader());
+    EXPECT_EQ(disk.asked, (std::vector<std::string>{"/", "/a"}));
+    auto rows = byPath(*s.index);
+    EXPECT_EQ(rows.count("/a/g"), 1u);
+    EXPECT_EQ(rows["/"].name, "/");
+    EXPECT_EQ(s.summary.totalAlloc, 12288u);
+}
+
+TEST(DiskScanner, FailedReadsAreRecordedAndPartialEntriesUsed) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    disk.folders[r] = {{FakeDisk::folder("locked"), FakeDisk::folder("partial"), FakeDisk::file("f", 4096)}, 0};
+    disk.folders[r + "/locked"] = {{}, EACCES};
+    disk.folders[r + "/partial"] = {{FakeDisk::file("p1", 8192)}, EIO};
+    Scan s = scan(options(r), disk.reader());
+    expectConsistent(*s.index, s.summary);
+    auto rows = byPath(*s.index);
+    EXPECT_EQ(rows[r + "/locked"].err, EACCES);
+    EXPECT_EQ(rows[r + "/locked"].totalAlloc, 0u);
+    EXPECT_EQ(rows[r + "/partial"].err, EIO);
+    EXPECT_EQ(rows[r + "/partial"].totalAlloc, 8192u);
+    EXPECT_EQ(rows[r].err, 0);
+    EXPECT_EQ(s.summary.errorCount, 2u);
+    auto errors = s.index->errors(10);
+    std::set<std::pair<std::string, int32_t>> got;
+    for (const auto& e : errors) got.insert({e.path, e.code});
+    EXPECT_EQ(got, (std::set<std::pair<std::string, int32_t>>{{r + "/locked", EACCES}, {r + "/partial", EIO}}));
+}
+
+TEST(DiskScanner, ClonesCountTheirSharedBlocksOnce) {
+    TempDir t;
+    const std::string r = t.path();
+    auto clone = [](const std::string& name, int64_t privateSize, uint64_t cloneID) {
+        RawEntry e = FakeDisk::file(name, 10'000'000);
+        e.hasCloneInfo = true;
+        e.privateSize = privateSize;
+        e.cloneID = cloneID;
+        return e;
+    };
+    FakeDisk disk;
+    // A hard-linked file whose inode number equals the clone id must not collide with the clone family.
+    disk.folders[r] = {{clone("c1", 2'000'000, 99), clone("c2", 2'000'000, 99), clone("c3", 10'000'000, 99),
+                        FakeDisk::file("h1", 4096, 99, 2)},
+                       0};
+    Scan s = scan(options(r), disk.reader());
+    auto rows = byPath(*s.index);
+    EXPECT_EQ(rows[r + "/c1"].allocSize, 10'000'000u);
+    EXPECT_EQ(rows[r + "/c2"].allocSize, 2'000'000u);
+    EXPECT_EQ(rows[r + "/c2"].rawAlloc, 10'000'000u);
+    EXPECT_EQ(rows[r + "/c2"].sharedElsewhere(), 8'000'000u);
+    EXPECT_EQ(rows[r + "/c2"].cloneID, 99u);
+    EXPECT_EQ(rows[r + "/c3"].allocSize, 10'000'000u);
+    EXPECT_EQ(rows[r + "/h1"].allocSize, 4096u);
+    EXPECT_FALSE(rows[r + "/h1"].isHardlinkDup);
+    EXPECT_EQ(s.summary.totalAlloc, 22'004'096u);
+}
+
+TEST(DiskScanner, WriteErrorStopsTheWalkAndIsThrown) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    const int folders = 1000;
+    for (int i = 0; i < folders; ++i) {
+        disk.folders[r].entries.push_back(FakeDisk::folder("d" + std::to_string(i)));
+        auto& listing = disk.folders[r + "/d" + std::to_string(i)];
+        for (int j = 0; j < 400; ++j) listing.entries.push_back(FakeDisk::file("file-" + std::to_string(j), 4096));
+    }
+    auto index = Index::createInMemory();
+    index->limitSize(256 * 1024);
+    DiskScanner scanner(options(r, {}, 1), index, {}, disk.reader());
+    try {
+        scanner.run();
+        FAIL() << "expected a disk-full error";
+    } catch (const IndexError& e) {
+        EXPECT_TRUE(e.isDiskFull());
+    }
+    EXPECT_LT(disk.readCount(), static_cast<size_t>(folders + 1));
+    EXPECT_EQ(index->summary(), std::nullopt);
+}
+
+TEST(DiskScanner, RootThatCannotBeStatedIsAnError) {
+    TempDir t;
+    auto index = Index::createInMemory();
+    try {
+        DiskScanner(options(t / "missing"), index).run();
+        FAIL() << "expected an error";
+    } catch (const IndexError& e) {
+        EXPECT_EQ(e.message(), "cannot stat " + (t / "missing") + ": No such file or directory");
+    }
+    EXPECT_EQ(index->entry(1), std::nullopt);
+}

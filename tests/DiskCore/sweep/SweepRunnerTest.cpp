@@ -1,0 +1,380 @@
+#include "sweep/SweepRunner.h"
+
+#include "audit/AuditLog.h"
+#include "rules/Classifier.h"
+#include "index/Index.h"
+#include "TempDir.h"
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+
+namespace fs = std::filesystem;
+
+void PrintTo(const SweepResult& r, std::ostream* out) {
+    *out << "{batch " << (r.batch ? r.batch->toString() : "none") << ", freed " << r.freedBytes << ", swept [";
+    for (auto id : r.sweptIDs) *out << id << " ";
+    *out << "], gone [";
+    for (auto id : r.goneIDs) *out << id << " ";
+    *out << "], skipped [";
+    for (const auto& note : r.skipped) *out << '"' << note << "\" ";
+    *out << "], failed " << r.failedCount << ", stale " << r.indexStale << "}";
+}
+
+namespace {
+
+// The scan's start time identifies it; the fraction makes an exact comparison matter.
+constexpr double scanStart = 1765432100.25;
+
+Rule rule(const std::string& id, const std::string& name, SafetyTier tier, std::vector<std::string> paths) {
+    Rule r;
+    r.id = id;
+    r.name = name;
+    r.description = name + " can go.";
+    r.tier = tier;
+    r.paths = std::move(paths);
+    return r;
+}
+
+// The rules of the test's home, as the main program saw them when it wrote the snapshot.
+std::vector<Rule> rules(SafetyTier installers = SafetyTier::safe) {
+    std::vector<Rule> list{
+        rule("test:cache", "App cache", SafetyTier::safe, {"~/cache/app"}),
+        rule("test:junk", "Junk", SafetyTier::safe, {"~/junk"}),
+        rule("test:installers", "Old installers", installers, {"~/Downloads/old.iso"}),
+        rule("test:browser", "Browser cache", SafetyTier::safe, {"~/cache/browser"}),
+        rule("test:tool", "Tool cache", SafetyTier::safe, {"~/tool-cache"}),
+        rule("test:cookies", "Sign-in data", SafetyTier::protected_, {}),
+    };
+    list[1].contentsOnly = true;
+    list[4].cleanup = CleanupMethod::command({"/usr/bin/touch", "ran"}, "Clears the tool's cache");
+    list[5].names = {"Cookies"};
+    list[5].keepInside = true;
+    return list;
+}
+
+// Writes every file and folder below `root` into a fresh index, the way a scan of `root` would.
+std::map<std::string, int64_t> indexTree(const std::string& root, const std::string& indexPath) {
+    std::map<std::string, int64_t> ids;
+    std::vector<Row> rows;
+    int64_t next = 1;
+    std::function<uint64_t(const std::string&, std::optional<int64_t>, const std::string&, const std::string&)> add =
+        [&](const std::string& path, std::optional<int64_t> parent, const std::string& name, const std::string& relative) {
+            struct stat status {};
+            ::lstat(path.c_str(), &status);
+            Row row;
+            row.id = next++;
+            row.parentID = parent;
+            row.name = name;
+            row.mtime = static_cast<double>(status.st_mtime);
+            row.inode = status.st_ino;
+            if (!relative.empty()) ids[relative] = row.id;
+            const size_t at = rows.size();
+            rows.push_back(row);
+            if (S_ISDIR(status.st_mode)) {
+                rows[at].kind = EntryKind::directory;
+                std::vector<std::string> names;
+                for (const auto& child : fs::directory_iterator(path)) names.push_back(child.path().filename().string());
+                std::sort(names.begin(), names.end());
+                uint64_t total = 0, files = 0;
+                for (const auto& child : names) {
+                    total += add(path + "/" + child, rows[at].id, child, relative.empty() ? child : relative + "/" + child);
+                    files += 1;
+                }
+                rows[at].totalAlloc = total;
+                rows[at].fileCount = files;
+                return total;
+            }
+            const uint64_t bytes = static_cast<uint64_t>(status.st_blocks) * 512;
+            rows[at].kind = S_ISLNK(status.st_mode) ? EntryKind::symlink : EntryKind::file;
+            rows[at].allocSize = rows[at].totalAlloc = rows[at].rawAlloc = bytes;
+            rows[at].logicalSize = static_cast<uint64_t>(status.st_size);
+            rows[at].fileCount = 1;
+            rows[at].nlink = 1;
+            return bytes;
+        };
+    auto index = Index::create(indexPath);
+    const uint64_t total = add(root, std::nullopt, root, "");
+    index->append(rows);
+    ScanSummary summary;
+    summary.root = root;
+    summary.started = scanStart;
+    summary.entryCount = rows.size();
+    summary.totalAlloc = total;
+    index->finish(summary);
+    return ids;
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+class SweepRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("home/cache/app/one.bin", 20000);
+        dir.write("home/cache/app/two.bin", 9000);
+        dir.write("home/junk/a.tmp", 5000);
+        dir.write("home/junk/b.tmp", 7000);
+        dir.write("home/Downloads/old.iso", 30000);
+        dir.write("home/Downloads/keep.pdf", 1000);
+        dir.write("home/notes.txt", 100);
+        dir.write("home/cache/browser/Cookies", 300);
+        dir.write("home/tool-cache/blob", 4000);
+        ids = indexTree(home, indexPath);
+    }
+
+    SweepRunner runner(SafetyTier installers = SafetyTier::safe) {
+        SweepRunner r(indexPath, home, audit);
+        r.isAppRunning = [](const std::string&) { return false; };
+        r.runningApps = [] { return std::vector<RunningApp>{}; };
+        r.openFileUsers = [this](const std::string& path) {
+            // A program opens a file between planning and removal.
+            if (openedLater.count(path) && ++openChecks[path] > 1) return OpenFileResult{{"vim"}, true};
+            return OpenFileResult{{}, true};
+        };
+        r.classifier = std::make_shared<const Classifier>(rules(installers), home);
+        return r;
+    }
+
+    SweepItem item(const std::string& relative) const {
+        return SweepItem{ids.at(relative), home + "/" + relative, 1000};
+    }
+
+    SweepSnapshot snapshot(std::vector<SweepSlice> slices) const {
+        SweepSnapshot s = SweepSnapshot::scanning(1765432200);
+        s.state = SweepSnapshot::State::ready;
+        s.scanID = scanStart;
+        s.slices = std::move(slices);
+        return s;
+    }
+
+    static SweepSlice slice(const std::string& name, std::vector<SweepItem> items) {
+        return SweepSlice{name, name + " can go.", 0, std::move(items)};
+    }
+
+    std::string trashFiles() const { return UserFolders::dataHome() + "/Trash/files"; }
+
+    TempDir dir;
+    std::string home = dir / "home";
+    std::string indexPath = dir / "scan.sqlite";
+    std::shared_ptr<AuditLog> audit = std::make_shared<AuditLog>(dir / "audit.jsonl");
+    std::map<std::string, int64_t> ids;
+    std::set<std::string> openedLater;
+    std::map<std::string, int> openChecks;
+};
+
+} // namespace
+
+TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
+    auto r = runner();
+    const auto before = Index::open(indexPath)->summary()->totalAlloc;
+    const auto s = snapshot({slice("Caches", {item("cache/app"), item("Downloads/old.iso")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    ASSERT_TRUE(result.batch);
+    EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["cache/app"], ids["Downloads/old.iso"]}));
+    EXPECT_TRUE(result.goneIDs.empty());
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(result.failedCount, 0);
+    EXPECT_FALSE(result.indexStale);
+    EXPECT_GE(result.freedBytes, 59000u);
+
+    EXPECT_FALSE(exists(home + "/cache/app"));
+    EXPECT_FALSE(exists(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(exists(trashFiles() + "/app"));
+    EXPECT_TRUE(exists(home + "/Downloads/keep.pdf"));
+
+    // One audit batch, and an index without the swept items.
+    const auto records = audit->records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& record : records) {
+        EXPECT_EQ(record.batch, *result.batch);
+        EXPECT_EQ(record.status, "done");
+        EXPECT_EQ(record.method, "trash");
+    }
+    auto index = Index::open(indexPath);
+    EXPECT_FALSE(index->resolve(home + "/cache/app"));
+    EXPECT_EQ(index->summary()->totalAlloc, before - result.freedBytes);
+
+    EXPECT_EQ(r.undo(*result.batch), 2);
+    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
+    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
+    EXPECT_EQ(r.undo(*result.batch), 0); // nothing left to put back
+}
+
+TEST_F(SweepRunnerTest, RefusesSnapshotsItCannotTrust) {
+    auto r = runner();
+    const auto items = std::vector<SweepSlice>{slice("Caches", {item("cache/app")})};
+    auto kindOf = [&](const SweepSnapshot& s) -> std::optional<SweepError::Kind> {
+        try {
+            r.sweep(items, s);
+        } catch (const SweepError& error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    };
+
+    // The placeholder is refused before the index is looked at, even when there is none.
+    SweepSnapshot placeholder = SweepSnapshot::scanning(1765432200);
+    placeholder.slices = items;
+    r.indexPath = dir / "nothing.sqlite";
+    EXPECT_EQ(kindOf(placeholder), SweepError::Kind::scanning);
+    EXPECT_EQ(kindOf(snapshot(items)), SweepError::Kind::noIndex);
+    EXPECT_FALSE(exists(dir / "nothing.sqlite"));
+
+    dir.write("garbage.sqlite", 5000, 'g');
+    r.indexPath = dir / "garbage.sqlite";
+    EXPECT_EQ(kindOf(snapshot(items)), SweepError::Kind::noIndex);
+
+    r.indexPath = indexPath;
+    SweepSnapshot otherScan = snapshot(items);
+    otherScan.scanID = scanStart + 1e-6;
+    EXPECT_EQ(kindOf(otherScan), SweepError::Kind::rescanned);
+    otherScan.scanID.reset();
+    EXPECT_EQ(kindOf(otherScan), SweepError::Kind::rescanned);
+
+    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
+    EXPECT_TRUE(audit->records().empty());
+}
+
+TEST_F(SweepRunnerTest, ItemGoneSinceTheSnapshot) {
+    auto r = runner();
+    fs::remove(home + "/Downloads/old.iso");
+    const auto s = snapshot({slice("Installers", {item("Downloads/old.iso")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false}));
+    EXPECT_FALSE(exists(dir / "audit.jsonl"));
+}
+
+TEST_F(SweepRunnerTest, PathNowHoldingSomethingTheIndexDoesNotKnow) {
+    auto r = runner();
+    // The main program cleaned the item and something new appeared at its path.
+    EXPECT_TRUE(Index::open(indexPath)->forget(home + "/Downloads/old.iso"));
+    // And an item whose id now names another path, and one whose path and id are gone from disk and index.
+    SweepItem wrongPath = item("Downloads/keep.pdf");
+    wrongPath.path = home + "/notes.txt";
+    SweepItem vanished{999999, home + "/nowhere.bin", 10};
+    const auto s = snapshot({slice("Mixed", {item("Downloads/old.iso"), wrongPath, vanished})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_FALSE(result.batch);
+    EXPECT_EQ(result.skipped, (std::vector<std::string>{"changed since the scan", "changed since the scan", "already gone"}));
+    EXPECT_EQ(result.goneIDs, (std::set<int64_t>{999999}));
+    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(exists(home + "/notes.txt"));
+}
+
+TEST_F(SweepRunnerTest, SameItemInTwoSlicesIsPlannedOnce) {
+    auto r = runner();
+    const auto s = snapshot({slice("Caches", {item("cache/app")}), slice("Other safe junk", {item("cache/app")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["cache/app"]}));
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(audit->records().size(), 1u);
+}
+
+TEST_F(SweepRunnerTest, ItemsThatNowNeedTheUsersCallAndCommandItemsStay) {
+    auto r = runner(SafetyTier::review);
+    const auto s = snapshot({slice("Mixed", {item("Downloads/old.iso"), item("notes.txt"), item("tool-cache")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    // The changed rule's name, or the file name when no rule decides, in plan order (shortest path first);
+    // the command item goes without a note.
+    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {}, {"notes.txt now needs your call", "Old installers now needs your call"}, 0, false}));
+    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(exists(home + "/tool-cache/blob"));
+    EXPECT_FALSE(exists(home + "/ran"));
+    EXPECT_FALSE(exists(dir / "audit.jsonl"));
+}
+
+TEST_F(SweepRunnerTest, RemovalsInsideAContentsOnlyFolderCountForTheFolder) {
+    auto r = runner();
+    const auto s = snapshot({slice("Junk", {item("junk")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
+    EXPECT_TRUE(exists(home + "/junk"));
+    EXPECT_FALSE(exists(home + "/junk/a.tmp"));
+    EXPECT_FALSE(exists(home + "/junk/b.tmp"));
+    const auto records = audit->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(result.freedBytes, records[0].bytes + records[1].bytes);
+    EXPECT_GE(result.freedBytes, 12000u);
+}
+
+TEST_F(SweepRunnerTest, OnlySignInDataLeftIsGone) {
+    auto r = runner();
+    const auto s = snapshot({slice("Browser", {item("cache/browser")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["cache/browser"]}));
+    EXPECT_EQ(result.skipped, (std::vector<std::string>{"only sign-in data is left"}));
+    EXPECT_TRUE(result.sweptIDs.empty());
+    EXPECT_TRUE(exists(home + "/cache/browser/Cookies"));
+}
+
+TEST_F(SweepRunnerTest, NotesComeInTheOrderOfTheChecks) {
+    auto r = runner(SafetyTier::review);
+    openedLater.insert(home + "/cache/app");
+    EXPECT_TRUE(Index::open(indexPath)->forget(home + "/notes.txt"));
+    fs::remove(home + "/Downloads/keep.pdf");
+    const auto s = snapshot({slice("First", {item("cache/app"), item("Downloads/old.iso")}),
+                             slice("Second", {item("Downloads/keep.pdf"), item("junk"), item("notes.txt")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result.skipped, (std::vector<std::string>{"changed since the scan", "already gone",
+                                                        "Old installers now needs your call", "quit vim first"}));
+    EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
+    EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["Downloads/keep.pdf"]}));
+    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
+}
+
+TEST_F(SweepRunnerTest, UndoWithoutAnIndexPutsNothingBack) {
+    auto r = runner();
+    const auto s = snapshot({slice("Caches", {item("cache/app")})});
+    const auto result = r.sweep(s.slices, s);
+    ASSERT_TRUE(result.batch);
+
+    r.indexPath = dir / "missing.sqlite";
+    EXPECT_EQ(r.undo(*result.batch), 0);
+    EXPECT_FALSE(exists(home + "/cache/app"));
+    EXPECT_EQ(r.undo(Uuid::random()), 0);
+}
+
+TEST(SweepRunnerFriendly, PhrasesForCleanerTexts) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Quit Firefox first. It is using this data.", "quit Firefox first"},
+        {"Quit first. Odd.", "quit first. Odd"},
+        {"Web Browser is running and this looks like its data. Quit it first.", "quit Web Browser first"},
+        {"In use right now by vim, code, less. Quit it first.", "quit vim first"},
+        {"In use right now by ,, \tgimp , vim. Quit it first.", "quit gimp first"},
+        {"In use right now by ,. Quit it first.", "quit , first"},
+        {"No longer exists.", "already gone"},
+        {"Only sign-in data is left.", "only sign-in data is left"},
+        {"Not part of the current scan, so Tindlewick can't vouch for it.", "changed since the scan"},
+        {"Not part of the current scan, so Quillfen can't vouch for it.", "changed since the scan"},
+        {"Protected", "it's protected"},
+        {"Protected: Your documents.", "it's protected"},
+        {"Unusual path.", "unusual path"},
+        {"Outside your home folder.", "outside your home folder"},
+        {"Parent folder is unreachable.", "parent folder is unreachable"},
+        {"The path passes through a symbolic link.", "the path passes through a symbolic link"},
+        {"  Permission denied...\t", "permission denied"},
+        {"exit 1: commands never run from a sweep", "exit 1: commands never run from a sweep"},
+        {"", ""},
+        {" .. ", ""},
+    };
+    for (const auto& [text, phrase] : cases) EXPECT_EQ(SweepRunner::friendly(text), phrase) << text;
+}
