@@ -32,6 +32,12 @@ public:
 
     // Number of buffered rows at which `append` writes the buffer.
     static constexpr size_t flushThreshold = 50'000;
+    // The format of a freshly built file, kept in SQLite's user_version. 0: the first form (full size
+    // indexes, 4 KiB pages); 1: partial size indexes and larger pages. Every version answers every query
+    // the same way; a file of a newer version than this one is refused when opened (scan again).
+    static constexpr int schemaVersion = 1;
+    // Page size of a freshly built file.
+    static constexpr int pageSize = 32'768;
 
     // A fresh index file: removes any file at `path` and its "-wal", "-shm" and "-journal" companions,
     // creates the parent folders, creates the database with the schema (journal and synchronous off).
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<IndexStatementCache> statements_;
     mutable std::mutex lock_;
     std::vector<Row> buffer_;
+    std::vector<uint32_t> order_;  // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;
 };
