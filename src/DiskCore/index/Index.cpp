@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 #include <type_traits>
 #include <filesystem>
 #include <unordered_map>
@@ -88,11 +87,19 @@ std::string joinedColumnNames() {
 
 const std::string columns = joinedColumnNames();
 
-const std::string insertRowSql = [] {
-    std::string s = "INSERT INTO entries(" + columns + ") VALUES(";
-    for (int i = 0; i < columnCount; ++i) s += i ? ",?" : "?";
-    return s + ")";
-}();
+// "INSERT INTO entries(<columns>) VALUES(?,...,?)" for `rows` rows, each with a parameter per column.
+std::string insertSql(size_t rows) {
+    std::string one = "(";
+    for (int i = 0; i < columnCount; ++i) one += i ? ",?" : "?";
+    one += ")";
+    std::string s = "INSERT INTO entries(" + columns + ") VALUES";
+    for (size_t r = 0; r < rows; ++r) s += (r ? "," : "") + one;
+    return s;
+}
+
+constexpr size_t rowsPerInsert = 32;
+const std::string insertRowSql = insertSql(1);
+const std::string insertRowsSql = insertSql(rowsPerInsert);
 
 // A fresh index: no rollback journal and no syncing while it is written (a file whose scan did not finish
 // is never used), larger pages than SQLite's default (fewer, fuller pages for a table of millions of
@@ -191,8 +198,9 @@ EntryInfo readEntry(const Statement& s) {
     return e;
 }
 
-void bindRow(Statement& s, const Row& r) {
-    for (int c = 0; c < columnCount; ++c) entryColumns[c].bind(s, c + 1, r);
+// Binds the row's columns to parameters `first` + 1 onwards.
+void bindRow(Statement& s, const Row& r, int first = 0) {
+    for (int c = 0; c < columnCount; ++c) entryColumns[c].bind(s, first + c + 1, r);
 }
 
 bool isSpaceOrIo(int result) {
@@ -283,55 +291,62 @@ void Index::recordLocked(int result) {
 }
 
 void Index::flushLocked() {
-    if (buffer_.empty()) return;
+    if (bufferedRows_ == 0) return;
     if (writeError_) {
-        buffer_.clear();
+        clearBuffer();
         return;
     }
     recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
     if (!writeError_) {
-        Statement insert(db_, insertRowSql);
-        if (!insert) {
+        Statement many(db_, insertRowsSql);
+        Statement one(db_, insertRowSql);
+        if (!many || !one) {
             recordLocked(sqlite3_errcode(db_));
             if (!writeError_) writeError_ = IndexError::sqlite(sqlite3_errmsg(db_));
         } else {
             // Rows come folder by folder from many walking threads. In id order they land at or near the
             // end of the table instead of all over it, which SQLite inserts at a fraction of the cost.
-            order_.resize(buffer_.size());
-            std::iota(order_.begin(), order_.end(), uint32_t{0});
-            std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return buffer_[a].id < buffer_[b].id; });
-            for (uint32_t i : order_) {
-                const Row& row = buffer_[i];
-                bindRow(insert, row);
+            order_.clear();
+            for (const auto& batch : buffer_)
+                for (const Row& row : batch) order_.push_back(&row);
+            std::sort(order_.begin(), order_.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+            // Several rows per statement: one step and one reset serve them all.
+            size_t next = 0;
+            while (next < order_.size()) {
+                const bool group = order_.size() - next >= rowsPerInsert;
+                Statement& insert = group ? many : one;
+                const size_t count = group ? rowsPerInsert : 1;
+                for (size_t k = 0; k < count; ++k)
+                    bindRow(insert, *order_[next + k], static_cast<int>(k) * columnCount);
                 int rc = insert.step();
                 if (rc != SQLITE_DONE) {
                     recordLocked(rc);
                     break;
                 }
                 insert.reset();
+                next += count;
             }
         }
     }
     if (!writeError_)
         recordLocked(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
     if (writeError_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    buffer_.clear();
+    clearBuffer();
 }
 
-void Index::append(const std::vector<Row>& rows) {
-    std::lock_guard guard(lock_);
-    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
-    buffer_.insert(buffer_.end(), rows.begin(), rows.end());
-    if (buffer_.size() >= flushThreshold) flushLocked();
+void Index::clearBuffer() {
+    buffer_.clear();
+    bufferedRows_ = 0;
 }
+
+void Index::append(const std::vector<Row>& rows) { append(std::vector<Row>(rows)); }
 
 void Index::append(std::vector<Row>&& rows) {
     std::lock_guard guard(lock_);
-    // The buffer keeps its memory from batch to batch: a fresh block of this size would cost page
-    // faults for every batch.
-    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
-    buffer_.insert(buffer_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    if (buffer_.size() >= flushThreshold) flushLocked();
+    // Kept as handed over, batch by batch: the rows are not moved again before they are written.
+    bufferedRows_ += rows.size();
+    buffer_.push_back(std::move(rows));
+    if (bufferedRows_ >= flushThreshold) flushLocked();
 }
 
 void Index::recordError(const std::string& path, int32_t code) {

@@ -125,6 +125,7 @@ private:
 
     void runScript(const char* sql);
     void flushLocked();
+    void clearBuffer();
     void recordLocked(int result);
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     std::optional<int64_t> resolveLocked(const std::string& path) const;
@@ -134,8 +135,9 @@ private:
     // Prepared read statements kept for reuse; used only with the lock held.
     std::unique_ptr<IndexStatementCache> statements_;
     mutable std::mutex lock_;
-    std::vector<Row> buffer_;
-    std::vector<uint32_t> order_;  // the buffer's rows in id order, while it is written
+    std::vector<std::vector<Row>> buffer_;  // rows appended and not yet written, as they were handed over
+    size_t bufferedRows_ = 0;
+    std::vector<const Row*> order_;         // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;
 };

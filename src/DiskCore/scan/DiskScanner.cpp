@@ -128,7 +128,7 @@ public:
 private:
     // Rows waiting for the writer, at most (a larger single batch is let through alone), and the level
     // to which the writer drains a full queue before it wakes the walkers that wait.
-    static constexpr size_t capacityRows = 16 * taskBatchRows;
+    static constexpr size_t capacityRows = 8 * taskBatchRows;
     static constexpr size_t wakeRows = capacityRows / 4;
 
     void loop() {
@@ -176,7 +176,8 @@ private:
 // The rows one walking task has made and not yet handed to the writer, in the order it made them.
 class DiskScanner::TaskBatch {
 public:
-    TaskBatch(RowWriter& writer, size_t limit) : writer_(writer), limit_(limit) { rows.reserve(limit); }
+    // The batch grows as rows come (a batch handed over early is small, and its memory with it).
+    TaskBatch(RowWriter& writer, size_t limit) : writer_(writer), limit_(limit) {}
 
     std::vector<Row> rows;
 
@@ -184,7 +185,6 @@ public:
         if (rows.empty()) return;
         writer_.push(std::move(rows));
         rows = {};
-        rows.reserve(limit_);
     }
     // Hands the rows over when the batch is full, or early when the writer has nothing to do.
     void flushIfDue() {
@@ -274,7 +274,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
 
     const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
     uint64_t skippedFolders = 0;
-    rows.reserve(rows.size() + read.entries.size());
     for (size_t i = 0; i < read.entries.size(); ++i) {
         RawEntry& e = read.entries[i];
         const int64_t id = base + static_cast<int64_t>(i);
