@@ -2,7 +2,7 @@
 // disk (nested project folders, many small files, a few large ones, cache folders, repeated hard links)
 // and times writing it and the queries the screens and the cleaner use most.
 //
-// usage: index_bench [DB_PATH] [ROWS]      (defaults: /tmp/tindlewick-bench/index.sqlite, 1000000)
+// usage: index_bench DB_PATH [ROWS]      (ROWS default 1000000; bench/index_bench.sh gives a fresh folder)
 // The database is removed at the end unless INDEX_BENCH_KEEP is set.
 
 #include "index/Index.h"
@@ -223,7 +223,11 @@ double bestOf(int runs, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dbPath = argc > 1 ? argv[1] : "/tmp/tindlewick-bench/index.sqlite";
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: index_bench DB_PATH [ROWS]\n");
+        return 2;
+    }
+    std::string dbPath = argv[1];
     size_t rows = argc > 2 ? std::stoul(argv[2]) : 1'000'000;
 
     std::printf("index_bench: %zu rows, database %s\n", rows, dbPath.c_str());
