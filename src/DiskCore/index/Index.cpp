@@ -53,7 +53,8 @@ constexpr Column entryColumns[] = {
      [](const Statement& s, int c, EntryInfo& e) {
          if (!s.isNull(c)) e.parentID = s.int64(c);
      }},
-    {"name", "TEXT NOT NULL", [](Statement& s, int i, const Row& r) { s.bind(i, std::string_view(r.name)); },
+    // Rows stay in the buffer until their statement is done with them: their names need no copy.
+    {"name", "TEXT NOT NULL", [](Statement& s, int i, const Row& r) { s.bindInPlace(i, r.name); },
      [](const Statement& s, int c, EntryInfo& e) { e.name = s.text(c); }},
     {"kind", "INTEGER NOT NULL", [](Statement& s, int i, const Row& r) { s.bind(i, int64_t{rawValue(r.kind)}); },
      [](const Statement& s, int c, EntryInfo& e) { e.kind = entryKindFromRaw(s.int64(c)).value_or(EntryKind::other); }},

@@ -43,6 +43,11 @@ public:
     void bind(int i, std::string_view v) {
         sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
+    // Text that SQLite reads where it is, without a copy: it must stay in place, unchanged, until the
+    // statement is stepped for the last time with this binding (then reset, rebound or finalised).
+    void bindInPlace(int i, std::string_view v) {
+        sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
     // Text that lives as long as the program (a literal): not copied.
     void bindStatic(int i, const char* v) { sqlite3_bind_text(stmt_, i, v, -1, SQLITE_STATIC); }
     // A blob that SQLite copies; an empty one stays an empty blob, never NULL.
