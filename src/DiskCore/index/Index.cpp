@@ -117,14 +117,16 @@ const std::string schemaScript = [] {
                "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);";
 }();
 
-// Built once all rows are in, sorting on several threads. The size lists need only their own kind, so
-// their indexes are partial: smaller to build and to keep, and every size query still uses one.
+// Built once all rows are in, sorting on several threads with more memory than SQLite's default (the
+// walk's buffers are gone by then), which keeps the sort runs of a million rows in memory. The size lists
+// need only their own kind, so their indexes are partial: smaller to build and to keep, and every size
+// query still uses one.
 constexpr const char* secondaryIndexScript =
-    "PRAGMA threads=4;"
+    "PRAGMA threads=4; PRAGMA cache_size=-32768;"
     "CREATE INDEX idx_parent ON entries(parent_id, name);"
     "CREATE INDEX idx_kind_alloc ON entries(alloc_size DESC) WHERE kind=0;"
     "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;"
-    "PRAGMA threads=0;";
+    "PRAGMA threads=0; PRAGMA cache_size=-2000;";
 
 // A damaged file could chain parents in a cycle; no real tree is this deep.
 constexpr int maxDepth = 65'536;
