@@ -117,16 +117,13 @@ const std::string schemaScript = [] {
                "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);";
 }();
 
-// Built once all rows are in, sorting on several threads with more memory than SQLite's default (the
-// walk's buffers are gone by then), which keeps the sort runs of a million rows in memory. The size lists
-// need only their own kind, so their indexes are partial: smaller to build and to keep, and every size
-// query still uses one.
+// Built once all rows are in. The size lists need only their own kind, so their indexes are partial:
+// smaller to build and to keep, and every size query still uses one. (SQLite's sorter threads and a
+// larger sort memory were measured here and did not make the build faster.)
 constexpr const char* secondaryIndexScript =
-    "PRAGMA threads=4; PRAGMA cache_size=-32768;"
     "CREATE INDEX idx_parent ON entries(parent_id, name);"
     "CREATE INDEX idx_kind_alloc ON entries(alloc_size DESC) WHERE kind=0;"
-    "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;"
-    "PRAGMA threads=0; PRAGMA cache_size=-2000;";
+    "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;";
 
 // A damaged file could chain parents in a cycle; no real tree is this deep.
 constexpr int maxDepth = 65'536;
@@ -294,16 +291,24 @@ void Index::recordLocked(int result) {
 }
 
 void Index::flushLocked() {
+    insertBufferLocked();
+    commitLocked();
+}
+
+void Index::insertBufferLocked() {
     if (bufferedRows_ == 0) return;
     if (writeError_) {
         clearBuffer();
         return;
     }
-    recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
-    if (!writeError_) {
-        Statement many(db_, insertRowsSql);
-        Statement one(db_, insertRowSql);
-        if (!many || !one) {
+    if (!inTransaction_) {
+        recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+        inTransaction_ = !writeError_;
+    }
+    if (inTransaction_) {
+        Lease manyLease(*statements_, insertRowsSql);
+        Lease oneLease(*statements_, insertRowSql);
+        if (!manyLease || !oneLease) {
             recordLocked(sqlite3_errcode(db_));
             if (!writeError_) writeError_ = IndexError::sqlite(sqlite3_errmsg(db_));
         } else {
@@ -317,7 +322,7 @@ void Index::flushLocked() {
             size_t next = 0;
             while (next < order_.size()) {
                 const bool group = order_.size() - next >= rowsPerInsert;
-                Statement& insert = group ? many : one;
+                Statement& insert = group ? *manyLease : *oneLease;
                 const size_t count = group ? rowsPerInsert : 1;
                 for (size_t k = 0; k < count; ++k)
                     bindRow(insert, *order_[next + k], static_cast<int>(k) * columnCount);
@@ -329,12 +334,33 @@ void Index::flushLocked() {
                 insert.reset();
                 next += count;
             }
+            rowsInTransaction_ += next;
         }
     }
-    if (!writeError_)
-        recordLocked(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
-    if (writeError_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A failed row ends its transaction: rolled back, and every later row is dropped.
+    if (writeError_ && inTransaction_) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+    }
     clearBuffer();
+}
+
+void Index::commitLocked() {
+    if (!inTransaction_) return;
+    recordLocked(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+    if (writeError_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    rowsInTransaction_ = 0;
+}
+
+void Index::write(std::vector<std::vector<Row>>&& batches) {
+    std::lock_guard guard(lock_);
+    for (auto& batch : batches) {
+        bufferedRows_ += batch.size();
+        buffer_.push_back(std::move(batch));
+    }
+    insertBufferLocked();
+    if (rowsInTransaction_ >= flushThreshold) commitLocked();
 }
 
 void Index::clearBuffer() {

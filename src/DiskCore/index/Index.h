@@ -60,6 +60,10 @@ public:
     // Never throws: the first failure is recorded and later rows are dropped.
     void append(const std::vector<Row>& rows);
     void append(std::vector<Row>&& rows);
+    // The scanner's writer: inserts the rows at once, in id order, inside a transaction that is committed
+    // once it holds 50,000 rows or more, and by `finish`. Rows appended earlier are written first. Never
+    // throws: as with `append`, a failure rolls its transaction back and later rows are dropped.
+    void write(std::vector<std::vector<Row>>&& batches);
     // Inserts one unreadable folder at once (not buffered). Failures are recorded, never thrown.
     void recordError(const std::string& path, int32_t code);
     // The first recorded write failure, if any (read under the lock).
@@ -125,6 +129,8 @@ private:
 
     void runScript(const char* sql);
     void flushLocked();
+    void insertBufferLocked();
+    void commitLocked();
     void clearBuffer();
     void recordLocked(int result);
     std::optional<EntryInfo> entryLocked(int64_t id) const;
@@ -137,6 +143,8 @@ private:
     mutable std::mutex lock_;
     std::vector<std::vector<Row>> buffer_;  // rows appended and not yet written, as they were handed over
     size_t bufferedRows_ = 0;
+    bool inTransaction_ = false;            // a write transaction of buffered rows is open
+    size_t rowsInTransaction_ = 0;
     std::vector<const Row*> order_;         // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <thread>
 
 #include <tbb/task_arena.h>
@@ -131,9 +132,12 @@ private:
     static constexpr size_t capacityRows = 8 * taskBatchRows;
     static constexpr size_t wakeRows = capacityRows / 4;
 
+    // Takes everything queued at once: when the writer falls behind, it writes larger groups of rows,
+    // which SQLite inserts more cheaply; when it keeps up, rows reach the index as soon as they come.
     void loop() {
+        pthread_setname_np(pthread_self(), "scan-writer");
         for (;;) {
-            std::vector<Row> batch;
+            std::vector<std::vector<Row>> batches;
             {
                 std::unique_lock guard(lock_);
                 if (queue_.empty() && !closed_) {
@@ -142,12 +146,16 @@ private:
                     idle_.store(false, std::memory_order_relaxed);
                 }
                 if (queue_.empty()) return;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
+                batches.reserve(queue_.size());
+                for (auto& batch : queue_) batches.push_back(std::move(batch));
+                queue_.clear();
             }
-            const size_t n = batch.size();
-            if (observer_) observer_(batch);
-            index_.append(std::move(batch));
+            size_t n = 0;
+            for (const auto& batch : batches) {
+                n += batch.size();
+                if (observer_) observer_(batch);
+            }
+            index_.write(std::move(batches));
             if (!reported_ && index_.writeError()) {
                 reported_ = true;
                 onWriteError_();
