@@ -51,5 +51,6 @@ int main(int argc, char** argv) {
     FirstPaint first(clock);
     if (args.contains(QStringLiteral("--first-frame"))) gallery.installEventFilter(&first);
     gallery.show();
+    gallery.focusSample();
     return app.exec();
 }
