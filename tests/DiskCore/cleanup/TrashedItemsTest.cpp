@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -165,8 +166,14 @@ TEST(TrashedItems, TouchesNothingOutsideATrash) {
     dir.mkdir("Documents/files");
     dir.mkdir("Documents/info");
     const std::string victim = dir.write("Documents/files/thesis.tex", 50);
-    std::ofstream(dir / "Documents/info/thesis.tex.trashinfo") << "[Trash Info]\nPath=/home/me/thesis.tex\n";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::ofstream(dir / "Documents/info/thesis.tex.trashinfo") << "[Trash Info]\nPath=/home/me/thesis.tex\nDeletionDate=" << date << "\n";
     AuditRecord r;
+    r.date = static_cast<double>(now);
     r.id = Uuid::random();
     r.batch = Uuid::random();
     r.kind = "clean";

@@ -75,6 +75,8 @@ TEST(Trash, RefusesNamesThatAreNotUtf8) {
 }
 
 TEST(Trash, InsideATrashIsAMatterOfShape) {
+    // The mount points, given: "/" and a stick at /media/usb.
+    const std::vector<std::string> mounts = {"/", "/media/usb"};
     const std::string uid = std::to_string(::getuid());
     const std::string home = UserFolders::dataHome() + "/Trash";
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -99,7 +101,7 @@ TEST(Trash, InsideATrashIsAMatterOfShape) {
         {"/home/me/Documents", false},
         {"", false},
     };
-    for (const auto& [path, inside] : cases) EXPECT_EQ(Trash::isInsideTrash(path), inside) << path;
+    for (const auto& [path, inside] : cases) EXPECT_EQ(Trash::isInsideTrash(path, mounts), inside) << path;
 }
 
 TEST(Trash, ReadsPlainAndPercentEncodedAndRelativeOrigins) {
@@ -193,7 +195,7 @@ TEST(Trash, SizesAndEmptiesItsFolders) {
 
     TempDir other;
     other.write("files/precious", 3);
-    auto result = Trash::empty({trash.folder(), other.path()});
+    auto result = Trash::emptyAll({trash.folder(), other.path()}, {dir.path()});
     EXPECT_EQ(result.removed, 2);
     EXPECT_EQ(result.bytes, size);
     ASSERT_EQ(result.failed.size(), 1u);

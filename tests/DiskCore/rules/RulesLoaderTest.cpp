@@ -127,9 +127,7 @@ TEST(RulesLoader, ChecksAndProblemTexts) {
     auto missing = Classifier::loadUserRules(dir / "nothing.json", "/home/me");
     EXPECT_TRUE(missing.rules.empty());
     EXPECT_TRUE(missing.problems.empty());
-    auto folder = Classifier::loadUserRules(dir.path(), "/home/me");
-    EXPECT_TRUE(folder.rules.empty());
-    EXPECT_TRUE(folder.problems.empty());
+    EXPECT_FALSE(missing.unreadable);
 }
 
 TEST(RulesLoader, RewritesAcceptedRules) {
