@@ -12,7 +12,7 @@ std::vector<std::pair<int64_t, int>> Index::namedBelow(int64_t of, const std::ve
         "WITH RECURSIVE t(id, depth) AS (SELECT id, 1 FROM entries WHERE parent_id = ?1 "
         "UNION ALL SELECT e.id, t.depth + 1 FROM entries e JOIN t ON e.parent_id = t.id WHERE t.depth < 4096) "
         "SELECT t.id, t.depth FROM t JOIN entries e ON e.id = t.id WHERE t.depth >= ?2 AND lower(e.name) IN (";
-    for (size_t i = 0; i < loweredNames.size(); ++i) sql += i ? ",?" : "?";
+    for (size_t i = 0; i < loweredNames.size(); ++i) sql += (i ? ",?" : "?") + std::to_string(i + 4);
     sql += ") LIMIT ?3";
 
     std::lock_guard guard(lock_);
