@@ -161,37 +161,42 @@ TEST(TrashedItems, PurgesOnceAndRecordsIt) {
 }
 
 TEST(TrashedItems, TouchesNothingOutsideATrash) {
-    TempDir dir;
-    AuditLog log(dir / "audit.jsonl");
-    // Laid out like a Trash folder, but not one: the records may have been damaged.
-    dir.mkdir("Documents/files");
-    dir.mkdir("Documents/info");
-    const std::string victim = dir.write("Documents/files/thesis.tex", 50);
-    const std::time_t now = std::time(nullptr);
-    std::ofstream(dir / "Documents/info/thesis.tex.trashinfo")
-        << "[Trash Info]\nPath=/home/me/thesis.tex\nDeletionDate=" << FakeTrash::deletionDate(now) << "\n";
-    AuditRecord r;
-    r.date = static_cast<double>(now);
-    r.id = Uuid::random();
-    r.batch = Uuid::random();
-    r.kind = "clean";
-    r.path = "/home/me/thesis.tex";
-    r.trashedTo = victim;
-    r.bytes = 50;
-    r.method = "trash";
-    r.tier = "safe";
-    r.status = "done";
-    log.append({r});
-    ASSERT_EQ(log.restorable().size(), 1u);
+    // Laid out like a Trash folder, but not one: the records may have been damaged. The second is even
+    // named like a Trash, but only one at the top of a mounted file system is.
+    for (const std::string& folder : {std::string("Documents"), "Documents/.Trash-" + std::to_string(::getuid())}) {
+        SCOPED_TRACE(folder);
+        TempDir dir;
+        AuditLog log(dir / "audit.jsonl");
+        dir.mkdir(folder + "/files");
+        dir.mkdir(folder + "/info");
+        const std::string victim = dir.write(folder + "/files/thesis.tex", 50);
+        const std::time_t now = std::time(nullptr);
+        std::ofstream(dir / (folder + "/info/thesis.tex.trashinfo"))
+            << "[Trash Info]\nPath=/home/me/thesis.tex\nDeletionDate=" << FakeTrash::deletionDate(now) << "\n";
+        AuditRecord r;
+        r.date = static_cast<double>(now);
+        r.id = Uuid::random();
+        r.batch = Uuid::random();
+        r.kind = "clean";
+        r.path = "/home/me/thesis.tex";
+        r.trashedTo = victim;
+        r.bytes = 50;
+        r.method = "trash";
+        r.tier = "safe";
+        r.status = "done";
+        log.append({r});
+        ASSERT_EQ(log.restorable().size(), 1u);
+        EXPECT_FALSE(Trash::isInsideTrash(victim));
 
-    auto purged = TrashedItems::purge(log);
-    EXPECT_EQ(purged.removed, 0);
-    EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-    auto restored = TrashedItems::restore(log, std::nullopt);
-    EXPECT_EQ(restored.restored, 0);
-    EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-    EXPECT_TRUE(present(victim));
-    EXPECT_EQ(log.records().size(), 1u);
+        auto purged = TrashedItems::purge(log);
+        EXPECT_EQ(purged.removed, 0);
+        EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+        auto restored = TrashedItems::restore(log, std::nullopt);
+        EXPECT_EQ(restored.restored, 0);
+        EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+        EXPECT_TRUE(present(victim));
+        EXPECT_EQ(log.records().size(), 1u);
+    }
 }
 
 // A purge ends an item's life: a file trashed by hand later at the same place, with the same inode number
@@ -214,35 +219,4 @@ TEST(TrashedItems, APurgedItemsRecordNeverPurgesALaterFile) {
     EXPECT_EQ(TrashedItems::purge(log), PurgeResult{});
     EXPECT_EQ(TrashedItems::restore(log, std::nullopt).restored, 0);
     EXPECT_TRUE(present(trashed));
-}
-
-// Only a real Trash is a Trash: a ".Trash-<uid>" folder inside the documents is not one, whatever its
-// records and information files say.
-TEST(TrashedItems, ATrashShapedFolderInTheDocumentsIsNotATrash) {
-    TempDir dir;
-    AuditLog log(dir / "audit.jsonl");
-    const std::string trash = "Documents/.Trash-" + std::to_string(::getuid());
-    const std::string victim = dir.write(trash + "/files/thesis.tex", 50);
-    dir.mkdir(trash + "/info");
-    const std::time_t now = std::time(nullptr);
-    std::ofstream(dir / (trash + "/info/thesis.tex.trashinfo"))
-        << "[Trash Info]\nPath=/home/me/thesis.tex\nDeletionDate=" << FakeTrash::deletionDate(now) << "\n";
-    AuditRecord r;
-    r.id = r.batch = Uuid::random();
-    r.date = static_cast<double>(now);
-    r.kind = "clean";
-    r.path = "/home/me/thesis.tex";
-    r.trashedTo = victim;
-    r.bytes = 50;
-    r.method = "trash";
-    r.tier = "safe";
-    r.status = "done";
-    log.append({r});
-    ASSERT_EQ(log.restorable().size(), 1u);
-
-    EXPECT_FALSE(Trash::isInsideTrash(victim));
-    auto purged = TrashedItems::purge(log);
-    EXPECT_EQ(purged.removed, 0);
-    EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-    EXPECT_TRUE(present(victim));
 }
