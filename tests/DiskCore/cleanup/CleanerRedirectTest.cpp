@@ -60,8 +60,9 @@ TEST(CleanerRedirect, AFolderSwappedDuringExecutionIsNotFollowed) {
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             EXPECT_TRUE(exists(h + "/Documents/" + name)) << modeName(mode) << " " << name;
         EXPECT_TRUE(fs::is_empty(h + "/.cache/app-moved")) << modeName(mode);
-        if (mode == RemovalMode::trash)
+        if (mode == RemovalMode::trash) {
             for (const auto& o : report.outcomes) EXPECT_EQ(Trash::originalPath(o.trashedTo.value()), o.path);
+        }
     }
 }
 
@@ -98,6 +99,25 @@ TEST(CleanerRedirect, AParentSwappedAfterTheCheckIsSkippedWithAReason) {
             EXPECT_EQ(f.audit->records()[0].status, "skipped");
         }
     }
+}
+
+// Before planning, the scanned cache folder was replaced by the documents folder moved into its place:
+// the path, the rules and the links all look right, but it is not the folder the index knew.
+TEST(CleanerRedirect, AFolderReplacedSinceTheScanIsSkipped) {
+    CleanerFixture f;
+    const std::string h = f.home;
+    f.write("home/.cache/app/blob");
+    f.write("home/Documents/thesis.tex");
+    f.scan();
+    fs::rename(h + "/.cache/app", h + "/old-app");
+    fs::rename(h + "/Documents", h + "/.cache/app");
+    Cleaner c = f.cleaner();
+    CleanupPlan plan = planOf(f, c, {h + "/.cache/app"});
+    ASSERT_EQ(plan.items.size(), 1u);
+    CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
+    EXPECT_TRUE(exists(h + "/.cache/app/thesis.tex"));
 }
 
 TEST(CleanerRedirect, AFolderHoldingProtectedItemsIsRefused) {
