@@ -4,6 +4,7 @@
 #include "analysis/Suggester.h"
 
 #include "index/Index.h"
+#include "util/AsciiText.h"
 #include "util/Sha256.h"
 
 #include <fcntl.h>
@@ -270,12 +271,9 @@ bool Suggester::isUserContent(std::string_view relative) {
         if (part.empty()) continue;
         if (part.front() == '.') return false;
         if (std::find(folders.begin(), folders.end(), part) != folders.end()) return false;
-        std::string lower(part);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string lower = AsciiText::lowered(part);
         for (auto suffix : suffixes)
-            if (lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return false;
+            if (lower.ends_with(suffix)) return false;
     }
     return true;
 }
@@ -306,7 +304,7 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         } else {
             path = index_->path(e.id);
         }
-        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        if (path.size() <= prefix.size() || !path.starts_with(prefix)) continue;
         if (!isUserContent(std::string_view(path).substr(prefix.size()))) continue;
         kept.push_back({std::move(e), std::move(path)});
     }

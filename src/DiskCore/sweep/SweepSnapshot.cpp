@@ -2,6 +2,9 @@
 
 #include "analysis/SuggestionReport.h"
 #include "platform/UserFolders.h"
+#include "util/FileContent.h"
+#include "util/SaturatingAdd.h"
+#include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
 
@@ -20,13 +23,9 @@
 
 namespace {
 
-uint64_t addSaturating(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 uint64_t sumOfItems(const std::vector<SweepItem>& items) {
     uint64_t sum = 0;
-    for (const auto& item : items) sum = addSaturating(sum, item.bytes);
+    for (const auto& item : items) sum = saturatingAdd(sum, item.bytes);
     return sum;
 }
 
@@ -153,25 +152,6 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
     return slice;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -222,7 +202,7 @@ SweepSnapshot SweepSnapshot::build(const SuggestionReport& report, std::optional
         other.name = otherName;
         other.reason = otherReason;
         for (size_t i = maxSlices - 1; i < slices.size(); ++i) {
-            other.bytes = addSaturating(other.bytes, slices[i].bytes);
+            other.bytes = saturatingAdd(other.bytes, slices[i].bytes);
             for (auto& item : slices[i].items) other.items.push_back(std::move(item));
         }
         sortLargestFirst(other.items);
@@ -323,15 +303,16 @@ void SweepSnapshot::write(const std::string& path) const {
 
     // 3. Written aside under a unique name, then moved into place in one step.
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) fail(errno, "cannot create a temporary file in " + folder.string());
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    UniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file) fail(errno, "cannot create a temporary file in " + folder.string());
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
         int error = errno;
-        ::close(fd);
+        file.reset();
         ::unlink(temp.c_str());
         fail(error, "cannot write " + temp);
     }
-    if (::close(fd) != 0) {
+    // Closed by hand: close's own answer counts, as a write the file system deferred can fail only there.
+    if (::close(file.release()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
         fail(error, "cannot write " + temp);
@@ -348,7 +329,7 @@ std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && path == standardURL())
         source = UserFolders::dataFile("sweep.json");
-    auto bytes = readWholeFile(source);
+    auto bytes = FileContent::read(source);
     if (!bytes) return std::nullopt;
     auto snapshot = decoded(*bytes);
     if (!snapshot || snapshot->version >= 2) return std::nullopt;

@@ -21,9 +21,6 @@ public:
     const std::string& literalPrefix() const { return prefix_; }
     const std::string& pattern() const { return pattern_; }
 
-    // ASCII letters lower-cased; other bytes (UTF-8 included) unchanged.
-    static std::string lowered(std::string_view text);
-
 private:
     enum class Shape {
         literal,        // no star: the whole path equals the prefix
