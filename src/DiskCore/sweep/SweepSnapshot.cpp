@@ -39,6 +39,7 @@ void sortLargestFirst(std::vector<SweepItem>& items) {
 
 // ---- encoding -------------------------------------------------------------------------------------
 
+// Written by hand because the shared file's byte form escapes "/" as "\/", which no JSON library here does.
 // A JSON string as the shared file writes it: '"', '\\' and '/' escaped, the short escapes for
 // backspace, form feed, newline, return and tab, other control characters as \u00xx, everything else
 // as is (UTF-8).

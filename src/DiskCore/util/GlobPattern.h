@@ -8,6 +8,8 @@
 // characters, "/" included, possibly empty); every other character stands for itself. The pattern must
 // cover the whole path. Letters match regardless of case (ASCII). Matching is iterative and linear in the
 // path's length for every pattern: no backtracking, no recursion.
+// Our own rather than std::regex, whose matching backtracks (exponentially on some patterns) and is slow
+// for the classifier, which tries every glob against every scanned path.
 class GlobPattern {
 public:
     explicit GlobPattern(std::string_view pattern);

@@ -47,6 +47,7 @@ std::string PathText::lexicallyNormal(const std::string& path) {
     return normal;
 }
 
+// By hand: std::filesystem::path folds "//" and drops empty parts, which is exactly what this must see.
 bool PathText::isPlainAbsolute(std::string_view path) {
     if (path.size() < 2 || path.front() != '/' || path.find('\0') != std::string_view::npos) return false;
     size_t from = 1;

@@ -8,7 +8,7 @@ namespace {
 
 using namespace std::chrono;
 
-// A run of exactly `length` decimal digits at `at`.
+// A run of exactly `length` decimal digits at `at` (std::from_chars would also take a shorter run).
 std::optional<int> digits(std::string_view text, size_t at, size_t length) {
     if (at + length > text.size()) return std::nullopt;
     int value = 0;
