@@ -1,7 +1,6 @@
 #include "platform/ProcessTable.h"
 
 #include "util/DirStream.h"
-#include "util/FileContent.h"
 #include "util/UniqueFd.h"
 
 #include <algorithm>
@@ -16,6 +15,21 @@
 #include <unistd.h>
 
 namespace {
+
+// The whole content of `name` below the folder `dirFd`; nothing when it can't be read.
+std::optional<std::string> readAt(int dirFd, const char* name) {
+    UniqueFd f(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!f) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(f.get(), buf, sizeof buf);
+        if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        return out;
+    }
+}
 
 std::optional<std::string> readLinkAt(int dirFd, const char* name) {
     char buf[PATH_MAX + 64];
@@ -100,8 +114,8 @@ std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& 
         AppProcess p;
         p.pid = pid;
         p.exeName = executableName(*exe);
-        p.name = commName(FileContent::read("comm", dir.get()).value_or(""));
-        auto environ = FileContent::read("environ", dir.get()).value_or("");
+        p.name = commName(readAt(dir.get(), "comm").value_or(""));
+        auto environ = readAt(dir.get(), "environ").value_or("");
         auto id = environValue(environ, "FLATPAK_ID");
         if (!id || id->empty()) id = environValue(environ, "SNAP_NAME");
         p.identifier = id && !id->empty() ? *id : p.exeName;
@@ -148,14 +162,14 @@ ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const st
                 if (link && !link->empty() && link->front() == '/') held.paths.push_back(std::move(*link));
             }
         }
-        if (auto maps = FileContent::read("maps", dir.get())) {
+        if (auto maps = readAt(dir.get(), "maps")) {
             const bool wanted = !mentioning || std::any_of(mentioning->begin(), mentioning->end(), [&](const std::string& t) {
                 return maps->find(t) != std::string::npos;
             });
             if (wanted)
                 for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
         }
-        held.name = commName(FileContent::read("comm", dir.get()).value_or(""));
+        held.name = commName(readAt(dir.get(), "comm").value_or(""));
         if (held.name.empty()) held.name = std::to_string(pid);
         reading.processes.push_back(std::move(held));
     }

@@ -4,12 +4,12 @@
 #include "rules/RulesDocument.h"
 #include "platform/UserFolders.h"
 #include "util/AsciiText.h"
-#include "util/FileContent.h"
 #include "util/PathText.h"
 #include "util/UtcDate.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +23,17 @@ std::string resolvedHome(const std::string& home) {
     char buf[PATH_MAX];
     if (::realpath(home.c_str(), buf)) return buf;
     return home;
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 // A "safe" user rule may only name folders under the home folder whose first component is spelled out.
@@ -82,9 +93,9 @@ std::string Classifier::userRulesURL() { return UserFolders::dataFile("rules.jso
 
 Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const std::string& /*home*/) {
     LoadedRules result;
-    const auto text = FileContent::read(from);
-    if (!text) return result;
-    auto document = RulesDocument::read(*text);
+    std::string text;
+    if (!readWholeFile(from, text)) return result;
+    auto document = RulesDocument::read(text);
     if (!document) {
         result.problems.push_back(std::string(PathText::nameOf(from)) + " isn't a valid list of rules, so none were loaded.");
         return result;

@@ -2,7 +2,6 @@
 
 #include "analysis/SuggestionReport.h"
 #include "platform/UserFolders.h"
-#include "util/FileContent.h"
 #include "util/SaturatingAdd.h"
 #include "util/UniqueFd.h"
 #include "util/UtcDate.h"
@@ -151,6 +150,25 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
         slice.items.push_back(std::move(*decoded));
     }
     return slice;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -330,7 +348,7 @@ std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && path == standardURL())
         source = UserFolders::dataFile("sweep.json");
-    auto bytes = FileContent::read(source);
+    auto bytes = readWholeFile(source);
     if (!bytes) return std::nullopt;
     auto snapshot = decoded(*bytes);
     if (!snapshot || snapshot->version >= 2) return std::nullopt;

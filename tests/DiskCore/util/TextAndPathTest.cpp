@@ -1,7 +1,6 @@
 #include "TempDir.h"
 #include "util/AsciiText.h"
 #include "util/DirStream.h"
-#include "util/FileContent.h"
 #include "util/PathText.h"
 #include "util/SaturatingAdd.h"
 #include "util/UtcDate.h"
@@ -88,19 +87,6 @@ TEST(UtcDate, LenientFormTakesBookmarkDatesOnly) {
     }
     EXPECT_EQ(UtcDate::format(-62135596800.0 - 86400), "0001-01-01T00:00:00Z");
     EXPECT_EQ(UtcDate::format(1e300), "9999-12-31T23:59:59Z");
-}
-
-TEST(FileContent, ReadsWholeFilesOnly) {
-    TempDir dir;
-    dir.write("big", 200000, 'q');
-    dir.mkdir("folder");
-    EXPECT_EQ(FileContent::read(dir / "big"), std::string(200000, 'q'));
-    const int folderFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folderFd, 0);
-    UniqueFd folder(folderFd);
-    EXPECT_EQ(FileContent::read("big", folder.get())->size(), 200000u);
-    EXPECT_FALSE(FileContent::read(dir / "missing"));
-    EXPECT_FALSE(FileContent::read(dir / "folder"));  // opens, but reading it fails
 }
 
 TEST(DirStream, ListsAFolderAndOwnsItsDescriptor) {
