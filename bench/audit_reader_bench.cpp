@@ -1,11 +1,12 @@
 // The audit-record reader on the 100,000-line log beside the other ways it could be read: the core's
 // reader (AuditRecord::fromJsonLine, over simdjson's DOM parser), the hand-written reader it replaced and
-// nlohmann's SAX interface, each filling the same records with the same checks (required keys, types,
-// UUIDs, dates). First it shows where they disagree (every line of the log must agree; of a set of odd
+// nlohmann's SAX interface, each handing every member to the core's AuditRecordBuilder (so the records and
+// their checks are the same and only the reading of JSON differs). First it shows where they disagree (every line of the log must agree; of a set of odd
 // lines, those that differ are listed), then it times each decoding the whole log.
 // Usage: audit_reader_bench [lines] [runs]
+#include "HeavyAuditLog.h"
 #include "audit/AuditRecord.h"
-#include "util/UtcDate.h"
+#include "audit/AuditRecordBuilder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,98 +22,6 @@
 
 namespace {
 
-// ---- What every decoder shares: one key's value into the record -----------------------------------
-
-enum class Field {
-    id, batch, date, kind, path, trashedTo, bytes, method, ruleID, tier, status, error, restoredRecord, trashedInode, other
-};
-
-Field fieldNamed(std::string_view key) {
-    static const std::pair<std::string_view, Field> names[] = {
-        {"id", Field::id},         {"batch", Field::batch},   {"date", Field::date},
-        {"kind", Field::kind},     {"path", Field::path},     {"trashedTo", Field::trashedTo},
-        {"bytes", Field::bytes},   {"method", Field::method}, {"ruleID", Field::ruleID},
-        {"tier", Field::tier},     {"status", Field::status}, {"error", Field::error},
-        {"restoredRecord", Field::restoredRecord},           {"trashedInode", Field::trashedInode},
-    };
-    for (const auto& [name, field] : names)
-        if (key == name) return field;
-    return Field::other;
-}
-
-// Collects the values of one line; every setter answers false for a value of the wrong type.
-struct RecordBuilder {
-    AuditRecord r;
-    unsigned seen = 0;  // one bit per required field: id, batch, date, kind, path, bytes, method, tier, status
-    static constexpr unsigned required = 511;
-
-    void mark(Field f) {
-        static const int bit[] = {0, 1, 2, 3, 4, -1, 5, 6, -1, 7, 8, -1, -1, -1, -1};
-        if (int b = bit[static_cast<int>(f)]; b >= 0) seen |= 1u << b;
-    }
-    static bool uuid(std::string_view text, Uuid& into) {
-        auto u = Uuid::parse(std::string(text));
-        if (u) into = *u;
-        return u.has_value();
-    }
-    bool text(Field f, std::string_view value) {
-        mark(f);
-        switch (f) {
-        case Field::id: return uuid(value, r.id);
-        case Field::batch: return uuid(value, r.batch);
-        case Field::date: {
-            auto d = UtcDate::parse(value);
-            if (d) r.date = *d;
-            return d.has_value();
-        }
-        case Field::kind: r.kind = value; return true;
-        case Field::path: r.path = value; return true;
-        case Field::method: r.method = value; return true;
-        case Field::tier: r.tier = value; return true;
-        case Field::status: r.status = value; return true;
-        case Field::trashedTo: r.trashedTo = std::string(value); return true;
-        case Field::ruleID: r.ruleID = std::string(value); return true;
-        case Field::error: r.error = std::string(value); return true;
-        case Field::restoredRecord: {
-            Uuid u;
-            if (!uuid(value, u)) return false;
-            r.restoredRecord = u;
-            return true;
-        }
-        case Field::other: return true;
-        default: return false;
-        }
-    }
-    bool number(Field f, uint64_t value) {
-        mark(f);
-        if (f == Field::bytes) r.bytes = value;
-        else if (f == Field::trashedInode) r.trashedInode = value;
-        else return f == Field::other;
-        return true;
-    }
-    bool null(Field f) {
-        mark(f);
-        switch (f) {
-        case Field::trashedTo: r.trashedTo.reset(); return true;
-        case Field::ruleID: r.ruleID.reset(); return true;
-        case Field::error: r.error.reset(); return true;
-        case Field::restoredRecord: r.restoredRecord.reset(); return true;
-        case Field::trashedInode: r.trashedInode.reset(); return true;
-        case Field::other: return true;
-        default: return false;
-        }
-    }
-    // Anything else (true, false, a negative or fractional number, an object, an array).
-    bool otherValue(Field f) {
-        mark(f);
-        return f == Field::other;
-    }
-    std::optional<AuditRecord> finish() {
-        if ((seen & required) != required) return std::nullopt;
-        return std::move(r);
-    }
-};
-
 // ---- The former hand-written reader --------------------------------------------------------------------
 
 // The former hand-written reader for one JSON text. It reads exactly the JSON grammar (values nested
@@ -126,6 +35,8 @@ public:
     }
     bool atEnd() const { return p_ == end_; }
     char peek() const { return p_ < end_ ? *p_ : '\0'; }
+    const char* position() const { return p_; }
+    void rewind(const char* at) { p_ = at; }
     bool consume(char c) {
         if (p_ < end_ && *p_ == c) {
             ++p_;
@@ -341,36 +252,13 @@ private:
     std::string scratch_;
 };
 
-// The hand-written reader the core used before simdjson, kept here to measure against.
+// The hand-written reader the core used before simdjson, kept here to measure against. Like every
+// contender it hands each member to the core's AuditRecordBuilder.
 std::optional<AuditRecord> handWritten(std::string_view line) {
     JsonReader in(line);
-    AuditRecord r;
-    enum : unsigned {
-        hasId = 1, hasBatch = 2, hasDate = 4, hasKind = 8, hasPath = 16, hasBytes = 32, hasMethod = 64,
-        hasTier = 128, hasStatus = 256, required = 511
-    };
-    unsigned seen = 0;
+    AuditRecordBuilder record;
     std::string key;
     std::string text;
-
-    // An optional text field: a string, or null for absent.
-    auto optionalText = [&](std::optional<std::string>& field) {
-        if (in.consumeLiteral("null")) {
-            field.reset();
-            return true;
-        }
-        if (!in.readString(text)) return false;
-        field = text;
-        return true;
-    };
-    auto uuidValue = [&](Uuid& field) {
-        if (!in.readString(text)) return false;
-        auto u = Uuid::parse(text);
-        if (!u) return false;
-        field = *u;
-        return true;
-    };
-
     in.skipSpace();
     if (!in.consume('{')) return std::nullopt;
     in.skipSpace();
@@ -381,48 +269,23 @@ std::optional<AuditRecord> handWritten(std::string_view line) {
             in.skipSpace();
             if (!in.consume(':')) return std::nullopt;
             in.skipSpace();
-            bool ok = true;
-            switch (fieldNamed(key)) {
-            case Field::id: ok = uuidValue(r.id); seen |= hasId; break;
-            case Field::batch: ok = uuidValue(r.batch); seen |= hasBatch; break;
-            case Field::date: {
-                ok = in.readString(text);
-                if (ok) {
-                    auto d = UtcDate::parse(text);
-                    ok = d.has_value();
-                    if (ok) r.date = *d;
-                }
-                seen |= hasDate;
-                break;
-            }
-            case Field::kind: ok = in.readString(r.kind); seen |= hasKind; break;
-            case Field::path: ok = in.readString(r.path); seen |= hasPath; break;
-            case Field::method: ok = in.readString(r.method); seen |= hasMethod; break;
-            case Field::tier: ok = in.readString(r.tier); seen |= hasTier; break;
-            case Field::status: ok = in.readString(r.status); seen |= hasStatus; break;
-            case Field::bytes: ok = in.readUnsigned(r.bytes); seen |= hasBytes; break;
-            case Field::trashedTo: ok = optionalText(r.trashedTo); break;
-            case Field::ruleID: ok = optionalText(r.ruleID); break;
-            case Field::error: ok = optionalText(r.error); break;
-            case Field::restoredRecord:
-                if (in.consumeLiteral("null")) {
-                    r.restoredRecord.reset();
+            const char c = in.peek();
+            bool ok;
+            if (c == '"') {
+                ok = in.readString(text) && record.text(key, text);
+            } else if (c == 'n' && in.consumeLiteral("null")) {
+                ok = record.null(key);
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                const char* start = in.position();
+                std::uint64_t number = 0;
+                if (in.readUnsigned(number)) {
+                    ok = record.unsignedNumber(key, number);
                 } else {
-                    Uuid u;
-                    ok = uuidValue(u);
-                    r.restoredRecord = u;
+                    in.rewind(start);
+                    ok = in.skipValue() && record.otherValue(key);
                 }
-                break;
-            case Field::trashedInode:
-                if (in.consumeLiteral("null")) {
-                    r.trashedInode.reset();
-                } else {
-                    std::uint64_t v = 0;
-                    ok = in.readUnsigned(v);
-                    r.trashedInode = v;
-                }
-                break;
-            case Field::other: ok = in.skipValue(); break;
+            } else {
+                ok = in.skipValue() && record.otherValue(key);
             }
             if (!ok) return std::nullopt;
             in.skipSpace();
@@ -431,47 +294,45 @@ std::optional<AuditRecord> handWritten(std::string_view line) {
         }
     }
     in.skipSpace();
-    if (!in.atEnd() || (seen & required) != required) return std::nullopt;
-    return r;
+    if (!in.atEnd()) return std::nullopt;
+    return record.finish();
 }
 
 // ---- nlohmann's SAX interface ------------------------------------------------------------------------
 
 class SaxRecord : public nlohmann::json_sax<nlohmann::json> {
 public:
-    RecordBuilder builder;
+    AuditRecordBuilder builder;
 
-    bool null() override { return value([&](Field f) { return builder.null(f); }); }
-    bool boolean(bool) override { return value([&](Field f) { return builder.otherValue(f); }); }
+    bool null() override { return value([&] { return builder.null(key_); }); }
+    bool boolean(bool) override { return value([&] { return builder.otherValue(key_); }); }
     bool number_integer(number_integer_t v) override {
-        return value([&](Field f) { return v >= 0 ? builder.number(f, static_cast<uint64_t>(v)) : builder.otherValue(f); });
+        return value([&] { return v >= 0 ? builder.unsignedNumber(key_, static_cast<uint64_t>(v)) : builder.otherValue(key_); });
     }
-    bool number_unsigned(number_unsigned_t v) override { return value([&](Field f) { return builder.number(f, v); }); }
-    bool number_float(number_float_t, const string_t&) override {
-        return value([&](Field f) { return builder.otherValue(f); });
-    }
-    bool string(string_t& v) override { return value([&](Field f) { return builder.text(f, v); }); }
+    bool number_unsigned(number_unsigned_t v) override { return value([&] { return builder.unsignedNumber(key_, v); }); }
+    bool number_float(number_float_t, const string_t&) override { return value([&] { return builder.otherValue(key_); }); }
+    bool string(string_t& v) override { return value([&] { return builder.text(key_, v); }); }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return open(); }
     bool start_array(std::size_t) override { return depth_ > 0 && open(); }
     bool end_object() override { return --depth_, true; }
     bool end_array() override { return --depth_, true; }
     bool key(string_t& k) override {
-        if (depth_ == 1) current_ = fieldNamed(k);
+        if (depth_ == 1) key_ = std::move(k);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     // A scalar: only the top object's values count.
-    template <class F> bool value(F&& f) { return depth_ == 0 ? false : depth_ > 1 || f(current_); }
+    template <class F> bool value(F&& f) { return depth_ == 0 ? false : depth_ > 1 || f(); }
     bool open() {
-        if (depth_ == 1 && !builder.otherValue(current_)) return false;
+        if (depth_ == 1 && !builder.otherValue(key_)) return false;
         ++depth_;
         return true;
     }
     int depth_ = 0;
-    Field current_ = Field::other;
+    std::string key_;
 };
 
 std::optional<AuditRecord> nlohmannSax(std::string_view line) {
@@ -481,43 +342,6 @@ std::optional<AuditRecord> nlohmannSax(std::string_view line) {
 }
 
 // ---- The log and the timing ---------------------------------------------------------------------------
-
-// The shape of a heavy user's log: clean records moved to the Trash, one in 200 undone later.
-std::string makeLog(size_t lines) {
-    std::string log;
-    Uuid batch = Uuid::random();
-    std::vector<AuditRecord> undo;
-    for (size_t i = 0; i < lines; ++i) {
-        if (i % 20 == 0) batch = Uuid::random();
-        AuditRecord r;
-        r.id = Uuid::random();
-        r.batch = batch;
-        r.date = 1780000000 + static_cast<double>(i);
-        r.kind = "clean";
-        r.path = "/home/someone/.cache/some-application/cache-folder/item-" + std::to_string(i);
-        r.bytes = 4096 * (i % 97 + 1);
-        r.method = "trash";
-        r.ruleID = "app-caches";
-        r.tier = "safe";
-        r.status = "done";
-        r.trashedTo = "/home/someone/.local/share/Trash/files/item-" + std::to_string(i);
-        r.trashedInode = 1000000 + i;
-        if (i % 200 == 1) {
-            AuditRecord u = r;
-            u.id = Uuid::random();
-            u.kind = u.method = "restore";
-            u.restoredRecord = r.id;
-            u.trashedInode.reset();
-            undo.push_back(u);
-        }
-        log += r.toJsonLine().value() + '\n';
-        if (undo.size() == 10 || i + 1 == lines) {
-            for (const auto& u : undo) log += u.toJsonLine().value() + '\n';
-            undo.clear();
-        }
-    }
-    return log;
-}
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -549,7 +373,7 @@ struct Contender {
 int main(int argc, char** argv) {
     const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
-    std::string log = makeLog(count);
+    std::string log = heavyAuditLog(count, "/home/someone/.local/share/Trash/files");
     const size_t logBytes = log.size();
     const auto lines = splitLines(log);
 
