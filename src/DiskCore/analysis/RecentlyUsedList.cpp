@@ -53,7 +53,7 @@ std::optional<double> RecentlyUsedList::parseDate(const std::string& text) {
 
 std::optional<std::string> RecentlyUsedList::localPath(const std::string& url) {
     std::string_view rest(url);
-    if (!rest.starts_with("file://") || rest.size() == 7) return std::nullopt;
+    if (!rest.starts_with("file://")) return std::nullopt;
     rest.remove_prefix(7);
     if (rest.starts_with("localhost")) rest.remove_prefix(9);
     if (rest.empty() || rest[0] != '/') return std::nullopt;  // another host, or not absolute
