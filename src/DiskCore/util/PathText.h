@@ -23,4 +23,33 @@ public:
     // Absolute, not "/", no NUL byte, and every part between single slashes non-empty and neither "." nor
     // "..".
     static bool isPlainAbsolute(std::string_view path);
+
+private:
+    static std::string_view withoutTrailingSlashes(std::string_view path);
 };
+
+// Defined here so the classifier's per-component loop can inline them.
+inline std::string_view PathText::withoutTrailingSlashes(std::string_view path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
+
+// By hand rather than std::filesystem::path: a trailing slash ends the path there (parent_path("/a/b/") is
+// "/a/b"), and the classifier asks for each ancestor of every path, where a view costs nothing.
+inline std::string_view PathText::parentOf(std::string_view path) {
+    const std::string_view trimmed = withoutTrailingSlashes(path);
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return path.substr(0, 1);
+    size_t end = slash;
+    while (end > 1 && trimmed[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
+
+inline std::string_view PathText::nameOf(std::string_view path) {
+    const std::string_view trimmed = withoutTrailingSlashes(path);
+    if (trimmed == "/") return trimmed;
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+}
