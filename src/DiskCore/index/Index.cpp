@@ -1,5 +1,6 @@
 #include "index/Index.h"
 
+#include "platform/SafeFile.h"
 #include "util/SqliteStatement.h"
 
 #include <algorithm>
@@ -243,6 +244,10 @@ std::shared_ptr<Index> Index::create(const std::string& path) {
 }
 
 std::shared_ptr<Index> Index::open(const std::string& path, bool readOnly) {
+    // A FIFO, a device or a link in the index's place is refused before SQLite touches it. Nothing at
+    // all is SQLite's business (a read-write opening creates the file; callers check for it first).
+    if (SafeFile::Opened checked = SafeFile::open(path, SafeFile::unlimited); !checked && !checked.missing)
+        throw IndexError::sqlite("cannot open " + checked.error);
     std::shared_ptr<Index> index(new Index(path, readOnly));
     // Files of earlier versions answer every query correctly; a newer version's file may not.
     Statement version(index->db_, "PRAGMA user_version");

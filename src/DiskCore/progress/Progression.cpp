@@ -1,7 +1,8 @@
 #include "progress/Progression.h"
 
+#include "util/SaturatingAdd.h"
+
 #include <array>
-#include <limits>
 #include <string_view>
 
 namespace {
@@ -44,17 +45,13 @@ bool isDevRule(const std::optional<std::string>& id) {
     return false;
 }
 
-uint64_t addClamped(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 } // namespace
 
 uint64_t Progression::cleanedBytes(const std::vector<AuditRecord>& records) {
     uint64_t cleaned = 0, restored = 0;
     for (const auto& r : records) {
-        if (isCleaning(r)) cleaned = addClamped(cleaned, r.bytes);
-        else if (isRestore(r)) restored = addClamped(restored, r.bytes);
+        if (isCleaning(r)) cleaned = saturatingAdd(cleaned, r.bytes);
+        else if (isRestore(r)) restored = saturatingAdd(restored, r.bytes);
     }
     return cleaned > restored ? cleaned - restored : 0;
 }
@@ -66,7 +63,7 @@ ProgressStats Progression::stats(const std::vector<AuditRecord>& records, bool r
     s.hasFullDiskAccess = fullDiskAccess;
     for (const auto& r : records) {
         if (isRestore(r)) s.hasRestored = true;
-        if (isCleaning(r) && isDevRule(r.ruleID)) s.devCacheBytes = addClamped(s.devCacheBytes, r.bytes);
+        if (isCleaning(r) && isDevRule(r.ruleID)) s.devCacheBytes = saturatingAdd(s.devCacheBytes, r.bytes);
     }
     return s;
 }

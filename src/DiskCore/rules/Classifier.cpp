@@ -2,9 +2,12 @@
 
 #include "rules/BuiltInRules.h"
 #include "rules/RulesDocument.h"
+#include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
+#include "util/UtcDate.h"
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -16,51 +19,11 @@ constexpr std::string_view kRoot = "/";
 constexpr double kSecondsPerDay = 86'400;
 constexpr std::int64_t kDefaultStaleDays = 30;
 
-// The folder holding `path`: trailing slashes dropped, then the last component and the slashes before it.
-// "" when there is no slash at all. The answer is always a leading part of `path`.
-std::string_view parentOf(std::string_view path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    std::string_view trimmed = path.substr(0, end);
-    size_t slash = trimmed.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    if (slash == 0) return path.substr(0, 1);
-    size_t e = slash;
-    while (e > 1 && trimmed[e - 1] == '/') --e;
-    return path.substr(0, e);
-}
-
-// The last path component; "/" for the root (and for any run of slashes), "" for "".
-std::string_view leafName(std::string_view path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    std::string_view trimmed = path.substr(0, end);
-    if (trimmed == kRoot) return trimmed;
-    size_t slash = trimmed.rfind('/');
-    return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 std::string resolvedHome(const std::string& home) {
     if (home.empty()) return home;
     char buf[PATH_MAX];
     if (::realpath(home.c_str(), buf)) return buf;
     return home;
-}
-
-double currentTime() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 // A "safe" user rule may only name folders under the home folder whose first component is spelled out.
@@ -93,15 +56,15 @@ std::string tidied(std::string_view path) {
 
 } // namespace
 
-Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
-    : home_(resolvedHome(home)), rules_(std::move(rules)) {
+Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::optional<std::string> unreadableUserRules)
+    : home_(resolvedHome(home)), rules_(std::move(rules)), unreadableUserRules_(std::move(unreadableUserRules)) {
     for (uint32_t i = 0; i < rules_.size(); ++i) {
         const Rule& rule = rules_[i];
         if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
-            for (const auto& name : rule.names) keepInsideLeafNames_.insert(GlobPattern::lowered(name));
+            for (const auto& name : rule.names) keepInsideLeafNames_.insert(AsciiText::lowered(name));
             for (const auto& path : rule.paths) {
-                std::string_view leaf = leafName(path);
-                if (leaf.find('*') == std::string_view::npos) keepInsideLeafNames_.insert(GlobPattern::lowered(leaf));
+                std::string_view leaf = PathText::nameOf(path);
+                if (leaf.find('*') == std::string_view::npos) keepInsideLeafNames_.insert(AsciiText::lowered(leaf));
             }
         }
         for (const auto& path : rule.paths) {
@@ -109,10 +72,19 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
             if (path.starts_with("~/")) expanded = home_ + path.substr(1);
             else if (path == "~") expanded = home_;
             else expanded = path;
-            if (expanded.find('*') != std::string::npos) globs_.push_back(Glob{GlobPattern(expanded), i});
-            else exact_[GlobPattern::lowered(expanded)].push_back(i);
+            if (expanded.find('*') != std::string::npos) {
+                globs_.push_back(Glob{GlobPattern(expanded), i});
+            } else {
+                if (rule.tier == SafetyTier::protected_)
+                    (rule.keepInside ? protectedMarks_.keptPaths : protectedMarks_.paths).push_back(expanded);
+                exact_[AsciiText::lowered(expanded)].push_back(i);
+            }
         }
-        for (const auto& name : rule.names) byName_[GlobPattern::lowered(name)].push_back(i);
+        for (const auto& name : rule.names) {
+            byName_[AsciiText::lowered(name)].push_back(i);
+            if (rule.tier == SafetyTier::protected_)
+                (rule.keepInside ? protectedMarks_.keptNames : protectedMarks_.names).push_back(AsciiText::lowered(name));
+        }
     }
 }
 
@@ -120,14 +92,24 @@ std::string Classifier::userRulesURL() { return UserFolders::dataFile("rules.jso
 
 Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const std::string& /*home*/) {
     LoadedRules result;
-    std::string text;
-    if (!readWholeFile(from, text)) return result;
-    auto document = RulesDocument::read(text);
+    SafeFile::Contents text = SafeFile::read(from, SafeFile::documentLimit);
+    if (text.missing) return result;
+    if (!text.bytes) {
+        result.unreadable = true;
+        result.problems.push_back(std::string(PathText::nameOf(from)) + " can't be read (" + text.error + "), so none were loaded.");
+        return result;
+    }
+    auto document = RulesDocument::read(*text.bytes);
     if (!document) {
-        result.problems.push_back(std::string(leafName(from)) + " isn't a valid list of rules, so none were loaded.");
+        result.unreadable = true;
+        result.problems.push_back(std::string(PathText::nameOf(from)) + " isn't a valid list of rules, so none were loaded.");
         return result;
     }
     for (Rule& rule : *document) {
+        // "~/Important/" and "~/Work//Taxes" name the same folders as their plain forms, and queried paths
+        // are tidied the same way: a rule path written like that must still match.
+        for (auto& path : rule.paths)
+            if (needsTidying(path)) path = tidied(path);
         if (rule.paths.empty() && rule.names.empty()) {
             result.problems.push_back(rule.id + ": needs at least one path or name.");
             continue;
@@ -153,21 +135,25 @@ Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const
     return result;
 }
 
-std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, const std::vector<Rule>& userRules) {
+std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, const std::vector<Rule>& userRules,
+                                                      std::optional<std::string> unreadableUserRules) {
     std::vector<Rule> all = BuiltInRules::rules();
     all.insert(all.end(), userRules.begin(), userRules.end());
-    return std::make_shared<const Classifier>(std::move(all), home);
+    return std::make_shared<const Classifier>(std::move(all), home, std::move(unreadableUserRules));
 }
 
 std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& home) {
-    return standard(home, loadUserRules(userRulesURL(), home).rules);
+    LoadedRules loaded = loadUserRules(userRulesURL(), home);
+    std::optional<std::string> unreadable;
+    if (loaded.unreadable) unreadable = loaded.problems.empty() ? std::string("The rules file can't be read.") : loaded.problems.front();
+    return standard(home, loaded.rules, std::move(unreadable));
 }
 
 void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,
                                std::vector<Candidate>& out) const {
     if (auto it = exact_.find(loweredAt); it != exact_.end())
         for (uint32_t r : it->second) out.push_back({r, at});
-    if (auto it = byName_.find(leafName(loweredAt)); it != byName_.end())
+    if (auto it = byName_.find(PathText::nameOf(loweredAt)); it != byName_.end())
         for (uint32_t r : it->second) out.push_back({r, at});
     for (size_t g = 0; g < globs_.size(); ++g)
         if (globPossible[g] && globs_[g].pattern.matchesLowered(loweredAt)) out.push_back({globs_[g].rule, at});
@@ -179,7 +165,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
         const std::string plain = tidied(path);
         return classify(std::string_view(plain), context, now);
     }
-    const std::string lowered = GlobPattern::lowered(path);
+    const std::string lowered = AsciiText::lowered(path);
 
     // Every level below is a leading part of `path` (except a bare "/" reached from a relative path), so a
     // glob whose literal beginning is not a leading part of the whole path cannot match at any level.
@@ -195,7 +181,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
             leading ? std::string_view(lowered).substr(0, current.size()) : current;
         appendMatches(current, loweredCurrent, leading ? globPossible : everyGlob, candidates);
         if (current == kRoot || current.empty()) break;
-        std::string_view parent = parentOf(current);
+        std::string_view parent = PathText::parentOf(current);
         if (parent.empty()) parent = kRoot;
         if (parent == current) break;
         current = parent;
@@ -203,7 +189,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
     return decide(path, candidates, context, now);
 }
 
-Classification Classifier::classify(std::string_view path) const { return classify(path, std::nullopt, currentTime()); }
+Classification Classifier::classify(std::string_view path) const { return classify(path, std::nullopt, UtcDate::now()); }
 
 Classification Classifier::decide(std::string_view path, const std::vector<Candidate>& candidates,
                                   const std::optional<ProjectContext>& context, double now) const {

@@ -1,5 +1,7 @@
 #include "scan/DiskScanner.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,10 +30,7 @@ const std::unordered_set<std::string>& packageExtensions() {
 bool isPackageName(const std::string& name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return packageExtensions().count(ext) != 0;
+    return packageExtensions().count(AsciiText::lowered(std::string_view(name).substr(dot + 1))) != 0;
 }
 
 uint64_t nonNegative(int64_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
