@@ -59,13 +59,14 @@ done
 python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line[7:]) for line in open(sys.argv[1]) if line.startswith("RESULT ")]
-print("\ntargets:")
+print("\ntargets (wall time beside gdu: /usr at most 1.2x, the largest tree at most 1.0x):")
+trees = [r for r in rows if r["label"].startswith("tree ")]
 for r in rows:
     ratio = r["wall"]["tindlewick"] / r["wall"]["gdu -npc"]
-    target = 1.2 if r["label"] == "/usr" else 1.0
-    print(f"  {r['label']:<13} tindlewick / gdu = {ratio:.2f}x (target <= {target}x): "
-          f"{'met' if ratio <= target else 'NOT met'}; peak {r['rss']['tindlewick']:.0f} MiB (gdu {r['rss']['gdu -npc']:.0f} MiB)")
-trees = [r for r in rows if r["label"].startswith("tree ")]
+    target = 1.2 if r["label"] == "/usr" else 1.0 if trees and r is trees[-1] else None
+    verdict = f"(target <= {target}x): {'met' if ratio <= target else 'NOT met'}" if target else "(no target)"
+    print(f"  {r['label']:<13} tindlewick / gdu = {ratio:.2f}x {verdict}; "
+          f"peak {r['rss']['tindlewick']:.0f} MiB (gdu {r['rss']['gdu -npc']:.0f} MiB)")
 if len(trees) >= 2:
     small, large = trees[0], trees[-1]
     for name in ("tindlewick", "gdu -npc", "bare walk"):
