@@ -32,8 +32,8 @@ public:
 
     // Number of buffered rows at which `append` writes the buffer.
     static constexpr size_t flushThreshold = 50'000;
-    // The format of a freshly built file, kept in SQLite's user_version. 0: the first form (full size
-    // indexes, 4 KiB pages); 1: partial size indexes and larger pages. Every version answers every query
+    // The format of a freshly built file, kept in SQLite's user_version. 0: the first form (size indexes
+    // over both kinds, 4 KiB pages); 1: partial size indexes and larger pages. Every version answers every query
     // the same way; a file of a newer version than this one is refused when opened (scan again).
     static constexpr int schemaVersion = 1;
     // Page size of a freshly built file.

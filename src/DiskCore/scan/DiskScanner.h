@@ -56,8 +56,8 @@ public:
     DiskScanner(const DiskScanner&) = delete;
     DiskScanner& operator=(const DiskScanner&) = delete;
 
-    // Sees every batch of rows just before it is appended to the index, in append order, on the
-    // writer thread (for tests of the row order).
+    // Sees every batch of rows just before it is written to the index, in the order they are handed
+    // over, on the writer thread (for tests of the row order).
     void observeBatches(std::function<void(const std::vector<Row>&)> observer) { batchObserver_ = std::move(observer); }
 
     // Rows a walking task collects before it hands them to the writer (it hands them earlier when the
