@@ -1,0 +1,204 @@
+#include "SweepDelegate.h"
+
+#include "audit/AuditLog.h"
+#include "platform/FullDiskAccess.h"
+#include "platform/UserFolders.h"
+#include "sweep/SweepRunner.h"
+#include "sweep/SweepSnapshot.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
+    Services& s = services_;
+    if (!s.fullDiskAccess) s.fullDiskAccess = [] { return FullDiskAccess::check(); };
+    if (!s.volumeStats) s.volumeStats = [] { return DiskScanner::volumeStats("/"); };
+    if (!s.readSnapshot) s.readSnapshot = [] { return SweepSnapshot::read(SweepSnapshot::standardURL()); };
+    if (!s.makeRunner)
+        s.makeRunner = []() -> std::shared_ptr<SweepRunnerProtocol> {
+            return std::make_shared<SweepRunner>(indexPath(), UserFolders::home(), AuditLog::standard());
+        };
+    if (!s.now) s.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
+    if (!s.observeSettings)
+        s.observeSettings = [](std::function<void()> handler) {
+            return QuickSweepSignal::settingsChanged.observe(std::move(handler));
+        };
+    if (!s.urlOpener) s.urlOpener = std::make_shared<UrlOpener>();
+}
+
+SweepDelegate::~SweepDelegate() {
+    settingsObserver_.reset();
+    if (clickMonitorOn_ && services_.clickMonitor) services_.clickMonitor->stop();
+    if (panel_) panel_->onClose = nullptr;
+}
+
+const std::string& SweepDelegate::indexPath() {
+    static const std::string path = UserFolders::dataFile("scan.sqlite");
+    return path;
+}
+
+bool SweepDelegate::launch() {
+    settings_->setHelperHasFullDiskAccess(services_.fullDiskAccess());
+    if (!settings_->enabled()) {
+        requestQuit();
+        return false;
+    }
+    QPointer<SweepDelegate> self(this);
+    // The press arrives inside the window system's event handling; act on it from the event loop.
+    hotKey_ = services_.makeHotKey([self] {
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->press();
+        });
+    });
+    reRegister(settings_->combo());
+    settingsObserver_ = services_.observeSettings([self] {
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->settingsChanged();
+        });
+    });
+    return true;
+}
+
+void SweepDelegate::reRegister(const HotKeyCombo& combo) {
+    const bool ok = hotKey_ && hotKey_->registerCombo(combo);
+    registered_ = ok ? std::optional<HotKeyCombo>(combo) : std::nullopt;
+    settings_->setShortcutUnavailable(!ok);
+}
+
+void SweepDelegate::press() {
+    if (quitting_) return;
+    if (panel_)
+        close(false, false);
+    else
+        open();
+}
+
+void SweepDelegate::settingsChanged() {
+    if (quitting_) return;
+    if (settings_->enabled()) {
+        services_.applyCalm(settings_->calm());
+        const HotKeyCombo combo = settings_->combo();
+        if (!registered_ || combo != *registered_ || settings_->shortcutUnavailable()) reRegister(combo);
+        return;
+    }
+    requestQuit();
+}
+
+void SweepDelegate::open() {
+    if (panel_ || quitting_) return;
+    services_.applyCalm(settings_->calm());
+    settings_->setHelperHasFullDiskAccess(services_.fullDiskAccess());
+    const DiskScanner::VolumeStats stats = services_.volumeStats();
+    const uint64_t freeBytes = stats.important != 0 ? stats.important : stats.free;
+
+    PieSession::Inputs inputs;
+    inputs.snapshot = services_.readSnapshot();
+    inputs.runner = services_.makeRunner();
+    inputs.freeBytes = freeBytes;
+    inputs.totalBytes = stats.total;
+    inputs.now = services_.now();
+    // The model gets its own settings object over the same open suite.
+    inputs.settings = std::make_shared<QuickSweepSettings>(settings_->defaults());
+    inputs.snapshotURL = SweepSnapshot::standardURL();
+    inputs.finishDelay = finishDelay;
+    std::shared_ptr<PieSession> model = services_.makeSession(std::move(inputs));
+
+    QPointer<SweepDelegate> self(this);
+    auto handOver = [self](const char* url) {
+        if (!self) return;
+        self->services_.urlOpener->open(QString::fromLatin1(url));
+        self->close(false, false);
+    };
+    model->onOpenApp = [handOver] { handOver("tindlewick://open"); };
+    model->onOpenNeedsCall = [handOver] { handOver("tindlewick://needs-your-call"); };
+    model->onFinished = [self] {
+        if (self) self->close(true, false);
+    };
+
+    const QPointF pointer = services_.screens->pointer();
+    const QRectF visible = SweepPlacement::visibleArea(pointer, services_.screens->screens());
+    const SweepPlacement placement = SweepPlacement::place(pointer, visible);
+    const double progress = SweepPlacement::progress(freeBytes, stats.total);
+
+    std::shared_ptr<SweepPanel> panel = services_.makePanel(placement, progress);
+    panel->onClose = [self] {
+        if (self) self->close(false, false);
+    };
+    model_ = std::move(model);
+    panel_ = std::move(panel);
+    panel_->present();
+
+    if (services_.clickMonitor)
+        clickMonitorOn_ = services_.clickMonitor->start([self](QPoint at) {
+            QTimer::singleShot(0, self.data(), [self, at] {
+                if (self) self->clickedAt(at);
+            });
+        });
+}
+
+void SweepDelegate::clickedAt(QPoint position) {
+    if (!panel_ || panel_->inputRegion().contains(position)) return;
+    // The click stays with the program it went to; the panel only lets go of the keyboard and closes.
+    panel_->resignKey();
+    close(false, false);
+}
+
+void SweepDelegate::close(bool fade, bool force) {
+    if (!panel_) return;
+    if (!force && model_ && model_->busy()) return;
+    std::shared_ptr<SweepPanel> panel = std::move(panel_);
+    panel_.reset();
+    if (model_) {
+        std::shared_ptr<PieSession> model = std::move(model_);
+        model_.reset();
+        model->onFinished = nullptr;
+        model->onOpenApp = nullptr;
+        model->onOpenNeedsCall = nullptr;
+        if (model->busy()) {
+            // Its sweep goes on; keep the model until the result is applied, so the program does not end
+            // between a removal and its audit record.
+            QPointer<SweepDelegate> self(this);
+            model->onChanged = [self] {
+                if (self) QTimer::singleShot(0, self.data(), [self] { if (self) self->settle(); });
+            };
+            settling_.push_back(std::move(model));
+        }
+    }
+    if (clickMonitorOn_) {
+        services_.clickMonitor->stop();
+        clickMonitorOn_ = false;
+    }
+    // Detached first: hiding the panel asks to close it again, which must find nothing to do.
+    panel->onClose = nullptr;
+    if (fade && services_.fadeAllowed())
+        panel->fadeOut(fadeMilliseconds);
+    else
+        panel->hideNow();
+}
+
+void SweepDelegate::settle() {
+    std::erase_if(settling_, [](const std::shared_ptr<PieSession>& model) {
+        if (model->busy()) return false;
+        model->onChanged = nullptr;
+        return true;
+    });
+    finishQuitIfIdle();
+}
+
+void SweepDelegate::requestQuit() {
+    quitting_ = true;
+    close(false, true);
+    if (hotKey_) hotKey_->unregister();
+    registered_.reset();
+    settle();
+}
+
+void SweepDelegate::finishQuitIfIdle() {
+    if (!quitting_ || quitCalled_ || !settling_.empty()) return;
+    quitCalled_ = true;
+    services_.quit();
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include "ClickMonitor.h"
+#include "HotKey.h"
+#include "PieSession.h"
+#include "ScreenSource.h"
+#include "SweepPanel.h"
+#include "SweepPlacement.h"
+#include "UrlOpener.h"
+#include "scan/DiskScanner.h"
+#include "sweep/QuickSweepSettings.h"
+#include "sweep/QuickSweepSignal.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The helper's one long-lived object: decides at launch whether the helper runs, holds the shortcut,
+// follows the shared settings, opens the pie panel at the pointer on a press and closes it again, and owns
+// the one way out of the program, which never ends a sweep half-way.
+//
+// Everything runs on the GUI thread. What touches the desktop comes in through Services, so the whole
+// behaviour is testable without a display.
+class SweepDelegate : public QObject {
+    Q_OBJECT
+public:
+    // What the delegate shows and reads. Every member has a working default except those marked.
+    struct Services {
+        // Makes the hot key with its press handler (required).
+        std::function<std::unique_ptr<HotKey>(std::function<void()> onPress)> makeHotKey;
+        // Makes the panel of an opening (required).
+        std::function<std::shared_ptr<SweepPanel>(const SweepPlacement& placement, double progress)> makePanel;
+        // Makes the model of an opening (required).
+        std::function<std::shared_ptr<PieSession>(PieSession::Inputs inputs)> makeSession;
+        // The pointer and the screens (required).
+        std::shared_ptr<ScreenSource> screens;
+        std::shared_ptr<UrlOpener> urlOpener = std::make_shared<UrlOpener>();
+        // May stay empty: the panel then closes only in its other ways.
+        std::shared_ptr<ClickMonitor> clickMonitor;
+        std::function<bool()> fullDiskAccess;
+        std::function<DiskScanner::VolumeStats()> volumeStats;
+        std::function<std::optional<SweepSnapshot>()> readSnapshot;
+        std::function<std::shared_ptr<SweepRunnerProtocol>()> makeRunner;
+        std::function<double()> now;
+        // Whether closing may fade: false under Reduce Motion or without a compositor.
+        std::function<bool()> fadeAllowed = [] { return true; };
+        // Applies the calm look to what is drawn next.
+        std::function<void(bool calm)> applyCalm = [](bool) {};
+        // Observes the settings-changed signal.
+        std::function<QuickSweepSignal::Token(std::function<void()>)> observeSettings;
+        // Ends the event loop (required).
+        std::function<void()> quit;
+    };
+
+    static constexpr int fadeMilliseconds = 250;
+    static constexpr std::chrono::milliseconds finishDelay{3000};
+
+    // `settings` wraps the shared suite the program opened.
+    SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent = nullptr);
+    ~SweepDelegate() override;
+
+    // The launch sequence; false when Quick Sweep is off and the program is on its way out.
+    bool launch();
+    // A press of the shortcut (or a ShowPie request): opens the panel, or closes the open one.
+    void press();
+    // Re-applies the shared settings.
+    void settingsChanged();
+    void open();
+    void close(bool fade, bool force);
+    // The one way out: closes the panel at once, lets go of the shortcut, and ends the program as soon as
+    // no sweep is running any more (its result applied).
+    void requestQuit();
+
+    // The index the sweep runner opens, worked out once per process.
+    static const std::string& indexPath();
+
+    const std::optional<HotKeyCombo>& registered() const { return registered_; }
+    bool isOpen() const { return panel_ != nullptr; }
+    bool quitting() const { return quitting_; }
+    const std::shared_ptr<QuickSweepSettings>& settings() const { return settings_; }
+
+private:
+    void reRegister(const HotKeyCombo& combo);
+    void clickedAt(QPoint position);
+    void settle();
+    void finishQuitIfIdle();
+
+    std::shared_ptr<QuickSweepSettings> settings_;
+    Services services_;
+    std::unique_ptr<HotKey> hotKey_;
+    std::optional<HotKeyCombo> registered_;
+    QuickSweepSignal::Token settingsObserver_;
+    std::shared_ptr<SweepPanel> panel_;
+    std::shared_ptr<PieSession> model_;
+    bool clickMonitorOn_ = false;
+    // Models of panels closed by force while their sweep still ran, kept until it has settled.
+    std::vector<std::shared_ptr<PieSession>> settling_;
+    bool quitting_ = false;
+    bool quitCalled_ = false;
+};

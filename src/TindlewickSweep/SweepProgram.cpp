@@ -1,0 +1,103 @@
+#include "SweepProgram.h"
+
+#include "QtScreenSource.h"
+#include "QuitSignals.h"
+#include "StandInPanel.h"
+#include "StandInSession.h"
+#include "SweepDelegate.h"
+#include "SweepService.h"
+#include "X11ClickMonitor.h"
+#include "X11Compositor.h"
+#include "X11HotKey.h"
+#include "HotKeyKeys.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stderr, "tindlewick-sweep: %s\n", text.toLocal8Bit().constData());
+}
+
+SweepDelegate::Services desktopServices() {
+    SweepDelegate::Services s;
+    s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
+        return std::make_unique<X11HotKey>(std::move(onPress), HotKeyKeys::lookup);
+    };
+    s.makePanel = [](const SweepPlacement& placement, double) -> std::shared_ptr<SweepPanel> {
+        return StandInPanel::make(placement.frame.toRect());
+    };
+    s.makeSession = [](PieSession::Inputs inputs) -> std::shared_ptr<PieSession> {
+        return std::make_shared<StandInSession>(std::move(inputs));
+    };
+    s.screens = std::make_shared<QtScreenSource>();
+    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        s.clickMonitor = std::make_shared<X11ClickMonitor>();
+    const bool compositor = compositorRunning();
+    s.fadeAllowed = [compositor] { return compositor; };
+    s.quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
+    return s;
+}
+
+} // namespace
+
+int SweepProgram::run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const bool showPie = QCoreApplication::arguments().contains(QStringLiteral("--show-pie"));
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) {
+        say(QStringLiteral("cannot reach the session bus: %1").arg(bus.lastError().message()));
+        return 1;
+    }
+    if (showPie && bus.interface()->isServiceRegistered(SweepService::serviceName).value()) {
+        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+            SweepService::serviceName, SweepService::objectPath, SweepService::interfaceName, "ShowPie"));
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            say(reply.errorMessage());
+            return 1;
+        }
+        return 0;
+    }
+    // One helper per login: a second one leaves quietly.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus.interface()->registerService(
+        SweepService::serviceName, QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!owned.isValid()) {
+        say(QStringLiteral("cannot own the bus name: %1").arg(owned.error().message()));
+        return 1;
+    }
+    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) return 0;
+
+    std::shared_ptr<PreferencesStore> suite;
+    try {
+        suite = QuickSweepSettings::openSharedSuite();
+    } catch (const PreferencesStore::OpenError& error) {
+        say(QString::fromStdString(error.what()));
+        return 1;
+    }
+
+    SweepDelegate delegate(std::make_shared<QuickSweepSettings>(suite), desktopServices());
+    SweepService service([&delegate] { delegate.press(); }, [&delegate] { delegate.requestQuit(); });
+    if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))
+        say(QStringLiteral("cannot offer ShowPie and Quit on the bus"));
+    QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
+
+    if (!delegate.launch()) {
+        if (showPie) {
+            say(QStringLiteral("Quick Sweep is turned off."));
+            return 1;
+        }
+        return app.exec();
+    }
+    if (showPie) delegate.press();
+    return app.exec();
+}
