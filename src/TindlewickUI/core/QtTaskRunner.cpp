@@ -1,0 +1,78 @@
+#include "core/QtTaskRunner.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+QThreadPool* sharedPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+int queuePriority(TaskPriority priority) {
+    switch (priority) {
+    case TaskPriority::userInitiated: return 2;
+    case TaskPriority::normal: return 1;
+    case TaskPriority::utility: return 0;
+    }
+    return 1;
+}
+
+class QtRepeatingTask : public RepeatingTask {
+public:
+    QtRepeatingTask(QObject* context, std::chrono::milliseconds interval, TaskRunner::Job fn)
+        : timer_(new QTimer(context)) {
+        timer_->setInterval(interval);
+        QObject::connect(timer_, &QTimer::timeout, timer_, std::move(fn));
+        timer_->start();
+    }
+    ~QtRepeatingTask() override { stop(); }
+    void stop() override {
+        if (timer_) {
+            timer_->stop();
+            timer_->deleteLater();
+            timer_ = nullptr;
+        }
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+} // namespace
+
+QtTaskRunner::QtTaskRunner() : pool_(sharedPool()), mainContext_(new QObject) {}
+
+QtTaskRunner::~QtTaskRunner() { delete mainContext_; }
+
+void QtTaskRunner::background(TaskPriority priority, Job job) {
+    pool_->start(std::move(job), queuePriority(priority));
+}
+
+void QtTaskRunner::longRunning(Job job) { std::thread(std::move(job)).detach(); }
+
+void QtTaskRunner::toMain(Job fn) {
+    // Posted to the application object, which outlives every runner, so a worker may post after the
+    // runner (and whatever it served) is gone; what `fn` touches it reaches through weak references.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void QtTaskRunner::afterDelay(std::chrono::milliseconds delay, Job fn) {
+    QTimer::singleShot(delay, mainContext_, std::move(fn));
+}
+
+std::unique_ptr<RepeatingTask> QtTaskRunner::every(std::chrono::milliseconds interval, Job fn) {
+    return std::make_unique<QtRepeatingTask>(mainContext_, interval, std::move(fn));
+}

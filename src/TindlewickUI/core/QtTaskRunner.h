@@ -1,0 +1,24 @@
+#pragma once
+#include "core/TaskRunner.h"
+
+class QObject;
+class QThreadPool;
+
+// The task runner of the running programs: a thread pool of its own for background jobs, a fresh detached
+// thread for long-running ones, and the GUI thread's event loop for the rest. Nothing waits for background
+// work when the program ends (its main ends the process without running it down).
+class QtTaskRunner : public TaskRunner {
+public:
+    QtTaskRunner();
+    ~QtTaskRunner() override;
+
+    void background(TaskPriority priority, Job job) override;
+    void longRunning(Job job) override;
+    void toMain(Job fn) override;
+    void afterDelay(std::chrono::milliseconds delay, Job fn) override;
+    std::unique_ptr<RepeatingTask> every(std::chrono::milliseconds interval, Job fn) override;
+
+private:
+    QThreadPool* pool_;      // process-wide, never destroyed: destroying a pool waits for its jobs
+    QObject* mainContext_;   // lives on the GUI thread; timers die with the runner
+};
