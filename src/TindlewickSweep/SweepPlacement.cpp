@@ -1,22 +1,8 @@
 #include "SweepPlacement.h"
 
+#include "core/PieLayout.h"
+
 #include <algorithm>
-
-namespace {
-
-// The pie's centre: the pointer pulled at least one pie radius inside the visible area on each axis, or
-// the area's middle on an axis too short for that.
-double pull(double pointer, double lo, double hi) {
-    if (lo > hi) return (lo + hi) / 2;
-    return std::clamp(pointer, lo, hi);
-}
-
-// The panel's origin on one axis, kept inside [lo, hi - size]; lo wins when the panel is too big.
-double keepInside(double origin, double lo, double hi, double size) {
-    return std::max(lo, std::min(origin, hi - size));
-}
-
-} // namespace
 
 QRectF SweepPlacement::visibleArea(QPointF pointer, const std::vector<ScreenInfo>& screens) {
     if (screens.empty()) {
@@ -36,18 +22,14 @@ QRectF SweepPlacement::visibleArea(QPointF pointer, const std::vector<ScreenInfo
 
 SweepPlacement SweepPlacement::place(QPointF pointer, const QRectF& visible) {
     SweepPlacement p;
-    const double inset = edgeInset;
-    p.centre = QPointF(pull(pointer.x(), visible.left() + inset, visible.left() + visible.width() - inset),
-                       pull(pointer.y(), visible.top() + inset, visible.top() + visible.height() - inset));
+    p.centre = PieLayout::origin(pointer, visible);
     // No room for the toast strip below the pie: it goes above, and the pie sits lower in the panel.
     p.toastOnTop = p.centre.y() + pieRadius + toastHeight > visible.top() + visible.height();
     p.pieInPanel = QPointF(panelWidth / 2, p.toastOnTop ? panelHeight - pieRadius : pieRadius);
-    const double wantX = p.centre.x() - p.pieInPanel.x();
-    const double wantY = p.centre.y() - p.pieInPanel.y();
-    const double x = keepInside(wantX, visible.left(), visible.left() + visible.width(), panelWidth);
-    const double y = keepInside(wantY, visible.top(), visible.top() + visible.height(), panelHeight);
-    p.frame = QRectF(x, y, panelWidth, panelHeight);
-    p.pieShift = QSizeF(wantX - x, wantY - y);
+    const PieLayout::PanelPlacement panel =
+        PieLayout::panelFrame(p.centre, p.pieInPanel, QSizeF(panelWidth, panelHeight), visible);
+    p.frame = panel.frame;
+    p.pieShift = panel.pieShift;
     return p;
 }
 

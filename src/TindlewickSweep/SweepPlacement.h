@@ -1,7 +1,6 @@
 #pragma once
 #include "ScreenSource.h"
 
-#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -14,7 +13,6 @@ struct SweepPlacement {
     static constexpr double panelWidth = 560;
     static constexpr double panelHeight = 530;
     static constexpr double pieRadius = 210;    // half the pie's square
-    static constexpr double edgeInset = 190;    // how far the pie's centre stays inside the visible area
     static constexpr double toastHeight = 110;  // the toast strip under (or over) the pie
     static constexpr double fallbackSide = 600; // the visible area when no screen is reported
 

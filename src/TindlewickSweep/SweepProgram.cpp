@@ -9,7 +9,8 @@
 #include "X11ClickMonitor.h"
 #include "X11Compositor.h"
 #include "X11HotKey.h"
-#include "HotKeyKeys.h"
+#include "core/Style.h"
+#include "widgets/Motion.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -29,7 +30,7 @@ void say(const QString& text) {
 SweepDelegate::Services desktopServices() {
     SweepDelegate::Services s;
     s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
-        return std::make_unique<X11HotKey>(std::move(onPress), HotKeyKeys::lookup);
+        return std::make_unique<X11HotKey>(std::move(onPress));
     };
     s.makePanel = [](const SweepPlacement& placement, double) -> std::shared_ptr<SweepPanel> {
         return StandInPanel::make(placement.frame.toRect());
@@ -40,8 +41,12 @@ SweepDelegate::Services desktopServices() {
     s.screens = std::make_shared<QtScreenSource>();
     if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         s.clickMonitor = std::make_shared<X11ClickMonitor>();
+    // Both read once here: a press must not wait on the bus. Reduce Motion then follows the desktop's
+    // signal.
     const bool compositor = compositorRunning();
-    s.fadeAllowed = [compositor] { return compositor; };
+    Motion::reduced();
+    s.fadeAllowed = [compositor] { return compositor && !Motion::reduced(); };
+    s.applyCalm = [](bool calm) { Style::setCalm(calm); };
     s.quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
     return s;
 }
@@ -85,6 +90,7 @@ int SweepProgram::run(int argc, char** argv) {
         return 1;
     }
 
+    Style::setSuites(QuickSweepSettings::suiteName, std::string());
     SweepDelegate delegate(std::make_shared<QuickSweepSettings>(suite), desktopServices());
     SweepService service([&delegate] { delegate.press(); }, [&delegate] { delegate.requestQuit(); });
     if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))

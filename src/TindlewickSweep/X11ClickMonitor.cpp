@@ -40,8 +40,8 @@ void X11ClickMonitor::select(bool on) {
         xcb_input_event_mask_t head;
         uint32_t bits;
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u};
-    xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
-    xcb_flush(connection_);
+    // Checked, so the selection is in force at the server before the panel shows.
+    std::free(xcb_request_check(connection_, xcb_input_xi_select_events_checked(connection_, root_, 1, &mask.head)));
 }
 
 bool X11ClickMonitor::start(std::function<void(QPoint)> onPress) {

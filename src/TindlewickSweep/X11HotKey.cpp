@@ -1,5 +1,7 @@
 #include "X11HotKey.h"
 
+#include "core/CarbonKeys.h"
+
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -36,6 +38,12 @@ std::vector<uint8_t> keycodesOf(xcb_key_symbols_t* symbols, uint32_t keysym) {
 }
 
 } // namespace
+
+std::optional<X11HotKey::Key> X11HotKey::tableKey(uint32_t carbonKeyCode) {
+    const CarbonKey* key = CarbonKeys::byCarbon(carbonKeyCode);
+    if (!key) return std::nullopt;
+    return Key{key->keysym, key->evdev};
+}
 
 X11HotKey::X11HotKey(std::function<void()> onPress, KeyLookup lookup)
     : HotKey(std::move(onPress)), lookup_(std::move(lookup)) {
@@ -151,7 +159,6 @@ bool X11HotKey::registerCombo(const HotKeyCombo& combo) {
         return false;
     }
     held_ = grab;
-    down_ = false;
     return true;
 }
 
@@ -159,6 +166,7 @@ void X11HotKey::unregister() {
     if (held_ && connection_) ungrab(*held_, lockVariants(*held_));
     held_.reset();
     down_ = false;
+    lastRelease_ = 0;
 }
 
 bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -27,8 +27,10 @@ public:
     };
     // The X key of a Carbon key code, or nothing for a key outside the table.
     using KeyLookup = std::function<std::optional<Key>(uint32_t carbonKeyCode)>;
+    // The kit's key table (CarbonKeys).
+    static std::optional<Key> tableKey(uint32_t carbonKeyCode);
 
-    X11HotKey(std::function<void()> onPress, KeyLookup lookup);
+    explicit X11HotKey(std::function<void()> onPress, KeyLookup lookup = tableKey);
     ~X11HotKey() override;
 
     bool registerCombo(const HotKeyCombo& combo) override;

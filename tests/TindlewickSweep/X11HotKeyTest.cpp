@@ -2,6 +2,7 @@
 #include "RemoteX.h"
 #include "X11ClickMonitor.h"
 #include "X11HotKey.h"
+#include "core/CarbonKeys.h"
 
 #include <xcb/xcb.h>
 
@@ -154,6 +155,19 @@ TEST_F(X11HotKeyTest, KeysAreFoundByLabelThenByPositionAndFollowKeymapChanges) {
     EXPECT_EQ(chordOn(oldD), 0);
     remote.remap(oldD, keyD);
     remote.remap(spare, 0);
+}
+
+// With Control and Command: Control-Alt with a function key is the X server's own console switch.
+TEST_F(X11HotKeyTest, EveryKeyOfTheTableRoundTrips) {
+    X11HotKey hotKey([this] { ++presses; });
+    for (const CarbonKey& key : CarbonKeys::all()) {
+        SCOPED_TRACE(key.carbon);
+        ASSERT_TRUE(hotKey.registerCombo({key.carbon, HotKeyCombo::controlMask | HotKeyCombo::commandMask}));
+        const int before = presses;
+        remote.chord({ctrlKey, superKey, key.keysym});
+        EXPECT_TRUE(spinUntil([&] { return presses > before; }, 1000));
+        EXPECT_EQ(presses, before + 1);
+    }
 }
 
 TEST_F(X11HotKeyTest, AWaylandSessionHasNoShortcut) {
