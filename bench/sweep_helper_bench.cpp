@@ -118,12 +118,6 @@ struct NullPanel : SweepPanel {
     void hideNow() override {}
 };
 
-struct NullSession : PieSession {
-    explicit NullSession(Inputs in) : inputs(std::move(in)) {}
-    bool busy() const override { return false; }
-    Inputs inputs;
-};
-
 struct FixedScreens : ScreenSource {
     QPoint pointer() const override { return {700, 450}; }
     std::vector<ScreenInfo> screens() const override { return {{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}}; }
@@ -200,13 +194,11 @@ int open(int argc, char** argv, int runs) {
 
     SweepDelegate::Services s;
     s.makeHotKey = [](std::function<void()>) -> std::unique_ptr<HotKey> { return nullptr; };
-    s.makePanel = [](const SweepPlacement&, double) -> std::shared_ptr<SweepPanel> {
-        return std::make_shared<NullPanel>();
-    };
     size_t slices = 0;
-    s.makeSession = [&slices](PieSession::Inputs in) -> std::shared_ptr<PieSession> {
-        slices = in.snapshot ? in.snapshot->slices.size() : 0;
-        return std::make_shared<NullSession>(std::move(in));
+    s.makePanel = [&slices](const SweepPlacement&, double, const std::shared_ptr<PieModel>& model)
+        -> std::shared_ptr<SweepPanel> {
+        slices = model->slices().size();
+        return std::make_shared<NullPanel>();
     };
     s.screens = std::make_shared<FixedScreens>();
     s.observeSettings = [](std::function<void()>) { return QuickSweepSignal::Token(); };
@@ -219,11 +211,11 @@ int open(int argc, char** argv, int runs) {
         times.push_back(ms(Clock::now() - start));
         delegate.close(false, true);
     }
-    if (slices != 5) {
+    if (slices != 6) {  // five safe slices and the one that needs a decision
         std::printf("  the snapshot was not read (%zu slices)\n", slices);
         return 1;
     }
-    report("open() with the stand-in model, no window", times, 5);
+    report("open() up to the panel (the real model, no window)", times, 5);
     return 0;
 }
 

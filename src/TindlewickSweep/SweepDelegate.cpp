@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 
 SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
@@ -28,6 +27,13 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
             return QuickSweepSignal::settingsChanged.observe(std::move(handler));
         };
     if (!s.urlOpener) s.urlOpener = std::make_shared<UrlOpener>();
+    if (!s.makeModel)
+        s.makeModel = [](ModelInputs in) {
+            return std::make_shared<PieModel>(std::move(in.snapshot), in.freeBytes, in.totalBytes,
+                                              std::move(in.runner), in.now, std::move(in.settings),
+                                              std::move(in.snapshotURL), in.finishDelay);
+        };
+    if (!s.whenNoSweepRuns) s.whenNoSweepRuns = [](std::function<void()> fn) { PieModel::whenNoSweepRuns(std::move(fn)); };
 }
 
 SweepDelegate::~SweepDelegate() {
@@ -95,17 +101,10 @@ void SweepDelegate::open() {
     const DiskScanner::VolumeStats stats = services_.volumeStats();
     const uint64_t freeBytes = stats.important != 0 ? stats.important : stats.free;
 
-    PieSession::Inputs inputs;
-    inputs.snapshot = services_.readSnapshot();
-    inputs.runner = services_.makeRunner();
-    inputs.freeBytes = freeBytes;
-    inputs.totalBytes = stats.total;
-    inputs.now = services_.now();
     // The model gets its own settings object over the same open suite.
-    inputs.settings = std::make_shared<QuickSweepSettings>(settings_->defaults());
-    inputs.snapshotURL = SweepSnapshot::standardURL();
-    inputs.finishDelay = finishDelay;
-    std::shared_ptr<PieSession> model = services_.makeSession(std::move(inputs));
+    std::shared_ptr<PieModel> model = services_.makeModel(ModelInputs{
+        services_.readSnapshot(), freeBytes, stats.total, services_.makeRunner(), services_.now(),
+        QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay});
 
     QPointer<SweepDelegate> self(this);
     auto handOver = [self](const char* url) {
@@ -124,7 +123,7 @@ void SweepDelegate::open() {
     const SweepPlacement placement = SweepPlacement::place(pointer, visible);
     const double progress = SweepPlacement::progress(freeBytes, stats.total);
 
-    std::shared_ptr<SweepPanel> panel = services_.makePanel(placement, progress);
+    std::shared_ptr<SweepPanel> panel = services_.makePanel(placement, progress, model);
     panel->onClose = [self] {
         if (self) self->close(false, false);
     };
@@ -153,20 +152,11 @@ void SweepDelegate::close(bool fade, bool force) {
     std::shared_ptr<SweepPanel> panel = std::move(panel_);
     panel_.reset();
     if (model_) {
-        std::shared_ptr<PieSession> model = std::move(model_);
+        // A sweep the model started goes on without it (see requestQuit).
+        model_->onFinished = nullptr;
+        model_->onOpenApp = nullptr;
+        model_->onOpenNeedsCall = nullptr;
         model_.reset();
-        model->onFinished = nullptr;
-        model->onOpenApp = nullptr;
-        model->onOpenNeedsCall = nullptr;
-        if (model->busy()) {
-            // Its sweep goes on; keep the model until the result is applied, so the program does not end
-            // between a removal and its audit record.
-            QPointer<SweepDelegate> self(this);
-            model->onChanged = [self] {
-                if (self) QTimer::singleShot(0, self.data(), [self] { if (self) self->settle(); });
-            };
-            settling_.push_back(std::move(model));
-        }
     }
     if (clickMonitorOn_) {
         services_.clickMonitor->stop();
@@ -180,25 +170,16 @@ void SweepDelegate::close(bool fade, bool force) {
         panel->hideNow();
 }
 
-void SweepDelegate::settle() {
-    std::erase_if(settling_, [](const std::shared_ptr<PieSession>& model) {
-        if (model->busy()) return false;
-        model->onChanged = nullptr;
-        return true;
-    });
-    finishQuitIfIdle();
-}
-
 void SweepDelegate::requestQuit() {
+    if (quitting_) return;
     quitting_ = true;
     close(false, true);
     if (hotKey_) hotKey_->unregister();
     registered_.reset();
-    settle();
-}
-
-void SweepDelegate::finishQuitIfIdle() {
-    if (!quitting_ || quitCalled_ || !settling_.empty()) return;
-    quitCalled_ = true;
-    services_.quit();
+    // A running sweep ends first: its removals are audited, the snapshot rewritten and the main program
+    // told only once its outcome is applied.
+    QPointer<SweepDelegate> self(this);
+    services_.whenNoSweepRuns([self] {
+        if (self) self->services_.quit();
+    });
 }

@@ -1,11 +1,11 @@
 #pragma once
 #include "ClickMonitor.h"
 #include "HotKey.h"
-#include "PieSession.h"
 #include "ScreenSource.h"
 #include "SweepPanel.h"
 #include "SweepPlacement.h"
 #include "UrlOpener.h"
+#include "core/PieModel.h"
 #include "scan/DiskScanner.h"
 #include "sweep/QuickSweepSettings.h"
 #include "sweep/QuickSweepSignal.h"
@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // The helper's one long-lived object: decides at launch whether the helper runs, holds the shortcut,
 // follows the shared settings, opens the pie panel at the pointer on a press and closes it again, and owns
@@ -27,14 +26,30 @@
 class SweepDelegate : public QObject {
     Q_OBJECT
 public:
+    // Everything an opening's model is built from.
+    struct ModelInputs {
+        std::optional<SweepSnapshot> snapshot;
+        uint64_t freeBytes = 0;
+        uint64_t totalBytes = 0;
+        std::shared_ptr<SweepRunnerProtocol> runner;
+        double now = 0;
+        QuickSweepSettings settings;  // a second object over the shared suite
+        std::string snapshotURL;
+        std::chrono::milliseconds finishDelay{0};
+    };
+
     // What the delegate shows and reads. Every member has a working default except those marked.
     struct Services {
         // Makes the hot key with its press handler (required).
         std::function<std::unique_ptr<HotKey>(std::function<void()> onPress)> makeHotKey;
-        // Makes the panel of an opening (required).
-        std::function<std::shared_ptr<SweepPanel>(const SweepPlacement& placement, double progress)> makePanel;
-        // Makes the model of an opening (required).
-        std::function<std::shared_ptr<PieSession>(PieSession::Inputs inputs)> makeSession;
+        // Makes the panel of an opening, showing the model (required).
+        std::function<std::shared_ptr<SweepPanel>(const SweepPlacement& placement, double progress,
+                                                  const std::shared_ptr<PieModel>& model)>
+            makePanel;
+        // Makes the model of an opening.
+        std::function<std::shared_ptr<PieModel>(ModelInputs inputs)> makeModel;
+        // Runs a function once no sweep of this process runs any more (its outcome applied).
+        std::function<void(std::function<void()>)> whenNoSweepRuns;
         // The pointer and the screens (required).
         std::shared_ptr<ScreenSource> screens;
         std::shared_ptr<UrlOpener> urlOpener = std::make_shared<UrlOpener>();
@@ -85,8 +100,6 @@ public:
 private:
     void reRegister(const HotKeyCombo& combo);
     void clickedAt(QPoint position);
-    void settle();
-    void finishQuitIfIdle();
 
     std::shared_ptr<QuickSweepSettings> settings_;
     Services services_;
@@ -94,10 +107,7 @@ private:
     std::optional<HotKeyCombo> registered_;
     QuickSweepSignal::Token settingsObserver_;
     std::shared_ptr<SweepPanel> panel_;
-    std::shared_ptr<PieSession> model_;
+    std::shared_ptr<PieModel> model_;
     bool clickMonitorOn_ = false;
-    // Models of panels closed by force while their sweep still ran, kept until it has settled.
-    std::vector<std::shared_ptr<PieSession>> settling_;
     bool quitting_ = false;
-    bool quitCalled_ = false;
 };

@@ -3,7 +3,6 @@
 #include "QtScreenSource.h"
 #include "QuitSignals.h"
 #include "StandInPanel.h"
-#include "StandInSession.h"
 #include "SweepDelegate.h"
 #include "SweepService.h"
 #include "X11ClickMonitor.h"
@@ -32,12 +31,8 @@ SweepDelegate::Services desktopServices() {
     s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
         return std::make_unique<X11HotKey>(std::move(onPress));
     };
-    s.makePanel = [](const SweepPlacement& placement, double) -> std::shared_ptr<SweepPanel> {
-        return StandInPanel::make(placement.frame.toRect());
-    };
-    s.makeSession = [](PieSession::Inputs inputs) -> std::shared_ptr<PieSession> {
-        return std::make_shared<StandInSession>(std::move(inputs));
-    };
+    s.makePanel = [](const SweepPlacement& placement, double, const std::shared_ptr<PieModel>&)
+        -> std::shared_ptr<SweepPanel> { return StandInPanel::make(placement.frame.toRect()); };
     s.screens = std::make_shared<QtScreenSource>();
     if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         s.clickMonitor = std::make_shared<X11ClickMonitor>();

@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 #include "SweepDelegate.h"
+#include "core/ManualTaskRunner.h"
 
 #include "TempDir.h"
 
@@ -21,9 +22,17 @@ struct Desk {
 
     struct Panel;
     std::vector<std::shared_ptr<Panel>> panels;
-    struct Session;
-    std::vector<std::shared_ptr<Session>> sessions;
+    std::vector<std::shared_ptr<PieModel>> models;
+    struct Inputs {
+        uint64_t freeBytes, totalBytes;
+        std::chrono::milliseconds finishDelay;
+        std::string snapshotURL;
+        std::shared_ptr<PreferencesStore> suite;
+        size_t slices;
+    };
+    std::vector<Inputs> inputs;
     std::vector<double> progresses;
+    int dataChanges = 0;
 
     QPoint pointer{700, 450};
     std::vector<ScreenInfo> screens{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}};
@@ -65,16 +74,30 @@ struct Desk::Panel : SweepPanel {
     int fadeMs = 0;
 };
 
-struct Desk::Session : PieSession {
-    explicit Session(Inputs inputs) : inputs(std::move(inputs)) {}
-    bool busy() const override { return sweeping; }
-    void finishSweep() {
-        sweeping = false;
-        if (onChanged) onChanged();
+// Sweeps everything it is given.
+struct FakeRunner : SweepRunnerProtocol {
+    SweepResult sweep(const std::vector<SweepSlice>& slices, const SweepSnapshot&) override {
+        SweepResult result;
+        result.batch = Uuid::random();
+        for (const SweepSlice& slice : slices)
+            for (const SweepItem& item : slice.items) {
+                result.sweptIDs.insert(item.id);
+                result.freedBytes += item.bytes;
+            }
+        return result;
     }
-    Inputs inputs;
-    bool sweeping = false;
+    int64_t undo(const Uuid&) override { return 0; }
 };
+
+// A ready snapshot of two slices.
+SweepSnapshot twoSlices(double now) {
+    SweepSnapshot s;
+    s.writtenAt = now;
+    s.scanID = now - 100;
+    s.slices = {{"Caches", "Rebuilt when needed", 600, {{10, "/home/u/.cache/a", 600}}},
+                {"Logs", "Old logs", 300, {{11, "/home/u/.log/b", 300}}}};
+    return s;
+}
 
 struct FakeScreens : ScreenSource {
     explicit FakeScreens(Desk& desk) : desk(desk) {}
@@ -109,6 +132,7 @@ void drain() {
 class SweepDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        twoSlices(now).write(SweepSnapshot::standardURL());
         store = std::make_shared<PreferencesStore>("com.tindlewick.shared", dir / "shared.sqlite");
         settings = std::make_shared<QuickSweepSettings>(store);
     }
@@ -120,14 +144,20 @@ protected:
             desk.pressHandler = onPress;
             return std::make_unique<FakeHotKey>(std::move(onPress), desk);
         };
-        s.makePanel = [this](const SweepPlacement& placement, double progress) -> std::shared_ptr<SweepPanel> {
+        s.makePanel = [this](const SweepPlacement& placement, double progress,
+                             const std::shared_ptr<PieModel>&) -> std::shared_ptr<SweepPanel> {
             desk.progresses.push_back(progress);
             desk.panels.push_back(std::make_shared<Desk::Panel>(placement.frame));
             return desk.panels.back();
         };
-        s.makeSession = [this](PieSession::Inputs inputs) -> std::shared_ptr<PieSession> {
-            desk.sessions.push_back(std::make_shared<Desk::Session>(std::move(inputs)));
-            return desk.sessions.back();
+        s.makeModel = [this](SweepDelegate::ModelInputs in) {
+            desk.inputs.push_back({in.freeBytes, in.totalBytes, in.finishDelay, in.snapshotURL,
+                                   in.settings.defaults(), in.snapshot ? in.snapshot->slices.size() : 0});
+            desk.models.push_back(std::make_shared<PieModel>(
+                std::move(in.snapshot), in.freeBytes, in.totalBytes, std::make_shared<FakeRunner>(), in.now,
+                std::move(in.settings), std::move(in.snapshotURL), in.finishDelay, [this] { ++desk.dataChanges; },
+                tasks));
+            return desk.models.back();
         };
         s.screens = std::make_shared<FakeScreens>(desk);
         s.clickMonitor = std::make_shared<FakeClicks>(desk);
@@ -137,8 +167,8 @@ protected:
             return true;
         };
         s.volumeStats = [this] { return desk.stats; };
-        s.readSnapshot = [] { return std::optional<SweepSnapshot>(); };
-        s.makeRunner = [] { return std::shared_ptr<SweepRunnerProtocol>(); };
+        s.readSnapshot = [] { return SweepSnapshot::read(SweepSnapshot::standardURL()); };
+        s.now = [] { return now; };
         s.fadeAllowed = [this] { return desk.fadeAllowed; };
         s.applyCalm = [this](bool calm) { desk.calmApplied.push_back(calm); };
         s.observeSettings = [this](std::function<void()> handler) -> QuickSweepSignal::Token {
@@ -149,7 +179,9 @@ protected:
         return std::make_unique<SweepDelegate>(settings, std::move(s));
     }
 
+    static constexpr double now = 1'800'000'000;
     TempDir dir;
+    std::shared_ptr<ManualTaskRunner> tasks = std::make_shared<ManualTaskRunner>();
     std::shared_ptr<PreferencesStore> store;
     std::shared_ptr<QuickSweepSettings> settings;
     Desk desk;
@@ -258,12 +290,14 @@ TEST_F(SweepDelegateTest, PressOpensAtThePointerAndPressesAgainToClose) {
     EXPECT_DOUBLE_EQ(desk.progresses[0], 0.25);
     EXPECT_EQ(desk.fdaChecks, fdaAtLaunch + 1);
     EXPECT_EQ(desk.calmApplied, std::vector<bool>{true});
-    const PieSession::Inputs& in = desk.sessions[0]->inputs;
+    const Desk::Inputs& in = desk.inputs[0];
     EXPECT_EQ(in.freeBytes, 50u);
     EXPECT_EQ(in.totalBytes, 1000u);
     EXPECT_EQ(in.finishDelay, std::chrono::milliseconds(3000));
     EXPECT_EQ(in.snapshotURL, SweepSnapshot::standardURL());
-    EXPECT_EQ(in.settings->defaults(), store);
+    EXPECT_EQ(in.suite, store) << "the model's settings use the suite the program opened";
+    EXPECT_EQ(in.slices, 2u);
+    EXPECT_EQ(desk.models[0]->slices().size(), 2u);
     EXPECT_TRUE(desk.clickHandler);
 
     desk.pressHandler();
@@ -274,13 +308,13 @@ TEST_F(SweepDelegateTest, PressOpensAtThePointerAndPressesAgainToClose) {
     EXPECT_FALSE(desk.clickHandler);
     EXPECT_EQ(desk.clickStops, 1);
     // The closed model's callbacks are cut: a late finish does nothing to the next panel.
-    EXPECT_FALSE(desk.sessions[0]->onFinished);
+    EXPECT_FALSE(desk.models[0]->onFinished);
 
     // The next opening is a fresh panel and model; important-use space wins when reported.
     desk.stats = {1000, 50, 400};
     delegate->press();
     EXPECT_EQ(desk.panels.size(), 2u);
-    EXPECT_EQ(desk.sessions[1]->inputs.freeBytes, 400u);
+    EXPECT_EQ(desk.inputs[1].freeBytes, 400u);
     EXPECT_DOUBLE_EQ(desk.progresses[1], 1.0);
 }
 
@@ -308,23 +342,23 @@ TEST_F(SweepDelegateTest, ClosingWaysAndTheirFade) {
     // The model's finish fades out; without the fade allowed it hides at once.
     delegate->press();
     panel = desk.panels.back();
-    desk.sessions.back()->onFinished();
+    desk.models.back()->onFinished();
     EXPECT_EQ(panel->fadeMs, 250);
     EXPECT_FALSE(panel->hidden);
     EXPECT_FALSE(delegate->isOpen());
     desk.fadeAllowed = false;
     delegate->press();
     panel = desk.panels.back();
-    desk.sessions.back()->onFinished();
+    desk.models.back()->onFinished();
     EXPECT_TRUE(panel->hidden);
     EXPECT_EQ(panel->fadeMs, 0);
 
     // Handing over to the main program opens its URL and closes the panel.
     delegate->press();
-    desk.sessions.back()->onOpenApp();
+    desk.models.back()->onOpenApp();
     EXPECT_FALSE(delegate->isOpen());
     delegate->press();
-    desk.sessions.back()->onOpenNeedsCall();
+    desk.models.back()->onOpenNeedsCall();
     EXPECT_FALSE(delegate->isOpen());
     EXPECT_EQ(desk.urls, (std::vector<QString>{"tindlewick://open", "tindlewick://needs-your-call"}));
 }
@@ -333,8 +367,9 @@ TEST_F(SweepDelegateTest, WhileASweepRunsOnlyAForcedCloseGoesThrough) {
     auto delegate = makeDelegate();
     delegate->launch();
     delegate->press();
-    auto session = desk.sessions.back();
-    session->sweeping = true;
+    auto model = desk.models.back();
+    model->activate(model->slices()[0].id);
+    ASSERT_TRUE(model->busy());
 
     desk.pressHandler();
     drain();
@@ -346,24 +381,28 @@ TEST_F(SweepDelegateTest, WhileASweepRunsOnlyAForcedCloseGoesThrough) {
     EXPECT_EQ(desk.panels.size(), 1u);
     EXPECT_FALSE(desk.panels.back()->hidden);
 
-    session->finishSweep();
+    tasks->runAll();
+    EXPECT_FALSE(model->busy());
     delegate->press();
     EXPECT_FALSE(delegate->isOpen());
 }
 
 // Switching Quick Sweep off, Quit over the bus and SIGTERM all end the helper one way: the panel goes and
-// the shortcut is let go at once, the program ends only when the running sweep has settled.
-TEST_F(SweepDelegateTest, QuitMidSweepWaitsForTheSweepToSettle) {
+// the shortcut is let go at once; the program ends only once the running sweep's outcome is applied (its
+// removals audited, the snapshot file reduced, the main program told).
+TEST_F(SweepDelegateTest, QuitMidSweepWaitsForTheSweepToBeApplied) {
     for (const char* way : {"disabled", "Quit", "SIGTERM"}) {
         SCOPED_TRACE(way);
         desk = Desk();
         settings->setEnabled(true);
+        twoSlices(now).write(SweepSnapshot::standardURL());
         auto delegate = makeDelegate();
         delegate->launch();
         delegate->press();
-        auto session = desk.sessions.back();
         auto panel = desk.panels.back();
-        session->sweeping = true;
+        std::weak_ptr<PieModel> model = desk.models.back();
+        desk.models.back()->activate(desk.models.back()->slices()[0].id);
+        desk.models.clear();
 
         std::unique_ptr<QuitSignals> onSignal;
         if (std::string(way) == "disabled") {
@@ -381,20 +420,26 @@ TEST_F(SweepDelegateTest, QuitMidSweepWaitsForTheSweepToSettle) {
         EXPECT_TRUE(delegate->quitting());
         EXPECT_FALSE(delegate->isOpen());
         EXPECT_TRUE(panel->hidden);
+        EXPECT_TRUE(model.expired()) << "the closed panel's model is released";
         EXPECT_EQ(desk.unregisters, 1);
         EXPECT_FALSE(delegate->registered());
         drain();
         EXPECT_EQ(desk.quits, 0);
 
-        // Nothing opens any more while on the way out.
+        // Nothing opens any more on the way out.
         delegate->press();
         EXPECT_EQ(desk.panels.size(), 1u);
 
-        session->finishSweep();
-        drain();
+        tasks->runJobs();  // the sweep and its file work
+        EXPECT_EQ(desk.quits, 0) << "not before the outcome is applied";
+        tasks->runPosts();
         EXPECT_EQ(desk.quits, 1);
-        if (session->onChanged) session->onChanged();
-        drain();
+        EXPECT_EQ(desk.dataChanges, 1);
+        const std::optional<SweepSnapshot> left = SweepSnapshot::read(SweepSnapshot::standardURL());
+        ASSERT_TRUE(left);
+        ASSERT_EQ(left->slices.size(), 1u);
+        EXPECT_EQ(left->slices[0].name, "Logs");
+        delegate->requestQuit();
         EXPECT_EQ(desk.quits, 1);
     }
 }
