@@ -47,8 +47,15 @@ const std::string& SweepDelegate::indexPath() {
     return path;
 }
 
+// Written only when it changed: a write of the suite waits for the disk, and opening must stay quick.
+void SweepDelegate::recordFileAccess() {
+    const bool access = services_.fullDiskAccess();
+    if (settings_->helperHasFullDiskAccess() != std::optional<bool>(access))
+        settings_->setHelperHasFullDiskAccess(access);
+}
+
 bool SweepDelegate::launch() {
-    settings_->setHelperHasFullDiskAccess(services_.fullDiskAccess());
+    recordFileAccess();
     if (!settings_->enabled()) {
         requestQuit();
         return false;
@@ -97,7 +104,7 @@ void SweepDelegate::settingsChanged() {
 void SweepDelegate::open() {
     if (panel_ || quitting_) return;
     services_.applyCalm(settings_->calm());
-    settings_->setHelperHasFullDiskAccess(services_.fullDiskAccess());
+    recordFileAccess();
     const DiskScanner::VolumeStats stats = services_.volumeStats();
     const uint64_t freeBytes = stats.important != 0 ? stats.important : stats.free;
 

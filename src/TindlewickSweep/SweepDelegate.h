@@ -98,6 +98,7 @@ public:
     const std::shared_ptr<QuickSweepSettings>& settings() const { return settings_; }
 
 private:
+    void recordFileAccess();
     void reRegister(const HotKeyCombo& combo);
     void clickedAt(QPoint position);
 

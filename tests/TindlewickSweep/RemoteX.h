@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -36,6 +37,8 @@ public:
     // Waits until the server has handled everything sent so far.
     void sync();
 
+    // What the screen shows now.
+    QImage screenImage() const;
     // The geometry of the first viewable top-level window whose name is `title`.
     std::optional<QRect> windowGeometry(const QString& title) const;
 

@@ -1,6 +1,7 @@
 // Runs under Xvfb with a private session bus (each test on its own display and bus): the helper program
 // as a user meets it, started as a separate process.
 #include "FakeMainProgram.h"
+#include "Screenshots.h"
 #include "RemoteX.h"
 #include "SweepService.h"
 #include "UrlOpener.h"
@@ -171,6 +172,9 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     remote.moveTo({700, 450});
     remote.chord({ctrlKey, altKey, keyD});
     EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 240, 560, 530)));
+    QImage shot;
+    spinUntil([&] { return (shot = remote.screenImage()).pixel(700, 450) != qRgb(0, 0, 0); }, 3000);  // painted
+    shot.save(QString::fromStdString(screenshotPath("sweep-stand-in-panel.png")));
     remote.chord({ctrlKey, altKey, keyD});
     EXPECT_TRUE(panelGone());
 
