@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
     Services& s = services_;
@@ -33,7 +32,8 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
                                               std::move(in.runner), in.now, std::move(in.settings),
                                               std::move(in.snapshotURL), in.finishDelay);
         };
-    if (!s.whenNoSweepRuns) s.whenNoSweepRuns = [](std::function<void()> fn) { PieModel::whenNoSweepRuns(std::move(fn)); };
+    if (!s.whenNoSweepRuns)
+        s.whenNoSweepRuns = [](std::function<void()> fn) { PieModel::whenNoSweepRuns(std::move(fn)); };
 }
 
 SweepDelegate::~SweepDelegate() {
