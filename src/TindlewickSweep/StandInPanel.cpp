@@ -13,7 +13,6 @@ std::shared_ptr<StandInPanel> StandInPanel::make(const QRect& frame) {
 StandInPanel::StandInPanel(const QRect& frame)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Tindlewick Sweep"));
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     setGeometry(frame);
     setFixedSize(frame.size());
 }

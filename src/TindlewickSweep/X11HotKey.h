@@ -38,7 +38,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    // The X connection and root window the grabs are made on, when there is one.
+    // Whether there is an X connection to grab on (none in a Wayland session or off X).
     bool connected() const { return connection_ != nullptr; }
 
 private:
