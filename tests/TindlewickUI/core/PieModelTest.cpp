@@ -7,6 +7,8 @@
 #include "sweep/SweepError.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -139,11 +141,14 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
+    // With `realCountdown`, the program's own countdown on the boot clock, over `finishDelay`.
     std::unique_ptr<PieModel> make(std::optional<SweepSnapshot> snapshot = readySnapshot(),
-                                   uint64_t freeBytes = 100'000'000'000, uint64_t totalBytes = 500'000'000'000) {
+                                   uint64_t freeBytes = 100'000'000'000, uint64_t totalBytes = 500'000'000'000,
+                                   bool realCountdown = false, std::chrono::milliseconds finishDelay = 3000ms) {
         auto model = std::make_unique<PieModel>(
-            std::move(snapshot), freeBytes, totalBytes, runner, now, settings, snapshotPath, 3000ms,
-            [this] { ++didChange; }, tasks, [this] { return clock; }, std::make_unique<FakeCountdown>(countdown));
+            std::move(snapshot), freeBytes, totalBytes, runner, now, settings, snapshotPath, finishDelay,
+            [this] { ++didChange; }, tasks, [this] { return clock; },
+            realCountdown ? nullptr : std::make_unique<FakeCountdown>(countdown));
         model->onFinished = [this] { ++finished; };
         model->onOpenNeedsCall = [this] { ++openedNeedsCall; };
         model->onOpenApp = [this] { ++openedApp; };
@@ -527,6 +532,28 @@ TEST_F(PieModelTest, FinishCountdown) {
         EXPECT_FALSE(countdown->running) << what;
         finishSweep();
     }
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(PieModelTest, TheBootClockCountdownFinishesOnceAndNeverAfterRelease) {
+    auto spin = [](std::chrono::milliseconds forHowLong) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < forHowLong.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    auto model = make(readySnapshot(), 1, 2, true, 20ms);
+    runner->answer(result({4}, 20));
+    model->activate(2);
+    finishSweep();
+    spin(150ms);
+    EXPECT_EQ(finished, 1);
+
+    model = make(readySnapshot(), 1, 2, true, 20ms);
+    runner->answer(result({4}, 20));
+    model->activate(2);
+    finishSweep();
+    model.reset(); // closed before the delay ran out
+    spin(150ms);
     EXPECT_EQ(finished, 1);
 }
 
