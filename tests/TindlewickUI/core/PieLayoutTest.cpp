@@ -1,0 +1,97 @@
+#include "core/PieLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SweepSnapshot snapshotWith(int slices, int64_t reviewCount) {
+    SweepSnapshot s;
+    s.reviewCount = reviewCount;
+    for (int i = 0; i < slices; ++i)
+        s.slices.push_back(SweepSlice{"Group " + std::to_string(i), "why", uint64_t(100 - i), {SweepItem{i + 1, "/p", 1}}});
+    return s;
+}
+
+struct Expected {
+    char key;
+    double start;
+    double end;
+};
+
+void expectRing(const std::vector<PieSliceLayout>& got, const std::vector<Expected>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].id, int(i));
+        EXPECT_EQ(got[i].key, want[i].key);
+        EXPECT_DOUBLE_EQ(got[i].startAngle, want[i].start);
+        EXPECT_EQ(got[i].endAngle, want[i].end);  // the last is exactly 360, not a sum
+    }
+}
+
+} // namespace
+
+TEST(PieLayout, SlicesOfSnapshots) {
+    const auto three = PieLayout::slices(snapshotWith(3, 0));
+    expectRing(three, {{'1', 0, 120}, {'2', 120, 240}, {'3', 240, 360}});
+    EXPECT_TRUE(three[0].kind.isSafe());
+    EXPECT_EQ(three[0].kind, PieSliceKind::safe(snapshotWith(1, 0).slices[0]));
+    EXPECT_EQ(three[0].colorIndex, PieLayout::colorIndex("Group 0"));
+
+    const auto withCall = PieLayout::slices(snapshotWith(2, 4));
+    expectRing(withCall, {{'1', 0, 120}, {'2', 120, 240}, {'3', 240, 360}});
+    EXPECT_EQ(withCall[2].kind, PieSliceKind::needsCall(4));
+    EXPECT_NE(withCall[2].kind, PieSliceKind::needsCall(3));
+    EXPECT_EQ(withCall[2].colorIndex, 5);
+
+    expectRing(PieLayout::slices(snapshotWith(0, 2)), {{'1', 0, 360}});
+    EXPECT_TRUE(PieLayout::slices(snapshotWith(0, 0)).empty());
+    expectRing(PieLayout::slices(snapshotWith(1, 0)), {{'1', 0, 360}});
+
+    const auto six = PieLayout::slices(snapshotWith(5, 1));
+    ASSERT_EQ(six.size(), 6u);
+    EXPECT_DOUBLE_EQ(six[4].endAngle, 300);
+    EXPECT_EQ(six[5].endAngle, 360);
+}
+
+TEST(PieLayout, AHandWrittenFileWithMoreSlicesKeepsTheFirstFiveThenTheCall) {
+    const auto ring = PieLayout::slices(snapshotWith(9, 7));
+    ASSERT_EQ(ring.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ring[i].kind.slice().name, "Group " + std::to_string(i));
+    EXPECT_EQ(ring[5].kind, PieSliceKind::needsCall(7));
+    EXPECT_EQ(ring.back().key, '6');
+    EXPECT_EQ(ring.back().endAngle, 360);
+    // Seven safe slices and no call: keys "1" to "5".
+    const auto seven = PieLayout::slices(snapshotWith(7, 0));
+    ASSERT_EQ(seven.size(), 5u);
+    EXPECT_EQ(seven.back().key, '5');
+}
+
+TEST(PieLayout, ColourSlots) {
+    EXPECT_EQ(PieLayout::colorIndex("Other safe junk"), 5);
+    EXPECT_EQ(PieLayout::colorIndex("a"), 0);
+    EXPECT_EQ(PieLayout::colorIndex(""), 1);
+    for (const char* name : {"Applications", "Caches", "Trash", "Downloads"}) {
+        const int slot = PieLayout::colorIndex(name);
+        EXPECT_GE(slot, 0) << name;
+        EXPECT_LT(slot, 5) << name;
+    }
+}
+
+TEST(PieLayout, OriginAndPanel) {
+    const QRectF wide(0, 25, 1440, 300);  // 300 high: less than a diameter
+    EXPECT_EQ(PieLayout::origin({100, 0}, wide), QPointF(190, 175));
+    EXPECT_EQ(PieLayout::origin({1400, 900}, wide), QPointF(1250, 175));
+    EXPECT_EQ(PieLayout::origin({700, 10}, QRectF(0, 0, 1440, 900)), QPointF(700, 190));
+
+    const auto p = PieLayout::panelFrame({100, 450}, {280, 280}, {560, 560}, QRectF(0, 0, 1440, 900));
+    EXPECT_EQ(p.frame, QRectF(0, 170, 560, 560));
+    EXPECT_EQ(p.pieShift, QSizeF(-180, 0));
+    // Near the far edges the panel is pulled back and the pie shifts the other way.
+    const auto far = PieLayout::panelFrame({1400, 880}, {280, 280}, {560, 560}, QRectF(0, 0, 1440, 900));
+    EXPECT_EQ(far.frame, QRectF(880, 340, 560, 560));
+    EXPECT_EQ(far.pieShift, QSizeF(240, 260));
+    // A panel larger than the frame keeps its low edge on screen.
+    const auto big = PieLayout::panelFrame({300, 300}, {280, 280}, {560, 560}, QRectF(10, 20, 400, 500));
+    EXPECT_EQ(big.frame.topLeft(), QPointF(10, 20));
+    EXPECT_EQ(big.pieShift, QSizeF(10, 0));
+}
