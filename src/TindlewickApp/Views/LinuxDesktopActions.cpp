@@ -1,5 +1,6 @@
 #include "LinuxDesktopActions.h"
 
+#include "RowLook.h"
 #include "platform/Trash.h"
 
 #include <QClipboard>
@@ -39,12 +40,6 @@ QString LinuxDesktopActions::fileUri(const std::string& path) {
     return uri;
 }
 
-std::string LinuxDesktopActions::parentFolder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void LinuxDesktopActions::callFileManager(const QString& method, const QString& uri, std::function<void()> fallback) {
     if (!bus_.isConnected()) {
         fallback();
@@ -60,7 +55,7 @@ void LinuxDesktopActions::callFileManager(const QString& method, const QString& 
 }
 
 void LinuxDesktopActions::reveal(const std::string& path) {
-    const std::string folder = parentFolder(path);
+    const std::string folder = RowLook::parentPath(path);
     callFileManager(QStringLiteral("ShowItems"), fileUri(path),
                     [this, folder] { openUrl_(QUrl(fileUri(folder))); });
 }

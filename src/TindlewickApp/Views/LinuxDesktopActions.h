@@ -30,8 +30,6 @@ public:
     // A file URL percent-encoded from the raw bytes of an absolute path ("/" kept, everything but letters,
     // digits and "-._~" encoded), so a name that is not UTF-8 still names the same file.
     static QString fileUri(const std::string& path);
-    // The folder holding `path` ("/" for an entry of the root).
-    static std::string parentFolder(const std::string& path);
 
 private:
     // Calls `method` with ([uri], "") and runs `fallback` on any failure.

@@ -131,9 +131,6 @@ TEST(DesktopActions, WithoutABusFallsBackAtOnceAndCopiesText) {
 
     actions.copyText(QStringLiteral("/home/me/<b>x</b>"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/me/<b>x</b>");
-
-    EXPECT_EQ(LinuxDesktopActions::parentFolder("/a"), "/");
-    EXPECT_EQ(LinuxDesktopActions::parentFolder("/a/b"), "/a");
 }
 
 #include "DesktopActionsTest.moc"
