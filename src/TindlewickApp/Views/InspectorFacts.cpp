@@ -1,6 +1,6 @@
 #include "InspectorFacts.h"
 
-#include "LinuxWords.h"
+#include "Model/LinuxWords.h"
 #include "FormatMediumDate.h"
 #include "RowLook.h"
 #include "core/FormatBytes.h"
@@ -12,6 +12,8 @@ QString bytesWithCount(uint64_t bytes, const QLocale& locale) {
            QStringLiteral(" bytes)");
 }
 
+QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
+
 bool isInside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size()) return false;
     if (folder == "/") return path.front() == '/';
@@ -21,7 +23,7 @@ bool isInside(const std::string& path, const std::string& folder) {
 } // namespace
 
 QString InspectorFacts::title(const EntryInfo& entry) {
-    return entry.name == "/" ? LinuxWords::of(QStringLiteral("Macintosh HD")) : RowLook::decoded(entry.name);
+    return entry.name == "/" ? words("Macintosh HD") : RowLook::decoded(entry.name);
 }
 
 QString InspectorFacts::typeText(const EntryInfo& entry) {
@@ -75,9 +77,8 @@ std::vector<InspectorFacts::Row> InspectorFacts::rows(const EntryInfo& e, const 
     if (e.err != 0) out.emplace_back(QStringLiteral("Read error"), RowLook::errorText(e.err));
     if (e.skipKind != 0)
         out.emplace_back(QStringLiteral("Scan"),
-                         e.skipKind == 2 ? LinuxWords::of(QStringLiteral("Another volume is mounted here (a disk image, "
-                                                                         "say). Its bytes are already counted where the "
-                                                                         "image file lives."))
+                         e.skipKind == 2 ? words("Another volume is mounted here (a disk image, say). Its bytes are "
+                                               "already counted where the image file lives.")
                                          : QStringLiteral("Skipped on purpose (virtual or duplicate volume)"));
     return out;
 }
