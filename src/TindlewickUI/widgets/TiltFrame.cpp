@@ -1,0 +1,57 @@
+#include "widgets/TiltFrame.h"
+
+#include "core/Style.h"
+
+#include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QTransform>
+#include <cmath>
+
+TiltFrame::TiltFrame(QWidget* child, double degrees, QWidget* parent)
+    : QGraphicsView(parent), child_(child), degrees_(degrees) {
+    setScene(new QGraphicsScene(this));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("background: transparent"));
+    viewport()->setAutoFillBackground(false);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    child_->setAttribute(Qt::WA_TranslucentBackground);
+    child_->resize(child_->sizeHint().expandedTo(child_->minimumSize()));
+    proxy_ = scene()->addWidget(child_);
+    sync();
+}
+
+void TiltFrame::sync() {
+    const double angle = Style::tilt(degrees_);
+    const QSizeF size = child_->size();
+    proxy_->setTransformOriginPoint(size.width() / 2, size.height() / 2);
+    if (angle != shown_ || proxy_->rotation() != angle) {
+        shown_ = angle;
+        proxy_->setRotation(angle);
+        updateGeometry();
+    }
+    const QRectF bounds = proxy_->mapRectToScene(proxy_->boundingRect());
+    scene()->setSceneRect(bounds);
+    centerOn(bounds.center());
+}
+
+QSize TiltFrame::sizeHint() const {
+    const QSizeF size = child_->sizeHint().expandedTo(child_->minimumSize());
+    const double a = std::abs(Style::tilt(degrees_)) * M_PI / 180;
+    const double w = size.width() * std::cos(a) + size.height() * std::sin(a);
+    const double h = size.width() * std::sin(a) + size.height() * std::cos(a);
+    return QSize(int(std::ceil(w)) + 2, int(std::ceil(h)) + 2);
+}
+
+bool TiltFrame::viewportEvent(QEvent* event) {
+    // The look may have flipped since the last paint: take its angle before drawing.
+    if (event->type() == QEvent::Paint && Style::tilt(degrees_) != shown_) sync();
+    return QGraphicsView::viewportEvent(event);
+}
+
+void TiltFrame::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    sync();
+}
