@@ -21,6 +21,17 @@ ActionTone ActionTone::of(const Classification& c) {
     return unsorted;
 }
 
+Ink::Name ActionTone::ink() const {
+    switch (value_) {
+    case safe: return Ink::Name::mint;
+    case review: return Ink::Name::orange;
+    case protected_: return Ink::Name::lilac;
+    case leftAlone: return Ink::Name::grey;
+    case unsorted: return Ink::Name::hover;
+    }
+    return Ink::Name::hover;
+}
+
 const char* ActionTone::name() const {
     switch (value_) {
     case safe: return "Safe";

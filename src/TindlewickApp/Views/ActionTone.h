@@ -1,5 +1,6 @@
 #pragma once
 #include "TreemapCell.h"
+#include "core/Ink.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
     // the tone named like its tier.
     static ActionTone of(const Classification& c);
 
+    // The colour of the tone's cells and legend square: mint, orange, lilac, grey, hover.
+    Ink::Name ink() const;
     // The legend's name and help text.
     const char* name() const;
     const char* helpText() const;
