@@ -28,7 +28,10 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     column->addLayout(row_);
     legend_ = new ToneLegend(this);
     column->addWidget(legend_);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // One height whether a size tag shows or not: hovering must never resize the treemap above.
+    const int rowHeight = std::max(Tag(QStringLiteral("0")).sizeHint().height(), label_->sizeHint().height());
+    label_->setFixedHeight(rowHeight);
+    setFixedHeight(9 + rowHeight + 8 + legend_->sizeHint().height() + 9);
     setHover(std::nullopt, QString());
 }
 
