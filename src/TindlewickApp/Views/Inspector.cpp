@@ -73,6 +73,11 @@ private:
 
 Inspector::Inspector(AppModel& model, DesktopActions& desktop, QWidget* parent)
     : QWidget(parent), model_(model), desktop_(desktop) {
+    // It sits on the side pane's white card: white behind every part, in both looks.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -146,6 +151,7 @@ void Inspector::rebuild() {
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(body);

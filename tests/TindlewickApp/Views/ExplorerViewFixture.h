@@ -92,8 +92,12 @@ protected:
         return id;
     }
 
+    // Runs what the views queued, including the removal of views they replaced.
     static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // Saves what a widget shows in both looks, for a person to look at.
