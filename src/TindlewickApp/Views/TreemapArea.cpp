@@ -16,6 +16,31 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cmath>
+
+namespace {
+
+// A 9 x 9 tile of the remainder's hatching: the lines x + y = 0, 9 and 18, black at 35 %.
+const QImage& hatchTile(double width) {
+    static QImage tile;
+    static double tileWidth = -1;
+    static QRgb tileColor = 0;
+    const QColor ink = Painting::color(Ink::black(), 0.35);
+    if (tileWidth != width || tileColor != ink.rgba()) {
+        tile = QImage(int(TreemapGeometry::hatchStep), int(TreemapGeometry::hatchStep), QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter t(&tile);
+        t.setRenderHint(QPainter::Antialiasing, true);
+        t.setPen(QPen(ink, width));
+        for (double k : {0.0, 9.0, 18.0}) t.drawLine(QPointF(k + 10, -10), QPointF(k - 10, 10));
+        tileWidth = width;
+        tileColor = ink.rgba();
+    }
+    return tile;
+}
+
+} // namespace
+
 TreemapArea::TreemapArea(AppModel& model, SourceFactory sources, QWidget* parent)
     : QWidget(parent), model_(model), sources_(std::move(sources)) {
     if (!sources_)
@@ -146,11 +171,12 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
         if (plan.shadow) p.fillRect(*plan.shadow, black);
         p.fillRect(plan.face, Painting::color(Ink::of(plan.fill.ink())));
         if (!plan.hatch.empty()) {
-            p.save();
-            p.setClipRect(plan.face, Qt::IntersectClip);
-            p.setPen(QPen(Painting::color(Ink::black(), 0.35), plan.hatchWidth));
-            for (const QLineF& line : plan.hatch) p.drawLine(line);
-            p.restore();
+            // The plan's lines all satisfy x + y = c + 9k: one tile of them, placed by the first line, fills
+            // the face far faster than stroking each long antialiased line.
+            const QLineF& first = plan.hatch.front();
+            QBrush brush(hatchTile(plan.hatchWidth));
+            brush.setTransform(QTransform::fromTranslate(first.p1().x() + first.p1().y(), 0));
+            p.fillRect(plan.face, brush);
         }
         if (plan.header) {
             p.fillRect(*plan.header, Qt::white);
@@ -165,10 +191,13 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
         }
         if (plan.showLabel) {
             p.save();
-            p.setClipRect(plan.labelClip, Qt::IntersectClip);
+            const QRectF& c = plan.labelClip;
+            p.setClipRect(QRect(QPoint(int(std::ceil(c.left())), int(std::ceil(c.top()))),
+                                QPoint(int(std::floor(c.right())) - 1, int(std::floor(c.bottom())) - 1)),
+                          Qt::IntersectClip);
             p.setFont(font);
             p.setPen(Qt::black);
-            p.drawText(QRectF(plan.labelOrigin, QSizeF(1e6, 1e6)), Qt::AlignLeft | Qt::AlignTop,
+            p.drawText(QRectF(plan.labelOrigin, c.bottomRight() + QPointF(200, 200)), Qt::AlignLeft | Qt::AlignTop,
                        plan.text(cell.label, formatBytes(cell.bytes)));
             p.restore();
         }
