@@ -146,6 +146,29 @@ int main(int argc, char** argv) {
     std::printf("execute %zu items to the Trash: %.1f ms (%zu done, %.2f ms per item)\n", report.outcomes.size(),
                 trashMs, done, trashMs / std::max<size_t>(1, report.outcomes.size()));
 
+    // The removal itself: the same files made again, planned and carried out with no-op checks, so the
+    // figure is the cost of the moves (the Trash's bookkeeping, the index and the audit log).
+    for (int i = 0; i < items; ++i)
+        std::ofstream(home + "/junk/d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".bin") << std::string(100, 'x');
+    auto fresh = Index::createInMemory();
+    DiskScanner(options, fresh).run();
+    std::vector<EntryInfo> again;
+    for (int i = 0; i < items; ++i)
+        if (auto id = fresh->resolve(home + "/junk/d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".bin"))
+            again.push_back(*fresh->entry(*id));
+    Cleaner quietFresh(
+        fresh, classifier, home, audit, [](const std::string&) { return false; },
+        [] { return std::vector<RunningApp>{}; }, [](const std::string&) { return OpenFileResult{}; },
+        Cleaner::defaultRunCommand);
+    CleanupPlan quietPlan = quietFresh.plan(again, later);
+    t = Clock::now();
+    CleanupReport moved = quietFresh.execute(quietPlan, RemovalMode::trash, false);
+    const double movedMs = msSince(t);
+    done = 0;
+    for (const auto& o : moved.outcomes) done += o.status.isDone();
+    std::printf("execute %zu items to the Trash, no-op checks: %.1f ms (%zu done, %.3f ms per item)\n",
+                moved.outcomes.size(), movedMs, done, movedMs / std::max<size_t>(1, moved.outcomes.size()));
+
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     fs::remove_all(work);

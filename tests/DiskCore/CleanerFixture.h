@@ -21,6 +21,10 @@ struct CleanerTestAccess {
                                                                 const std::string& path, double now) {
         return c.validate(e, path, now);
     }
+    // Runs `hook` with each target's path right before the cleaner removes it.
+    static void beforeRemoving(Cleaner& c, std::function<void(const std::string&)> hook) {
+        c.beforeRemoving_ = std::move(hook);
+    }
 };
 
 class CleanerFixture {
@@ -37,6 +41,7 @@ public:
     std::map<std::string, OpenFileResult> openFiles;    // open-file answers by path
     std::vector<std::vector<std::string>> commandsRun;  // every command handed to runCommand
     CommandResult commandAnswer{0, ""};
+    std::function<void(const std::string&)> onOpenFileCheck; // runs at every open-file check, before it answers
 
     CleanerFixture() : root(t.path()), home(t.mkdir("home")) {
         audit = std::make_shared<AuditLog>(t / "audit.jsonl");
@@ -105,6 +110,7 @@ public:
             index, classifier, home, audit, [this](const std::string& name) { return running.count(name) > 0; },
             [this] { return apps; },
             [this](const std::string& path) {
+                if (onOpenFileCheck) onOpenFileCheck(path);
                 auto it = openFiles.find(path);
                 return it == openFiles.end() ? OpenFileResult{} : it->second;
             },

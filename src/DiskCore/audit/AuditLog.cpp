@@ -1,7 +1,9 @@
 #include "audit/AuditLog.h"
 
+#include "platform/SafeFile.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
+#include "util/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,29 +84,40 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
     if (snap.fragment) out->keepAlive.push_back(snap.fragment);
 
     std::unordered_set<Uuid, UuidHash> restored;
+    std::vector<const AuditRecord*> all;
+    all.reserve(snap.size());
     snap.forEach([&](const AuditRecord& r) {
         if (r.restoredRecord) restored.insert(*r.restoredRecord);
+        all.push_back(&r);
     });
-    std::vector<const AuditRecord*> candidates;
-    snap.forEach([&](const AuditRecord& r) {
-        if (r.kind == "clean" && r.status == "done" && r.method == "trash" && r.trashedTo && !restored.count(r.id))
-            candidates.push_back(&r);
-    });
-    // Walking backwards, the first record met for a location (compared without letter case) is its latest.
-    std::vector<bool> latest(candidates.size(), false);
-    std::unordered_set<std::string> locations;
-    locations.reserve(candidates.size());
-    for (size_t i = candidates.size(); i-- > 0;) {
-        std::string key = *candidates[i]->trashedTo;
+    auto lowered = [](std::string key) {
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        latest[i] = locations.insert(std::move(key)).second;
+        return key;
+    };
+    // Walking backwards, the first clean record met for a location (compared without letter case) is its
+    // latest, and it is still alive only when no purge or restore record for that location came after
+    // it: a purge ends an item's life even when the file system gives the same inode number to a file
+    // trashed there later.
+    std::vector<const AuditRecord*> candidates;
+    std::unordered_set<std::string> locations, ended;
+    for (size_t i = all.size(); i-- > 0;) {
+        const AuditRecord& r = *all[i];
+        if (!r.trashedTo) continue;
+        if (r.kind == "purge" || r.kind == "restore") {
+            ended.insert(lowered(*r.trashedTo));
+            continue;
+        }
+        if (r.kind != "clean" || r.status != "done" || r.method != "trash" || restored.count(r.id)) continue;
+        std::string key = lowered(*r.trashedTo);
+        const bool latest = locations.insert(key).second;
+        if (latest && !ended.count(key)) candidates.push_back(&r);
     }
+    std::reverse(candidates.begin(), candidates.end());
 
     std::unordered_map<std::string, size_t> folderIndex;
     out->items.reserve(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i) {
-        if (!latest[i]) continue;
         const AuditRecord* r = candidates[i];
         const std::string& to = *r->trashedTo;
         const auto slash = to.rfind('/');
@@ -207,16 +220,11 @@ void rememberCandidates(const std::string& url, const Snapshot& snap, std::share
 // Every record of the file, decoded without keeping anything.
 std::vector<AuditRecord> decodeWhole(const std::string& url) {
     std::vector<AuditRecord> out;
-    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st;
+    SafeFile::Opened file = SafeFile::open(url, SafeFile::unlimited);
+    if (!file) return out;
     size_t end = 0;
     std::string fragment;
-    if (::fstat(fd, &st) != 0 || !decodeFile(fd, 0, st.st_size, out, end, fragment)) {
-        ::close(fd);
-        return {};
-    }
-    ::close(fd);
+    if (!decodeFile(file.fd.get(), 0, file.status.st_size, out, end, fragment)) return {};
     if (!fragment.empty())
         if (auto last = AuditRecord::fromJsonLine(fragment)) out.push_back(std::move(*last));
     return out;
@@ -225,22 +233,18 @@ std::vector<AuditRecord> decodeWhole(const std::string& url) {
 // The file's records, from the cache when the file is unchanged; decodes only what was appended when it
 // grew. No records when the file cannot be read.
 CachedLog load(const std::string& url) {
-    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
+    // Read only as a regular file: a FIFO or a device in the log's place would hang or flood the reader.
+    SafeFile::Opened file = SafeFile::open(url, SafeFile::unlimited);
+    if (!file) {
         forget(url);
         return {};
     }
+    const int fd = file.fd.get();
+    const struct stat& st = file.status;
     auto old = cached(url);
     const bool sameFile = old && old->device == st.st_dev && old->inode == st.st_ino;
-    if (sameFile && old->size == st.st_size && sameTime(old->modified, st.st_mtim) && sameTime(old->changed, st.st_ctim)) {
-        ::close(fd);
+    if (sameFile && old->size == st.st_size && sameTime(old->modified, st.st_mtim) && sameTime(old->changed, st.st_ctim))
         return *old;
-    }
 
     // Go on from the end of the cached part when the file only grew after it.
     size_t start = 0;
@@ -254,7 +258,6 @@ CachedLog load(const std::string& url) {
     size_t consumed = 0;
     std::string fragment;
     if (!decodeFile(fd, static_cast<off_t>(start), st.st_size, *chunk, consumed, fragment)) {
-        ::close(fd);
         forget(url);
         return {};
     }
@@ -283,7 +286,6 @@ CachedLog load(const std::string& url) {
         entry.consumed = consumed;
         entry.fingerprint = std::move(fingerprint);
     }
-    ::close(fd);
 
     // A last line without its line feed still counts, but stays out of the part decoded for good.
     if (!fragment.empty())
@@ -330,7 +332,7 @@ struct InfoMemo {
     ino_t inode = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, std::vector<std::string>> readings; // by item name
+    std::unordered_map<std::string, Trash::Info> readings; // by item name
 };
 
 std::mutex infoLock;
@@ -351,14 +353,16 @@ bool sameState(const InfoMemo& memo, const struct stat& st) {
            sameTime(memo.changed, st.st_ctim);
 }
 
-// True when the item's .trashinfo names `original`; the reading is remembered while the info folder
-// keeps the settled state `info`.
+// True when the item's .trashinfo names the record's path and was written when the record was made (so
+// it is the item the record moved there, not a later one that got the same name and inode number); the
+// reading is remembered while the info folder keeps the settled state `info`.
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
                          const std::optional<struct stat>& info) {
-    if (!info) return Trash::infoNames(*r.trashedTo, r.path);
-    auto matches = [&](const std::vector<std::string>& readings) {
-        return std::find(readings.begin(), readings.end(), r.path) != readings.end();
+    auto matches = [&](const Trash::Info& readings) {
+        return std::find(readings.origins.begin(), readings.origins.end(), r.path) != readings.origins.end() &&
+               readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
     };
+    if (!info) return matches(Trash::info(*r.trashedTo));
     {
         std::lock_guard g(infoLock);
         auto it = infoMemos.find(filesFolder);
@@ -367,7 +371,7 @@ bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std:
             if (known != it->second.readings.end()) return matches(known->second);
         }
     }
-    auto readings = Trash::originalPathReadings(*r.trashedTo);
+    auto readings = Trash::info(*r.trashedTo);
     const bool found = matches(readings);
     std::lock_guard g(infoLock);
     auto it = infoMemos.find(filesFolder);
@@ -418,8 +422,8 @@ AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
 
 std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
 
-void AuditLog::append(const std::vector<AuditRecord>& batch) {
-    if (batch.empty()) return;
+std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batch) {
+    if (batch.empty()) return std::nullopt;
     std::lock_guard g(lock_);
 
     const std::string folder = parentOf(url_);
@@ -431,45 +435,45 @@ void AuditLog::append(const std::vector<AuditRecord>& batch) {
     }
 
     std::string buffer;
+    size_t leftOut = 0;
     for (const auto& record : batch) {
         if (auto line = record.toJsonLine()) {
             buffer += *line;
             buffer += '\n';
         } else {
-            std::fprintf(stderr, "Tindlewick: audit record %s for a path that is not valid UTF-8 was left out of %s\n",
-                         record.id.toString().c_str(), url_.c_str());
+            ++leftOut;
         }
     }
-    if (buffer.empty()) return;
+    std::optional<std::string> failure;
+    if (leftOut > 0)
+        failure = std::to_string(leftOut) + " of " + std::to_string(batch.size()) +
+                  " records name a path that is not valid UTF-8 and were left out of " + url_;
+    if (buffer.empty()) return failure;
 
-    int fd = ::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "Tindlewick: cannot open the audit log %s: %s; a batch of %zu records is lost\n",
-                     url_.c_str(), std::strerror(errno), batch.size());
-        return;
-    }
+    // Never through a link, never waiting on a FIFO: only a regular file takes the batch.
+    UniqueFd fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!fd) return "cannot open the audit log " + url_ + ": " + std::strerror(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "the audit log " + url_ + " is not a regular file";
     // An earlier write that failed midway leaves a last line without line feed: end it, so this batch's
     // first line stays readable. Our writers take turns here, so none mistakes another's write in
     // progress for such a line; a writer that does not take turns still lands its batch whole.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
         char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') buffer.insert(buffer.begin(), '\n');
+        if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') buffer.insert(buffer.begin(), '\n');
     }
     size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+        ssize_t n = ::write(fd.get(), buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::fprintf(stderr, "Tindlewick: writing the audit log %s failed: %s; %zu of %zu bytes written\n",
-                         url_.c_str(), n < 0 ? std::strerror(errno) : "nothing written", done, buffer.size());
-            break;
-        }
+        if (n <= 0)
+            return "writing the audit log " + url_ + " failed (" + (n < 0 ? std::strerror(errno) : "nothing written") +
+                   "): " + std::to_string(done) + " of " + std::to_string(buffer.size()) + " bytes written";
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
+    return failure;
 }
 
 std::vector<AuditRecord> AuditLog::records() {

@@ -30,9 +30,9 @@ public:
 
     const std::string& url() const { return url_; }
 
-    // Appends one batch. An empty batch touches nothing. Never fails towards the caller: a record that
-    // cannot be encoded, or a batch that cannot be written, is reported on standard error.
-    void append(const std::vector<AuditRecord>& batch);
+    // Appends one batch. An empty batch touches nothing. None when every record was written; otherwise
+    // what went wrong (records that cannot be encoded are left out, the others still written).
+    std::optional<std::string> append(const std::vector<AuditRecord>& batch);
 
     // Every readable record, in file order; lines that do not decode are skipped one by one.
     std::vector<AuditRecord> records();
@@ -42,9 +42,13 @@ public:
 
     // The clean records whose items can still be put back from the Trash, in file order: moved to the
     // Trash, not restored since, the latest record for their Trash location (compared without letter
-    // case), something still there with the recorded inode, and the Trash's information file for it
-    // naming the recorded path. With a batch, only that batch's records.
+    // case) with no purge or restore record for that location after it, something still there with the
+    // recorded inode, and the Trash's information file for it naming the recorded path and a deletion
+    // date within a few seconds of the record's. With a batch, only that batch's records.
     std::vector<AuditRecord> restorable(std::optional<Uuid> batch = std::nullopt);
+
+    // How far a .trashinfo's DeletionDate may be from its clean record's date, in seconds.
+    static constexpr double deletionDateTolerance = 5;
 
     // The inode number of a path, without following links; none when it cannot be examined.
     static std::optional<std::uint64_t> inode(const std::string& path);

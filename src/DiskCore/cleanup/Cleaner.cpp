@@ -201,8 +201,14 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     return result;
 }
 
+std::string Cleaner::rulesUnreadable(const std::string& problem) {
+    return "Nothing is removed while your rules file can't be read. " + problem;
+}
+
 std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
-                                                              double now) const {
+                                                              double now, Seen* seen) const {
+    // Without the user's own rules, what they protect would read as removable: fail closed.
+    if (const auto& problem = classifier_->unreadableUserRules()) return Refusal{rulesUnreadable(*problem)};
     auto resolved = index_->resolve(path);
     if (!resolved || *resolved != entry.id) return Refusal{kNotInScan};
     if (!isPlainAbsolutePath(path)) return Refusal{kUnusualPath};
@@ -243,6 +249,17 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     const bool throughLink = parentShown != real;
     std::free(real);
     if (throughLink) return Refusal{kThroughLink};
+    if (seen) {
+        struct stat parentStatus;
+        if (::lstat(parentShown.c_str(), &parentStatus) != 0) return Refusal{kParentUnreachable};
+        seen->item = {st.st_dev, st.st_ino};
+        seen->parent = {parentStatus.st_dev, parentStatus.st_ino};
+    }
+
+    const bool contentsOnly =
+        classification.rule && classification.rule->contentsOnly && entry.kind == EntryKind::directory;
+    if (auto held = protectedBelow(entry, path, classification.tier == SafetyTier::safe, contentsOnly))
+        return Refusal{std::string(holdsProtectedPrefix) + *held + "."};
 
     const int64_t currentMTime = static_cast<int64_t>(st.st_mtim.tv_sec);
     const int64_t scannedMTime = static_cast<int64_t>(std::trunc(entry.mtime));
@@ -261,8 +278,40 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     item.entry = entry;
     item.path = path;
     item.bytes = entry.totalAlloc;
-    item.contentsOnly = classification.rule && classification.rule->contentsOnly && entry.kind == EntryKind::directory;
+    item.contentsOnly = contentsOnly;
     item.classification = std::move(classification);
     item.warnings = std::move(warnings);
     return item;
+}
+
+std::optional<std::string> Cleaner::protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
+                                                   bool contentsOnly) const {
+    if (entry.kind != EntryKind::directory) return std::nullopt;
+    const Classifier::ProtectedMarks& marks = classifier_->protectedMarks();
+    // Would removing the folder take this protected item with it? Not when the removal itself keeps it: a
+    // direct child of a folder cleaned by contents is checked again as a target, and a safe folder is
+    // cleaned around sign-in data.
+    auto lost = [&](const std::string& below, size_t depth) {
+        if (contentsOnly && depth == 1) return false;
+        Classification c = classifier_->classify(below);
+        if (c.tier != SafetyTier::protected_) return false;
+        return !(safe && c.rule && c.rule->keepInside);
+    };
+    auto depthBelow = [&](const std::string& below) {
+        return static_cast<size_t>(std::count(below.begin() + static_cast<std::ptrdiff_t>(path.size()), below.end(), '/'));
+    };
+    const std::string prefix = path + "/";
+    for (const auto* list : {&marks.paths, &marks.keptPaths}) {
+        if (safe && list == &marks.keptPaths) continue;
+        for (const auto& p : *list)
+            if (p.starts_with(prefix) && index_->resolve(p) && lost(p, depthBelow(p))) return p;
+    }
+    std::vector<std::string> names = marks.names;
+    if (!safe) names.insert(names.end(), marks.keptNames.begin(), marks.keptNames.end());
+    if (names.empty()) return std::nullopt;
+    for (const auto& [id, depth] : index_->namedBelow(entry.id, names, contentsOnly ? 2 : 1, 256)) {
+        const std::string below = index_->path(id);
+        if (below.starts_with(prefix) && lost(below, static_cast<size_t>(depth))) return below;
+    }
+    return std::nullopt;
 }

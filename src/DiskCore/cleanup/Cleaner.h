@@ -10,6 +10,7 @@
 #include "cleanup/RemovalMode.h"
 #include "cleanup/RuleCommandRunner.h"
 #include "platform/RunningApp.h"
+#include "platform/SafeFolder.h"
 #include "cleanup/TrashedItems.h"
 
 #include <cstdint>
@@ -92,15 +93,37 @@ public:
     static OpenFileResult defaultOpenFileUsers(const std::string& path);
     static CommandResult defaultRunCommand(const std::vector<std::string>& argv);
 
+    // The skip text of a target that is no longer the file or folder that was checked.
+    static constexpr std::string_view movedSinceCheck = "Moved or replaced since it was checked.";
+    // The refusal of a folder that holds protected items below it, before the first such path.
+    static constexpr std::string_view holdsProtectedPrefix = "Holds protected items, such as ";
+    // The refusal of every removal while the user's rules file exists but cannot be read.
+    static std::string rulesUnreadable(const std::string& problem);
+
 private:
     friend struct CleanerTestAccess;
     struct Removal;
+    struct Target;
+    // What the check saw on disk: the item and the folder holding it.
+    struct Seen {
+        SafeFolder::Identity item;
+        SafeFolder::Identity parent;
+    };
 
-    std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now) const;
-    Removal remove(const std::string& path, uint64_t bytes, RemovalMode mode, bool dryRun) const;
-    bool holdsKeptData(const std::string& path) const;
-    std::vector<std::string> cleanableTargets(const std::string& path, int depth) const;
+    std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now,
+                                                Seen* seen = nullptr) const;
+    std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
+                                              bool contentsOnly) const;
+    std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
+                                  bool& onlyKeptData) const;
+    Removal remove(const Target& target, RemovalMode mode, bool dryRun) const;
+    bool holdsKeptData(int folder, const std::string& path) const;
+    void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
+                          int depth, std::vector<Target>& out) const;
     uint64_t indexedBytes(const std::string& path) const;
+
+    // Tests only: called with a target's path right before it is removed.
+    std::function<void(const std::string&)> beforeRemoving_;
 
     std::shared_ptr<Index> index_;
     std::shared_ptr<const Classifier> classifier_;

@@ -1,14 +1,16 @@
 // Carrying out a plan, and purging and restoring what went to the Trash.
 #include "cleanup/Cleaner.h"
 
+#include "platform/SafeFolder.h"
 #include "platform/Trash.h"
+#include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,34 +19,8 @@ namespace {
 
 const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick won't remove it.";
 const std::string kUserCommand = "Commands of your own rules are never run.";
-
-struct DirCloser {
-    void operator()(DIR* d) const { if (d) ::closedir(d); }
-};
-
-// The folder at `path` opened without following a link at the path itself; null when it is not a folder now.
-std::unique_ptr<DIR, DirCloser> openFolder(const std::string& path, int parentFd = AT_FDCWD) {
-    int fd = ::openat(parentFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    DIR* d = ::fdopendir(fd);
-    if (!d) ::close(fd);
-    return std::unique_ptr<DIR, DirCloser>(d);
-}
-
-// The names in a folder in byte order; none when it is not a folder (links are never followed) or
-// can't be read.
-std::vector<std::string> listNames(const std::string& path) {
-    std::vector<std::string> names;
-    auto dir = openFolder(path);
-    if (!dir) return names;
-    while (dirent* e = ::readdir(dir.get())) {
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+const std::string kGone = "No longer exists.";
+const std::string kThroughLink = "The path passes through a symbolic link.";
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -90,7 +66,29 @@ CleanupOutcome failedOutcome(const std::string& path, std::string method, std::s
 struct Cleaner::Removal {
     CleanupOutcome outcome;
     std::optional<uint64_t> trashedInode;
+    std::optional<double> trashedAt; // when the item went to the Trash (its .trashinfo's DeletionDate)
 };
+
+// One thing to remove: a name inside a folder this cleaner opened and checked itself, so nothing swapped
+// in on the way (a link, a renamed folder) can redirect the removal.
+struct Cleaner::Target {
+    std::shared_ptr<UniqueFd> parent;
+    std::string name;
+    std::string path; // what the outcome and the audit record name
+    uint64_t bytes = 0;
+    std::optional<SafeFolder::Identity> expected; // the file the target was when it was chosen
+};
+
+namespace {
+
+std::string parentPathOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+} // namespace
 
 CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const {
     CleanupReport report;
@@ -100,18 +98,20 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
     std::vector<AuditRecord> records;
 
     for (const auto& planned : plan.items) {
-        auto checked = validate(planned.entry, planned.path, UtcDate::now());
+        Seen seen;
+        auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen);
         if (auto* refusal = std::get_if<Refusal>(&checked)) {
             report.outcomes.push_back(skippedOutcome(planned.path, 0, "none", refusal->text));
             continue;
         }
         const PlannedItem& item = std::get<PlannedItem>(checked);
         const Classification& classification = item.classification;
-        auto audit = [&](const CleanupOutcome& outcome, std::optional<uint64_t> inode) {
+        auto audit = [&](const CleanupOutcome& outcome, std::optional<uint64_t> inode, std::optional<double> at) {
             AuditRecord r;
             r.id = Uuid::random();
             r.batch = report.batch;
-            r.date = UtcDate::now();
+            // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
+            r.date = at.value_or(UtcDate::now());
             r.kind = "clean";
             r.path = outcome.path;
             r.trashedTo = outcome.trashedTo;
@@ -146,47 +146,82 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                         Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
             }
             report.outcomes.push_back(outcome);
-            audit(outcome, std::nullopt);
+            audit(outcome, std::nullopt, std::nullopt);
             continue;
         }
 
-        std::vector<std::pair<std::string, uint64_t>> targets;
-        const bool safe = classification.tier == SafetyTier::safe;
-        if (safe && (item.contentsOnly || holdsKeptData(item.path))) {
-            const auto names = listNames(item.path);
-            for (const auto& name : names)
-                for (auto& path : cleanableTargets(item.path + "/" + name, 0)) {
-                    uint64_t bytes = indexedBytes(path);
-                    targets.emplace_back(std::move(path), bytes);
-                }
-            if (targets.empty()) {
-                if (!names.empty())
-                    report.outcomes.push_back(skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)));
-                continue;
-            }
-        } else if (item.contentsOnly) {
-            for (const auto& name : listNames(item.path)) {
-                std::string path = item.path + "/" + name;
-                uint64_t bytes = indexedBytes(path);
-                targets.emplace_back(std::move(path), bytes);
-            }
-        } else {
-            targets.emplace_back(item.path, item.bytes);
+        std::vector<CleanupOutcome> refused;
+        bool onlyKeptData = false;
+        const std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
+        for (const auto& outcome : refused) {
+            report.outcomes.push_back(outcome);
+            audit(outcome, std::nullopt, std::nullopt);
         }
-
-        for (const auto& [path, bytes] : targets) {
-            Removal removal = remove(path, bytes, mode, dryRun);
+        if (onlyKeptData)
+            report.outcomes.push_back(skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)));
+        for (const auto& target : targets) {
+            Removal removal = remove(target, mode, dryRun);
             report.outcomes.push_back(removal.outcome);
-            audit(removal.outcome, removal.trashedInode);
+            audit(removal.outcome, removal.trashedInode, removal.trashedAt);
         }
     }
 
-    if (!dryRun) audit_->append(records);
+    if (!dryRun)
+        if (auto failure = audit_->append(records)) report.auditError = std::move(*failure);
     return report;
 }
 
-Cleaner::Removal Cleaner::remove(const std::string& path, uint64_t bytes, RemovalMode mode, bool dryRun) const {
+std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const Seen& seen,
+                                                std::vector<CleanupOutcome>& refused, bool& onlyKeptData) const {
+    auto skip = [&](const std::string& text) {
+        refused.push_back(skippedOutcome(item.path, 0, "none", text));
+        return std::vector<Target>{};
+    };
+    const std::string name = leafOf(item.path);
+    int error = 0;
+    auto parent = std::make_shared<UniqueFd>(SafeFolder::open(parentPathOf(item.path), &error));
+    if (!*parent) {
+        if (error == ENOENT) return skip(kGone);
+        if (error == ELOOP || error == ENOTDIR || error == EXDEV) return skip(kThroughLink);
+        return skip(std::strerror(error));
+    }
+    // The folder opened must be the one the check saw, and the item in it the file the index and the
+    // check knew.
+    if (SafeFolder::identity(parent->get()) != seen.parent) return skip(std::string(movedSinceCheck));
+    auto current = SafeFolder::identityAt(parent->get(), name, &error);
+    if (!current) return skip(error == ENOENT ? kGone : std::strerror(error));
+    if (*current != seen.item || (item.entry.inode != 0 && current->inode != item.entry.inode))
+        return skip(std::string(movedSinceCheck));
+
+    struct stat status;
+    const bool isFolder = ::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    std::shared_ptr<UniqueFd> folder;
+    if (isFolder) {
+        folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
+        if (!*folder || SafeFolder::identity(folder->get()) != seen.item) return skip(std::string(movedSinceCheck));
+    }
+
+    std::vector<Target> targets;
+    const bool safe = item.classification.tier == SafetyTier::safe;
+    if (safe && folder && (item.contentsOnly || holdsKeptData(folder->get(), item.path))) {
+        const auto names = SafeFolder::names(folder->get());
+        for (const auto& child : names) cleanableTargets(folder, child, item.path + "/" + child, 0, targets);
+        onlyKeptData = targets.empty() && !names.empty();
+    } else if (item.contentsOnly) {
+        if (!folder) return skip(std::string(movedSinceCheck));
+        for (const auto& child : SafeFolder::names(folder->get())) {
+            const std::string path = item.path + "/" + child;
+            targets.push_back({folder, child, path, indexedBytes(path), SafeFolder::identityAt(folder->get(), child)});
+        }
+    } else {
+        targets.push_back({parent, name, item.path, item.bytes, *current});
+    }
+    return targets;
+}
+
+Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun) const {
     Removal removal;
+    const std::string& path = target.path;
     if (!Utf8Text::isValid(path)) {
         removal.outcome = skippedOutcome(path, 0, "none", kNotText);
         return removal;
@@ -197,7 +232,20 @@ Cleaner::Removal Cleaner::remove(const std::string& path, uint64_t bytes, Remova
     }
     const std::string method = mode == RemovalMode::trash ? "trash" : "delete";
     if (dryRun) {
-        removal.outcome = skippedOutcome(path, bytes, method, "Dry run");
+        removal.outcome = skippedOutcome(path, target.bytes, method, "Dry run");
+        return removal;
+    }
+    if (beforeRemoving_) beforeRemoving_(path);
+
+    const int parent = target.parent->get();
+    int error = 0;
+    auto current = SafeFolder::identityAt(parent, target.name, &error);
+    if (!current) {
+        removal.outcome = failedOutcome(path, method, std::strerror(error));
+        return removal;
+    }
+    if (target.expected && *current != *target.expected) {
+        removal.outcome = skippedOutcome(path, 0, "none", std::string(movedSinceCheck));
         return removal;
     }
 
@@ -205,77 +253,77 @@ Cleaner::Removal Cleaner::remove(const std::string& path, uint64_t bytes, Remova
     o.path = path;
     o.method = method;
     if (mode == RemovalMode::trash) {
-        Trash::MoveResult moved = Trash::moveToTrash(path);
+        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path);
         if (!moved.ok) {
             o = failedOutcome(path, method, moved.error);
             return removal;
         }
-        if (!moved.trashedTo.empty()) {
-            removal.trashedInode = AuditLog::inode(moved.trashedTo);
-            o.trashedTo = moved.trashedTo;
-        }
-    } else if (auto error = Trash::deleteTree(path)) {
-        o = failedOutcome(path, method, *error);
+        o.trashedTo = moved.trashedTo;
+        removal.trashedInode = moved.inode;
+        removal.trashedAt = moved.deletedAt;
+    } else if (auto failure = Trash::deleteAt(parent, target.name)) {
+        o = failedOutcome(path, method, *failure);
         return removal;
     }
-    o.bytes = bytes;
+    o.bytes = target.bytes;
     o.status = CleanupOutcome::Status::done();
     o.indexUpdated = index_->forgetChecked(path) != ForgetResult::failed;
     return removal;
 }
 
-bool Cleaner::holdsKeptData(const std::string& path) const {
+bool Cleaner::holdsKeptData(int folder, const std::string& path) const {
     const auto& keptNames = classifier_->keepInsideLeafNames();
     if (keptNames.empty()) return false;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 
     bool error = false;
-    std::vector<std::string> folders{path};
-    bool first = true;
+    std::vector<std::pair<UniqueFd, std::string>> folders;
+    folders.emplace_back(UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path);
+    if (!folders.back().first) return true; // can't look inside at all
     while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
+        auto [fd, at] = std::move(folders.back());
         folders.pop_back();
-        auto dir = openFolder(folder);
-        if (!dir) {
-            if (first) return true;  // can't look inside at all
-            error = true;
-            continue;
-        }
-        first = false;
-        errno = 0;
-        while (dirent* e = ::readdir(dir.get())) {
-            std::string_view name = e->d_name;
-            if (name == "." || name == "..") continue;
-            std::string child = folder + "/" + std::string(name);
+        bool complete = false;
+        for (const auto& name : SafeFolder::names(fd.get(), &complete)) {
+            std::string child = at + "/" + name;
             if (keptNames.count(lowered(name))) {
                 Classification c = classifier_->classify(child, std::nullopt, UtcDate::now());
                 if (c.tier == SafetyTier::protected_ && c.rule && c.rule->keepInside) return true;
             }
-            bool isFolder = e->d_type == DT_DIR;
-            if (e->d_type == DT_UNKNOWN) {
-                struct stat cs;
-                if (::fstatat(::dirfd(dir.get()), e->d_name, &cs, AT_SYMLINK_NOFOLLOW) == 0)
-                    isFolder = S_ISDIR(cs.st_mode);
-                else
-                    error = true;
+            struct stat st;
+            if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                error = true;
+                continue;
             }
-            if (isFolder) folders.push_back(std::move(child));
-            errno = 0;
+            if (!S_ISDIR(st.st_mode)) continue;
+            UniqueFd inner = SafeFolder::openChild(fd.get(), name);
+            if (!inner) {
+                error = true;
+                continue;
+            }
+            folders.emplace_back(std::move(inner), std::move(child));
         }
-        if (errno != 0) error = true;
+        if (!complete) error = true;
     }
     return error;
 }
 
-std::vector<std::string> Cleaner::cleanableTargets(const std::string& path, int depth) const {
-    if (classifier_->mustKeepInside(path)) return {};
-    if (!holdsKeptData(path)) return {path};
-    if (depth > 7) return {};
-    std::vector<std::string> targets;
-    for (const auto& name : listNames(path))
-        for (auto& target : cleanableTargets(path + "/" + name, depth + 1)) targets.push_back(std::move(target));
-    return targets;
+void Cleaner::cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name,
+                               const std::string& path, int depth, std::vector<Target>& out) const {
+    if (classifier_->mustKeepInside(path)) return;
+    auto identity = SafeFolder::identityAt(parent->get(), name);
+    struct stat st;
+    if (!identity || ::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+        out.push_back({parent, name, path, indexedBytes(path), identity});
+        return;
+    }
+    auto folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
+    if (!*folder || SafeFolder::identity(folder->get()) != identity) return; // can't look inside: left whole
+    if (!holdsKeptData(folder->get(), path)) {
+        out.push_back({parent, name, path, indexedBytes(path), identity});
+        return;
+    }
+    if (depth > 7) return;
+    for (const auto& child : SafeFolder::names(folder->get())) cleanableTargets(folder, child, path + "/" + child, depth + 1, out);
 }
 
 uint64_t Cleaner::indexedBytes(const std::string& path) const {

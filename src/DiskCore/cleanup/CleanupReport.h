@@ -4,6 +4,8 @@
 #include "util/Uuid.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The outcome of carrying out one cleanup plan.
@@ -12,6 +14,15 @@ struct CleanupReport {
     RemovalMode mode = RemovalMode::trash;
     bool dryRun = false;                  // nothing was changed on disk
     std::vector<CleanupOutcome> outcomes; // in the order the targets were handled
+    // Set when the audit log could not be written: the items went, but the history, undo and purge
+    // can't find them. The log's own failure text.
+    std::optional<std::string> auditError;
+
+    // What the screens tell the user when the run could not be recorded; none when it was.
+    std::optional<std::string> recordingProblem() const {
+        if (!auditError) return std::nullopt;
+        return "The items were moved but could not be recorded: " + *auditError;
+    }
 
     // Bytes of the outcomes that are done, commands left out.
     std::uint64_t succeededBytes() const {

@@ -44,6 +44,8 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
         result.bytes += item.bytes;
         records.push_back(followUp(item, batch, "purge"));
     }
+    // The items are gone either way; a purge that could not be recorded leaves their clean records
+    // pointing at emptied places, which the Trash's information files no longer vouch for.
     audit.append(records);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "index/Index.h"
 
+#include "platform/SafeFile.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -249,6 +251,10 @@ std::shared_ptr<Index> Index::create(const std::string& path) {
 }
 
 std::shared_ptr<Index> Index::open(const std::string& path, bool readOnly) {
+    // A FIFO, a device or a link in the index's place is refused before SQLite touches it. Nothing at
+    // all is SQLite's business (a read-write opening creates the file; callers check for it first).
+    if (SafeFile::Opened checked = SafeFile::open(path, SafeFile::unlimited); !checked && !checked.missing)
+        throw IndexError::sqlite("cannot open " + checked.error);
     return std::shared_ptr<Index>(new Index(path, readOnly));
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -104,6 +105,14 @@ public:
     ForgetResult forgetChecked(const std::string& path);
     // True exactly when `forgetChecked` answers `removed`.
     bool forget(const std::string& path);
+
+    // --- Protected entries below a folder ---
+
+    // Entries below the folder `of` (at least `minDepth` levels down; 1 is a child) whose name,
+    // lower-cased (ASCII), is one of `loweredNames`, each with its depth; at most `limit`. One query over
+    // the subtree.
+    std::vector<std::pair<int64_t, int>> namedBelow(int64_t of, const std::vector<std::string>& loweredNames,
+                                                    int minDepth, int64_t limit) const;
 
 private:
     // One statement parameter: a 64-bit integer, or text that SQLite copies.

@@ -1,18 +1,19 @@
 #include "platform/Trash.h"
 
 #include "platform/MountTable.h"
-
+#include "platform/SafeFolder.h"
 #include "platform/UserFolders.h"
+#include "util/UniqueFd.h"
+#include "util/Utf8Text.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
+#include <QByteArray>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <ctime>
 #include <fcntl.h>
 #include <set>
 #include <string_view>
@@ -26,33 +27,6 @@ std::string message(int err) { return std::strerror(err); }
 
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-bool validUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + static_cast<size_t>(len) > s.size()) return false;
-        for (int k = 1; k < len; ++k) {
-            unsigned char b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += static_cast<size_t>(len);
-    }
-    return true;
-}
-
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return {};
@@ -62,6 +36,10 @@ std::string parentOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && !hasNul(name);
 }
 
 // The path with repeated slashes, "." parts and trailing slashes removed and ".." parts resolved
@@ -104,62 +82,85 @@ bool isPlainAbsolute(const std::string& path) {
 
 std::string uidText() { return std::to_string(::getuid()); }
 
-// A Trash folder of this user by its shape: the home Trash, "<top>/.Trash-<uid>" or "<top>/.Trash/<uid>".
-bool isTrashFolder(const std::string& folder) {
-    if (folder == lexicallyNormal(Trash::homeTrash())) return true;
+// The home Trash with every link in the data folder's path resolved: the folder that is opened.
+std::string canonicalHomeTrash() {
+    const std::string data = UserFolders::dataHome();
+    char* real = ::realpath(data.c_str(), nullptr);
+    if (!real) return lexicallyNormal(data + "/Trash");
+    std::string out = std::string(real) + "/Trash";
+    std::free(real);
+    return out;
+}
+
+bool isMountPoint(const std::string& folder, const std::vector<std::string>& mountPoints) {
+    for (const auto& m : mountPoints)
+        if (lexicallyNormal(m) == folder) return true;
+    return false;
+}
+
+// A Trash folder of this user: the home Trash, or "<top>/.Trash-<uid>" / "<top>/.Trash/<uid>" where <top>
+// is a mount point. A folder of that name anywhere else is not a Trash.
+bool isTrashFolder(const std::string& folder, const std::vector<std::string>& mountPoints) {
+    if (folder == lexicallyNormal(Trash::homeTrash()) || folder == canonicalHomeTrash()) return true;
     const std::string uid = uidText();
     const std::string name = nameOf(folder);
-    if (name == ".Trash-" + uid) return true;
-    return name == uid && nameOf(parentOf(folder)) == ".Trash";
+    if (name == ".Trash-" + uid) return isMountPoint(parentOf(folder), mountPoints);
+    return name == uid && nameOf(parentOf(folder)) == ".Trash" && isMountPoint(parentOf(parentOf(folder)), mountPoints);
 }
 
 // The folder that relative locations in a Trash folder's information files start from.
 std::optional<std::string> topFolderOf(const std::string& trashFolder) {
-    if (trashFolder == lexicallyNormal(Trash::homeTrash())) return std::nullopt;
+    if (trashFolder == lexicallyNormal(Trash::homeTrash()) || trashFolder == canonicalHomeTrash()) return std::nullopt;
     const std::string name = nameOf(trashFolder);
     if (name.rfind(".Trash-", 0) == 0) return parentOf(trashFolder);
     return parentOf(parentOf(trashFolder));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Opens a Trash folder by its path; the home Trash through its resolved path. No link is followed.
+UniqueFd openTrashFolder(const std::string& folder, int* error) {
+    const std::string normal = lexicallyNormal(folder);
+    return SafeFolder::open(normal == lexicallyNormal(Trash::homeTrash()) ? canonicalHomeTrash() : normal, error);
 }
 
-std::optional<std::string> percentDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int hi = hexValue(s[i + 1]);
-        int lo = hexValue(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
+// The parts of an item path inside a Trash: the Trash folder and the item's name in "files".
+bool splitItem(const std::string& trashedTo, std::string& folder, std::string& name) {
+    if (trashedTo.empty() || hasNul(trashedTo) || trashedTo.back() == '/') return false;
+    const std::string files = parentOf(trashedTo);
+    if (nameOf(files) != "files") return false;
+    name = nameOf(trashedTo);
+    folder = parentOf(files);
+    return isPlainName(name) && !folder.empty();
+}
+
+// The "files" or "info" folder of an open Trash folder; made (mode 0700) when `make` is set.
+UniqueFd openPart(int trashFolder, const char* part, bool make, int* error) {
+    if (make && ::mkdirat(trashFolder, part, 0700) != 0 && errno != EEXIST) {
+        if (error) *error = errno;
+        return {};
     }
-    return out;
+    return SafeFolder::openChild(trashFolder, part, error);
 }
 
-// The raw value of "Path=" in the "[Trash Info]" group of an information file.
-std::optional<std::string> infoPathValue(const std::string& infoFile) {
-    int fd = ::open(infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+struct InfoText {
+    std::optional<std::string> path;
+    std::optional<std::string> deletionDate;
+};
+
+// The raw values of "Path=" and "DeletionDate=" in the "[Trash Info]" group of an information file.
+InfoText readInfoText(const std::string& infoFile) {
+    InfoText out;
+    UniqueFd fd(::open(infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
     std::string text;
     char buf[4096];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(buf, static_cast<size_t>(n));
         if (text.size() > 65536) break; // no real information file is this long
     }
-    ::close(fd);
     bool inGroup = false;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -172,19 +173,41 @@ std::optional<std::string> infoPathValue(const std::string& infoFile) {
             inGroup = line == "[Trash Info]";
             continue;
         }
-        if (inGroup && line.rfind("Path=", 0) == 0) return std::string(line.substr(5));
+        if (!inGroup) continue;
+        if (!out.path && line.rfind("Path=", 0) == 0) out.path = std::string(line.substr(5));
+        if (!out.deletionDate && line.rfind("DeletionDate=", 0) == 0) out.deletionDate = std::string(line.substr(13));
     }
-    return std::nullopt;
+    return out;
 }
 
-// Both readings of an information file's location: as written, and percent-decoded. Relative
+// "YYYY-MM-DDThh:mm:ss" in local time, read once per daylight-saving state.
+std::vector<double> localTimeReadings(const std::string& text) {
+    std::tm tm{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+    if (!end) return {};
+    std::vector<double> out;
+    for (int dst : {0, 1}) {
+        std::tm copy = tm;
+        copy.tm_isdst = dst;
+        const time_t t = ::mktime(&copy);
+        if (t != static_cast<time_t>(-1)) out.push_back(static_cast<double>(t));
+    }
+    return out;
+}
+
+std::string localTimeText(time_t t) {
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+// Both readings of an information file's location: percent-decoded, and as written. Relative
 // locations start from the Trash's top folder.
-std::vector<std::string> infoLocations(const std::string& trashedTo) {
+std::vector<std::string> infoLocations(const std::string& trashedTo, const InfoText& text) {
     std::vector<std::string> out;
-    auto info = Trash::infoFileFor(trashedTo);
-    if (!info) return out;
-    auto value = infoPathValue(*info);
-    if (!value || value->empty()) return out;
+    if (!text.path || text.path->empty()) return out;
     const std::string trashFolder = parentOf(parentOf(trashedTo));
     auto place = [&](std::string v) {
         if (v.empty()) return;
@@ -195,32 +218,27 @@ std::vector<std::string> infoLocations(const std::string& trashedTo) {
         }
         out.push_back(std::move(v));
     };
-    if (auto decoded = percentDecoded(*value); decoded && *decoded != *value) place(*decoded);
-    place(*value);
+    const QByteArray raw = QByteArray::fromStdString(*text.path);
+    const std::string decoded = QByteArray::fromPercentEncoding(raw).toStdString();
+    if (decoded != *text.path) place(decoded);
+    place(*text.path);
     return out;
 }
 
 // Everything inside an open folder, deleted without following links or leaving the file system.
 // Goes on after a failure; `firstError` keeps the first one.
-void deleteContents(int dirFd, dev_t device, int& firstError, int depth = 0) {
+void deleteContents(int folder, dev_t device, int& firstError, int depth = 0) {
     auto fail = [&](int e) {
         if (firstError == 0) firstError = e;
     };
     if (depth > 4096) return fail(ELOOP);
-    int listFd = ::dup(dirFd);
-    if (listFd < 0) return fail(errno);
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        int e = errno;
-        ::close(listFd);
-        return fail(e);
-    }
+    bool complete = false;
+    const auto names = SafeFolder::names(folder, &complete);
+    if (!complete) fail(EIO);
     bool madeWritable = false;
-    while (dirent* ent = ::readdir(dir)) {
-        const char* name = ent->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    for (const auto& name : names) {
         struct stat st;
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) fail(errno);
             continue;
         }
@@ -229,90 +247,51 @@ void deleteContents(int dirFd, dev_t device, int& firstError, int depth = 0) {
                 fail(EBUSY);
                 continue;
             }
-            int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 && errno == EACCES && st.st_uid == ::getuid()) {
+            int error = 0;
+            UniqueFd child = SafeFolder::openChild(folder, name, &error);
+            if (!child && error == EACCES && st.st_uid == ::getuid()) {
                 // A folder of ours without read or search permission (read-only module caches): allow it.
-                ::fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
-                child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ::fchmodat(folder, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+                child = SafeFolder::openChild(folder, name, &error);
             }
-            if (child < 0) {
-                fail(errno);
+            if (!child) {
+                fail(error);
                 continue;
             }
-            deleteContents(child, device, firstError, depth + 1);
-            ::close(child);
+            deleteContents(child.get(), device, firstError, depth + 1);
         }
         int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-        if (::unlinkat(dirFd, name, flags) != 0) {
+        if (::unlinkat(folder, name.c_str(), flags) != 0) {
             int e = errno;
             struct stat self;
-            if ((e == EACCES || e == EPERM) && !madeWritable && ::fstat(dirFd, &self) == 0 &&
-                self.st_uid == ::getuid() && ::fchmod(dirFd, (self.st_mode & 07777) | S_IRWXU) == 0) {
+            if ((e == EACCES || e == EPERM) && !madeWritable && ::fstat(folder, &self) == 0 &&
+                self.st_uid == ::getuid() && ::fchmod(folder, (self.st_mode & 07777) | S_IRWXU) == 0) {
                 madeWritable = true;
-                if (::unlinkat(dirFd, name, flags) == 0) continue;
+                if (::unlinkat(folder, name.c_str(), flags) == 0) continue;
                 e = errno;
             }
             if (e != ENOENT) fail(e);
         }
     }
-    ::closedir(dir);
 }
 
-// Allocated bytes below an open folder, links not followed, hard links counted once.
-std::uint64_t contentsSize(int dirFd, dev_t device, std::set<std::pair<dev_t, ino_t>>& seen, int depth = 0) {
+using Seen = std::set<std::pair<dev_t, ino_t>>;
+
+// Allocated bytes of `name` in an open folder and everything below it, links not followed, hard links
+// counted once.
+std::uint64_t sizeAt(int folder, const std::string& name, Seen& seen, int depth = 0) {
     if (depth > 4096) return 0;
-    int listFd = ::dup(dirFd);
-    if (listFd < 0) return 0;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return 0;
-    }
-    std::uint64_t total = 0;
-    while (dirent* ent = ::readdir(dir)) {
-        const char* name = ent->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat st;
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (st.st_nlink > 1 && !S_ISDIR(st.st_mode) && !seen.insert({st.st_dev, st.st_ino}).second) continue;
-        total += static_cast<std::uint64_t>(st.st_blocks) * 512;
-        if (S_ISDIR(st.st_mode) && st.st_dev == device) {
-            int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                total += contentsSize(child, device, seen, depth + 1);
-                ::close(child);
-            }
-        }
-    }
-    ::closedir(dir);
-    return total;
-}
-
-std::uint64_t pathSize(const std::string& path, std::set<std::pair<dev_t, ino_t>>& seen) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return 0;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (st.st_nlink > 1 && !S_ISDIR(st.st_mode) && !seen.insert({st.st_dev, st.st_ino}).second) return 0;
     std::uint64_t total = static_cast<std::uint64_t>(st.st_blocks) * 512;
     if (S_ISDIR(st.st_mode)) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            total += contentsSize(fd, st.st_dev, seen);
-            ::close(fd);
-        }
+        UniqueFd child = SafeFolder::openChild(folder, name);
+        struct stat self;
+        if (child && ::fstat(child.get(), &self) == 0 && self.st_dev == st.st_dev)
+            for (const auto& inner : SafeFolder::names(child.get())) total += sizeAt(child.get(), inner, seen, depth + 1);
     }
     return total;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (dirent* ent = ::readdir(dir)) {
-        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0) continue;
-        names.emplace_back(ent->d_name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 bool isRealFolder(const std::string& path) {
@@ -320,7 +299,168 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> mountPoints() {
+// The name of the n-th try for `name` in a Trash: the name itself, then "stem.N.ext"; shortened (at a
+// character boundary) so that NAME.trashinfo still fits a file name.
+std::string candidateName(const std::string& name, int n) {
+    std::string stem = name, tail;
+    if (n > 1) {
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) {
+            stem = name.substr(0, dot);
+            tail = "." + std::to_string(n) + name.substr(dot);
+        } else {
+            tail = "." + std::to_string(n);
+        }
+    }
+    constexpr size_t room = NAME_MAX - std::char_traits<char>::length(".trashinfo");
+    if (stem.size() + tail.size() > room) {
+        if (tail.size() > room / 2) tail.clear(); // an absurdly long extension
+        stem.resize(room - tail.size());
+        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+        if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+    }
+    return stem + tail;
+}
+
+// Where an item goes: an open Trash folder and the path it is known by.
+struct Place {
+    UniqueFd folder;
+    std::string path;               // recorded in trashedTo
+    std::optional<std::string> top; // the mount point for relative locations; none for the home Trash
+};
+
+// The home Trash, when it is on the item's file system.
+std::optional<Place> homePlace(dev_t device, int* error) {
+    if (!UserFolders::ensureDataFolder()) return std::nullopt;
+    const std::string canonical = canonicalHomeTrash();
+    struct stat st;
+    if (::stat(parentOf(canonical).c_str(), &st) != 0 || st.st_dev != device) return std::nullopt;
+    if (::mkdir(canonical.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = errno;
+        return std::nullopt;
+    }
+    Place p;
+    p.folder = SafeFolder::open(canonical, error);
+    if (!p.folder) return std::nullopt;
+    p.path = lexicallyNormal(Trash::homeTrash());
+    return p;
+}
+
+// The Trash at the top of the item's own mount: "$top/.Trash/$uid" when "$top/.Trash" is a real sticky
+// folder, else "$top/.Trash-$uid"; either must be a real folder of this user.
+std::optional<Place> topPlace(const std::string& path, dev_t device, int* error) {
+    std::string top;
+    for (const auto& m : Trash::mountPoints()) {
+        const std::string mount = lexicallyNormal(m);
+        const bool below = mount == "/" || path.rfind(mount + "/", 0) == 0;
+        if (!below || mount.size() <= top.size()) continue;
+        struct stat st;
+        if (::stat(mount.c_str(), &st) == 0 && st.st_dev == device) top = mount;
+    }
+    if (top.empty()) {
+        *error = EXDEV;
+        return std::nullopt;
+    }
+    UniqueFd topFd = SafeFolder::open(top, error);
+    if (!topFd) return std::nullopt;
+    const std::string uid = uidText();
+    const std::string base = top == "/" ? "" : top;
+    auto ours = [](const UniqueFd& fd) {
+        struct stat st;
+        return fd && ::fstat(fd.get(), &st) == 0 && st.st_uid == ::getuid();
+    };
+
+    struct stat shared;
+    if (::fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX)) {
+        if (UniqueFd sharedFd = SafeFolder::openChild(topFd.get(), ".Trash")) {
+            ::mkdirat(sharedFd.get(), uid.c_str(), 0700);
+            UniqueFd mine = SafeFolder::openChild(sharedFd.get(), uid);
+            if (ours(mine)) return Place{std::move(mine), base + "/.Trash/" + uid, top};
+        }
+    }
+    const std::string own = ".Trash-" + uid;
+    if (::mkdirat(topFd.get(), own.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = errno;
+        return std::nullopt;
+    }
+    UniqueFd mine = SafeFolder::openChild(topFd.get(), own, error);
+    if (!ours(mine)) {
+        if (mine) *error = EPERM;
+        return std::nullopt;
+    }
+    return Place{std::move(mine), base + "/" + own, top};
+}
+
+// Moves `name` of `parent` into one Trash place: the .trashinfo first, then the rename.
+Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, const std::string& path) {
+    Trash::MoveResult r;
+    auto fail = [&](int e) {
+        r.errorNumber = e;
+        r.error = message(e);
+        return r;
+    };
+    int error = 0;
+    UniqueFd files = openPart(place.folder.get(), "files", true, &error);
+    if (!files) return fail(error);
+    UniqueFd info = openPart(place.folder.get(), "info", true, &error);
+    if (!info) return fail(error);
+
+    std::string location = path;
+    if (place.top && *place.top != "/" && path.rfind(*place.top + "/", 0) == 0) location = path.substr(place.top->size() + 1);
+    else if (place.top && *place.top == "/") location = path.substr(1);
+    const std::string encoded = QByteArray::fromStdString(location).toPercentEncoding("/").toStdString();
+    const time_t now = ::time(nullptr);
+    const std::string text = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + localTimeText(now) + "\n";
+
+    for (int n = 1; n < 100000; ++n) {
+        const std::string candidate = candidateName(name, n);
+        if (SafeFolder::identityAt(files.get(), candidate)) continue;
+        const std::string infoName = candidate + ".trashinfo";
+        UniqueFd out(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out) {
+            if (errno == EEXIST) continue;
+            return fail(errno);
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t w = ::write(out.get(), text.data() + done, text.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int e = w < 0 ? errno : EIO;
+                ::unlinkat(info.get(), infoName.c_str(), 0);
+                return fail(e);
+            }
+            done += static_cast<size_t>(w);
+        }
+        out.reset();
+        int moved = ::renameat2(parent, name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL && !SafeFolder::identityAt(files.get(), candidate))
+            moved = ::renameat(parent, name.c_str(), files.get(), candidate.c_str()); // no RENAME_NOREPLACE here
+        if (moved != 0) {
+            const int e = errno;
+            ::unlinkat(info.get(), infoName.c_str(), 0);
+            if (e == EEXIST) continue;
+            return fail(e);
+        }
+        r.ok = true;
+        r.trashedTo = place.path + "/files/" + candidate;
+        if (auto id = SafeFolder::identityAt(files.get(), candidate)) r.inode = static_cast<std::uint64_t>(id->inode);
+        r.deletedAt = static_cast<double>(now);
+        return r;
+    }
+    return fail(EEXIST);
+}
+
+} // namespace
+
+bool Trash::Info::deletedNear(double date, double tolerance) const {
+    for (double t : deletedAt)
+        if (std::fabs(t - date) <= tolerance) return true;
+    return false;
+}
+
+std::vector<std::string> Trash::mountPoints() {
     static const std::set<std::string, std::less<>> skipped = {
         "autofs", "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs",
         "tracefs", "bpf", "pstore", "configfs", "mqueue", "hugetlbfs", "fusectl", "binfmt_misc", "efivarfs",
@@ -331,66 +471,100 @@ std::vector<std::string> mountPoints() {
     return out;
 }
 
-} // namespace
+Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path) {
+    MoveResult r;
+    if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path)) {
+        r.error = "the name is not valid UTF-8";
+        r.errorNumber = EINVAL;
+        return r;
+    }
+    struct stat st;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        r.errorNumber = errno;
+        r.error = message(errno);
+        return r;
+    }
+    int error = 0;
+    if (auto home = homePlace(st.st_dev, &error)) {
+        r = moveInto(*home, parent, name, path);
+        if (r.ok || r.errorNumber != EXDEV) return r; // EXDEV: the same disk through another mount
+    } else if (error != 0) {
+        r.errorNumber = error;
+        r.error = message(error);
+        return r;
+    }
+    auto top = topPlace(path, st.st_dev, &error);
+    if (!top) {
+        r.errorNumber = error ? error : EXDEV;
+        r.error = message(r.errorNumber);
+        return r;
+    }
+    return moveInto(*top, parent, name, path);
+}
 
 Trash::MoveResult Trash::moveToTrash(const std::string& path) {
     MoveResult r;
-    if (path.empty() || hasNul(path) || !validUtf8(path)) {
-        r.error = "the name is not valid UTF-8";
+    int error = 0;
+    UniqueFd parent = SafeFolder::open(parentOf(path), &error);
+    if (!parent) {
+        r.errorNumber = error;
+        r.error = message(error);
         return r;
     }
-    // Without the data folder, Qt would pick a Trash relative to the working folder.
-    if (!UserFolders::ensureDataFolder()) {
-        r.error = "the data folder " + UserFolders::dataFolder() + " cannot be created";
-        return r;
-    }
-    QFile file(QString::fromStdString(path));
-    if (!file.moveToTrash()) {
-        r.error = file.errorString().toStdString();
-        return r;
-    }
-    r.ok = true;
-    r.trashedTo = QDir::cleanPath(QFileInfo(file.fileName()).absoluteFilePath()).toStdString();
-    if (!isInsideTrash(r.trashedTo))
-        std::fprintf(stderr, "Tindlewick: %s went to %s, which is not a Trash folder\n", path.c_str(),
-                     r.trashedTo.c_str());
-    return r;
+    return moveToTrash(parent.get(), nameOf(path), path);
 }
 
-bool Trash::isInsideTrash(const std::string& path) {
+bool Trash::isInsideTrash(const std::string& path, const std::vector<std::string>& mountPoints) {
     if (!isPlainAbsolute(path)) return false;
     const std::string files = parentOf(path);
     if (nameOf(files) != "files") return false;
-    return isTrashFolder(parentOf(files));
+    return isTrashFolder(parentOf(files), mountPoints);
 }
+
+bool Trash::isInsideTrash(const std::string& path) { return isInsideTrash(path, mountPoints()); }
 
 std::optional<std::string> Trash::infoFileFor(const std::string& trashedTo) {
-    if (trashedTo.empty() || hasNul(trashedTo) || trashedTo.back() == '/') return std::nullopt;
-    const std::string files = parentOf(trashedTo);
-    if (nameOf(files) != "files") return std::nullopt;
-    const std::string name = nameOf(trashedTo);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return parentOf(files) + "/info/" + name + ".trashinfo";
+    std::string folder, name;
+    if (!splitItem(trashedTo, folder, name)) return std::nullopt;
+    return folder + "/info/" + name + ".trashinfo";
 }
 
-std::vector<std::string> Trash::originalPathReadings(const std::string& trashedTo) { return infoLocations(trashedTo); }
+Trash::Info Trash::info(const std::string& trashedTo) {
+    Info out;
+    auto file = infoFileFor(trashedTo);
+    if (!file) return out;
+    const InfoText text = readInfoText(*file);
+    out.origins = infoLocations(trashedTo, text);
+    if (text.deletionDate) out.deletedAt = localTimeReadings(*text.deletionDate);
+    return out;
+}
+
+std::vector<std::string> Trash::originalPathReadings(const std::string& trashedTo) { return info(trashedTo).origins; }
 
 std::optional<std::string> Trash::originalPath(const std::string& trashedTo) {
-    auto locations = infoLocations(trashedTo);
+    auto locations = originalPathReadings(trashedTo);
     if (locations.empty()) return std::nullopt;
     return locations.front();
 }
 
 bool Trash::infoNames(const std::string& trashedTo, const std::string& original) {
-    for (const auto& location : infoLocations(trashedTo))
+    for (const auto& location : originalPathReadings(trashedTo))
         if (location == original) return true;
     return false;
 }
 
 Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::string& original) {
     RestoreResult r;
-    if (hasNul(trashedTo) || hasNul(original) || original.empty() || original[0] != '/') {
+    std::string folder, name;
+    if (!splitItem(trashedTo, folder, name) || hasNul(original) || original.empty() || original[0] != '/') {
         r.error = message(EINVAL);
+        return r;
+    }
+    int error = 0;
+    UniqueFd trash = openTrashFolder(folder, &error);
+    UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
+    if (!files) {
+        r.error = message(error);
         return r;
     }
     struct stat st;
@@ -402,7 +576,7 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
         r.error = message(err);
         return r;
     }
-    if (::renameat2(AT_FDCWD, trashedTo.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(files.get(), name.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EINVAL || e == ENOSYS) {
             // The file system cannot refuse to replace by itself: look once more right before moving.
@@ -410,8 +584,7 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
                 r.status = RestoreStatus::occupied;
                 return r;
             }
-            if (::rename(trashedTo.c_str(), original.c_str()) != 0) e = errno;
-            else e = 0;
+            e = ::renameat(files.get(), name.c_str(), AT_FDCWD, original.c_str()) != 0 ? errno : 0;
         }
         if (e == EEXIST) {
             r.status = RestoreStatus::occupied;
@@ -422,41 +595,44 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
             return r;
         }
     }
-    if (auto info = infoFileFor(trashedTo)) ::unlink(info->c_str());
+    if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
     r.status = RestoreStatus::done;
     return r;
 }
 
 std::optional<std::string> Trash::purge(const std::string& trashedTo) {
-    if (auto err = deleteTree(trashedTo)) return err;
-    if (auto info = infoFileFor(trashedTo)) ::unlink(info->c_str());
+    std::string folder, name;
+    if (!splitItem(trashedTo, folder, name)) return message(EINVAL);
+    int error = 0;
+    UniqueFd trash = openTrashFolder(folder, &error);
+    UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
+    if (!files) return message(error);
+    if (auto err = deleteAt(files.get(), name)) return err;
+    if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
     return std::nullopt;
 }
 
-std::optional<std::string> Trash::deleteTree(const std::string& path) {
-    if (path.empty() || hasNul(path)) return message(EINVAL);
+std::optional<std::string> Trash::deleteAt(int parent, const std::string& name) {
+    if (!isPlainName(name)) return message(EINVAL);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return message(errno);
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlink(path.c_str()) != 0) return message(errno);
+        if (::unlinkat(parent, name.c_str(), 0) != 0) return message(errno);
         return std::nullopt;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES && st.st_uid == ::getuid()) {
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = 0;
+    UniqueFd folder = SafeFolder::openChild(parent, name, &error);
+    if (!folder && error == EACCES && st.st_uid == ::getuid()) {
+        ::fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+        folder = SafeFolder::openChild(parent, name, &error);
     }
-    if (fd < 0) return message(errno);
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
-        ::close(fd);
+    if (!folder) return message(error);
+    if (SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
         return message(EAGAIN); // replaced while we looked
-    }
     int firstError = 0;
-    deleteContents(fd, st.st_dev, firstError);
-    ::close(fd);
+    deleteContents(folder.get(), st.st_dev, firstError);
     if (firstError != 0) return message(firstError);
-    if (::rmdir(path.c_str()) != 0) return message(errno);
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return message(errno);
     return std::nullopt;
 }
 
@@ -486,46 +662,56 @@ std::vector<std::string> Trash::userTrashFolders() {
 }
 
 std::uint64_t Trash::sizeOf(const std::vector<std::string>& trashFolders) {
-    std::set<std::pair<dev_t, ino_t>> seen;
+    Seen seen;
     std::uint64_t total = 0;
     for (const auto& folder : trashFolders) {
-        const std::string files = folder + "/files";
-        for (const auto& name : namesIn(files)) total += pathSize(files + "/" + name, seen);
+        UniqueFd trash = openTrashFolder(folder, nullptr);
+        UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files") : UniqueFd();
+        if (!files) continue;
+        for (const auto& name : SafeFolder::names(files.get())) total += sizeAt(files.get(), name, seen);
     }
     return total;
 }
 
-Trash::EmptyResult Trash::empty(const std::vector<std::string>& trashFolders) {
+Trash::EmptyResult Trash::emptyAll(const std::vector<std::string>& trashFolders, const std::vector<std::string>& mountPoints) {
     EmptyResult r;
     for (const auto& given : trashFolders) {
         const std::string folder = lexicallyNormal(given);
-        if (hasNul(folder) || !isTrashFolder(folder)) {
+        if (hasNul(folder) || !isTrashFolder(folder, mountPoints)) {
             r.failed.push_back(given + ": not a Trash folder");
             continue;
         }
-        const std::string files = folder + "/files";
-        for (const auto& name : namesIn(files)) {
-            const std::string item = files + "/" + name;
-            std::set<std::pair<dev_t, ino_t>> seen;
-            const std::uint64_t bytes = pathSize(item, seen);
-            if (auto err = deleteTree(item)) {
-                r.failed.push_back(item + ": " + *err);
-                continue;
+        int error = 0;
+        UniqueFd trash = openTrashFolder(folder, &error);
+        if (!trash) {
+            r.failed.push_back(given + ": " + message(error));
+            continue;
+        }
+        UniqueFd files = SafeFolder::openChild(trash.get(), "files");
+        const std::string filesPath = folder + "/files";
+        if (files) {
+            for (const auto& name : SafeFolder::names(files.get())) {
+                Seen seen;
+                const std::uint64_t bytes = sizeAt(files.get(), name, seen);
+                if (auto err = deleteAt(files.get(), name)) {
+                    r.failed.push_back(filesPath + "/" + name + ": " + *err);
+                    continue;
+                }
+                ++r.removed;
+                r.bytes += bytes;
             }
-            ++r.removed;
-            r.bytes += bytes;
         }
         // Information files whose item is gone (kept for the items that could not be deleted).
-        const std::string info = folder + "/info";
-        for (const auto& name : namesIn(info)) {
+        if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) {
             static constexpr std::string_view suffix = ".trashinfo";
-            struct stat st;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                ::lstat((files + "/" + name.substr(0, name.size() - suffix.size())).c_str(), &st) == 0)
-                continue;
-            ::unlink((info + "/" + name).c_str());
+            for (const auto& name : SafeFolder::names(info.get())) {
+                if (files && name.size() > suffix.size() && name.ends_with(suffix) &&
+                    SafeFolder::identityAt(files.get(), name.substr(0, name.size() - suffix.size())))
+                    continue;
+                ::unlinkat(info.get(), name.c_str(), 0);
+            }
         }
-        ::unlink((folder + "/directorysizes").c_str());
+        ::unlinkat(trash.get(), "directorysizes", 0);
     }
     return r;
 }

@@ -5,15 +5,31 @@
 #include <vector>
 
 // The user's Trash as the freedesktop.org Trash specification lays it out: the home Trash
-// $XDG_DATA_HOME/Trash and, on other file systems, $topdir/.Trash-$uid or $topdir/.Trash/$uid. A Trash
-// folder holds "files" (the trashed items) and "info" (one NAME.trashinfo per item, naming where it
-// came from). Every operation here works on paths and never follows a link at the item itself.
+// $XDG_DATA_HOME/Trash and, on other file systems, $topdir/.Trash/$uid (when .Trash is a real sticky
+// folder) or $topdir/.Trash-$uid. A Trash folder holds "files" (the trashed items) and "info" (one
+// NAME.trashinfo per item, naming where it came from and when it was trashed).
+//
+// Our own implementation rather than a library's path-based one: every operation acts relative to
+// folders opened here without following any link, so nothing swapped in on the way can redirect a move
+// or a deletion.
 class Trash {
 public:
     struct MoveResult {
         bool ok = false;
-        std::string trashedTo; // ok: the item's full path inside the Trash
-        std::string error;     // not ok: the system's message
+        std::string trashedTo;              // ok: the item's full path inside the Trash
+        std::optional<std::uint64_t> inode; // ok: its inode number there, read right after the move
+        double deletedAt = 0;               // ok: the DeletionDate written, in whole seconds since 1970
+        std::string error;                  // not ok: the system's message
+        int errorNumber = 0;                // not ok: the error number, when there is one
+    };
+
+    // What an item's .trashinfo says.
+    struct Info {
+        std::vector<std::string> origins;  // the original location, percent-decoded and as written
+        std::vector<double> deletedAt;     // DeletionDate (local time) in seconds since 1970: one reading per
+                                           // daylight-saving state, so an hour that occurs twice still agrees
+        // True when the DeletionDate is at most `tolerance` seconds from `date`.
+        bool deletedNear(double date, double tolerance) const;
     };
 
     enum class RestoreStatus { done, occupied, failed };
@@ -28,14 +44,23 @@ public:
         std::vector<std::string> failed; // "path: message", one per item that was not deleted
     };
 
-    // Moves an item to the Trash of its file system (a rename, never a copy, so its inode stays) and
-    // tells where it went. Makes sure the data folder exists first. Paths that are not valid UTF-8 are
-    // refused.
+    // Moves the item `name` of the open folder `parent` to the Trash of its file system (a rename, never a
+    // copy, so its inode stays) and tells where it went. `path` is the item's full path, which the
+    // .trashinfo records. The .trashinfo is made first (a unique name, created exclusively); a failed
+    // move removes it again. A link is moved as a link, a dangling one too. Paths that are not valid
+    // UTF-8 are refused.
+    static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path);
+    // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 
     // The structural test: an absolute path without "." or ".." parts whose parent is the "files" folder
-    // of the home Trash or of a ".Trash-<uid>" / ".Trash/<uid>" folder of this user. No file is examined.
+    // of the home Trash, or of a ".Trash-<uid>" / ".Trash/<uid>" folder of this user directly at the top
+    // of a mounted file system (one of `mountPoints`). No file is examined.
+    static bool isInsideTrash(const std::string& path, const std::vector<std::string>& mountPoints);
+    // The same over the mount table.
     static bool isInsideTrash(const std::string& path);
+    // The mount points of the mount table (pseudo file systems left out).
+    static std::vector<std::string> mountPoints();
 
     // The .trashinfo file that belongs to an item path ("<trash>/files/NAME" -> "<trash>/info/NAME.trashinfo");
     // none when the item's parent is not a folder named "files".
@@ -51,6 +76,8 @@ public:
 
     // True when the item's .trashinfo exists and names `original`.
     static bool infoNames(const std::string& trashedTo, const std::string& original);
+    // Everything the item's .trashinfo says; empty without a readable file.
+    static Info info(const std::string& trashedTo);
 
     // Moves a trashed item back to `original` without ever replacing anything there (a dangling link
     // counts as something), creating missing parent folders; removes its .trashinfo afterwards.
@@ -62,9 +89,10 @@ public:
     // isInsideTrash first.
     static std::optional<std::string> purge(const std::string& trashedTo);
 
-    // Deletes a path and everything below it without following any link and without leaving its file
-    // system. None on success, else the system's message for the first failure.
-    static std::optional<std::string> deleteTree(const std::string& path);
+    // Deletes the item `name` of the open folder `parent` and everything below it without following any
+    // link and without leaving its file system. None on success, else the system's message for the
+    // first failure.
+    static std::optional<std::string> deleteAt(int parent, const std::string& name);
 
     // The home Trash folder ($XDG_DATA_HOME/Trash).
     static std::string homeTrash();
@@ -77,7 +105,9 @@ public:
     static std::uint64_t size() { return sizeOf(userTrashFolders()); }
 
     // Deletes everything in the "files" and "info" folders of the given Trash folders (and the size
-    // cache "directorysizes"). The caller asks the user first.
-    static EmptyResult empty(const std::vector<std::string>& trashFolders);
-    static EmptyResult emptyAll() { return empty(userTrashFolders()); }
+    // cache "directorysizes"); a folder that is not a Trash (over `mountPoints`) is left alone. The
+    // caller asks the user first.
+    static EmptyResult emptyAll(const std::vector<std::string>& trashFolders, const std::vector<std::string>& mountPoints);
+    // Every Trash folder of this user.
+    static EmptyResult emptyAll() { return emptyAll(userTrashFolders(), mountPoints()); }
 };

@@ -2,6 +2,7 @@
 
 #include "rules/BuiltInRules.h"
 #include "rules/RulesDocument.h"
+#include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
 
 #include <chrono>
@@ -52,17 +53,6 @@ double currentTime() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // A "safe" user rule may only name folders under the home folder whose first component is spelled out.
 bool namesSpecificHomeFolder(const std::string& path) {
     if (!path.starts_with("~/")) return false;
@@ -93,8 +83,8 @@ std::string tidied(std::string_view path) {
 
 } // namespace
 
-Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
-    : home_(resolvedHome(home)), rules_(std::move(rules)) {
+Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::optional<std::string> unreadableUserRules)
+    : home_(resolvedHome(home)), rules_(std::move(rules)), unreadableUserRules_(std::move(unreadableUserRules)) {
     for (uint32_t i = 0; i < rules_.size(); ++i) {
         const Rule& rule = rules_[i];
         if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
@@ -109,10 +99,19 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home)
             if (path.starts_with("~/")) expanded = home_ + path.substr(1);
             else if (path == "~") expanded = home_;
             else expanded = path;
-            if (expanded.find('*') != std::string::npos) globs_.push_back(Glob{GlobPattern(expanded), i});
-            else exact_[GlobPattern::lowered(expanded)].push_back(i);
+            if (expanded.find('*') != std::string::npos) {
+                globs_.push_back(Glob{GlobPattern(expanded), i});
+            } else {
+                if (rule.tier == SafetyTier::protected_)
+                    (rule.keepInside ? protectedMarks_.keptPaths : protectedMarks_.paths).push_back(expanded);
+                exact_[GlobPattern::lowered(expanded)].push_back(i);
+            }
         }
-        for (const auto& name : rule.names) byName_[GlobPattern::lowered(name)].push_back(i);
+        for (const auto& name : rule.names) {
+            byName_[GlobPattern::lowered(name)].push_back(i);
+            if (rule.tier == SafetyTier::protected_)
+                (rule.keepInside ? protectedMarks_.keptNames : protectedMarks_.names).push_back(GlobPattern::lowered(name));
+        }
     }
 }
 
@@ -120,14 +119,24 @@ std::string Classifier::userRulesURL() { return UserFolders::dataFile("rules.jso
 
 Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const std::string& /*home*/) {
     LoadedRules result;
-    std::string text;
-    if (!readWholeFile(from, text)) return result;
-    auto document = RulesDocument::read(text);
+    SafeFile::Contents text = SafeFile::read(from, SafeFile::documentLimit);
+    if (text.missing) return result;
+    if (!text.bytes) {
+        result.unreadable = true;
+        result.problems.push_back(std::string(leafName(from)) + " can't be read (" + text.error + "), so none were loaded.");
+        return result;
+    }
+    auto document = RulesDocument::read(*text.bytes);
     if (!document) {
+        result.unreadable = true;
         result.problems.push_back(std::string(leafName(from)) + " isn't a valid list of rules, so none were loaded.");
         return result;
     }
     for (Rule& rule : *document) {
+        // "~/Important/" and "~/Work//Taxes" name the same folders as their plain forms, and queried paths
+        // are tidied the same way: a rule path written like that must still match.
+        for (auto& path : rule.paths)
+            if (needsTidying(path)) path = tidied(path);
         if (rule.paths.empty() && rule.names.empty()) {
             result.problems.push_back(rule.id + ": needs at least one path or name.");
             continue;
@@ -153,14 +162,18 @@ Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const
     return result;
 }
 
-std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, const std::vector<Rule>& userRules) {
+std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, const std::vector<Rule>& userRules,
+                                                      std::optional<std::string> unreadableUserRules) {
     std::vector<Rule> all = BuiltInRules::rules();
     all.insert(all.end(), userRules.begin(), userRules.end());
-    return std::make_shared<const Classifier>(std::move(all), home);
+    return std::make_shared<const Classifier>(std::move(all), home, std::move(unreadableUserRules));
 }
 
 std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& home) {
-    return standard(home, loadUserRules(userRulesURL(), home).rules);
+    LoadedRules loaded = loadUserRules(userRulesURL(), home);
+    std::optional<std::string> unreadable;
+    if (loaded.unreadable) unreadable = loaded.problems.empty() ? std::string("The rules file can't be read.") : loaded.problems.front();
+    return standard(home, loaded.rules, std::move(unreadable));
 }
 
 void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,

@@ -35,11 +35,25 @@ public:
     struct LoadedRules {
         std::vector<Rule> rules;
         std::vector<std::string> problems;
+        // True when the file exists but cannot be read or is not a rules document: its rules are missing,
+        // so nothing may be removed on the rules that are left (problems holds why).
+        bool unreadable = false;
+    };
+
+    // What protected rules name, for finding protected items below a folder in the index without walking
+    // the disk: lower-cased leaf names and home-expanded exact paths, those of keep-inside rules apart.
+    struct ProtectedMarks {
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        std::vector<std::string> keptNames;
+        std::vector<std::string> keptPaths;
     };
 
     // Builds the lookup tables. `home` is resolved once (links followed) when it exists, so a home reached
-    // through a symbolic link gives the same verdicts as its real location.
-    Classifier(std::vector<Rule> rules, const std::string& home);
+    // through a symbolic link gives the same verdicts as its real location. `unreadableUserRules`: the
+    // problem of a user rules file that exists but could not be read (see unreadableUserRules()).
+    Classifier(std::vector<Rule> rules, const std::string& home,
+               std::optional<std::string> unreadableUserRules = std::nullopt);
 
     Classifier(const Classifier&) = delete;
     Classifier& operator=(const Classifier&) = delete;
@@ -49,9 +63,16 @@ public:
     // Reads and checks a user rules file; `home` is not consulted (checks work on the "~/" form).
     static LoadedRules loadUserRules(const std::string& from, const std::string& home);
     // The built-in rules followed by the given user rules (which passed loadUserRules).
-    static std::shared_ptr<const Classifier> standard(const std::string& home, const std::vector<Rule>& userRules);
-    // standard() with the rules of the user's rules file; its problems are dropped.
+    static std::shared_ptr<const Classifier> standard(const std::string& home, const std::vector<Rule>& userRules,
+                                                      std::optional<std::string> unreadableUserRules = std::nullopt);
+    // standard() with the rules of the user's rules file; the problems of single rules are dropped, and a
+    // file that exists but cannot be read is remembered (unreadableUserRules()).
     static std::shared_ptr<const Classifier> withUserRules(const std::string& home);
+
+    // Set when the user's rules file exists but could not be read or parsed: the problem text. The
+    // cleaner then refuses every removal, since what those rules protect would read as removable.
+    const std::optional<std::string>& unreadableUserRules() const { return unreadableUserRules_; }
+    const ProtectedMarks& protectedMarks() const { return protectedMarks_; }
 
     const std::string& home() const { return home_; }
     const std::vector<Rule>& rules() const { return rules_; }
@@ -107,4 +128,6 @@ private:
     std::vector<Glob> globs_;
     std::vector<Rule> rules_;
     std::unordered_set<std::string> keepInsideLeafNames_;
+    ProtectedMarks protectedMarks_;
+    std::optional<std::string> unreadableUserRules_;
 };

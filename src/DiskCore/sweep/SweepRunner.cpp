@@ -1,13 +1,14 @@
 #include "sweep/SweepRunner.h"
 
 #include "index/Index.h"
+#include "platform/SafeFile.h"
 #include "util/UtcDate.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -52,14 +53,6 @@ bool nothingAt(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-// Every SQLite database file begins with this header; anything else is not an index.
-bool looksLikeDatabase(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char header[16] = {};
-    if (!file.read(header, sizeof header)) return false;
-    return std::memcmp(header, "SQLite format 3\0", sizeof header) == 0;
-}
-
 std::string lastComponent(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -76,8 +69,12 @@ SweepRunner::SweepRunner(std::string indexPath, std::string home, std::shared_pt
       openFileUsers(Cleaner::defaultOpenFileUsers) {}
 
 std::shared_ptr<Index> SweepRunner::openIndex() const {
-    struct stat status {};
-    if (::stat(indexPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !looksLikeDatabase(indexPath))
+    // A regular file (no link, no FIFO) that begins with SQLite's header; anything else is not an index.
+    SafeFile::Opened file = SafeFile::open(indexPath, SafeFile::unlimited);
+    if (!file) return nullptr;
+    char header[16] = {};
+    if (::pread(file.fd.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "SQLite format 3\0", sizeof header) != 0)
         return nullptr;
     try {
         return Index::open(indexPath, /*readOnly=*/false);
@@ -96,6 +93,9 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
     if (!index) throw SweepError::noIndex();
     const auto summary = index->summary();
     if (!summary || !snapshot.scanID || summary->started != *snapshot.scanID) throw SweepError::rescanned();
+    // Without the user's own rules, what they protect would read as safe: nothing is swept.
+    const auto rules = currentClassifier();
+    if (const auto& problem = rules->unreadableUserRules()) throw SweepError::rulesUnreadable(*problem);
 
     SweepResult result;
     std::set<int64_t> gone;
@@ -121,7 +121,7 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
         }
     }
 
-    Cleaner cleaner(index, currentClassifier(), home, auditLog, isAppRunning, runningApps, openFileUsers,
+    Cleaner cleaner(index, rules, home, auditLog, isAppRunning, runningApps, openFileUsers,
                     [](const std::vector<std::string>&) { return CommandResult{1, std::string(commandRefusal)}; });
     CleanupPlan plan = cleaner.plan(kept, UtcDate::now());
 

@@ -1,6 +1,7 @@
 #include "sweep/SweepSnapshot.h"
 
 #include "analysis/SuggestionReport.h"
+#include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
@@ -151,25 +152,6 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
         slice.items.push_back(std::move(*decoded));
     }
     return slice;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -348,9 +330,10 @@ std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && path == standardURL())
         source = UserFolders::dataFile("sweep.json");
-    auto bytes = readWholeFile(source);
-    if (!bytes) return std::nullopt;
-    auto snapshot = decoded(*bytes);
+    // Only a regular file of a sane size is read: a FIFO or a link to a device in its place reads as nothing.
+    auto contents = SafeFile::read(source, SafeFile::documentLimit);
+    if (!contents.bytes) return std::nullopt;
+    auto snapshot = decoded(*contents.bytes);
     if (!snapshot || snapshot->version >= 2) return std::nullopt;
     return snapshot;
 }

@@ -11,6 +11,9 @@ public:
     BreadcrumbFlowLayout(double horizontalSpacing, double verticalSpacing, QWidget* parent = nullptr);
     ~BreadcrumbFlowLayout() override;
 
+    double horizontalSpacing() const { return hSpacing_; }
+    double verticalSpacing() const { return vSpacing_; }
+
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
     QLayoutItem* itemAt(int index) const override;

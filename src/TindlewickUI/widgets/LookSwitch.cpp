@@ -10,9 +10,11 @@ namespace LookSwitch {
 void apply(bool calm) {
     Style::setCalm(calm);
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        for (QWidget* w : top->findChildren<QWidget*>()) w->updateGeometry();
         top->update();
-        for (QWidget* w : top->findChildren<QWidget*>()) w->update();
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            w->updateGeometry();
+            w->update();
+        }
     }
 }
 

@@ -16,7 +16,7 @@ const QString kKey = QStringLiteral("enable-animations");
 
 // The portal wraps values in one or two variants depending on its version.
 std::optional<bool> boolIn(QVariant v) {
-    for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
+    for (int depth = 0; depth < 3 && v.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         v = v.value<QDBusVariant>().variant();
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     return std::nullopt;
@@ -49,7 +49,7 @@ void Motion::watchPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
@@ -60,8 +60,9 @@ void Motion::watchPortal() {
     });
 }
 
-void Motion::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group == kGroup && key == kKey) setPortalValue(boolIn(QVariant::fromValue(value)));
+void Motion::portalSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == kGroup && args[1].toString() == kKey) setPortalValue(boolIn(args[2]));
 }
 
 void Motion::setPortalValue(std::optional<bool> enableAnimations) {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-class QDBusVariant;
+class QDBusMessage;
 
 // Whether animations are reduced. By default it follows the desktop's "enable-animations" setting
 // (org.gnome.desktop.interface) through the settings portal, live; without a portal motion is allowed.
@@ -21,7 +21,9 @@ signals:
     void changed(bool reduced);
 
 private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // SettingChanged(s group, s key, v value). Taken as a whole message: QtDBus refuses a slot with a
+    // QDBusVariant parameter until its own types are registered, which may not have happened yet.
+    void portalSettingChanged(const QDBusMessage& message);
 
 private:
     Motion();

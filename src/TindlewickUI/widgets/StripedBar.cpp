@@ -8,16 +8,51 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+// The one 33 ms timer of every animating bar; it runs only while at least one bar is registered.
+class StripeTicker {
+public:
+    static StripeTicker& instance() {
+        static StripeTicker ticker;
+        return ticker;
+    }
+    void add(StripedBar* bar) {
+        bars_.insert(bar);
+        if (!timer_.isActive()) timer_.start();
+    }
+    void remove(StripedBar* bar) {
+        bars_.remove(bar);
+        if (bars_.isEmpty()) timer_.stop();
+    }
+
+private:
+    StripeTicker() {
+        timer_.setInterval(33);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (StripedBar* bar : std::as_const(bars_)) bar->update();
+        });
+    }
+    QTimer timer_;
+    QSet<StripedBar*> bars_;
+};
+
+} // namespace
 
 StripedBar::StripedBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    timer_.setInterval(33);
-    connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(Motion::instance(), &Motion::changed, this, [this] {
         updateTimer();
         update();
     });
+}
+
+StripedBar::~StripedBar() {
+    if (animating_) StripeTicker::instance().remove(this);
 }
 
 void StripedBar::showEvent(QShowEvent* event) {
@@ -32,8 +67,12 @@ void StripedBar::hideEvent(QHideEvent* event) {
 
 void StripedBar::updateTimer() {
     const bool run = isVisible() && !Motion::reduced();
-    if (run && !timer_.isActive()) timer_.start();
-    if (!run) timer_.stop();
+    if (run == animating_) return;
+    animating_ = run;
+    if (run)
+        StripeTicker::instance().add(this);
+    else
+        StripeTicker::instance().remove(this);
 }
 
 void StripedBar::paintFrame(QPainter& p, double offset) const {

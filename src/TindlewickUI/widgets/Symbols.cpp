@@ -26,28 +26,14 @@ QPainterPath stroked(const QPainterPath& path, double width) {
 }
 
 // Marks in a unit square.
-QPainterPath checkMark() {
+QPainterPath polyline(std::initializer_list<QPointF> points) {
     QPainterPath p;
-    p.moveTo(0.18, 0.54);
-    p.lineTo(0.41, 0.76);
-    p.lineTo(0.83, 0.27);
+    p.addPolygon(QPolygonF(QList<QPointF>(points)));
     return p;
 }
-
-QPainterPath chevron() {
-    QPainterPath p;
-    p.moveTo(0.18, 0.36);
-    p.lineTo(0.5, 0.66);
-    p.lineTo(0.82, 0.36);
-    return p;
-}
-
-QPainterPath minusMark() {
-    QPainterPath p;
-    p.moveTo(0.27, 0.5);
-    p.lineTo(0.73, 0.5);
-    return p;
-}
+QPainterPath checkMark() { return polyline({{0.18, 0.54}, {0.41, 0.76}, {0.83, 0.27}}); }
+QPainterPath chevron() { return polyline({{0.18, 0.36}, {0.5, 0.66}, {0.82, 0.36}}); }
+QPainterPath minusMark() { return polyline({{0.27, 0.5}, {0.73, 0.5}}); }
 
 // A glyph mark: a stroked outline plus solid parts (already in unit coordinates).
 struct Mark {

@@ -199,6 +199,14 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
                          r.path = "/home/me/a b";
                          trash.writeInfo("enc", "/home/me/a%20b");
                      }), true});
+    cases.push_back({"information file written at another time",
+                     with(trashed("later"), [&](auto& r) {
+                         trash.writeInfo("later", r.path, FakeTrash::deletionDate(static_cast<std::time_t>(r.date) + 60));
+                     }), false});
+    cases.push_back({"information file a few seconds off",
+                     with(trashed("near"), [&](auto& r) {
+                         trash.writeInfo("near", r.path, FakeTrash::deletionDate(static_cast<std::time_t>(r.date) - 3));
+                     }), true});
     cases.push_back({"failed", with(trashed("failed"), [](auto& r) { r.status = "failed"; }), false});
     cases.push_back({"skipped", with(trashed("skipped"), [](auto& r) { r.status = "skipped"; }), false});
     for (const char* method : {"delete", "command", "none"})
@@ -217,6 +225,18 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
     });
     cases.push_back({"restored", undone, false});
     cases.push_back({"restore record", restore, false});
+
+    // A purge record for the location ends the clean record before it, even with the same inode there.
+    AuditRecord purgedOnce = trashed("purgedonce");
+    AuditRecord purge = with(purgedOnce, [&](auto& r) {
+        r.id = Uuid::random();
+        r.batch = Uuid::random();
+        r.kind = "purge";
+        r.method = "purge";
+        r.trashedInode.reset();
+    });
+    cases.push_back({"purged", purgedOnce, false});
+    cases.push_back({"purge record of it", purge, false});
 
     // Two records for one location in different letter case: only the later one. The earlier
     // record's batch A asks for nothing, since the location's latest record belongs to batch B.

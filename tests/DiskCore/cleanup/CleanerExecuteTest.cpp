@@ -258,9 +258,13 @@ TEST(CleanerExecute, RemovesALinkAsALinkAndNeverWhatItPointsTo) {
     fs::create_directory_symlink(h + "/Documents", h + "/.cache/swap");
 
     CleanupReport report = c.execute(plan, RemovalMode::trash, false);
-    EXPECT_EQ(pathsOf(report),
-              (std::vector<std::string>{h + "/junk/docs", h + "/.cache/app/blob", h + "/.cache/app/docs"}));
-    for (const auto& o : report.outcomes) EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+    // The swapped folder is no longer the one that was checked: it says so instead of vanishing silently.
+    EXPECT_EQ(pathsOf(report), (std::vector<std::string>{h + "/junk/docs", h + "/.cache/app/blob",
+                                                          h + "/.cache/app/docs", h + "/.cache/swap"}));
+    for (size_t i = 0; i < 3 && i < report.outcomes.size(); ++i)
+        EXPECT_EQ(report.outcomes[i].status, CleanupOutcome::Status::done()) << report.outcomes[i].path;
+    ASSERT_EQ(report.outcomes.size(), 4u);
+    EXPECT_EQ(report.outcomes[3].status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
     EXPECT_FALSE(exists(h + "/junk/docs"));
     EXPECT_FALSE(exists(h + "/.cache/app/docs"));
     EXPECT_TRUE(fs::is_symlink(*report.outcomes[0].trashedTo));

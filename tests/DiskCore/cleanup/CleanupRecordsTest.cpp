@@ -65,7 +65,8 @@ TEST(CleanupRecords, ReportTotalsFailuresAndStaleIndex) {
     CleanupReport report{Uuid::random(), RemovalMode::trash, false,
                          {outcome(100, "trash", S::done(), /*indexUpdated=*/false), outcome(40, "delete", S::done()),
                           outcome(0, "command", S::done()), outcome(0, "trash", S::failed("Permission denied")),
-                          outcome(7, "none", S::skipped("Protected"))}};
+                          outcome(7, "none", S::skipped("Protected"))},
+                         std::nullopt};
     EXPECT_EQ(report.succeededBytes(), 140u);
     EXPECT_TRUE(report.indexStale());
     ASSERT_EQ(report.failures().size(), 1u);
@@ -73,7 +74,8 @@ TEST(CleanupRecords, ReportTotalsFailuresAndStaleIndex) {
     EXPECT_NE(report.outcomes[0].id, report.outcomes[1].id);
 
     CleanupReport dryRun{Uuid::random(), RemovalMode::permanent, true,
-                         {outcome(100, "delete", S::skipped("Dry run")), outcome(0, "command", S::skipped("Dry run: would run x"))}};
+                         {outcome(100, "delete", S::skipped("Dry run")), outcome(0, "command", S::skipped("Dry run: would run x"))},
+                         std::nullopt};
     EXPECT_EQ(dryRun.succeededBytes(), 0u);
     EXPECT_FALSE(dryRun.indexStale());
     EXPECT_TRUE(dryRun.failures().empty());

@@ -1,3 +1,4 @@
+#include "FakeTrash.h"
 #include "TempDir.h"
 #include "platform/Trash.h"
 #include "cleanup/TrashedItems.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -159,32 +161,62 @@ TEST(TrashedItems, PurgesOnceAndRecordsIt) {
 }
 
 TEST(TrashedItems, TouchesNothingOutsideATrash) {
+    // Laid out like a Trash folder, but not one: the records may have been damaged. The second is even
+    // named like a Trash, but only one at the top of a mounted file system is.
+    for (const std::string& folder : {std::string("Documents"), "Documents/.Trash-" + std::to_string(::getuid())}) {
+        SCOPED_TRACE(folder);
+        TempDir dir;
+        AuditLog log(dir / "audit.jsonl");
+        dir.mkdir(folder + "/files");
+        dir.mkdir(folder + "/info");
+        const std::string victim = dir.write(folder + "/files/thesis.tex", 50);
+        const std::time_t now = std::time(nullptr);
+        std::ofstream(dir / (folder + "/info/thesis.tex.trashinfo"))
+            << "[Trash Info]\nPath=/home/me/thesis.tex\nDeletionDate=" << FakeTrash::deletionDate(now) << "\n";
+        AuditRecord r;
+        r.date = static_cast<double>(now);
+        r.id = Uuid::random();
+        r.batch = Uuid::random();
+        r.kind = "clean";
+        r.path = "/home/me/thesis.tex";
+        r.trashedTo = victim;
+        r.bytes = 50;
+        r.method = "trash";
+        r.tier = "safe";
+        r.status = "done";
+        log.append({r});
+        ASSERT_EQ(log.restorable().size(), 1u);
+        EXPECT_FALSE(Trash::isInsideTrash(victim));
+
+        auto purged = TrashedItems::purge(log);
+        EXPECT_EQ(purged.removed, 0);
+        EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+        auto restored = TrashedItems::restore(log, std::nullopt);
+        EXPECT_EQ(restored.restored, 0);
+        EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
+        EXPECT_TRUE(present(victim));
+        EXPECT_EQ(log.records().size(), 1u);
+    }
+}
+
+// A purge ends an item's life: a file trashed by hand later at the same place, with the same inode number
+// (kept alive here by a second link, as a file system reusing the number would give it) and naming the
+// same original, is never purged by the old record.
+TEST(TrashedItems, APurgedItemsRecordNeverPurgesALaterFile) {
     TempDir dir;
     AuditLog log(dir / "audit.jsonl");
-    // Laid out like a Trash folder, but not one: the records may have been damaged.
-    dir.mkdir("Documents/files");
-    dir.mkdir("Documents/info");
-    const std::string victim = dir.write("Documents/files/thesis.tex", 50);
-    std::ofstream(dir / "Documents/info/thesis.tex.trashinfo") << "[Trash Info]\nPath=/home/me/thesis.tex\n";
-    AuditRecord r;
-    r.id = Uuid::random();
-    r.batch = Uuid::random();
-    r.kind = "clean";
-    r.path = "/home/me/thesis.tex";
-    r.trashedTo = victim;
-    r.bytes = 50;
-    r.method = "trash";
-    r.tier = "safe";
-    r.status = "done";
-    log.append({r});
-    ASSERT_EQ(log.restorable().size(), 1u);
+    const std::string a = dir.write("a.txt", 10);
+    AuditRecord record = cleanToTrash(a, Uuid::random(), 10);
+    log.append({record});
+    const std::string trashed = *record.trashedTo;
+    fs::create_hard_link(trashed, dir / "same-inode");
+    ASSERT_EQ(TrashedItems::purge(log).removed, 1);
 
-    auto purged = TrashedItems::purge(log);
-    EXPECT_EQ(purged.removed, 0);
-    EXPECT_EQ(purged.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-    auto restored = TrashedItems::restore(log, std::nullopt);
-    EXPECT_EQ(restored.restored, 0);
-    EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-    EXPECT_TRUE(present(victim));
-    EXPECT_EQ(log.records().size(), 1u);
+    fs::rename(dir / "same-inode", trashed);
+    std::ofstream(*Trash::infoFileFor(trashed)) << "[Trash Info]\nPath=" << a << "\nDeletionDate=" << FakeTrash::deletionDate() << "\n";
+    ASSERT_EQ(AuditLog::inode(trashed), record.trashedInode);
+    EXPECT_TRUE(log.restorable().empty());
+    EXPECT_EQ(TrashedItems::purge(log), PurgeResult{});
+    EXPECT_EQ(TrashedItems::restore(log, std::nullopt).restored, 0);
+    EXPECT_TRUE(present(trashed));
 }

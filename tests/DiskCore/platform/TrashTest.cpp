@@ -75,6 +75,8 @@ TEST(Trash, RefusesNamesThatAreNotUtf8) {
 }
 
 TEST(Trash, InsideATrashIsAMatterOfShape) {
+    // The mount points, given: "/" and a stick at /media/usb.
+    const std::vector<std::string> mounts = {"/", "/media/usb"};
     const std::string uid = std::to_string(::getuid());
     const std::string home = UserFolders::dataHome() + "/Trash";
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -86,6 +88,10 @@ TEST(Trash, InsideATrashIsAMatterOfShape) {
         {"/media/usb/.Trash-" + uid + "9/files/a", false},
         {"/media/usb/.Trash/" + uid + "9/files/a", false},
         {"/media/usb/.Trash/files/a", false},
+        // Shaped like a Trash, but not at the top of a mounted file system.
+        {"/media/usb/Documents/.Trash-" + uid + "/files/a", false},
+        {"/home/me/Documents/.Trash/" + uid + "/files/a", false},
+        {"/media/.Trash-" + uid + "/files/a", false},
         {"/home/me/.Trash/../Documents", false},
         {home + "/files/../../../Documents", false},
         {home + "/files/./a", false},
@@ -99,7 +105,7 @@ TEST(Trash, InsideATrashIsAMatterOfShape) {
         {"/home/me/Documents", false},
         {"", false},
     };
-    for (const auto& [path, inside] : cases) EXPECT_EQ(Trash::isInsideTrash(path), inside) << path;
+    for (const auto& [path, inside] : cases) EXPECT_EQ(Trash::isInsideTrash(path, mounts), inside) << path;
 }
 
 TEST(Trash, ReadsPlainAndPercentEncodedAndRelativeOrigins) {
@@ -193,7 +199,7 @@ TEST(Trash, SizesAndEmptiesItsFolders) {
 
     TempDir other;
     other.write("files/precious", 3);
-    auto result = Trash::empty({trash.folder(), other.path()});
+    auto result = Trash::emptyAll({trash.folder(), other.path()}, {dir.path()});
     EXPECT_EQ(result.removed, 2);
     EXPECT_EQ(result.bytes, size);
     ASSERT_EQ(result.failed.size(), 1u);
@@ -211,4 +217,46 @@ TEST(Trash, ListsTheHomeTrashOnceItExists) {
     auto folders = Trash::userTrashFolders();
     ASSERT_FALSE(folders.empty());
     EXPECT_EQ(folders.front(), Trash::homeTrash());
+}
+
+// A name holding a line feed is written percent-encoded, so its .trashinfo still names it and it can
+// go back.
+TEST(Trash, ANameWithALineFeedIsTrashedAndRestored) {
+    TempDir dir;
+    const std::string original = dir.write("two\nlines 50%.txt", 12);
+    auto moved = Trash::moveToTrash(original);
+    ASSERT_TRUE(moved.ok) << moved.error;
+    std::ifstream info(*Trash::infoFileFor(moved.trashedTo));
+    std::string header, path, date, extra;
+    std::getline(info, header);
+    std::getline(info, path);
+    std::getline(info, date);
+    EXPECT_EQ(header, "[Trash Info]");
+    EXPECT_NE(path.find("two%0Alines%2050%25.txt"), std::string::npos) << path;
+    EXPECT_EQ(date.rfind("DeletionDate=", 0), 0u);
+    EXPECT_FALSE(std::getline(info, extra));
+    EXPECT_EQ(Trash::originalPath(moved.trashedTo), original);
+    EXPECT_TRUE(Trash::info(moved.trashedTo).deletedNear(moved.deletedAt, 0));
+    EXPECT_EQ(moved.inode, inodeOf(moved.trashedTo));
+
+    ASSERT_EQ(Trash::restore(moved.trashedTo, original).status, Trash::RestoreStatus::done);
+    EXPECT_TRUE(present(original));
+    EXPECT_FALSE(present(moved.trashedTo));
+}
+
+// A dangling link goes to the Trash as itself; a folder reached through a link does not go at all.
+TEST(Trash, MovesLinksAsLinksAndNeverThroughThem) {
+    TempDir dir;
+    const std::string dangling = dir / "dangling";
+    fs::create_symlink(dir / "no-such-target", dangling);
+    auto moved = Trash::moveToTrash(dangling);
+    ASSERT_TRUE(moved.ok) << moved.error;
+    EXPECT_TRUE(fs::is_symlink(moved.trashedTo));
+
+    const std::string kept = dir.write("real/kept.txt", 3);
+    fs::create_directory_symlink(dir / "real", dir / "via");
+    auto refused = Trash::moveToTrash(dir / "via/kept.txt");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.errorNumber, ELOOP);
+    EXPECT_TRUE(present(kept));
 }

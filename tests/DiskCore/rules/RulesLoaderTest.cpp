@@ -127,9 +127,7 @@ TEST(RulesLoader, ChecksAndProblemTexts) {
     auto missing = Classifier::loadUserRules(dir / "nothing.json", "/home/me");
     EXPECT_TRUE(missing.rules.empty());
     EXPECT_TRUE(missing.problems.empty());
-    auto folder = Classifier::loadUserRules(dir.path(), "/home/me");
-    EXPECT_TRUE(folder.rules.empty());
-    EXPECT_TRUE(folder.problems.empty());
+    EXPECT_FALSE(missing.unreadable);
 }
 
 TEST(RulesLoader, RewritesAcceptedRules) {
@@ -251,4 +249,27 @@ TEST(BuiltInRules, InvariantsOfTheCommonList) {
                                                 "local state", "local storage", "session storage", "indexeddb",
                                                 "web data", "web data-journal", "network", "databases",
                                                 "httpstorages", "token", "stored_tokens"}));
+}
+
+// "~/Important/" and "~/Work//Taxes" name the same folders as their plain forms: the files they protect
+// must read as protected, not as review.
+TEST(RulesLoader, RulePathsAreTidiedAsQueriedPathsAre) {
+    TempDir dir;
+    const std::string file = dir / "rules.json";
+    writeFile(file, "[" + rule("important", "protected", R"("paths":["~/Important/","~/Work//Taxes","~//Keep//"])") +
+                        "," + rule("cache", "safe", R"("paths":["~/.cache//tool/"])") + "]");
+    auto loaded = Classifier::loadUserRules(file, "/home/me");
+    EXPECT_TRUE(loaded.problems.empty());
+    ASSERT_EQ(loaded.rules.size(), 2u);
+    EXPECT_EQ(loaded.rules[0].paths, (std::vector<std::string>{"~/Important", "~/Work/Taxes", "~/Keep"}));
+    EXPECT_EQ(loaded.rules[1].paths, (std::vector<std::string>{"~/.cache/tool"}));
+
+    auto classifier = Classifier::standard(dir.path(), loaded.rules);
+    for (const char* path : {"/Important", "/Important/letter.pdf", "/Work/Taxes/2024.pdf", "/Keep/x"}) {
+        Classification c = classifier->classify(dir.path() + path);
+        EXPECT_EQ(c.tier, SafetyTier::protected_) << path;
+        ASSERT_TRUE(c.rule) << path;
+        EXPECT_EQ(c.rule->id, "user:important") << path;
+    }
+    EXPECT_EQ(classifier->classify(dir.path() + "/.cache/tool/blob").tier, SafetyTier::safe);
 }

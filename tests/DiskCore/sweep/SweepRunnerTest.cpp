@@ -378,3 +378,24 @@ TEST(SweepRunnerFriendly, PhrasesForCleanerTexts) {
     };
     for (const auto& [text, phrase] : cases) EXPECT_EQ(SweepRunner::friendly(text), phrase) << text;
 }
+
+// A rules file that exists but can't be read stops the sweep before anything is planned: the user's own
+// rules might protect what the built-in rules call safe.
+TEST_F(SweepRunnerTest, ABrokenRulesFileStopsTheSweep) {
+    auto r = runner();
+    r.classifier = nullptr; // built from the rules file, as the helper does
+    const std::string rulesFile = Classifier::userRulesURL();
+    fs::create_directories(fs::path(rulesFile).parent_path());
+    std::ofstream(rulesFile) << R"([{"id": "keep-junk", "name": "Junk I keep", "tier": "protected", "paths": ["~/junk"]})";
+    const auto s = snapshot({slice("Junk", {item("junk")})});
+    try {
+        r.sweep(s.slices, s);
+        ADD_FAILURE() << "the sweep ran";
+    } catch (const SweepError& error) {
+        EXPECT_EQ(error.kind(), SweepError::Kind::rulesUnreadable);
+        EXPECT_EQ(error.problem(), "rules.json isn't a valid list of rules, so none were loaded.");
+    }
+    fs::remove(rulesFile);
+    EXPECT_TRUE(exists(home + "/junk/a.tmp"));
+    EXPECT_TRUE(audit->records().empty());
+}

@@ -93,9 +93,8 @@ KitGallery::KitGallery(QWidget* parent) : QWidget(parent) {
     disabled->setEnabled(false);
     auto* compactDisabled = new BrutalButton(QStringLiteral("Compact disabled"), Ink::Name::mint, std::nullopt, true);
     compactDisabled->setEnabled(false);
-    auto* focused = new BrutalButton(QStringLiteral("Focused"), Ink::Name::cyan);
-    focused->setFocus(Qt::TabFocusReason);
-    page->addLayout(row({new BrutalButton(QStringLiteral("Review and clean")), pressed, disabled, focused,
+    focused_ = new BrutalButton(QStringLiteral("Focused"), Ink::Name::cyan);
+    page->addLayout(row({new BrutalButton(QStringLiteral("Review and clean")), pressed, disabled, focused_,
                          new BrutalButton(QStringLiteral("On black"), Ink::Name::black),
                          new BrutalButton(QStringLiteral("Blue text"), Ink::Name::paper, InkRef(Ink::Name::blue))}));
     page->addLayout(row({new BrutalButton(QStringLiteral("Compact"), Ink::Name::mint, std::nullopt, true),
@@ -172,6 +171,8 @@ KitGallery::KitGallery(QWidget* parent) : QWidget(parent) {
     page->addLayout(lower);
     page->addStretch(1);
 }
+
+void KitGallery::focusSample() { focused_->setFocus(Qt::TabFocusReason); }
 
 void KitGallery::updateSwitchText() {
     lookSwitch_->setText(Style::calm() ? QStringLiteral("Switch to lively look") : QStringLiteral("Switch to calm look"));

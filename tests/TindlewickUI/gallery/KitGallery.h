@@ -11,6 +11,8 @@ public:
     explicit KitGallery(QWidget* parent = nullptr);
 
     BrutalButton* lookSwitch() const { return lookSwitch_; }
+    // Gives the keyboard focus to the button that shows it (once the window is active).
+    void focusSample();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -19,4 +21,5 @@ private:
     void updateSwitchText();
 
     BrutalButton* lookSwitch_;
+    BrutalButton* focused_;
 };

@@ -4,7 +4,6 @@
 #include "KitGallery.h"
 
 #include "core/Style.h"
-#include "widgets/Typeface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +41,6 @@ int main(int argc, char** argv) {
     clock.start();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    Style::setOwnSuite("com.tindlewick.kitgallery");
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--calm"))) Style::setCalm(true);
     if (args.contains(QStringLiteral("--lively"))) Style::setCalm(false);
@@ -51,5 +49,6 @@ int main(int argc, char** argv) {
     FirstPaint first(clock);
     if (args.contains(QStringLiteral("--first-frame"))) gallery.installEventFilter(&first);
     gallery.show();
+    gallery.focusSample();
     return app.exec();
 }

@@ -17,6 +17,9 @@ TEST(KitGallery, WritesBothLooks) {
     gallery.resize(gallery.sizeHint());
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    gallery.activateWindow();  // so the focused button shows its focus
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&gallery));
+    gallery.focusSample();
 
     const QImage lively = gallery.grab().toImage();
     ASSERT_TRUE(lively.save(QString::fromStdString(screenshotPath("kit-gallery-lively.png"))));

@@ -18,6 +18,7 @@
 #include "Screenshots.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -259,6 +260,20 @@ TEST_F(Kit, MotionOverrideIsAnnounced) {
 TEST_F(Kit, TypefacesUseTheInstalledFamilies) {
     EXPECT_EQ(Typeface::heavy(13).pixelSize(), 13);
     EXPECT_EQ(Typeface::display(17).weight(), QFont::Black);
-    for (const QFont& f : {Typeface::heavy(11), Typeface::body(12), Typeface::light(12)})
-        EXPECT_TRUE(f.family() == QStringLiteral("Lato") || f.family() == QStringLiteral("DejaVu Sans"));
+    // The installed faces resolve to the named weights (the packages are part of the build's setup).
+    const struct {
+        QFont font;
+        const char* family;
+        const char* style;
+    } faces[] = {
+        {Typeface::display(17), "League Spartan", "Black"},
+        {Typeface::heavy(11), "Lato", "Heavy"},
+        {Typeface::body(12), "Lato", "Semibold"},
+        {Typeface::light(12), "Lato", "Medium"},
+    };
+    for (const auto& f : faces) {
+        const QFontInfo info(f.font);
+        EXPECT_EQ(info.family(), QString::fromUtf8(f.family));
+        EXPECT_EQ(info.styleName(), QString::fromUtf8(f.style)) << f.family;
+    }
 }
