@@ -67,8 +67,8 @@ void AppModel::setCalm(bool calm) {
 }
 
 void AppModel::setQuickSweepOffered(bool offered) {
-    assign(&AppState::quickSweepOffered, offered, Field::quickSweepOffered);
     services_.preferences->setBool("quickSweepOffered", offered);
+    assign(&AppState::quickSweepOffered, offered, Field::quickSweepOffered);
 }
 
 void AppModel::setShowReconciliation(bool show) {

@@ -129,13 +129,16 @@ void AppModel::scheduleSearch() {
                 state_.searchKind.kind()};
     runner_->afterDelay(searchDelay, [self = QPointer<AppModel>(this), ticket, query = std::move(query)] {
         if (!self || !self->searchRequest_.isNewest(ticket)) return;
-        std::shared_ptr<TaskRunner> runner = self->runner_;
-        runner->background(TaskPriority::userInitiated, [runner, self, ticket, query] {
+        // Weak: a job waiting in the runner must not keep the runner alive.
+        std::weak_ptr<TaskRunner> weakRunner = self->runner_;
+        self->runner_->background(TaskPriority::userInitiated, [weakRunner, self, ticket, query] {
             std::vector<SearchHit> hits;
             for (EntryInfo& entry : query.index->search(query.name, query.floor, query.kind, searchLimit)) {
                 std::string path = query.index->path(entry.id);
                 hits.push_back({std::move(entry), std::move(path)});
             }
+            const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+            if (!runner) return;
             runner->toMain([self, ticket, hits = std::move(hits)]() mutable {
                 if (!self || !self->searchRequest_.isNewest(ticket)) return;
                 self->assign(&AppState::searchHits, std::move(hits), Field::searchHits);

@@ -42,7 +42,7 @@ double AppModel::breathingRoom() const {
 
 void AppModel::refreshProgress() {
     const ProgressStats stats =
-        Progression::stats(services_.auditLog()->records(), state_.ranDuplicates, state_.hasFullDiskAccess);
+        Progression::stats(*services_.auditLog(), state_.ranDuplicates, state_.hasFullDiskAccess);
     assign(&AppState::cleanedBytes, stats.cleanedBytes, Field::cleanedBytes);
     std::set<BadgeID> earnedNow = Achievements::earned(stats);
 
@@ -57,6 +57,9 @@ void AppModel::refreshProgress() {
 
     nlohmann::json list = nlohmann::json::array();
     for (BadgeID id : earnedNow) list.push_back(rawValue(id));
-    services_.preferences->setString(badgesKey, list.dump());
+    // Rewriting the same text changes nothing but costs a write every few seconds.
+    std::string text = list.dump();
+    const auto* storedText = stored ? std::get_if<std::string>(&*stored) : nullptr;
+    if (!storedText || *storedText != text) services_.preferences->setString(badgesKey, text);
     assign(&AppState::earned, std::move(earnedNow), Field::earned);
 }

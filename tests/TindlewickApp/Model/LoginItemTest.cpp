@@ -62,14 +62,17 @@ TEST_F(LoginItemTest, TurningOnWritesTheEntryOnceAndLaunchesTheHelperUnlessItRun
     EXPECT_EQ(LoginItem::status(env), LoginItem::Status::enabled);
     EXPECT_EQ(launched, std::vector<std::string>{env.applicationDir + "/tindlewick-sweep"});
 
-    // Already on: the entry is left as it is; a running helper is not started again.
+    // Already on: the entry is left as it is and the helper started again; a running one is not.
     writeEntry(fileText(entry()) + "# kept\n");
+    LoginItem::setEnabled(true, env);
+    EXPECT_NE(fileText(entry()).find("# kept"), std::string::npos);
+    EXPECT_EQ(launched.size(), 2u);
     helperRunning = true;
     LoginItem::setEnabled(true, env);
     EXPECT_NE(fileText(entry()).find("# kept"), std::string::npos);
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched.size(), 2u);
     EXPECT_TRUE(LoginItem::launchHelperImmediately(env));
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched.size(), 2u);
 }
 
 TEST_F(LoginItemTest, AnEnabledEntryForAnotherHelperIsRewritten) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// Reaches the model's private state where a test must put something in place that a later issue's
-// operation would (an installed index).
+// Reaches the model's private state where a test must put something in place that another operation
+// would (an installed index).
 struct AppModelTestAccess {
     static void setIndex(AppModel& model, std::shared_ptr<Index> index) { model.state_.index = std::move(index); }
 };
