@@ -74,21 +74,11 @@ private:
     double longest_ = 0;
 };
 
-std::vector<int> fieldsSeen;
 bool spinUntil(const std::function<bool()>& done, int seconds) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < seconds * 1000LL) {
-        fieldsSeen.clear();
-        const auto t = Clock::now();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double ms = msBetween(t, Clock::now());
-        if (ms > 20 && getenv("BENCH_DEBUG")) {
-            std::fprintf(stderr, "slow %.1f ms:", ms);
-            for (int f : fieldsSeen) std::fprintf(stderr, " %d", f);
-            std::fprintf(stderr, "\n");
-        }
-    }
+    // Sleeps until something arrives (the heartbeat at the latest), as the program's own loop does.
+    while (!done() && timer.elapsed() < seconds * 1000LL) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -105,7 +95,6 @@ int stall(int argc, char** argv, const std::string& tree) {
     int progressReports = 0;
     QObject::connect(&model, &AppModel::changed, [&](AppState::Field f) {
         if (f == AppState::Field::progress) ++progressReports;
-        fieldsSeen.push_back(static_cast<int>(f));
     });
 
     Heartbeat heartbeat;
