@@ -60,18 +60,25 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            longest_ = std::max(longest_, msBetween(last_, now));
+            const double gap = msBetween(last_, now);
+            longest_ = std::max(longest_, gap);
+            if (gap > 50) ++over50_;
+            ++ticks_;
             last_ = now;
         });
         last_ = Clock::now();
         timer_.start(10);
     }
     double longest() const { return longest_; }
+    int over50() const { return over50_; }
+    int ticks() const { return ticks_; }
 
 private:
     QTimer timer_;
     Clock::time_point last_;
     double longest_ = 0;
+    int over50_ = 0;
+    int ticks_ = 0;
 };
 
 bool spinUntil(const std::function<bool()>& done, int seconds) {
@@ -119,7 +126,8 @@ int stall(int argc, char** argv, const std::string& tree) {
     std::printf("index_entries %llu\nscan_seconds %.2f\nanalyses_seconds %.2f\nprogress_reports %d\n",
                 static_cast<unsigned long long>(model.state().summary ? model.state().summary->entryCount : 0),
                 msBetween(start, scanned) / 1000, msBetween(scanned, end) / 1000, progressReports);
-    std::printf("longest_gui_gap_ms %.1f\n", heartbeat.longest());
+    std::printf("longest_gui_gap_ms %.1f\nheartbeats %d\ngaps_over_50_ms %d\n", heartbeat.longest(), heartbeat.ticks(),
+                heartbeat.over50());
     std::fflush(stdout);
     std::quick_exit(analysed ? 0 : 1);
 }
