@@ -1,11 +1,9 @@
 // One user's way through a cleanup, headless, with the real runner, scanner, checks, audit log and Trash:
 // scan, tick the safe things, plan, move them to the Trash, look at the history, put them back, scan and
 // clean again, purge, then empty the whole Trash.
-#include "ModelFixture.h"
+#include "CleanupFixture.h"
 
 #include "core/QtTaskRunner.h"
-#include "platform/Trash.h"
-#include "platform/UserFolders.h"
 #include "sweep/SweepSnapshot.h"
 
 #include <QCoreApplication>
@@ -49,28 +47,17 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-std::vector<std::string> trashFiles() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(Trash::homeTrash() + "/files", ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
-class AppModelEndToEnd : public ModelFixture {
+class AppModelEndToEnd : public CleanupFixture {
 protected:
-    std::string home = dir / "home";
-
     std::unique_ptr<AppModel> makeRealModel() {
         AppServices s = services();
         // The real scanner, on the private home instead of "/".
         s.scan = [this](const ScanOptions& options, const std::string& indexPath,
                         DiskScanner::ProgressFunction onProgress) {
             ScanOptions here = options;
-            here.root = home;
+            here.root = homePath;
             here.excluded.clear();
             here.enteredMounts = std::vector<std::string>{};
             return DiskScanner::scanResilient(here, indexPath, std::move(onProgress));
@@ -78,14 +65,6 @@ protected:
         // Only the private Trash is ever emptied here.
         s.hook.emptyTrash = [] { return Trash::emptyAll({Trash::homeTrash()}, Trash::mountPoints()); };
         return std::make_unique<AppModel>(std::move(s), std::make_shared<QtTaskRunner>());
-    }
-
-    std::optional<Suggestion> suggestion(const AppModel& model, const std::string& path) {
-        if (!model.state().report) return std::nullopt;
-        for (const auto& g : model.state().report->groups)
-            for (const auto& s : g.items)
-                if (s.path == path) return s;
-        return std::nullopt;
     }
 
     void scanAndAnalyse(AppModel& model) {
@@ -105,7 +84,7 @@ protected:
 };
 
 TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
-    const std::string pip = home + "/.cache/pip", models = home + "/.cache/models";
+    const std::string pip = homePath + "/.cache/pip", models = homePath + "/.cache/models";
     allocate(pip + "/a.whl", megabytes30);
     allocate(pip + "/b.whl", megabytes30);
     allocate(models + "/weights.bin", 2 * megabytes30);
@@ -123,7 +102,7 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     const CleanupSession session = *model->state().session;
     ASSERT_EQ(session.plan.items.size(), 1u);
     EXPECT_EQ(session.plan.items[0].path, pip);
-    EXPECT_EQ(trashFiles(), (std::vector<std::string>{"a.whl", "b.whl"}));
+    EXPECT_EQ(trashed(), (std::vector<std::string>{"a.whl", "b.whl"}));
     for (const char* name : {"a.whl", "b.whl"})
         EXPECT_TRUE(std::filesystem::exists(Trash::homeTrash() + "/info/" + name + ".trashinfo"));
     EXPECT_FALSE(suggestion(*model, pip));
@@ -150,18 +129,18 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_TRUE(startsWithItsName(pip + "/a.whl"));
     EXPECT_TRUE(startsWithItsName(pip + "/b.whl"));
     EXPECT_TRUE(model->state().needsRescan);
-    EXPECT_TRUE(trashFiles().empty());
+    EXPECT_TRUE(trashed().empty());
 
     scanAndAnalyse(*model);
     model->setSession(std::nullopt); // the sheet closed
     cleanSafe(*model);
-    EXPECT_EQ(trashFiles(), (std::vector<std::string>{"a.whl", "b.whl"}));
+    EXPECT_EQ(trashed(), (std::vector<std::string>{"a.whl", "b.whl"}));
 
     model->purgeOurTrash();
     ASSERT_TRUE(waitFor([&] { return model->state().purgeMessage.has_value(); }));
     EXPECT_TRUE(model->state().purgeMessage->starts_with("Deleted ")) << *model->state().purgeMessage;
     EXPECT_TRUE(model->state().purgeMessage->ends_with(" from the Trash.")) << *model->state().purgeMessage;
-    EXPECT_TRUE(trashFiles().empty());
+    EXPECT_TRUE(trashed().empty());
     EXPECT_EQ(model->state().trashBytes, 0u);
     EXPECT_TRUE(model->state().earned.contains(BadgeID::firstClean));
     EXPECT_TRUE(model->state().earned.contains(BadgeID::undoHero));
@@ -172,7 +151,7 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     model->emptyEntireTrash();
     ASSERT_TRUE(waitFor([&] { return model->state().purgeMessage.has_value(); }));
     EXPECT_EQ(model->state().purgeMessage, "Trash emptied.");
-    EXPECT_TRUE(trashFiles().empty());
+    EXPECT_TRUE(trashed().empty());
     model->waitForRemovalWork();
 
     // The review folder was never picked nor touched.
