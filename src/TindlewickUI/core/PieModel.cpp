@@ -54,7 +54,7 @@ PieToast openAppToast(const QString& text) { return PieToast{text, false, PieToa
 
 // What a sweep's background job hands back to the GUI thread.
 struct PieModel::Outcome {
-    enum class Failure { none, scanning, rescanned, noIndex, other };
+    enum class Failure { none, scanning, rescanned, noIndex, rulesUnreadable, other };
 
     std::vector<int> sliceIDs;              // the slices swept, by id
     bool critical = false;                  // of the snapshot the sweep started from
@@ -210,6 +210,7 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
         case SweepError::Kind::scanning: outcome.failure = Outcome::Failure::scanning; break;
         case SweepError::Kind::rescanned: outcome.failure = Outcome::Failure::rescanned; break;
         case SweepError::Kind::noIndex: outcome.failure = Outcome::Failure::noIndex; break;
+        case SweepError::Kind::rulesUnreadable: outcome.failure = Outcome::Failure::rulesUnreadable; break;
         }
     } catch (...) {
         outcome.failure = Outcome::Failure::other;
@@ -252,6 +253,9 @@ void PieModel::apply(const Outcome& outcome) {
         case Failure::scanning: showToast(plainToast(scanningText)); break;
         case Failure::noIndex: showToast(openAppToast(openToScanText)); break;
         case Failure::other: showToast(openAppToast(finishTheRestText)); break;
+        case Failure::rulesUnreadable:
+            showToast(openAppToast(QString::fromUtf8(SweepError::rulesUnreadableMessage)));
+            break;
         case Failure::rescanned: {
             // Until the main program has written the new scan's snapshot, the file still holds the one
             // the runner just refused: only another scan's snapshot is an update.

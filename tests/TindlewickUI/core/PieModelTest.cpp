@@ -90,7 +90,7 @@ public:
         }
     };
     explicit FakeCountdown(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    ~FakeCountdown() override { *state_ = State{state_->starts, state_->cancels}; }
+    ~FakeCountdown() override { *state_ = State{state_->starts, state_->cancels, false, {}, {}}; }
 
     void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
         ++state_->starts;
@@ -365,6 +365,9 @@ TEST_F(PieModelTest, ErrorsBecomeToastsAndLeaveTheRestAlone) {
         {"scanning", [](FakeRunner& r) { r.fail(SweepError::scanning()); },
          {"Tindlewick is scanning. Try again in a minute.", false, {}}},
         {"no index", [](FakeRunner& r) { r.fail(SweepError::noIndex()); }, {"Open Tindlewick to scan", false, openApp}},
+        {"unreadable rules", [](FakeRunner& r) { r.fail(SweepError::rulesUnreadable("rules.json isn't valid")); },
+         {"Your rules file can't be read, so Quick Sweep won't remove anything. Open Tindlewick to see what is wrong.",
+          false, openApp}},
         {"anything else", [](FakeRunner& r) { r.fail(std::runtime_error("disk on fire")); },
          {"Open Tindlewick to finish the rest.", false, openApp}},
         {"another exception type", [](FakeRunner& r) { r.fail(42); }, {"Open Tindlewick to finish the rest.", false, openApp}},
