@@ -44,8 +44,8 @@ int TindlewickApp::run(int argc, char** argv) {
         QuickSweepSettings::openSharedSuite();
         services = AppServices::system();
     } catch (const PreferencesStore::OpenError& error) {
-        std::cerr << "tindlewick: cannot open the preferences suite " << error.suite() << ": " << error.what()
-                  << "\n";
+        // The error's text names the suite.
+        std::cerr << "tindlewick: " << error.what() << "\n";
         return 1;
     }
 
