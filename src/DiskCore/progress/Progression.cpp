@@ -1,5 +1,7 @@
 #include "progress/Progression.h"
 
+#include "audit/AuditLog.h"
+
 #include <array>
 #include <limits>
 #include <string_view>
@@ -48,27 +50,52 @@ uint64_t addClamped(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
+// The figures gathered in one pass over the records.
+struct Tally {
+    uint64_t cleaned = 0;
+    uint64_t restored = 0;
+    bool hasRestored = false;
+    uint64_t devCache = 0;
+
+    void add(const AuditRecord& r) {
+        if (isCleaning(r)) {
+            cleaned = addClamped(cleaned, r.bytes);
+            if (isDevRule(r.ruleID)) devCache = addClamped(devCache, r.bytes);
+        } else if (isRestore(r)) {
+            restored = addClamped(restored, r.bytes);
+            hasRestored = true;
+        }
+    }
+    uint64_t net() const { return cleaned > restored ? cleaned - restored : 0; }
+    ProgressStats stats(bool ranDuplicates, bool fullDiskAccess) const {
+        ProgressStats s;
+        s.cleanedBytes = net();
+        s.hasRestored = hasRestored;
+        s.ranDuplicates = ranDuplicates;
+        s.hasFullDiskAccess = fullDiskAccess;
+        s.devCacheBytes = devCache;
+        return s;
+    }
+};
+
 } // namespace
 
 uint64_t Progression::cleanedBytes(const std::vector<AuditRecord>& records) {
-    uint64_t cleaned = 0, restored = 0;
-    for (const auto& r : records) {
-        if (isCleaning(r)) cleaned = addClamped(cleaned, r.bytes);
-        else if (isRestore(r)) restored = addClamped(restored, r.bytes);
-    }
-    return cleaned > restored ? cleaned - restored : 0;
+    Tally tally;
+    for (const auto& r : records) tally.add(r);
+    return tally.net();
 }
 
 ProgressStats Progression::stats(const std::vector<AuditRecord>& records, bool ranDuplicates, bool fullDiskAccess) {
-    ProgressStats s;
-    s.cleanedBytes = cleanedBytes(records);
-    s.ranDuplicates = ranDuplicates;
-    s.hasFullDiskAccess = fullDiskAccess;
-    for (const auto& r : records) {
-        if (isRestore(r)) s.hasRestored = true;
-        if (isCleaning(r) && isDevRule(r.ruleID)) s.devCacheBytes = addClamped(s.devCacheBytes, r.bytes);
-    }
-    return s;
+    Tally tally;
+    for (const auto& r : records) tally.add(r);
+    return tally.stats(ranDuplicates, fullDiskAccess);
+}
+
+ProgressStats Progression::stats(AuditLog& log, bool ranDuplicates, bool fullDiskAccess) {
+    Tally tally;
+    log.forEachRecord([&](const AuditRecord& r) { tally.add(r); });
+    return tally.stats(ranDuplicates, fullDiskAccess);
 }
 
 Level Progression::level(uint64_t bytes) {

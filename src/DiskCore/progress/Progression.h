@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class AuditLog;
+
 // The level ladder and the progress figures computed from the audit log.
 class Progression {
 public:
@@ -20,4 +22,6 @@ public:
 
     // The figures the badges are judged on; the two flags come from the application.
     static ProgressStats stats(const std::vector<AuditRecord>& records, bool ranDuplicates, bool fullDiskAccess);
+    // The same over every readable record of a log, visited in place (no copy of the log is made).
+    static ProgressStats stats(AuditLog& log, bool ranDuplicates, bool fullDiskAccess);
 };

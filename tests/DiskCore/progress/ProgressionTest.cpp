@@ -3,6 +3,8 @@
 #include "progress/Level.h"
 #include "audit/AuditRecord.h"
 #include "progress/Progression.h"
+#include "audit/AuditLog.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +136,19 @@ TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
     dev.push_back(record("clean", "trash", "done", 1000));
     EXPECT_EQ(Progression::stats(dev, false, false).devCacheBytes, 19u);
     EXPECT_EQ(Progression::cleanedBytes(dev), 2019u);
+}
+
+TEST(Progression, StatsOfALogEqualTheStatsOfItsRecords) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    EXPECT_EQ(Progression::stats(log, true, false), Progression::stats({}, true, false)); // no file yet
+    const std::vector<AuditRecord> records = {
+        record("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
+        record("clean", "delete", "failed", 1'000),
+        record("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
+        record("clean", "delete", "done", 5'000'000'000ULL),
+    };
+    log.append(records);
+    EXPECT_EQ(Progression::stats(log, false, true), Progression::stats(log.records(), false, true));
+    EXPECT_EQ(Progression::stats(log, false, true).cleanedBytes, 9'000'000'000ULL);
 }

@@ -1,0 +1,134 @@
+#include "Model/AppModel.h"
+
+#include "core/Ink.h"
+#include "core/Style.h"
+#include "platform/UserFolders.h"
+#include "sweep/QuickSweepSettings.h"
+
+#include <QPointer>
+
+#include <limits>
+
+AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QObject* parent)
+    : QObject(parent), services_(std::move(services)), runner_(std::move(runner)) {
+    const std::string home = UserFolders::canonicalHome();
+    classifier_ = Classifier::standard(home, Classifier::loadUserRules(Classifier::userRulesURL(), home).rules);
+    state_.ranDuplicates = services_.preferences->boolean("ranDuplicates");
+    state_.onboarded = services_.preferences->boolean("onboarded");
+    state_.quickSweepOffered = services_.preferences->boolean("quickSweepOffered");
+    state_.calm = Style::calm();
+    state_.hasFullDiskAccess = services_.fullDiskAccess();
+
+    LoginItem::cleanupLegacy(services_.loginItem);
+    refreshVolume();
+    volumeTimer_ = runner_->every(volumeInterval, [self = QPointer<AppModel>(this)] {
+        if (self) self->refreshVolume();
+    });
+    observeHelper();
+}
+
+AppModel::~AppModel() = default;
+
+double AppModel::now() const { return services_.now(); }
+
+const std::string& AppModel::dbPath() const {
+    if (!dbPath_) dbPath_ = UserFolders::dataFile("scan.sqlite");
+    return *dbPath_;
+}
+
+// --- What the screens write ---
+
+void AppModel::setMode(SideMode mode) { assign(&AppState::mode, mode, Field::mode); }
+
+void AppModel::setChecked(std::set<int64_t> ids) { assign(&AppState::checked, std::move(ids), Field::checked); }
+
+void AppModel::setSearchText(std::string text) {
+    assign(&AppState::searchText, std::move(text), Field::searchText);
+    scheduleSearch();
+}
+
+void AppModel::setSearchKind(SearchKind kind) {
+    assign(&AppState::searchKind, kind, Field::searchKind);
+    scheduleSearch();
+}
+
+void AppModel::setMinSizeMB(int64_t megabytes) {
+    assign(&AppState::minSizeMB, megabytes, Field::minSizeMB);
+    scheduleSearch();
+}
+
+void AppModel::setCalm(bool calm) {
+    state_.calm = calm;
+    // The look's effects come first, so views that rebuild on the announcement draw in the new look.
+    Style::setCalm(calm);
+    QuickSweepSettings(services_.sharedSuite).setCalm(calm);
+    applyWindowColor();
+    emit changed(Field::calm);
+}
+
+void AppModel::setQuickSweepOffered(bool offered) {
+    services_.preferences->setBool("quickSweepOffered", offered);
+    assign(&AppState::quickSweepOffered, offered, Field::quickSweepOffered);
+}
+
+void AppModel::setShowReconciliation(bool show) {
+    assign(&AppState::showReconciliation, show, Field::showReconciliation);
+}
+
+void AppModel::setShowQuickSweepPrompt(bool show) {
+    assign(&AppState::showQuickSweepPrompt, show, Field::showQuickSweepPrompt);
+}
+
+void AppModel::setConfirmPurge(bool confirm) { assign(&AppState::confirmPurge, confirm, Field::confirmPurge); }
+
+void AppModel::setScrollToNeedsCall(bool scroll) {
+    assign(&AppState::scrollToNeedsCall, scroll, Field::scrollToNeedsCall);
+}
+
+void AppModel::setSession(std::optional<CleanupSession> session) {
+    assign(&AppState::session, std::move(session), Field::session);
+}
+
+void AppModel::setDupGroups(std::optional<std::vector<DuplicateGroup>> groups) {
+    assign(&AppState::dupGroups, std::move(groups), Field::dupGroups);
+}
+
+void AppModel::setHistoryMessage(std::optional<std::string> message) {
+    assign(&AppState::historyMessage, std::move(message), Field::historyMessage);
+}
+
+void AppModel::setPurgeMessage(std::optional<std::string> message) {
+    assign(&AppState::purgeMessage, std::move(message), Field::purgeMessage);
+}
+
+void AppModel::setNewBadges(std::vector<BadgeID> badges) {
+    assign(&AppState::newBadges, std::move(badges), Field::newBadges);
+}
+
+// --- Volume, look and access ---
+
+void AppModel::refreshVolume() {
+    assign(&AppState::hasFullDiskAccess, services_.fullDiskAccess(), Field::hasFullDiskAccess);
+    const DiskScanner::VolumeStats stats = services_.volumeStats("/");
+    assign(&AppState::volumeTotal, stats.total, Field::volumeTotal);
+    assign(&AppState::volumeFree, stats.important != 0 ? stats.important : stats.free, Field::volumeFree);
+    uint64_t trash = 0;
+    for (const AuditRecord& record : services_.auditLog()->restorable())
+        trash = record.bytes > std::numeric_limits<uint64_t>::max() - trash ? std::numeric_limits<uint64_t>::max()
+                                                                            : trash + record.bytes;
+    assign(&AppState::trashBytes, trash, Field::trashBytes);
+    refreshProgress();
+}
+
+void AppModel::openFullDiskAccessSettings() {
+    if (!services_.inSandbox || !services_.inSandbox()) return;
+    if (services_.hook.openAccessSettings) services_.hook.openAccessSettings();
+}
+
+void AppModel::applyWindowColor() {
+    if (services_.hook.applyWindowColor) services_.hook.applyWindowColor(Ink::canvas());
+}
+
+void AppModel::observeHelper() {
+    // The reaction to the helper's data-changed signal belongs to the bridge to the helper.
+}

@@ -1,0 +1,137 @@
+#pragma once
+#include "Model/AppServices.h"
+#include "Model/AppState.h"
+
+#include "core/NewestRequest.h"
+#include "core/TaskRunner.h"
+#include "rules/Classifier.h"
+#include "sweep/QuickSweepSignal.h"
+#include "sweep/SignalEchoGuard.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The main program's single model: everything the screens show, in one AppState, and every operation they
+// call. It lives on the GUI thread and changes its state there only; long work runs on the task runner and
+// comes back through toMain. After every assignment of a state member, equal values included, `changed`
+// names the member; views read the new value through state().
+//
+// Work handed to the runner never holds the model itself: it carries copies of what it needs and reaches
+// the model again through a QPointer on the GUI thread.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    using Field = AppState::Field;
+
+    // Start-up: the classifier over the canonical home with the user's rules, the flags from the
+    // preferences, the look, the access check; then the former helper's login item is removed, the volume
+    // numbers are read, a 4-second refresh starts and the helper's data-changed signal is observed.
+    // No index is opened here.
+    AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    const AppState& state() const { return state_; }
+    // The safety classifier with the built-in and the user's rules, fixed for the model's life.
+    const std::shared_ptr<const Classifier>& classifier() const { return classifier_; }
+
+    // The index file: the data folder's "scan.sqlite", or the former product's file when only that one
+    // exists. Fixed at its first use.
+    const std::string& dbPath() const;
+
+    // --- What the screens write ---
+    void setMode(SideMode mode);
+    void setChecked(std::set<int64_t> ids);
+    // The three search fields schedule a search on every assignment, equal values included.
+    void setSearchText(std::string text);
+    void setSearchKind(SearchKind kind);
+    void setMinSizeMB(int64_t megabytes);
+    // The look: copied into Style, written to the shared suite (no signal is posted), every window
+    // repainted with the new canvas colour.
+    void setCalm(bool calm);
+    // Also written to the preference "quickSweepOffered".
+    void setQuickSweepOffered(bool offered);
+    void setShowReconciliation(bool show);
+    void setShowQuickSweepPrompt(bool show);
+    void setConfirmPurge(bool confirm);
+    void setScrollToNeedsCall(bool scroll);
+    void setSession(std::optional<CleanupSession> session);
+    void setDupGroups(std::optional<std::vector<DuplicateGroup>> groups);
+    void setHistoryMessage(std::optional<std::string> message);
+    void setPurgeMessage(std::optional<std::string> message);
+    // The badge toast removes each badge once shown.
+    void setNewBadges(std::vector<BadgeID> badges);
+
+    // --- Volume, look and access ---
+    // Access check, the volume numbers of "/", the bytes of our items still restorable from the Trash,
+    // then refreshProgress(). Runs on the GUI thread every 4 seconds.
+    void refreshVolume();
+    // Opens the system's settings for file access; does nothing outside a sandbox.
+    void openFullDiskAccessSettings();
+
+    // --- Disk pressure and progress ---
+    // Less free than the larger of 3 % of the volume and 2,000,000,000 bytes; false without numbers.
+    bool isCritical() const;
+    // Free space as a fraction of a fifth of the volume, at most 1; 0 without numbers.
+    double breathingRoom() const;
+    // The cleaned total and the badges from the audit log; badges never announced before go to newBadges,
+    // and the "badges" preference records what is earned now.
+    void refreshProgress();
+
+    // --- Navigation, selection and search ---
+    // Shows a folder: its children (largest first, at most 3,000) with their classifications, the
+    // breadcrumb from the root, nothing selected. Does nothing without an index or for an unknown id.
+    void navigateTo(int64_t id);
+    // Selects the index's current copy of an entry; no id, no index or an unknown id clears the selection.
+    void select(std::optional<int64_t> id);
+    // The classification the shown folder's listing holds for the entry, else a fresh one (not kept);
+    // nothing without an index.
+    std::optional<Classification> classificationOf(const EntryInfo& entry) const;
+    // True when the trimmed search text is not empty or a size floor is set.
+    bool isSearching() const;
+
+    // The search text without tabs and Unicode space separators at both ends; line breaks stay.
+    static std::string trimmedSearchText(std::string_view text);
+    // minSizeMB in bytes: negative counts as 0, too large saturates.
+    static uint64_t sizeFloor(int64_t minSizeMB);
+
+    static constexpr int64_t childLimit = 3000;
+    static constexpr int64_t searchLimit = 300;
+    static constexpr std::chrono::milliseconds searchDelay{200};
+    static constexpr std::chrono::milliseconds volumeInterval{4000};
+
+signals:
+    void changed(AppState::Field field);
+
+private:
+    friend struct AppModelTestAccess;
+
+    // Stores a member of the state and announces it.
+    template <typename T, typename V>
+    void assign(T AppState::*member, V&& value, Field field) {
+        state_.*member = std::forward<V>(value);
+        emit changed(field);
+    }
+
+    void scheduleSearch();
+    void applyWindowColor();
+    void observeHelper();
+    double now() const;
+
+    AppServices services_;
+    std::shared_ptr<TaskRunner> runner_;
+    AppState state_;
+    std::shared_ptr<const Classifier> classifier_;
+    SignalEchoGuard echoGuard_{1.0};
+    QuickSweepSignal::Token dataChangedToken_;
+    // The pending search: a newer request makes every older one stale.
+    NewestRequest searchRequest_;
+    std::unique_ptr<RepeatingTask> volumeTimer_;
+    mutable std::optional<std::string> dbPath_;
+};

@@ -1,0 +1,42 @@
+#include "Model/AppServices.h"
+
+#include "platform/FullDiskAccess.h"
+#include "sweep/QuickSweepSettings.h"
+#include "sweep/SignalEchoGuard.h"
+
+#include <chrono>
+
+AppServices AppServices::system() {
+    AppServices services;
+    services.preferences = std::make_shared<PreferencesStore>(ownSuiteName);
+    services.sharedSuite = QuickSweepSettings::openSharedSuite();
+    services.now = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    services.monotonicNow = [] { return SignalEchoGuard::monotonicNow(); };
+    services.volumeStats = [](const std::string& path) { return DiskScanner::volumeStats(path); };
+    services.fullDiskAccess = [] { return FullDiskAccess::check(); };
+    services.inSandbox = [] {
+        const auto environment = FullDiskAccess::currentEnvironment();
+        return environment.inFlatpak || environment.inSnap;
+    };
+    services.auditLog = [] { return AuditLog::standard(); };
+    services.openIndex = [](const std::string& path) { return Index::open(path, false); };
+    services.scan = [](const ScanOptions& options, const std::string& indexPath,
+                       DiskScanner::ProgressFunction onProgress) {
+        return DiskScanner::scanResilient(options, indexPath, std::move(onProgress));
+    };
+    services.isAppRunning = Cleaner::defaultIsAppRunning;
+    services.runningApps = Cleaner::defaultRunningApps;
+    services.openFileUsers = Cleaner::defaultOpenFileUsers;
+    services.runCommand = Cleaner::defaultRunCommand;
+    services.lastUsed = Suggester::recentlyUsedLastUsed();
+    services.probeRun = VolumeProbe::diskutil;
+    services.loginItem = LoginItem::Environment::system();
+    services.post = [](QuickSweepSignal signal) { signal.post(); };
+    services.observe = [](QuickSweepSignal signal, std::function<void()> handler) {
+        return signal.observe(std::move(handler));
+    };
+    services.hook.emptyTrash = [] { return Trash::emptyAll(); };
+    return services;
+}

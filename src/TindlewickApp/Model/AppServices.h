@@ -1,0 +1,74 @@
+#pragma once
+#include "Model/LoginItem.h"
+#include "Model/PlatformHook.h"
+
+#include "analysis/Suggester.h"
+#include "audit/AuditLog.h"
+#include "cleanup/Cleaner.h"
+#include "index/Index.h"
+#include "platform/PreferencesStore.h"
+#include "scan/DiskScanner.h"
+#include "scan/ScanOptions.h"
+#include "sweep/QuickSweepSignal.h"
+#include "volume/VolumeProbe.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Everything the application model uses of the system, as values a test can replace one by one.
+// system() gives the real ones; tests start from it (inside their private HOME) and swap what they fake.
+struct AppServices {
+    // The program's own preferences suite, also read by the kit and the window.
+    static inline const std::string ownSuiteName = "com.tindlewick.Tindlewick";
+
+    // Opens the program's own suite and the suite shared with the helper. Throws
+    // PreferencesStore::OpenError, naming the suite, when one cannot be opened; the program stops then.
+    static AppServices system();
+
+    // The program's own preferences: "onboarded", "quickSweepOffered", "ranDuplicates", "badges".
+    std::shared_ptr<PreferencesStore> preferences;
+    // The suite shared with the helper, opened once and kept (every read still goes to its file).
+    std::shared_ptr<PreferencesStore> sharedSuite;
+
+    // Seconds since 1970, for the classification's and the analyses' "now".
+    std::function<double()> now;
+    // Seconds on a clock that never goes back, for the echo guard.
+    std::function<double()> monotonicNow;
+
+    // The figures of the volume holding a path (all 0 when they cannot be read).
+    std::function<DiskScanner::VolumeStats(const std::string& path)> volumeStats;
+    // Whether the program can see the whole disk.
+    std::function<bool()> fullDiskAccess;
+    // Whether the program runs inside a Flatpak or Snap sandbox (the only place file access is granted).
+    std::function<bool()> inSandbox;
+    // The audit log (a new object for every use, as the log's own standard() gives).
+    std::function<std::shared_ptr<AuditLog>()> auditLog;
+    // Opens an existing index file for reading and writing; throws IndexError.
+    std::function<std::shared_ptr<Index>(const std::string& path)> openIndex;
+    // A resilient scan into the index file at `indexPath`; throws on failure.
+    std::function<ScanResult(const ScanOptions& options, const std::string& indexPath,
+                             DiskScanner::ProgressFunction onProgress)>
+        scan;
+
+    // The cleaner's checks of the running system.
+    Cleaner::IsAppRunning isAppRunning;
+    Cleaner::RunningApps runningApps;
+    Cleaner::OpenFileUsers openFileUsers;
+    Cleaner::RunCommand runCommand;
+
+    // When a file was last used (the large-old-files analysis).
+    Suggester::LastUsedFunction lastUsed;
+    // Runs one tool of the volume probe.
+    VolumeProbe::Run probeRun;
+
+    // The helper's login item.
+    LoginItem::Environment loginItem;
+
+    // The two signals between the programs.
+    std::function<void(QuickSweepSignal signal)> post;
+    std::function<QuickSweepSignal::Token(QuickSweepSignal signal, std::function<void()> handler)> observe;
+
+    // The windowing side, filled in by the window program.
+    PlatformHook hook;
+};

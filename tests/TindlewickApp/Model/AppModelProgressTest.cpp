@@ -1,0 +1,99 @@
+// Disk pressure, breathing room and the announcement of badges.
+#include "ModelFixture.h"
+
+#include "audit/AuditLog.h"
+
+#include <cmath>
+
+using Field = AppState::Field;
+using AppModelProgress = ModelFixture;
+
+TEST_F(AppModelProgress, PressureFollowsTheVolumeNumbers) {
+    struct Case {
+        uint64_t total, free;
+        bool critical;
+        double room;
+    };
+    const std::vector<Case> cases = {
+        {500'000'000'000, 14'000'000'000, true, 0.14},   // 3 % is 15e9
+        {500'000'000'000, 16'000'000'000, false, 0.16},
+        {40'000'000'000, 1'999'999'999, true, 1'999'999'999 / 8e9},  // 2e9 is the larger floor
+        {40'000'000'000, 2'000'000'000, false, 0.25},
+        {1'000, 100, true, 0.5},
+        {1'000, 300, true, 1.0},
+        {0, 0, false, 0.0}, // no numbers
+        {0, 500, false, 0.0},
+    };
+    auto model = makeModel();
+    for (const Case& c : cases) {
+        volume = {c.total, c.free, c.free};
+        model->refreshVolume();
+        EXPECT_EQ(model->isCritical(), c.critical) << c.total << " " << c.free;
+        EXPECT_DOUBLE_EQ(model->breathingRoom(), c.room) << c.total << " " << c.free;
+    }
+}
+
+namespace {
+
+void appendClean(uint64_t bytes) {
+    AuditRecord r;
+    r.id = Uuid::random();
+    r.batch = Uuid::random();
+    r.date = 1'800'000'000;
+    r.kind = "clean";
+    r.path = "/home/someone/file";
+    r.bytes = bytes;
+    r.method = "delete";
+    r.tier = "safe";
+    r.status = "done";
+    AuditLog::standard()->append({r});
+}
+
+} // namespace
+
+TEST_F(AppModelProgress, BadgesAreAnnouncedOnceAndAgainWhenLostAndEarnedAgain) {
+    auto model = makeModel(); // access is granted: fullAccess is earned at the first refresh
+    EXPECT_EQ(model->state().earned, std::set<BadgeID>{BadgeID::fullAccess});
+    EXPECT_TRUE(model->state().newBadges.empty()); // recorded, not announced
+    EXPECT_EQ(ownPreferences()->string("badges"), R"(["fullAccess"])");
+
+    appendClean(20'000'000'000);
+    FieldLog log(*model);
+    model->refreshVolume();
+    EXPECT_EQ(model->state().newBadges, (std::vector<BadgeID>{BadgeID::firstClean, BadgeID::tenGB}));
+    EXPECT_EQ(model->state().cleanedBytes, 20'000'000'000u);
+    EXPECT_EQ(log.count(Field::newBadges), 1);
+
+    model->setNewBadges({}); // the toast showed them
+    model->refreshVolume();
+    EXPECT_TRUE(model->state().newBadges.empty());
+
+    access = false;
+    model->refreshVolume();
+    EXPECT_FALSE(model->state().earned.count(BadgeID::fullAccess));
+    EXPECT_TRUE(model->state().newBadges.empty());
+    access = true;
+    model->refreshVolume();
+    EXPECT_EQ(model->state().newBadges, std::vector<BadgeID>{BadgeID::fullAccess});
+}
+
+TEST_F(AppModelProgress, AnyStoredBadgesValueCountsAsPresent) {
+    struct Case {
+        std::string name;
+        std::function<void(PreferencesStore&)> store;
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {"absent", [](PreferencesStore& p) { p.remove("badges"); }, false},
+        {"integer", [](PreferencesStore& p) { p.setInteger("badges", 5); }, true},
+        {"the badge listed", [](PreferencesStore& p) { p.setString("badges", R"(["fullAccess"])"); }, false},
+        {"unknown names", [](PreferencesStore& p) { p.setString("badges", R"(["bogus", 3, null])"); }, true},
+        {"not JSON", [](PreferencesStore& p) { p.setString("badges", "fullAccess"); }, true},
+        {"an object", [](PreferencesStore& p) { p.setString("badges", R"({"fullAccess": 1})"); }, true},
+    };
+    for (const Case& c : cases) {
+        c.store(*ownPreferences());
+        auto model = makeModel();
+        EXPECT_EQ(model->state().newBadges.empty(), !c.announced) << c.name;
+    }
+}
