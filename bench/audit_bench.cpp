@@ -4,6 +4,7 @@
 // With "keep-heap" the allocator keeps freed memory instead of giving it back to the system, so the
 // figures show the code's own cost apart from the first touch of fresh memory (which some virtual
 // machines make very slow).
+#include "HeavyAuditLog.h"
 #include "audit/AuditLog.h"
 #include "util/UtcDate.h"
 
@@ -78,46 +79,15 @@ int main(int argc, char** argv) {
     // was undone later, so restore records are mixed in.
     const std::string logPath = root + "/audit.jsonl";
     {
-        std::ofstream out(logPath, std::ios::binary);
-        Uuid batch = Uuid::random();
-        std::vector<AuditRecord> undo;
-        for (size_t i = 0; i < lines; ++i) {
-            if (i % 20 == 0) batch = Uuid::random();
-            AuditRecord r;
-            r.id = Uuid::random();
-            r.batch = batch;
-            r.date = 1780000000 + static_cast<double>(i);
-            r.kind = "clean";
-            r.path = "/home/someone/.cache/some-application/cache-folder/item-" + std::to_string(i);
-            r.bytes = 4096 * (i % 97 + 1);
-            r.method = "trash";
-            r.ruleID = "app-caches";
-            r.tier = "safe";
-            r.status = "done";
+        const size_t step = lines / std::max<size_t>(present, 1);
+        std::ofstream(logPath, std::ios::binary) << heavyAuditLog(lines, trash + "/files", [&](size_t i, AuditRecord& r) {
+            if (i % step != 0 || i / step >= present) return;
             const std::string name = "item-" + std::to_string(i);
-            r.trashedTo = trash + "/files/" + name;
-            if (i % (lines / std::max<size_t>(present, 1)) == 0 && i / (lines / std::max<size_t>(present, 1)) < present) {
-                std::ofstream(*r.trashedTo) << "x";
-                std::ofstream(trash + "/info/" + name + ".trashinfo") << "[Trash Info]\nPath=" << r.path
-                                                                       << "\nDeletionDate=2026-01-01T00:00:00\n";
-                r.trashedInode = AuditLog::inode(*r.trashedTo);
-            } else {
-                r.trashedInode = 1000000 + i;
-            }
-            if (i % 200 == 1) {
-                AuditRecord u = r;
-                u.id = Uuid::random();
-                u.kind = u.method = "restore";
-                u.restoredRecord = r.id;
-                u.trashedInode.reset();
-                undo.push_back(u);
-            }
-            out << r.toJsonLine().value() << '\n';
-            if (undo.size() == 10 || i + 1 == lines) {
-                for (const auto& u : undo) out << u.toJsonLine().value() << '\n';
-                undo.clear();
-            }
-        }
+            std::ofstream(*r.trashedTo) << "x";
+            std::ofstream(trash + "/info/" + name + ".trashinfo") << "[Trash Info]\nPath=" << r.path
+                                                                   << "\nDeletionDate=2026-01-01T00:00:00\n";
+            r.trashedInode = AuditLog::inode(*r.trashedTo);
+        });
     }
     const auto bytes = fs::file_size(logPath);
     // A Trash folder that changed within the last two seconds is listed on every call; measure the

@@ -2,18 +2,21 @@
 // A small world for cleaner tests: a home folder on disk, an index built from it, the fixture's own
 // safety rules, a private audit log and recordable stand-ins for the system checks.
 #include "audit/AuditLog.h"
-#include "rules/Classifier.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
-#include "TempDir.h"
 #include "platform/Trash.h"
+#include "rules/Classifier.h"
+#include "scan/DiskScanner.h"
+#include "TempDir.h"
+#include "TestRules.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 // Reaches the cleaner's private per-entry check.
 struct CleanerTestAccess {
@@ -50,14 +53,10 @@ public:
     std::string write(const std::string& relative, size_t bytes = 100) const { return t.write(relative, bytes); }
     std::string mkdir(const std::string& relative) const { return t.mkdir(relative); }
 
+    // The fixture's rules are described as "Rule <id>.".
     static Rule rule(std::string id, SafetyTier tier, std::vector<std::string> paths, std::vector<std::string> names = {}) {
-        Rule r;
-        r.id = std::move(id);
-        r.name = r.id;
+        Rule r = testRule(std::move(id), tier, std::move(paths), std::move(names));
         r.description = "Rule " + r.id + ".";
-        r.tier = tier;
-        r.paths = std::move(paths);
-        r.names = std::move(names);
         return r;
     }
 
@@ -89,20 +88,14 @@ public:
         classifier = std::make_shared<const Classifier>(std::move(rules), home);
     }
 
-    // Indexes everything below `root` as the scanner would (links not followed).
+    // Indexes everything below `root` with the real scanner (links not followed, no mount entered).
     void scan() {
         if (!classifier) useRules();
         index = Index::createInMemory();
-        std::vector<Row> rows;
-        int64_t nextID = 1;
-        add(root, root, std::nullopt, nextID, rows);
-        index->append(rows);
-        ScanSummary summary;
-        summary.root = root;
-        summary.started = 1;
-        summary.entryCount = rows.size();
-        summary.totalAlloc = rows.front().totalAlloc;
-        index->finish(summary);
+        ScanOptions options;
+        options.root = root;
+        options.enteredMounts = std::vector<std::string>{};
+        DiskScanner(options, index).run();
     }
 
     Cleaner cleaner() {
@@ -130,47 +123,5 @@ public:
     static void touch(const std::string& path, double mtime) {
         timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
         ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
-
-private:
-    // Appends the row of `path` and its subtree; returns the row's index in `rows`.
-    size_t add(const std::string& path, const std::string& name, std::optional<int64_t> parent, int64_t& nextID,
-               std::vector<Row>& rows) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat " + path);
-        Row row;
-        row.id = nextID++;
-        row.parentID = parent;
-        row.name = name;
-        row.kind = S_ISDIR(st.st_mode) ? EntryKind::directory : S_ISLNK(st.st_mode) ? EntryKind::symlink
-                   : S_ISREG(st.st_mode) ? EntryKind::file : EntryKind::other;
-        row.mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-        row.atime = static_cast<double>(st.st_atim.tv_sec);
-        row.inode = st.st_ino;
-        row.uid = st.st_uid;
-        const size_t at = rows.size();
-        rows.push_back(row);
-        if (row.kind == EntryKind::directory) {
-            std::vector<std::string> names;
-            for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
-            std::sort(names.begin(), names.end());
-            uint64_t total = 0, files = 0, self = 0;
-            for (const auto& n : names) {
-                size_t child = add(path + "/" + n, n, row.id, nextID, rows);
-                total += rows[child].totalAlloc;
-                files += rows[child].fileCount;
-                if (rows[child].kind != EntryKind::directory) self += rows[child].allocSize;
-            }
-            rows[at].totalAlloc = total;
-            rows[at].fileCount = files;
-            rows[at].selfAlloc = self;
-        } else {
-            rows[at].allocSize = rows[at].rawAlloc = static_cast<uint64_t>(st.st_blocks) * 512;
-            rows[at].logicalSize = static_cast<uint64_t>(st.st_size);
-            rows[at].totalAlloc = rows[at].allocSize;
-            rows[at].fileCount = 1;
-            rows[at].nlink = static_cast<uint32_t>(st.st_nlink);
-        }
-        return at;
     }
 };

@@ -4,7 +4,9 @@
 #include "analysis/Suggester.h"
 
 #include "index/Index.h"
+#include "util/AsciiText.h"
 #include "util/Sha256.h"
+#include "util/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,16 +34,12 @@ constexpr size_t chunkBytes = 1'048'576;     // read size of the whole-file pass
 // Opens a candidate for reading without changing it and without getting stuck: the path may hold
 // something else than at scan time. Never follows a final link, never blocks on a FIFO or device, does
 // not update the access time where the system allows that, and only accepts a regular file.
-int openForHashing(const std::string& path) {
+UniqueFd openForHashing(const std::string& path) {
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);  // O_NOATIME needs ownership
-    if (fd < 0) return -1;
+    UniqueFd fd(::open(path.c_str(), flags | O_NOATIME));
+    if (!fd && errno == EPERM) fd.reset(::open(path.c_str(), flags));  // O_NOATIME needs ownership
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return fd;
 }
 
@@ -63,41 +61,33 @@ ssize_t readAt(int fd, char* into, size_t length, off_t offset) {
 // The digest of a file's first 64 KiB and, for files above 128 KiB, of its last 64 KiB after them.
 // Nothing when the file cannot be opened or its start not read.
 std::optional<Sha256::Digest> endsDigest(const std::string& path, uint64_t logicalSize, std::vector<char>& buffer) {
-    const int fd = openForHashing(path);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd = openForHashing(path);
+    if (!fd) return std::nullopt;
     Sha256 hash;
-    const ssize_t head = readAt(fd, buffer.data(), endBytes, 0);
-    if (head <= 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    const ssize_t head = readAt(fd.get(), buffer.data(), endBytes, 0);
+    if (head <= 0) return std::nullopt;
     hash.update(buffer.data(), static_cast<size_t>(head));
     if (logicalSize > 2 * endBytes) {
-        const ssize_t tail = readAt(fd, buffer.data(), endBytes, static_cast<off_t>(logicalSize - endBytes));
+        const ssize_t tail = readAt(fd.get(), buffer.data(), endBytes, static_cast<off_t>(logicalSize - endBytes));
         if (tail > 0) hash.update(buffer.data(), static_cast<size_t>(tail));
     }
-    ::close(fd);
     return hash.finish();
 }
 
 // The digest of the whole file in 1 MiB reads; nothing when it cannot be opened or a read fails.
 std::optional<Sha256::Digest> wholeDigest(const std::string& path, std::vector<char>& buffer) {
-    const int fd = openForHashing(path);
-    if (fd < 0) return std::nullopt;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const UniqueFd fd = openForHashing(path);
+    if (!fd) return std::nullopt;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 hash;
     off_t offset = 0;
     for (;;) {
-        const ssize_t n = readAt(fd, buffer.data(), chunkBytes, offset);
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        const ssize_t n = readAt(fd.get(), buffer.data(), chunkBytes, offset);
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         hash.update(buffer.data(), static_cast<size_t>(n));
         offset += n;
     }
-    ::close(fd);
     return hash.finish();
 }
 
@@ -270,12 +260,9 @@ bool Suggester::isUserContent(std::string_view relative) {
         if (part.empty()) continue;
         if (part.front() == '.') return false;
         if (std::find(folders.begin(), folders.end(), part) != folders.end()) return false;
-        std::string lower(part);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string lower = AsciiText::lowered(part);
         for (auto suffix : suffixes)
-            if (lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return false;
+            if (lower.ends_with(suffix)) return false;
     }
     return true;
 }
@@ -306,7 +293,7 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         } else {
             path = index_->path(e.id);
         }
-        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        if (path.size() <= prefix.size() || !path.starts_with(prefix)) continue;
         if (!isUserContent(std::string_view(path).substr(prefix.size()))) continue;
         kept.push_back({std::move(e), std::move(path)});
     }

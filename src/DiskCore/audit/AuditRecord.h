@@ -32,6 +32,8 @@ struct AuditRecord {
 
     // Reads one line. Accepts any standard JSON (every escape, keys in any order, extra keys of any
     // type, null for an absent optional, UUIDs in either case); none when the line is not one JSON object,
-    // a required key is missing, a value has the wrong type or a date has another form.
+    // a required key is missing, a value has the wrong type or a date has another form. The reader is
+    // simdjson's: it measured faster than a hand-written one. Its limits make a line unreadable too: an
+    // integer beyond 64 bits or a number beyond a double's range anywhere, values nested over 1,024 deep.
     static std::optional<AuditRecord> fromJsonLine(std::string_view line);
 };

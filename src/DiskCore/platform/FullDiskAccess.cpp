@@ -1,22 +1,21 @@
 #include "platform/FullDiskAccess.h"
 
 #include "platform/UserFolders.h"
+#include "util/DirStream.h"
 
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
 
 std::optional<std::vector<std::string>> listFolder(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
+    DirStream dir = DirStream::open(path);
     if (!dir) return std::nullopt;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = dir.next()) {
         std::string name = e->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 

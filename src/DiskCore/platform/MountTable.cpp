@@ -1,5 +1,7 @@
 #include "platform/MountTable.h"
 
+#include "util/PathText.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -46,7 +48,5 @@ std::string MountTable::unescape(std::string_view field) {
 }
 
 bool MountTable::isUnder(const std::string& path, const std::string& mountPoint) {
-    if (mountPoint == "/") return !path.empty() && path[0] == '/';
-    return path == mountPoint || (path.size() > mountPoint.size() &&
-                                  path.compare(0, mountPoint.size(), mountPoint) == 0 && path[mountPoint.size()] == '/');
+    return PathText::isInside(path, mountPoint);
 }

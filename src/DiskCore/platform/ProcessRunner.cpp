@@ -1,5 +1,7 @@
 #include "platform/ProcessRunner.h"
 
+#include "util/UniqueFd.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,12 +21,6 @@ bool isExecutableFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    void reset() { if (fd >= 0) ::close(fd); fd = -1; }
-};
 
 } // namespace
 
@@ -53,19 +49,18 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::opti
         result.error = std::strerror(errno);
         return result;
     }
+    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]);
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         result.error = std::strerror(errno);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
         return result;
     }
-    Fd outRead{outPipe[0]}, outWrite{outPipe[1]}, errRead{errPipe[0]}, errWrite{errPipe[1]};
+    UniqueFd errRead(errPipe[0]), errWrite(errPipe[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errorIntoOutput ? outWrite.fd : errWrite.fd, 2);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errorIntoOutput ? outWrite.get() : errWrite.get(), 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -98,11 +93,11 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::opti
         ? Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*timeoutSeconds))
         : Clock::time_point::max();
     char buf[65536];
-    while (outRead.fd >= 0 || errRead.fd >= 0) {
+    while (outRead.valid() || errRead.valid()) {
         pollfd fds[2];
         int n = 0;
-        if (outRead.fd >= 0) fds[n++] = {outRead.fd, POLLIN, 0};
-        if (errRead.fd >= 0) fds[n++] = {errRead.fd, POLLIN, 0};
+        if (outRead.valid()) fds[n++] = {outRead.get(), POLLIN, 0};
+        if (errRead.valid()) fds[n++] = {errRead.get(), POLLIN, 0};
         int waitMs = -1;
         if (timeoutSeconds) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -118,8 +113,8 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& argv, std::opti
         for (int i = 0; i < n && ready > 0; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-            Fd& which = fds[i].fd == outRead.fd ? outRead : errRead;
-            std::string& sink = fds[i].fd == outRead.fd ? result.output : result.errorOutput;
+            UniqueFd& which = fds[i].fd == outRead.get() ? outRead : errRead;
+            std::string& sink = fds[i].fd == outRead.get() ? result.output : result.errorOutput;
             if (got > 0) sink.append(buf, static_cast<size_t>(got));
             else if (got == 0 || errno != EINTR) which.reset();
         }

@@ -1,5 +1,8 @@
 #include "platform/ProcessTable.h"
 
+#include "util/DirStream.h"
+#include "util/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,33 +11,19 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    bool ok() const { return fd >= 0; }
-};
-
-struct DirCloser {
-    void operator()(DIR* d) const { if (d) ::closedir(d); }
-};
-
 // The whole content of `name` below the folder `dirFd`; nothing when it can't be read.
 std::optional<std::string> readAt(int dirFd, const char* name) {
-    Fd f(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!f.ok()) return std::nullopt;
+    UniqueFd f(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!f) return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        ssize_t n = ::read(f.get(), buf, sizeof buf);
         if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
@@ -59,11 +48,11 @@ bool isAllDigits(const char* s) {
 // The pids below `procRoot` owned by `uid`, ascending; an empty list and `ok` false when it can't be read.
 std::vector<int> userPids(const std::string& procRoot, uid_t uid, bool& ok) {
     std::vector<int> pids;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(procRoot.c_str()));
-    ok = dir != nullptr;
+    DirStream dir = DirStream::open(procRoot);
+    ok = static_cast<bool>(dir);
     if (!dir) return pids;
-    int rootFd = ::dirfd(dir.get());
-    while (dirent* e = ::readdir(dir.get())) {
+    const int rootFd = dir.fd();
+    while (dirent* e = dir.next()) {
         if (!isAllDigits(e->d_name)) continue;
         struct stat st;
         if (::fstatat(rootFd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) continue;
@@ -118,15 +107,15 @@ std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& 
     std::vector<AppProcess> processes;
     bool ok = false;
     for (int pid : userPids(procRoot, ::geteuid(), ok)) {
-        Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.ok()) continue;
-        auto exe = readLinkAt(dir.fd, "exe");
+        UniqueFd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir) continue;
+        auto exe = readLinkAt(dir.get(), "exe");
         if (!exe || exe->empty()) continue;  // kernel threads, vanished processes
         AppProcess p;
         p.pid = pid;
         p.exeName = executableName(*exe);
-        p.name = commName(readAt(dir.fd, "comm").value_or(""));
-        auto environ = readAt(dir.fd, "environ").value_or("");
+        p.name = commName(readAt(dir.get(), "comm").value_or(""));
+        auto environ = readAt(dir.get(), "environ").value_or("");
         auto id = environValue(environ, "FLATPAK_ID");
         if (!id || id->empty()) id = environValue(environ, "SNAP_NAME");
         p.identifier = id && !id->empty() ? *id : p.exeName;
@@ -154,38 +143,33 @@ ProcessTable::FileReading ProcessTable::readFiles(double budgetSeconds, const st
             break;
         }
         if (pid == ownPid) continue;
-        Fd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.ok()) continue;
-        auto exe = readLinkAt(dir.fd, "exe");
+        UniqueFd dir(::open((procRoot + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir) continue;
+        auto exe = readLinkAt(dir.get(), "exe");
         if (!exe || exe->empty()) continue;  // kernel threads and zombies hold no files
         HeldFiles held;
         held.pid = pid;
         held.paths.push_back(std::move(*exe));
-        Fd fdDir(::openat(dir.fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fdDir.ok()) {
-            if (DIR* d = ::fdopendir(fdDir.fd)) {
-                fdDir.fd = -1;  // owned by d now
-                std::unique_ptr<DIR, DirCloser> closer(d);
-                int seen = 0;
-                while (dirent* e = ::readdir(d)) {
-                    if (e->d_name[0] == '.') continue;
-                    if (++seen % 256 == 0 && Clock::now() > deadline) {
-                        reading.complete = false;
-                        break;
-                    }
-                    auto link = readLinkAt(::dirfd(d), e->d_name);
-                    if (link && !link->empty() && link->front() == '/') held.paths.push_back(std::move(*link));
+        if (DirStream fds{UniqueFd(::openat(dir.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC))}) {
+            int seen = 0;
+            while (dirent* e = fds.next()) {
+                if (e->d_name[0] == '.') continue;
+                if (++seen % 256 == 0 && Clock::now() > deadline) {
+                    reading.complete = false;
+                    break;
                 }
+                auto link = readLinkAt(fds.fd(), e->d_name);
+                if (link && !link->empty() && link->front() == '/') held.paths.push_back(std::move(*link));
             }
         }
-        if (auto maps = readAt(dir.fd, "maps")) {
+        if (auto maps = readAt(dir.get(), "maps")) {
             const bool wanted = !mentioning || std::any_of(mentioning->begin(), mentioning->end(), [&](const std::string& t) {
                 return maps->find(t) != std::string::npos;
             });
             if (wanted)
                 for (auto& mapped : mappedPaths(*maps)) held.paths.push_back(std::move(mapped));
         }
-        held.name = commName(readAt(dir.fd, "comm").value_or(""));
+        held.name = commName(readAt(dir.get(), "comm").value_or(""));
         if (held.name.empty()) held.name = std::to_string(pid);
         reading.processes.push_back(std::move(held));
     }

@@ -1,9 +1,9 @@
 #include "progress/Progression.h"
 
 #include "audit/AuditLog.h"
+#include "util/SaturatingAdd.h"
 
 #include <array>
-#include <limits>
 #include <string_view>
 
 namespace {
@@ -46,10 +46,6 @@ bool isDevRule(const std::optional<std::string>& id) {
     return false;
 }
 
-uint64_t addClamped(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 // The figures gathered in one pass over the records.
 struct Tally {
     uint64_t cleaned = 0;
@@ -59,10 +55,10 @@ struct Tally {
 
     void add(const AuditRecord& r) {
         if (isCleaning(r)) {
-            cleaned = addClamped(cleaned, r.bytes);
-            if (isDevRule(r.ruleID)) devCache = addClamped(devCache, r.bytes);
+            cleaned = saturatingAdd(cleaned, r.bytes);
+            if (isDevRule(r.ruleID)) devCache = saturatingAdd(devCache, r.bytes);
         } else if (isRestore(r)) {
-            restored = addClamped(restored, r.bytes);
+            restored = saturatingAdd(restored, r.bytes);
             hasRestored = true;
         }
     }

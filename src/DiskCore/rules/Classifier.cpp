@@ -4,8 +4,10 @@
 #include "rules/RulesDocument.h"
 #include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
+#include "util/UtcDate.h"
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,40 +19,11 @@ constexpr std::string_view kRoot = "/";
 constexpr double kSecondsPerDay = 86'400;
 constexpr std::int64_t kDefaultStaleDays = 30;
 
-// The folder holding `path`: trailing slashes dropped, then the last component and the slashes before it.
-// "" when there is no slash at all. The answer is always a leading part of `path`.
-std::string_view parentOf(std::string_view path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    std::string_view trimmed = path.substr(0, end);
-    size_t slash = trimmed.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    if (slash == 0) return path.substr(0, 1);
-    size_t e = slash;
-    while (e > 1 && trimmed[e - 1] == '/') --e;
-    return path.substr(0, e);
-}
-
-// The last path component; "/" for the root (and for any run of slashes), "" for "".
-std::string_view leafName(std::string_view path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    std::string_view trimmed = path.substr(0, end);
-    if (trimmed == kRoot) return trimmed;
-    size_t slash = trimmed.rfind('/');
-    return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 std::string resolvedHome(const std::string& home) {
     if (home.empty()) return home;
     char buf[PATH_MAX];
     if (::realpath(home.c_str(), buf)) return buf;
     return home;
-}
-
-double currentTime() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 // A "safe" user rule may only name folders under the home folder whose first component is spelled out.
@@ -88,10 +61,10 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::op
     for (uint32_t i = 0; i < rules_.size(); ++i) {
         const Rule& rule = rules_[i];
         if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
-            for (const auto& name : rule.names) keepInsideLeafNames_.insert(GlobPattern::lowered(name));
+            for (const auto& name : rule.names) keepInsideLeafNames_.insert(AsciiText::lowered(name));
             for (const auto& path : rule.paths) {
-                std::string_view leaf = leafName(path);
-                if (leaf.find('*') == std::string_view::npos) keepInsideLeafNames_.insert(GlobPattern::lowered(leaf));
+                std::string_view leaf = PathText::nameOf(path);
+                if (leaf.find('*') == std::string_view::npos) keepInsideLeafNames_.insert(AsciiText::lowered(leaf));
             }
         }
         for (const auto& path : rule.paths) {
@@ -104,13 +77,13 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::op
             } else {
                 if (rule.tier == SafetyTier::protected_)
                     (rule.keepInside ? protectedMarks_.keptPaths : protectedMarks_.paths).push_back(expanded);
-                exact_[GlobPattern::lowered(expanded)].push_back(i);
+                exact_[AsciiText::lowered(expanded)].push_back(i);
             }
         }
         for (const auto& name : rule.names) {
-            byName_[GlobPattern::lowered(name)].push_back(i);
+            byName_[AsciiText::lowered(name)].push_back(i);
             if (rule.tier == SafetyTier::protected_)
-                (rule.keepInside ? protectedMarks_.keptNames : protectedMarks_.names).push_back(GlobPattern::lowered(name));
+                (rule.keepInside ? protectedMarks_.keptNames : protectedMarks_.names).push_back(AsciiText::lowered(name));
         }
     }
 }
@@ -123,13 +96,13 @@ Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const
     if (text.missing) return result;
     if (!text.bytes) {
         result.unreadable = true;
-        result.problems.push_back(std::string(leafName(from)) + " can't be read (" + text.error + "), so none were loaded.");
+        result.problems.push_back(std::string(PathText::nameOf(from)) + " can't be read (" + text.error + "), so none were loaded.");
         return result;
     }
     auto document = RulesDocument::read(*text.bytes);
     if (!document) {
         result.unreadable = true;
-        result.problems.push_back(std::string(leafName(from)) + " isn't a valid list of rules, so none were loaded.");
+        result.problems.push_back(std::string(PathText::nameOf(from)) + " isn't a valid list of rules, so none were loaded.");
         return result;
     }
     for (Rule& rule : *document) {
@@ -180,7 +153,7 @@ void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, 
                                std::vector<Candidate>& out) const {
     if (auto it = exact_.find(loweredAt); it != exact_.end())
         for (uint32_t r : it->second) out.push_back({r, at});
-    if (auto it = byName_.find(leafName(loweredAt)); it != byName_.end())
+    if (auto it = byName_.find(PathText::nameOf(loweredAt)); it != byName_.end())
         for (uint32_t r : it->second) out.push_back({r, at});
     for (size_t g = 0; g < globs_.size(); ++g)
         if (globPossible[g] && globs_[g].pattern.matchesLowered(loweredAt)) out.push_back({globs_[g].rule, at});
@@ -192,7 +165,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
         const std::string plain = tidied(path);
         return classify(std::string_view(plain), context, now);
     }
-    const std::string lowered = GlobPattern::lowered(path);
+    const std::string lowered = AsciiText::lowered(path);
 
     // Every level below is a leading part of `path` (except a bare "/" reached from a relative path), so a
     // glob whose literal beginning is not a leading part of the whole path cannot match at any level.
@@ -208,7 +181,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
             leading ? std::string_view(lowered).substr(0, current.size()) : current;
         appendMatches(current, loweredCurrent, leading ? globPossible : everyGlob, candidates);
         if (current == kRoot || current.empty()) break;
-        std::string_view parent = parentOf(current);
+        std::string_view parent = PathText::parentOf(current);
         if (parent.empty()) parent = kRoot;
         if (parent == current) break;
         current = parent;
@@ -216,7 +189,7 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
     return decide(path, candidates, context, now);
 }
 
-Classification Classifier::classify(std::string_view path) const { return classify(path, std::nullopt, currentTime()); }
+Classification Classifier::classify(std::string_view path) const { return classify(path, std::nullopt, UtcDate::now()); }
 
 Classification Classifier::decide(std::string_view path, const std::vector<Candidate>& candidates,
                                   const std::optional<ProjectContext>& context, double now) const {

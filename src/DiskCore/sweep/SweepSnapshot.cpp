@@ -3,6 +3,8 @@
 #include "analysis/SuggestionReport.h"
 #include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
+#include "util/SaturatingAdd.h"
+#include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
 
@@ -21,13 +23,9 @@
 
 namespace {
 
-uint64_t addSaturating(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 uint64_t sumOfItems(const std::vector<SweepItem>& items) {
     uint64_t sum = 0;
-    for (const auto& item : items) sum = addSaturating(sum, item.bytes);
+    for (const auto& item : items) sum = saturatingAdd(sum, item.bytes);
     return sum;
 }
 
@@ -41,6 +39,7 @@ void sortLargestFirst(std::vector<SweepItem>& items) {
 
 // ---- encoding -------------------------------------------------------------------------------------
 
+// Written by hand because the shared file's byte form escapes "/" as "\/", which no JSON library here does.
 // A JSON string as the shared file writes it: '"', '\\' and '/' escaped, the short escapes for
 // backspace, form feed, newline, return and tab, other control characters as \u00xx, everything else
 // as is (UTF-8).
@@ -204,7 +203,7 @@ SweepSnapshot SweepSnapshot::build(const SuggestionReport& report, std::optional
         other.name = otherName;
         other.reason = otherReason;
         for (size_t i = maxSlices - 1; i < slices.size(); ++i) {
-            other.bytes = addSaturating(other.bytes, slices[i].bytes);
+            other.bytes = saturatingAdd(other.bytes, slices[i].bytes);
             for (auto& item : slices[i].items) other.items.push_back(std::move(item));
         }
         sortLargestFirst(other.items);
@@ -305,15 +304,16 @@ void SweepSnapshot::write(const std::string& path) const {
 
     // 3. Written aside under a unique name, then moved into place in one step.
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) fail(errno, "cannot create a temporary file in " + folder.string());
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    UniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file) fail(errno, "cannot create a temporary file in " + folder.string());
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
         int error = errno;
-        ::close(fd);
+        file.reset();
         ::unlink(temp.c_str());
         fail(error, "cannot write " + temp);
     }
-    if (::close(fd) != 0) {
+    // Closed by hand: close's own answer counts, as a write the file system deferred can fail only there.
+    if (::close(file.release()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
         fail(error, "cannot write " + temp);

@@ -1,18 +1,8 @@
 #include "util/GlobPattern.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
-
-namespace {
-
-inline char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-} // namespace
-
-std::string GlobPattern::lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lowerASCII(c);
-    return out;
-}
 
 GlobPattern::GlobPattern(std::string_view pattern) : pattern_(pattern) {
     // Tokens: "**" is one double star; a lone "*" (or the odd one of "***") a single star.
@@ -33,7 +23,7 @@ GlobPattern::GlobPattern(std::string_view pattern) : pattern_(pattern) {
                 i += 1;
             }
         } else {
-            char c = lowerASCII(pattern[i]);
+            char c = AsciiText::lower(pattern[i]);
             tokens_.push_back(static_cast<int16_t>(static_cast<unsigned char>(c)));
             literal.push_back(c);
             i += 1;
@@ -51,7 +41,7 @@ GlobPattern::GlobPattern(std::string_view pattern) : pattern_(pattern) {
     else shape_ = Shape::general;
 }
 
-bool GlobPattern::matches(std::string_view path) const { return matchesLowered(lowered(path)); }
+bool GlobPattern::matches(std::string_view path) const { return matchesLowered(AsciiText::lowered(path)); }
 
 bool GlobPattern::matchesLowered(std::string_view s) const {
     switch (shape_) {

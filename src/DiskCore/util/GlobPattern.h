@@ -8,6 +8,8 @@
 // characters, "/" included, possibly empty); every other character stands for itself. The pattern must
 // cover the whole path. Letters match regardless of case (ASCII). Matching is iterative and linear in the
 // path's length for every pattern: no backtracking, no recursion.
+// Our own rather than std::regex, whose matching backtracks (exponentially on some patterns) and is slow
+// for the classifier, which tries every glob against every scanned path.
 class GlobPattern {
 public:
     explicit GlobPattern(std::string_view pattern);
@@ -20,9 +22,6 @@ public:
     // The pattern's lower-cased literal text before its first "*" (every match begins with it).
     const std::string& literalPrefix() const { return prefix_; }
     const std::string& pattern() const { return pattern_; }
-
-    // ASCII letters lower-cased; other bytes (UTF-8 included) unchanged.
-    static std::string lowered(std::string_view text);
 
 private:
     enum class Shape {

@@ -3,74 +3,72 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-// Days from 1970-01-01 for a proleptic Gregorian date (Howard Hinnant's civil calendar arithmetic).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
+using namespace std::chrono;
 
-void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
+// A run of exactly `length` decimal digits at `at` (std::from_chars would also take a shorter run).
+std::optional<int> digits(std::string_view text, size_t at, size_t length) {
+    if (at + length > text.size()) return std::nullopt;
+    int value = 0;
+    for (char c : text.substr(at, length)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
-
-bool leap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 } // namespace
 
 std::string UtcDate::format(double secondsSince1970) {
     double clamped = std::isfinite(secondsSince1970) ? secondsSince1970 : 0;
     clamped = std::fmax(std::fmin(clamped, 253402300799.0), -62135596800.0);  // years 1 to 9999
-    long long total = static_cast<long long>(std::floor(clamped));
-    long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
-    long long secs = total - days * 86400;
-    long long y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
+    const sys_seconds at{seconds{static_cast<long long>(std::floor(clamped))}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{at - day};
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", y, m, d, secs / 3600, secs / 60 % 60,
-                  secs % 60);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
     return buf;
 }
 
-std::optional<double> UtcDate::parse(const std::string& t) {
-    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
+std::optional<double> UtcDate::parse(std::string_view t, Form form) {
+    const bool lenient = form == Form::lenient;
+    if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[13] != ':' || t[16] != ':') return std::nullopt;
+    if (t[10] != 'T' && !(lenient && t[10] == 't')) return std::nullopt;
+    const auto y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
+    const auto h = digits(t, 11, 2), mi = digits(t, 14, 2), s = digits(t, 17, 2);
+    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+    if (*mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 || *s > (lenient ? 60 : 59))
         return std::nullopt;
-    auto num = [&](size_t at, size_t len, int& out) {
-        out = 0;
-        for (size_t i = at; i < at + len; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            out = out * 10 + (t[i] - '0');
-        }
-        return true;
-    };
-    int y, mo, d, h, mi, s;
-    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) || !num(17, 2, s))
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+    if (!lenient && !date.ok()) return std::nullopt;
+
+    size_t at = 19;
+    double fraction = 0;
+    if (lenient && t[at] == '.') {
+        double scale = 0.1;
+        const size_t digitsFrom = ++at;
+        for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, scale /= 10) fraction += (t[at] - '0') * scale;
+        if (at == digitsFrom) return std::nullopt;
+    }
+    int offset = 0;
+    if (at + 1 == t.size() && (t[at] == 'Z' || (lenient && t[at] == 'z'))) {
+        offset = 0;
+    } else if (lenient && at + 6 == t.size() && (t[at] == '+' || t[at] == '-') && t[at + 3] == ':') {
+        const auto oh = digits(t, at + 1, 2), om = digits(t, at + 4, 2);
+        if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+        offset = (*oh * 3600 + *om * 60) * (t[at] == '-' ? -1 : 1);
+    } else {
         return std::nullopt;
-    static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    if (d > monthDays[mo - 1] + (mo == 2 && leap(y) ? 1 : 0)) return std::nullopt;
-    return static_cast<double>(daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
-                               h * 3600 + mi * 60 + s);
+    }
+    // A day past the month's end counts on into the next month (sys_days defines that for days 1 to 31).
+    const seconds since1970 = sys_days{date}.time_since_epoch() + hours{*h} + minutes{*mi} + seconds{*s - offset};
+    return static_cast<double>(since1970.count()) + fraction;
 }
 
-double UtcDate::now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
+double UtcDate::now() { return duration<double>(system_clock::now().time_since_epoch()).count(); }

@@ -4,6 +4,7 @@
 
 namespace {
 
+// By hand: util links no Qt, and the check must work on raw bytes with nothing decoded or copied.
 // Length of the well-formed sequence at `i`, or 0 when the byte there does not start one.
 size_t sequenceAt(const unsigned char* s, size_t n, size_t i) {
     unsigned char c = s[i];

@@ -1,5 +1,7 @@
 #include "util/Uuid.h"
 
+#include "util/AsciiText.h"
+
 #include <random>
 #include <sys/random.h>
 
@@ -30,15 +32,9 @@ std::optional<Uuid> Uuid::parse(const std::string& text) {
             ++i;
             continue;
         }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        u.bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
+        auto value = AsciiText::hexNumber(std::string_view(text).substr(i, 2));
+        if (!value) return std::nullopt;
+        u.bytes[byte++] = static_cast<uint8_t>(*value);
         i += 2;
     }
     return u;

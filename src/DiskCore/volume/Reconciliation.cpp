@@ -1,20 +1,11 @@
 #include "volume/Reconciliation.h"
 
-#include <limits>
-
-namespace {
-
-// Sums never wrap: absurd figures from the system stop at the largest value.
-uint64_t addClamped(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
-} // namespace
+#include "util/SaturatingAdd.h"
 
 uint64_t Reconciliation::fileVolumesBytes() const {
     uint64_t sum = 0;
     for (const auto& volume : volumes)
-        if (volume.isFileVolume()) sum = addClamped(sum, volume.bytes);
+        if (volume.isFileVolume()) sum = saturatingAdd(sum, volume.bytes);
     return sum;
 }
 
@@ -28,13 +19,13 @@ std::vector<VolumeSlice> Reconciliation::otherVolumes() const {
 uint64_t Reconciliation::otherVolumesBytes() const {
     uint64_t sum = 0;
     for (const auto& volume : volumes)
-        if (!volume.isFileVolume()) sum = addClamped(sum, volume.bytes);
+        if (!volume.isFileVolume()) sum = saturatingAdd(sum, volume.bytes);
     return sum;
 }
 
 uint64_t Reconciliation::inUse() const {
     uint64_t sum = 0;
-    for (const auto& volume : volumes) sum = addClamped(sum, volume.bytes);
+    for (const auto& volume : volumes) sum = saturatingAdd(sum, volume.bytes);
     return sum;
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/ProcessRunner.h"
 #include "platform/UserFolders.h"
+#include "util/PathText.h"
+#include "util/SaturatingAdd.h"
 #include "volume/VolumeSlice.h"
 
 #include <nlohmann/json.hpp>
@@ -14,7 +16,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <set>
 #include <sstream>
 
@@ -28,10 +29,6 @@ constexpr uint64_t smallestListed = 1024ull * 1024;
 constexpr double lsblkTimeLimit = 5.0;
 
 uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-
-uint64_t plus(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
 
 // ---- /proc/self/mountinfo and /proc/swaps ----
 
@@ -59,7 +56,7 @@ std::set<std::string> swapPartitions(const std::string& text) {
 const Mount* mountOf(const std::vector<Mount>& mounts, const std::string& path) {
     const Mount* best = nullptr;
     for (const auto& mount : mounts)
-        if (MountTable::isUnder(path, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
+        if (PathText::isInside(path, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
     return best;
 }
 
@@ -139,10 +136,6 @@ bool hasMountPoint(const BlockDevice& device, const std::string& point) {
     return std::find(device.mountPoints.begin(), device.mountPoints.end(), point) != device.mountPoints.end();
 }
 
-bool endsWith(const std::string& value, const std::string& suffix) {
-    return value.size() >= suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The block device behind a mount: same device number (not for btrfs and other anonymous devices),
 // same device path, or lsblk's own mount point list.
 bool holds(const BlockDevice& device, const Mount& mount) {
@@ -177,14 +170,14 @@ struct Layout {
 
     uint64_t used() const {
         uint64_t sum = 0;
-        for (const auto& volume : volumes) sum = plus(sum, volume.bytes);
+        for (const auto& volume : volumes) sum = saturatingAdd(sum, volume.bytes);
         return sum;
     }
     void add(const std::string& name, const std::string& role, uint64_t bytes) {
         if (bytes == 0 && role != "System") return;
         for (auto& volume : volumes)
             if (volume.name == name && volume.role == role) {
-                volume.bytes = plus(volume.bytes, bytes);
+                volume.bytes = saturatingAdd(volume.bytes, bytes);
                 return;
             }
         volumes.push_back(VolumeSlice{name, role, bytes});
@@ -206,7 +199,7 @@ void addFileSystem(Layout& layout, const std::string& name, const std::string& r
                    const FileSystemSpace& space) {
     layout.add(name, role, minus(size, space.free));
     layout.add(reservedName, "Reserved", minus(space.free, space.available));
-    layout.free = plus(layout.free, space.available);
+    layout.free = saturatingAdd(layout.free, space.available);
 }
 
 std::string displayName(const BlockDevice& device) {
@@ -246,12 +239,12 @@ void account(const BlockDevice& device, const Context& context, Layout& layout, 
         layout.add(displayName(device), "Preboot", device.size);
         return;
     }
-    if (device.type == "lvm" && endsWith(device.name, "-cow")) {
+    if (device.type == "lvm" && device.name.ends_with("-cow")) {
         // The storage of an LVM snapshot; the snapshot device below it shows the origin's size.
         layout.add(device.name.substr(0, device.name.size() - 4), "Other", device.size);
         return;
     }
-    if (device.type == "lvm" && endsWith(device.name, "-real")) {
+    if (device.type == "lvm" && device.name.ends_with("-real")) {
         // An LVM origin with snapshots: the origin is counted, the snapshot views are not.
         const std::string origin = device.name.substr(0, device.name.size() - 5);
         for (const auto& child : device.children) {
@@ -284,13 +277,13 @@ void addOutsideHome(Layout& layout, const Context& context, const std::vector<Bl
     if (!context.home) return;
     const BlockDevice* device = find(devices, *context.home);
     const uint64_t size = device && device->size >= context.homeSpace.total ? device->size : context.homeSpace.total;
-    layout.total = plus(layout.total, size);
+    layout.total = saturatingAdd(layout.total, size);
     addFileSystem(layout, context.home->mountPoint, "Data", size, context.homeSpace);
 }
 
 // The rest of the disk: "Unallocated" when it is worth showing, else part of the root's overhead.
 void addRest(Layout& layout) {
-    const uint64_t rest = minus(layout.total, plus(layout.used(), layout.free));
+    const uint64_t rest = minus(layout.total, saturatingAdd(layout.used(), layout.free));
     if (rest == 0) return;
     if (rest > unallocatedThreshold) {
         layout.add("Unallocated space", "Unallocated", rest);
@@ -298,7 +291,7 @@ void addRest(Layout& layout) {
     }
     for (auto& volume : layout.volumes)
         if (volume.role == "System") {
-            volume.bytes = plus(volume.bytes, rest);
+            volume.bytes = saturatingAdd(volume.bytes, rest);
             return;
         }
 }
@@ -334,7 +327,7 @@ std::optional<Layout> buildLayout(const VolumeSources& sources) {
         layout.total = disk.size;
         std::set<std::string> seen;
         account(disk, context, layout, seen, homeCounted);
-        if (plus(layout.used(), layout.free) > layout.total) {
+        if (saturatingAdd(layout.used(), layout.free) > layout.total) {
             layout = rootOnly(context); // the parts don't fit the disk
             homeCounted = false;
         }

@@ -76,3 +76,20 @@ TEST(RecentlyUsedList, DateForms) {
     };
     for (const auto& c : cases) EXPECT_EQ(RecentlyUsedList::parseDate(c.text), c.value) << c.text;
 }
+
+TEST(RecentlyUsedList, LocalPathsOfFileUrls) {
+    struct Case { const char* url; std::optional<std::string> path; };
+    const Case cases[] = {
+        {"file:///a%20b/%C3%A9%FF", "/a b/\xC3\xA9\xFF"},
+        {"file://localhost/a%2Fb", "/a/b"},
+        {"file:///a?x=%zz#y", "/a"},
+        {"file:///a+b", "/a+b"},
+        {"file:///a%2", std::nullopt},
+        {"file:///a%zz", std::nullopt},
+        {"file:///a%00b", std::nullopt},
+        {"file://host/a", std::nullopt},
+        {"file://", std::nullopt},
+        {"http:///a", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecentlyUsedList::localPath(c.url), c.path) << c.url;
+}

@@ -4,6 +4,7 @@
 #include "analysis/RecentlyUsedList.h"
 #include "analysis/Suggester.h"
 #include "util/UtcDate.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,7 @@ struct Tree {
 
 Rule rule(const std::string& id, SafetyTier tier, std::vector<std::string> names,
           std::optional<std::string> group = std::nullopt, bool suggest = true) {
-    Rule r;
-    r.id = id;
-    r.name = id;
-    r.description = id + " description";
-    r.tier = tier;
-    r.names = std::move(names);
+    Rule r = testRule(id, tier, {}, std::move(names));
     r.group = std::move(group);
     r.suggest = suggest;
     return r;

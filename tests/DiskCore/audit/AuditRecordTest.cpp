@@ -132,3 +132,16 @@ TEST(AuditRecord, SkipsLinesThatAreNotAWholeRecord) {
     };
     for (const auto& [what, line] : bad) EXPECT_FALSE(AuditRecord::fromJsonLine(line)) << what << ": " << line;
 }
+
+TEST(AuditRecord, ReadsOutsizedLinesAndOrdinaryOnesAfterThem) {
+    // A line above the reader's kept buffer size goes through a parser of its own; the next ordinary
+    // line must read as before, and a line whose JSON runs on past its end must not borrow those bytes.
+    AuditRecord big = fullRecord();
+    big.path = "/home/ana/" + std::string(3 << 20, 'p');
+    EXPECT_EQ(AuditRecord::fromJsonLine(big.toJsonLine().value()), big);
+    const std::string line = fullRecord().toJsonLine().value();
+    EXPECT_EQ(AuditRecord::fromJsonLine(line), fullRecord());
+    const std::string twoLines = line + "\n" + line;
+    EXPECT_EQ(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size())), fullRecord());
+    EXPECT_FALSE(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size() - 1)));
+}

@@ -2,6 +2,7 @@
 #include "rules/Classifier.h"
 #include "index/Index.h"
 #include "rules/RulesDocument.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,6 @@ void expectVerdicts(const Classifier& classifier, const std::vector<Verdict>& ta
         EXPECT_EQ(c.reason, v.reason) << v.path;
         EXPECT_EQ(c.matchedPath, v.matchedPath) << v.path;
     }
-}
-
-Rule userRule(const std::string& id, SafetyTier tier, std::vector<std::string> paths) {
-    Rule r;
-    r.id = id;
-    r.name = id;
-    r.description = id + " description";
-    r.tier = tier;
-    r.paths = std::move(paths);
-    return r;
 }
 
 } // namespace
@@ -121,10 +112,10 @@ TEST(Classifier, BuiltInVerdictsOnAMacHome) {
 
 TEST(Classifier, UserRulesAndHomePaths) {
     auto classifier = Classifier::standard("/Users/me", {
-        userRule("user:docs", SafetyTier::review, {"~/Documents/Projects"}),
-        userRule("user:foo", SafetyTier::safe, {"~/Library/Caches/Foo"}),
-        userRule("user:home", SafetyTier::review, {"~"}),
-        userRule("user:tilde", SafetyTier::review, {"~stuff"}),
+        testRule("user:docs", SafetyTier::review, {"~/Documents/Projects"}),
+        testRule("user:foo", SafetyTier::safe, {"~/Library/Caches/Foo"}),
+        testRule("user:home", SafetyTier::review, {"~"}),
+        testRule("user:tilde", SafetyTier::review, {"~stuff"}),
     });
     expectVerdicts(*classifier, {
         {"/Users/me/Documents/Projects", SafetyTier::protected_, "protect-documents",

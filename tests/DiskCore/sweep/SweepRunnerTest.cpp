@@ -5,6 +5,7 @@
 #include "index/Index.h"
 #include "TempDir.h"
 #include "platform/UserFolders.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,9 @@ namespace {
 constexpr double scanStart = 1765432100.25;
 
 Rule rule(const std::string& id, const std::string& name, SafetyTier tier, std::vector<std::string> paths) {
-    Rule r;
-    r.id = id;
+    Rule r = testRule(id, tier, std::move(paths));
     r.name = name;
     r.description = name + " can go.";
-    r.tier = tier;
-    r.paths = std::move(paths);
     return r;
 }
 

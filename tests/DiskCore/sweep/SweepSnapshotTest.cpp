@@ -2,6 +2,7 @@
 #include "sweep/SweepSnapshot.h"
 #include "TempDir.h"
 #include "platform/UserFolders.h"
+#include "TestRules.h"
 #include "util/UtcDate.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,8 @@ namespace {
 int64_t nextID = 100;
 
 Rule trashRule(const std::string& description) {
-    Rule r;
-    r.id = "rule";
+    Rule r = testRule("rule", SafetyTier::safe);
     r.description = description;
-    r.tier = SafetyTier::safe;
     return r;
 }
 

@@ -2,6 +2,7 @@
 #include "ModelFixture.h"
 
 #include "audit/AuditLog.h"
+#include "util/UtcDate.h"
 #include "core/Ink.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
@@ -108,7 +109,7 @@ TEST_F(AppModelStartup, TrashBytesCountOurItemsStillInTheTrash) {
         AuditRecord r;
         r.id = Uuid::random();
         r.batch = batch;
-        r.date = std::floor(clock);
+        r.date = std::floor(UtcDate::now()); // the Trash's own record of the move must agree with it
         r.kind = "clean";
         r.path = path;
         r.trashedTo = moved.trashedTo;
