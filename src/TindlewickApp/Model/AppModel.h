@@ -1,9 +1,11 @@
 #pragma once
 #include "Model/AppServices.h"
 #include "Model/AppState.h"
+#include "Model/WorkInFlight.h"
 
 #include "core/NewestRequest.h"
 #include "core/TaskRunner.h"
+#include "analysis/DuplicateStage.h"
 #include "rules/Classifier.h"
 #include "sweep/QuickSweepSignal.h"
 #include "sweep/SignalEchoGuard.h"
@@ -101,6 +103,66 @@ public:
     // minSizeMB in bytes: negative counts as 0, too large saturates.
     static uint64_t sizeFloor(int64_t minSizeMB);
 
+    // --- Scan lifecycle ---
+    // Opens and installs the index file at dbPath() when there is a usable one (a file that cannot be
+    // opened or has no root is ignored), then schedules the Quick Sweep offer 0.8 s later unless it was
+    // answered. Called once, by the main window when it is first shown.
+    void loadExisting();
+    // Scans the whole disk into a new index, unless a scan runs. The installed index stays usable until the
+    // scan ends; a failure leaves it installed and sets scanError.
+    void startScan();
+    // Marks the welcome as passed and schedules the Quick Sweep offer 0.5 s later unless it was answered.
+    void finishOnboarding();
+
+    // --- Background analyses (each result is dropped when another index was installed or a scan started
+    // meanwhile) ---
+    // Recomputes the suggestion report, then rewrites the helper's snapshot and, with `publish`, tells it.
+    // A newer call supersedes a running one and tells the helper if either asked to.
+    void analyze(bool publish);
+    // Large old files, once per index: nothing while oldFiles is present.
+    void findOldFiles();
+    // The duplicate search; nothing while one runs (dupStatus present).
+    void findDuplicates();
+    // Up to 6 of the largest files of the user's own folders in the home folder.
+    void loadBiggestMine();
+    // The volume's own numbers beside the scanned total.
+    void loadReconciliation();
+    // The progress line of a duplicate search stage.
+    static std::string duplicateStageText(const DuplicateStage& stage);
+
+    // --- The bridge to the Quick Sweep helper ---
+    // Writes the ready snapshot from the report (nothing while scanning or without a report); with `post`,
+    // notes and posts data-changed.
+    void publishSnapshot(bool post);
+    // Writes the "scanning" placeholder, notes and posts data-changed.
+    void publishScanning();
+    // After a failed scan: the kept report's snapshot (when `keepReport` and there is one), else no
+    // snapshot at all; the helper is told either way.
+    void restoreSnapshotAfterFailedScan(bool keepReport);
+    // Turns Quick Sweep on: the login item, the shared setting, the settings-changed signal. A failure
+    // sets quickSweepOfferError and leaves the offer open.
+    void acceptQuickSweepOffer();
+    // A program URL (see parseProgramUrl): our schemes bring the window forward; "needs-your-call" also
+    // shows home scrolled to the items that need a decision. Anything else is ignored.
+    void handleUrl(const std::string& text);
+
+    // Rebuilds the history from the audit log in the background.
+    void loadHistory();
+
+    // Removal work that the program must let finish before the process ends.
+    WorkInFlight& removals() { return removals_; }
+
+    static constexpr int64_t unreadableLimit = 300;
+    static constexpr uint64_t suggestionMinBytes = 50'000'000;
+    static constexpr uint64_t oldFileMinBytes = 50'000'000;
+    static constexpr int64_t oldFileDays = 365;
+    static constexpr int64_t oldFileLimit = 100;
+    static constexpr uint64_t duplicateMinBytes = 5'000'000;
+    static constexpr int64_t biggestCandidates = 600;
+    static constexpr size_t biggestKept = 6;
+    static constexpr std::chrono::milliseconds offerDelayAtLaunch{800};
+    static constexpr std::chrono::milliseconds offerDelayAfterWelcome{500};
+
     static constexpr int64_t childLimit = 3000;
     static constexpr int64_t searchLimit = 300;
     static constexpr std::chrono::milliseconds searchDelay{200};
@@ -124,6 +186,21 @@ private:
     void observeHelper();
     double now() const;
 
+    // Makes `index` the model's index and restarts everything derived from it.
+    void install(std::shared_ptr<Index> index, int64_t root);
+    void scheduleOfferCheck(std::chrono::milliseconds delay);
+    // The scan's outcome, on the GUI thread.
+    void scanSucceeded(ScanResult result);
+    void scanFailed(std::string text);
+    // A suggester over the installed index, or nothing without one.
+    std::shared_ptr<const Suggester> makeSuggester() const;
+    // Records the post in the echo guard, then posts data-changed.
+    void noteAndPost();
+    // The reaction to one data-changed notification of the helper.
+    void helperChangedData();
+    // The generation rule: a result is kept only while the generation it was computed for is current.
+    bool isCurrent(int64_t generation) const { return state_.generation == generation; }
+
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
     AppState state_;
@@ -134,4 +211,10 @@ private:
     NewestRequest searchRequest_;
     std::unique_ptr<RepeatingTask> volumeTimer_;
     mutable std::optional<std::string> dbPath_;
+    // The running suggestion analysis, and whether the helper is to be told when it publishes.
+    NewestRequest analyzeRequest_;
+    bool analyzePost_ = false;
+    // The running duplicate search; its progress applies only while it is the newest and unfinished.
+    NewestRequest dupRequest_;
+    WorkInFlight removals_;
 };
