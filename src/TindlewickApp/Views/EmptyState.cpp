@@ -30,6 +30,8 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setFixedWidth(440);
+    // Aligned items are laid out at their size hint, which knows nothing of wrapping.
+    explanation->setFixedHeight(explanation->heightForWidth(440));
     button_ = new BrutalButton(ShellLogic::words("Scan my Mac"), Ink::Name::pink);
     // The designed 1.4 enlargement, as a larger face rather than a scaled one.
     button_->setFont(Typeface::heavy(18));

@@ -63,7 +63,10 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
     inspectorCard_->setContentsMargins(3, 3, 3 + cardShadow, 3 + cardShadow);
     auto* inspectorLayout = new QVBoxLayout(inspectorCard_);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(new Inspector(context_.model, context_.desktop));
+    auto* inspector = new Inspector(context_.model, context_.desktop);
+    connect(inspector, &Inspector::cleanupRequested, this,
+            [this](const EntryInfo& entry) { context_.model.beginCleanup({entry}); });
+    inspectorLayout->addWidget(inspector);
     column->addWidget(inspectorCard_);
     setInspectorHeight(inspectorHeight_);
 

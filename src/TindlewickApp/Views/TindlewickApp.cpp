@@ -76,6 +76,8 @@ int TindlewickApp::run(int argc, char** argv) {
     operations.loadExisting = [model] { model->loadExisting(); };
     operations.startScan = [model] { model->startScan(); };
     operations.finishOnboarding = [model] { model->finishOnboarding(); };
+    operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
+    operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {
