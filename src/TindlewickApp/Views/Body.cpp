@@ -63,6 +63,7 @@ void Body::showMainArea(ShellLogic::MainArea area) {
     case ShellLogic::MainArea::explorer: main_ = makeExplorer(); break;
     }
     stack_->addWidget(main_, 1);
+    main_->show();
 }
 
 QWidget* Body::makeExplorer() {

@@ -98,6 +98,7 @@ void SidePane::showScreen() {
     case SideMode::history: screen_ = context_.screens.make(Screen::history, context_, nullptr); break;
     }
     screenStack_->addWidget(screen_, 1);
+    screen_->show();
 }
 
 void SidePane::refresh() {
