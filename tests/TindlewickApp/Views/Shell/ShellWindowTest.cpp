@@ -39,14 +39,6 @@
 
 using Field = AppState::Field;
 
-namespace {
-
-void savePng(QWidget& w, const std::string& name) {
-    w.grab().save(QString::fromStdString(screenshotPath(name)));
-}
-
-} // namespace
-
 class ShellWindow : public ShellTest {
 protected:
     std::unique_ptr<MainWindow> window;
@@ -62,6 +54,11 @@ protected:
         ShellTest::TearDown();
     }
     Body* body() const { return window->content()->body(); }
+    // Saves what a widget shows, once what it queued has run, for a person to look at.
+    static void savePng(QWidget& w, const std::string& name) {
+        settle();
+        w.grab().save(QString::fromStdString(screenshotPath(name)));
+    }
     TopBarControls* controls() const { return body()->topBar()->controls(); }
 };
 
