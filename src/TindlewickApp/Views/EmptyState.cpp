@@ -14,6 +14,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using Field = AppState::Field;
 
 EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
@@ -92,7 +94,7 @@ void EmptyState::refresh() {
     counts_->setText(ShellLogic::scanCountsText(s.progress));
     errorBox_->setVisible(s.scanError.has_value());
     error_->setText(s.scanError ? QString::fromStdString(*s.scanError) : QString());
-    error_->setFixedHeight(error_->heightForWidth(error_->width()));
+    if (s.scanError) error_->setFixedHeight(std::max(0, error_->heightForWidth(error_->width())));
     // The tilted card is shown through a frame that follows its size only when asked.
     card_->adjustSize();
     tilt_->updateGeometry();

@@ -54,10 +54,11 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
 
     divider_ = new DragDivider(
         Qt::Vertical, 110, 480, defaultInspectorHeight, [this] { return inspectorHeight_; },
-        [this](double h) {
-            setInspectorHeight(h);
-            if (context_.preferences) context_.preferences->setReal("inspectorHeight", h);
-        });
+        [this](double h) { setInspectorHeight(h); });
+    // A preference write goes to disk: once per drag, not at every step.
+    connect(divider_, &DragDivider::settled, this, [this](double h) {
+        if (context_.preferences) context_.preferences->setReal("inspectorHeight", h);
+    });
     column->addWidget(divider_);
     inspectorCard_ = new BrutalCard(Ink::Name::paper, 0, 3, cardShadow, 0);
     inspectorCard_->setContentsMargins(3, 3, 3 + cardShadow, 3 + cardShadow);

@@ -458,11 +458,13 @@ TEST_F(ShellWindow, DividersDragWithinTheirRangeStoreTheSizeAndResetUnclamped) {
     EXPECT_EQ(body()->sideWidth(), 780) << "the first step clamps";
     send(QEvent::MouseMove, start + QPointF(200, 0), Qt::LeftButton);
     EXPECT_EQ(body()->sideWidth(), 700) << "dragging back follows from the start";
+    EXPECT_EQ(ownPreferences()->real("sideWidth"), 900) << "stored once the drag ends";
     send(QEvent::MouseButtonRelease, start + QPointF(200, 0), Qt::NoButton);
     EXPECT_EQ(ownPreferences()->real("sideWidth"), 700);
     EXPECT_EQ(body()->sidePane()->width(), 700);
     QTest::mouseDClick(divider, Qt::LeftButton);
     EXPECT_EQ(body()->sideWidth(), 480);
+    EXPECT_EQ(ownPreferences()->real("sideWidth"), 480);
 
     ownPreferences()->setReal("inspectorHeight", 40);
     model->setMode(SideMode::history);
