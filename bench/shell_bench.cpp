@@ -188,13 +188,17 @@ int main(int argc, char** argv) {
     }
     std::printf("explorer painted: %.0f ms from start (target 1000)\n", sinceStart(explorer.paintedAt));
 
-    for (int i = 0; i < 3; ++i) {
+    int64_t rebuiltAt = 0;
+    QObject::connect(window.content(), &ContentView::rebuilt, [&rebuiltAt] { rebuiltAt = wallNs(); });
+    for (int i = 0; i < 4; ++i) {
         explorer.paintedAt = 0;
         const int64_t flipped = wallNs();
         model.setCalm(!model.state().calm);
         waitFor([&] { return explorer.paintedAt != 0; });
-        std::printf("look switch to %s: %.0f ms to the new treemap painted (target 150)\n",
-                    model.state().calm ? "calm" : "lively", double(explorer.paintedAt - flipped) / 1e6);
+        std::printf("look switch to %s: %.0f ms to the new treemap painted, of which %.0f ms making the new body "
+                    "(target 150)\n",
+                    model.state().calm ? "calm" : "lively", double(explorer.paintedAt - flipped) / 1e6,
+                    double(rebuiltAt - flipped) / 1e6);
     }
     app.removeEventFilter(&firstFrame);
     app.removeEventFilter(&explorer);
