@@ -1,53 +1,87 @@
-#include "Views/MainWindow.h"
+#include "MainWindow.h"
+
+#include "ContentView.h"
+#include "PresentationController.h"
+#include "TrashDialog.h"
+#include "ShellMenus.h"
 
 #include "Model/AppModel.h"
+#include "core/Ink.h"
+#include "widgets/Painting.h"
 
-#include "core/FormatBytes.h"
-
-#include <QKeySequence>
-#include <QLabel>
-#include <QShortcut>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWidget* parent)
-    : QWidget(parent), model_(model) {
-    setWindowTitle(QStringLiteral("Tindlewick"));
-    setMinimumSize(minimumWidth, minimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    status_ = new QLabel(this);
-    status_->setTextFormat(Qt::PlainText);
-    status_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(status_);
-    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    settings->setContext(Qt::ApplicationShortcut);
-    connect(settings, &QShortcut::activated, this, [open = std::move(openSettings)] {
-        if (open) open();
+MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(parent), context_(std::move(context)) {
+    setWindowTitle("Tindlewick");
+    setMinimumSize(minimum);
+    resize(1280, 820);
+    content_ = new ContentView(context_, this);
+    setCentralWidget(content_);
+    menus_ = new ShellMenus(context_, menuBar(), this);
+    connect(menus_, &ShellMenus::settingsRequested, this, [this] {
+        QDialog* settings = settingsWindow();
+        settings->show();
+        settings->raise();
+        settings->activateWindow();
     });
-    connect(&model_, &AppModel::changed, this, [this](AppState::Field field) {
-        using F = AppState::Field;
-        if (field == F::index || field == F::scanning || field == F::progress || field == F::summary) refresh();
-    });
-    refresh();
+    connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
+    presentation_ = new PresentationController(context_, this);
+}
+
+MainWindow::~MainWindow() {
+    // The presentation writes nothing back while the window goes.
+    delete presentation_;
+}
+
+QDialog* MainWindow::settingsWindow() {
+    if (!settings_) {
+        settings_ = new QDialog(this);
+        settings_->setWindowTitle("Settings");
+        auto* layout = new QVBoxLayout(settings_);
+        layout->addWidget(context_.screens.make(ScreenFactory::Screen::quickSweepSettings, context_, settings_));
+    }
+    return settings_;
+}
+
+void MainWindow::showAbout() {
+    QMessageBox::about(this, "About Tindlewick",
+                       "Tindlewick shows where your disk space went and cleans up what is safe to remove.");
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    model_.loadExisting();
-    if (onFirstShown_) onFirstShown_();
+    QMainWindow::showEvent(event);
+    if (loaded_) return;
+    loaded_ = true;
+    // After the first frame: the window appears at once, then the index is opened.
+    QTimer::singleShot(0, this, [this] {
+        ShellOperations::run(context_.operations.loadExisting);
+        if (onFirstShown_) onFirstShown_();
+    });
 }
 
-void MainWindow::refresh() {
-    const AppState& s = model_.state();
-    QString text;
-    if (s.scanning) {
-        text = QStringLiteral("Scanning…");
-        if (s.progress) text += QStringLiteral(" %1 files").arg(qulonglong(s.progress->files));
-    } else if (s.summary) {
-        text = formatBytes(s.summary->totalAlloc) + QStringLiteral(" scanned");
-    } else {
-        text = QStringLiteral("Tindlewick");
-    }
-    status_->setText(text);
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) QTimer::singleShot(0, qApp, &QApplication::quit);
+}
+
+void MainWindow::applyLook() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, Painting::color(Ink::canvas()));
+    QApplication::setPalette(palette);
+}
+
+void MainWindow::applyWindowColor(Rgb canvas) {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, Painting::color(canvas));
+    QApplication::setPalette(palette);
+    for (QWidget* window : QApplication::topLevelWidgets()) window->update();
 }

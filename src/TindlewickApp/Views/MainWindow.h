@@ -1,31 +1,54 @@
 #pragma once
-#include <QWidget>
+#include "ShellContext.h"
+
+#include "core/Rgb.h"
+
+#include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
-class AppModel;
+class ContentView;
+class PresentationController;
+class QDialog;
+class ShellMenus;
 
-// The main window "Tindlewick", at least 960 by 620. Its first showing opens the index left by an earlier
-// scan and then runs `onFirstShown` (the program hands it the URL it was started with). Ctrl+, opens the
-// settings window. The explorer's screens take its place later; until then it says what the model holds.
-class MainWindow : public QWidget {
+// The program's one window, "Tindlewick": the content, the menus, and the sheets and dialogs over it. The
+// existing index is loaded once, right after the window is first shown. Closing the window quits.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 960;
-    static constexpr int minimumHeight = 620;
+    static constexpr QSize minimum{960, 620};
 
-    MainWindow(AppModel& model, std::function<void()> openSettings, QWidget* parent = nullptr);
+    explicit MainWindow(ShellContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
+    ShellContext& context() { return context_; }
+    ContentView* content() const { return content_; }
+    ShellMenus* menus() const { return menus_; }
+    PresentationController* presentation() const { return presentation_; }
+    // Runs once, after the existing index was loaded on the first showing (the program hands it the URL it
+    // was started with).
     void setOnFirstShown(std::function<void()> fn) { onFirstShown_ = std::move(fn); }
+    // The settings window (made on first use).
+    QDialog* settingsWindow();
+
+    // Fusion with a light palette whatever the desktop's theme, on the canvas colour of the current look.
+    static void applyLook();
+    // Gives every window of the program this background colour and repaints them (the model's hook).
+    static void applyWindowColor(Rgb canvas);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void refresh();
-
-    AppModel& model_;
+    void showAbout();
+    ShellContext context_;
+    ContentView* content_;
+    ShellMenus* menus_;
+    PresentationController* presentation_;
+    QPointer<QDialog> settings_;
     std::function<void()> onFirstShown_;
-    bool shown_ = false;
-    class QLabel* status_ = nullptr;
+    bool loaded_ = false;
 };

@@ -1,7 +1,7 @@
 #include "Views/TindlewickApp.h"
 
+#include "Views/LinuxDesktopActions.h"
 #include "Views/MainWindow.h"
-#include "Views/SettingsWindow.h"
 
 #include "Model/AppModel.h"
 #include "Model/ProgramInstance.h"
@@ -24,6 +24,7 @@ int TindlewickApp::run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
+    MainWindow::applyLook();
 
     // The first argument Qt leaves is a program URL; the rest are ignored.
     const QStringList arguments = QApplication::arguments();
@@ -66,22 +67,18 @@ int TindlewickApp::run(int argc, char** argv) {
             w->activateWindow();
         }
     };
-    services.hook.applyWindowColor = [](Rgb colour) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
-            w->setPalette(palette);
-        }
-    };
+    services.hook.applyWindowColor = &MainWindow::applyWindowColor;
+    auto preferences = services.preferences;
 
     auto* model = new AppModel(std::move(services), runner);
-    SettingsWindow* settings = nullptr;
-    MainWindow mainWindow(*model, [&settings, model] {
-        if (!settings) settings = new SettingsWindow(*model);
-        settings->show();
-        settings->raise();
-        settings->activateWindow();
-    });
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    operations.loadExisting = [model] { model->loadExisting(); };
+    operations.startScan = [model] { model->startScan(); };
+    operations.finishOnboarding = [model] { model->finishOnboarding(); };
+    operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
+    operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
+    MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
