@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 8> rows = {{
+constexpr std::array<LinuxWords::Row, 9> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
@@ -16,6 +16,9 @@ constexpr std::array<LinuxWords::Row, 8> rows = {{
      ". You can empty the Trash in your file manager instead."},
     // Emptying the Trash is our own code here, and it can fail part-way.
     {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
+    // A mount point is entered by no scan here, so its bytes are counted nowhere.
+    {"Another volume is mounted here (a disk image, say). Its bytes are already counted where the image file lives.",
+     "Another file system is mounted here. Its bytes are not counted in this scan."},
 }};
 
 } // namespace
