@@ -143,6 +143,11 @@ public:
     // Puts back one batch of the history, synchronously, and says how it went in historyMessage.
     void undoBatch(const Uuid& batch);
 
+    // --- Analyses on request ---
+    // The duplicate search and the large-old-files search, in the background.
+    void findDuplicates();
+    void findOldFiles();
+
     // --- Quests and attention lists ---
     // The home screen's cards: up to three groups with safe bytes, then the Trash, duplicates and access cards.
     std::vector<Quest> quests() const;
@@ -188,7 +193,6 @@ private:
     // Owned by the bridge to the helper and the analyses.
     void publishSnapshot(bool post);
     void loadReconciliation();
-    void findDuplicates();
 
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;

@@ -5,3 +5,4 @@
 void AppModel::publishSnapshot(bool) {}
 void AppModel::loadReconciliation() {}
 void AppModel::findDuplicates() {}
+void AppModel::findOldFiles() {}

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 9> rows = {{
+constexpr std::array<LinuxWords::Row, 10> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
@@ -19,6 +19,11 @@ constexpr std::array<LinuxWords::Row, 9> rows = {{
     // A mount point is entered by no scan here, so its bytes are counted nowhere.
     {"Another volume is mounted here (a disk image, say). Its bytes are already counted where the image file lives.",
      "Another file system is mounted here. Its bytes are not counted in this scan."},
+    // There is no "Library" folder in a Linux home.
+    {"Looks for identical files in your own folders, skipping Library, hidden folders and apps. It reads file "
+     "contents, so it can take a minute.",
+     "Looks for identical files in your own folders, skipping hidden folders and apps. It reads file contents, so "
+     "it can take a minute."},
 }};
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+#include <QAbstractListModel>
+
+#include <string>
+#include <vector>
+
+class SectionedSource;
+
+// The flat row table of a SectionedList: a header row for each section that has one, then its items. It
+// holds positions only; texts and looks come from the source when a row is painted.
+class SectionedRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Row {
+        int section = 0;
+        int item = -1;  // -1: the section's header
+        bool isHeader() const { return item < 0; }
+    };
+
+    explicit SectionedRowsModel(QObject* parent = nullptr);
+
+    // Reads the source's shape again (a model reset). Nothing without a source.
+    void rebuild(const SectionedSource* source);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const Row& at(int row) const { return rows_[static_cast<size_t>(row)]; }
+    int size() const { return static_cast<int>(rows_.size()); }
+    // The row of a section's header, or -1.
+    int headerRow(int section) const;
+    // A row's key: "s:" + the section's key for a header, "i:" + the item's key for an item.
+    std::string key(const SectionedSource& source, int row) const;
+
+private:
+    std::vector<Row> rows_;
+    std::vector<int> headerRows_;
+};
