@@ -36,14 +36,15 @@ void SectionedList::setSource(SectionedSource* source) {
 }
 
 void SectionedList::rebuild() {
-    // The row at the top and how far it has scrolled out, to find it again in the new table.
+    // The row at the top and how far it has scrolled out, to find it again in the new table. The keys are
+    // those read at the last rebuild: the source's data may already be the new list.
     std::string topKey;
     int topOffset = 0;
     const int oldValue = verticalScrollBar()->value();
     if (source_ && rows_->size() > 0) {
         const QModelIndex top = indexAt(QPoint(1, 1));
         if (top.isValid()) {
-            topKey = rows_->key(*source_, top.row());
+            topKey = rows_->key(top.row());
             topOffset = visualRect(top).top();
         }
     }
@@ -52,7 +53,7 @@ void SectionedList::rebuild() {
     int value = oldValue;
     if (!topKey.empty()) {
         for (int r = 0; r < rows_->size(); ++r) {
-            if (rows_->key(*source_, r) != topKey) continue;
+            if (rows_->key(r) != topKey) continue;
             value = rectForIndex(rows_->index(r)).top() - topOffset;
             break;
         }

@@ -14,10 +14,10 @@ void SectionedRowsModel::rebuild(const SectionedSource* source) {
         for (int s = 0; s < sections; ++s) {
             if (source->headerHeight(s) > 0) {
                 headerRows_[static_cast<size_t>(s)] = static_cast<int>(rows_.size());
-                rows_.push_back({s, -1});
+                rows_.push_back({s, -1, "s:" + source->sectionKey(s)});
             }
             const int items = source->itemCount(s);
-            for (int i = 0; i < items; ++i) rows_.push_back({s, i});
+            for (int i = 0; i < items; ++i) rows_.push_back({s, i, "i:" + source->itemKey(s, i)});
         }
     }
     endResetModel();
@@ -30,9 +30,4 @@ QVariant SectionedRowsModel::data(const QModelIndex&, int) const { return {}; }
 int SectionedRowsModel::headerRow(int section) const {
     if (section < 0 || section >= static_cast<int>(headerRows_.size())) return -1;
     return headerRows_[static_cast<size_t>(section)];
-}
-
-std::string SectionedRowsModel::key(const SectionedSource& source, int row) const {
-    const Row& r = at(row);
-    return r.isHeader() ? "s:" + source.sectionKey(r.section) : "i:" + source.itemKey(r.section, r.item);
 }

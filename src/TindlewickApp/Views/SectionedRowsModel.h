@@ -7,13 +7,14 @@
 class SectionedSource;
 
 // The flat row table of a SectionedList: a header row for each section that has one, then its items. It
-// holds positions only; texts and looks come from the source when a row is painted.
+// holds positions and keys only; texts and looks come from the source when a row is painted.
 class SectionedRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
     struct Row {
         int section = 0;
         int item = -1;  // -1: the section's header
+        std::string key;  // "s:" + the section's key for a header, "i:" + the item's key for an item
         bool isHeader() const { return item < 0; }
     };
 
@@ -29,8 +30,8 @@ public:
     int size() const { return static_cast<int>(rows_.size()); }
     // The row of a section's header, or -1.
     int headerRow(int section) const;
-    // A row's key: "s:" + the section's key for a header, "i:" + the item's key for an item.
-    std::string key(const SectionedSource& source, int row) const;
+    // A row's key as read at the last rebuild.
+    const std::string& key(int row) const { return at(row).key; }
 
 private:
     std::vector<Row> rows_;
