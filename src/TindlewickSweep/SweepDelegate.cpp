@@ -1,0 +1,192 @@
+#include "SweepDelegate.h"
+
+#include "audit/AuditLog.h"
+#include "platform/FullDiskAccess.h"
+#include "platform/UserFolders.h"
+#include "sweep/SweepRunner.h"
+#include "sweep/SweepSnapshot.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
+    Services& s = services_;
+    if (!s.fullDiskAccess) s.fullDiskAccess = [] { return FullDiskAccess::check(); };
+    if (!s.volumeStats) s.volumeStats = [] { return DiskScanner::volumeStats("/"); };
+    if (!s.readSnapshot) s.readSnapshot = [] { return SweepSnapshot::read(SweepSnapshot::standardURL()); };
+    if (!s.makeRunner)
+        s.makeRunner = []() -> std::shared_ptr<SweepRunnerProtocol> {
+            return std::make_shared<SweepRunner>(indexPath(), UserFolders::home(), AuditLog::standard());
+        };
+    if (!s.now) s.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
+    if (!s.observeSettings)
+        s.observeSettings = [](std::function<void()> handler) {
+            return QuickSweepSignal::settingsChanged.observe(std::move(handler));
+        };
+    if (!s.urlOpener) s.urlOpener = std::make_shared<UrlOpener>();
+    if (!s.makeModel)
+        s.makeModel = [](ModelInputs in) {
+            return std::make_shared<PieModel>(std::move(in.snapshot), in.freeBytes, in.totalBytes,
+                                              std::move(in.runner), in.now, std::move(in.settings),
+                                              std::move(in.snapshotURL), in.finishDelay);
+        };
+    if (!s.whenNoSweepRuns)
+        s.whenNoSweepRuns = [](std::function<void()> fn) { PieModel::whenNoSweepRuns(std::move(fn)); };
+}
+
+SweepDelegate::~SweepDelegate() {
+    settingsObserver_.reset();
+    if (clickMonitorOn_ && services_.clickMonitor) services_.clickMonitor->stop();
+    if (panel_) panel_->onClose = nullptr;
+}
+
+const std::string& SweepDelegate::indexPath() {
+    static const std::string path = UserFolders::dataFile("scan.sqlite");
+    return path;
+}
+
+// Written only when it changed: a write of the suite waits for the disk, and opening must stay quick.
+void SweepDelegate::recordFileAccess() {
+    const bool access = services_.fullDiskAccess();
+    if (settings_->helperHasFullDiskAccess() != std::optional<bool>(access))
+        settings_->setHelperHasFullDiskAccess(access);
+}
+
+bool SweepDelegate::launch() {
+    recordFileAccess();
+    if (!settings_->enabled()) {
+        requestQuit();
+        return false;
+    }
+    QPointer<SweepDelegate> self(this);
+    // The press arrives inside the window system's event handling; act on it from the event loop.
+    hotKey_ = services_.makeHotKey([self] {
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->press();
+        });
+    });
+    reRegister(settings_->combo());
+    settingsObserver_ = services_.observeSettings([self] {
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->settingsChanged();
+        });
+    });
+    return true;
+}
+
+void SweepDelegate::reRegister(const HotKeyCombo& combo) {
+    const bool ok = hotKey_ && hotKey_->registerCombo(combo);
+    registered_ = ok ? std::optional<HotKeyCombo>(combo) : std::nullopt;
+    settings_->setShortcutUnavailable(!ok);
+}
+
+void SweepDelegate::press() {
+    if (quitting_) return;
+    if (panel_)
+        close(false, false);
+    else
+        open();
+}
+
+void SweepDelegate::settingsChanged() {
+    if (quitting_) return;
+    if (settings_->enabled()) {
+        services_.applyCalm(settings_->calm());
+        const HotKeyCombo combo = settings_->combo();
+        if (!registered_ || combo != *registered_ || settings_->shortcutUnavailable()) reRegister(combo);
+        return;
+    }
+    requestQuit();
+}
+
+void SweepDelegate::open() {
+    if (panel_ || quitting_) return;
+    services_.applyCalm(settings_->calm());
+    recordFileAccess();
+    const DiskScanner::VolumeStats stats = services_.volumeStats();
+    const uint64_t freeBytes = stats.important != 0 ? stats.important : stats.free;
+
+    // The model gets its own settings object over the same open suite.
+    std::shared_ptr<PieModel> model = services_.makeModel(ModelInputs{
+        services_.readSnapshot(), freeBytes, stats.total, services_.makeRunner(), services_.now(),
+        QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay});
+
+    QPointer<SweepDelegate> self(this);
+    auto handOver = [self](const char* url) {
+        if (!self) return;
+        self->services_.urlOpener->open(QString::fromLatin1(url));
+        self->close(false, false);
+    };
+    model->onOpenApp = [handOver] { handOver("tindlewick://open"); };
+    model->onOpenNeedsCall = [handOver] { handOver("tindlewick://needs-your-call"); };
+    model->onFinished = [self] {
+        if (self) self->close(true, false);
+    };
+
+    const QPointF pointer = services_.screens->pointer();
+    const QRectF visible = SweepPlacement::visibleArea(pointer, services_.screens->screens());
+    const SweepPlacement placement = SweepPlacement::place(pointer, visible);
+    const double progress = SweepPlacement::progress(freeBytes, stats.total);
+
+    std::shared_ptr<SweepPanel> panel = services_.makePanel(placement, progress, model);
+    panel->onClose = [self] {
+        if (self) self->close(false, false);
+    };
+    model_ = std::move(model);
+    panel_ = std::move(panel);
+    panel_->present();
+
+    if (services_.clickMonitor)
+        clickMonitorOn_ = services_.clickMonitor->start([self](QPoint at) {
+            QTimer::singleShot(0, self.data(), [self, at] {
+                if (self) self->clickedAt(at);
+            });
+        });
+}
+
+void SweepDelegate::clickedAt(QPoint position) {
+    if (!panel_ || panel_->inputRegion().contains(position)) return;
+    // The click stays with the program it went to; the panel only lets go of the keyboard and closes.
+    panel_->resignKey();
+    close(false, false);
+}
+
+void SweepDelegate::close(bool fade, bool force) {
+    if (!panel_) return;
+    if (!force && model_ && model_->busy()) return;
+    std::shared_ptr<SweepPanel> panel = std::move(panel_);
+    panel_.reset();
+    if (model_) {
+        // A sweep the model started goes on without it (see requestQuit).
+        model_->onFinished = nullptr;
+        model_->onOpenApp = nullptr;
+        model_->onOpenNeedsCall = nullptr;
+        model_.reset();
+    }
+    if (clickMonitorOn_) {
+        services_.clickMonitor->stop();
+        clickMonitorOn_ = false;
+    }
+    // Detached first: hiding the panel asks to close it again, which must find nothing to do.
+    panel->onClose = nullptr;
+    if (fade && services_.fadeAllowed())
+        panel->fadeOut(fadeMilliseconds);
+    else
+        panel->hideNow();
+}
+
+void SweepDelegate::requestQuit() {
+    if (quitting_) return;
+    quitting_ = true;
+    close(false, true);
+    if (hotKey_) hotKey_->unregister();
+    registered_.reset();
+    // A running sweep ends first: its removals are audited, the snapshot rewritten and the main program
+    // told only once its outcome is applied.
+    QPointer<SweepDelegate> self(this);
+    services_.whenNoSweepRuns([self] {
+        if (self) self->services_.quit();
+    });
+}

@@ -1,0 +1,104 @@
+#include "SweepProgram.h"
+
+#include "QtScreenSource.h"
+#include "QuitSignals.h"
+#include "StandInPanel.h"
+#include "SweepDelegate.h"
+#include "SweepService.h"
+#include "X11ClickMonitor.h"
+#include "X11Compositor.h"
+#include "X11HotKey.h"
+#include "core/Style.h"
+#include "widgets/Motion.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stderr, "tindlewick-sweep: %s\n", text.toLocal8Bit().constData());
+}
+
+SweepDelegate::Services desktopServices() {
+    SweepDelegate::Services s;
+    s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
+        return std::make_unique<X11HotKey>(std::move(onPress));
+    };
+    s.makePanel = [](const SweepPlacement& placement, double, const std::shared_ptr<PieModel>&)
+        -> std::shared_ptr<SweepPanel> { return StandInPanel::make(placement.frame.toRect()); };
+    s.screens = std::make_shared<QtScreenSource>();
+    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        s.clickMonitor = std::make_shared<X11ClickMonitor>();
+    // Both read once here: a press must not wait on the bus. Reduce Motion then follows the desktop's
+    // signal.
+    const bool compositor = compositorRunning();
+    Motion::reduced();
+    s.fadeAllowed = [compositor] { return compositor && !Motion::reduced(); };
+    s.applyCalm = [](bool calm) { Style::setCalm(calm); };
+    s.quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
+    return s;
+}
+
+} // namespace
+
+int SweepProgram::run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const bool showPie = QCoreApplication::arguments().contains(QStringLiteral("--show-pie"));
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) {
+        say(QStringLiteral("cannot reach the session bus: %1").arg(bus.lastError().message()));
+        return 1;
+    }
+    if (showPie && bus.interface()->isServiceRegistered(SweepService::serviceName).value()) {
+        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+            SweepService::serviceName, SweepService::objectPath, SweepService::interfaceName, "ShowPie"));
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            say(reply.errorMessage());
+            return 1;
+        }
+        return 0;
+    }
+    // One helper per login: a second one leaves quietly.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus.interface()->registerService(
+        SweepService::serviceName, QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!owned.isValid()) {
+        say(QStringLiteral("cannot own the bus name: %1").arg(owned.error().message()));
+        return 1;
+    }
+    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) return 0;
+
+    std::shared_ptr<PreferencesStore> suite;
+    try {
+        suite = QuickSweepSettings::openSharedSuite();
+    } catch (const PreferencesStore::OpenError& error) {
+        say(QString::fromStdString(error.what()));
+        return 1;
+    }
+
+    Style::setSuites(QuickSweepSettings::suiteName, std::string());
+    SweepDelegate delegate(std::make_shared<QuickSweepSettings>(suite), desktopServices());
+    SweepService service([&delegate] { delegate.press(); }, [&delegate] { delegate.requestQuit(); });
+    if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))
+        say(QStringLiteral("cannot offer ShowPie and Quit on the bus"));
+    QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
+
+    if (!delegate.launch()) {
+        if (showPie) {
+            say(QStringLiteral("Quick Sweep is turned off."));
+            return 1;
+        }
+        return app.exec();
+    }
+    if (showPie) delegate.press();
+    return app.exec();
+}

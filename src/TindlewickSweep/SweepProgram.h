@@ -1,0 +1,13 @@
+#pragma once
+
+// The helper program: one instance per login (the bus name "com.tindlewick.sweep"), no windows but its
+// panel, ended by Quit over the bus, SIGTERM, SIGINT or Quick Sweep being switched off, always through the
+// delegate's one way out.
+//
+// `tindlewick-sweep --show-pie` asks the running helper to show its panel; with none running it starts as
+// the helper and opens the panel.
+class SweepProgram {
+public:
+    // The program's whole run; the exit status.
+    static int run(int argc, char** argv);
+};

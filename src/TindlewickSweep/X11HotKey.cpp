@@ -1,0 +1,204 @@
+#include "X11HotKey.h"
+
+#include "core/CarbonKeys.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t keysymAltL = 0xffe9;
+constexpr uint32_t keysymSuperL = 0xffeb;
+constexpr uint32_t keysymNumLock = 0xff7f;
+
+bool waylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0;
+}
+
+xcb_connection_t* qtConnection() {
+    if (!qGuiApp) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The keycodes that produce `keysym` in the current keymap.
+std::vector<uint8_t> keycodesOf(xcb_key_symbols_t* symbols, uint32_t keysym) {
+    std::vector<uint8_t> codes;
+    xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols, keysym);
+    if (!found) return codes;
+    for (xcb_keycode_t* k = found; *k != XCB_NO_SYMBOL; ++k) codes.push_back(*k);
+    std::free(found);
+    return codes;
+}
+
+} // namespace
+
+std::optional<X11HotKey::Key> X11HotKey::tableKey(uint32_t carbonKeyCode) {
+    const CarbonKey* key = CarbonKeys::byCarbon(carbonKeyCode);
+    if (!key) return std::nullopt;
+    return Key{key->keysym, key->evdev};
+}
+
+X11HotKey::X11HotKey(std::function<void()> onPress, KeyLookup lookup)
+    : HotKey(std::move(onPress)), lookup_(std::move(lookup)) {
+    if (waylandSession()) return;
+    connection_ = qtConnection();
+    if (!connection_) return;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem) {
+        connection_ = nullptr;
+        return;
+    }
+    root_ = screens.data->root;
+    symbols_ = xcb_key_symbols_alloc(connection_);
+}
+
+X11HotKey::~X11HotKey() {
+    unregister();
+    if (filterInstalled_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (symbols_) xcb_key_symbols_free(symbols_);
+}
+
+std::optional<X11HotKey::Grab> X11HotKey::resolve(const HotKeyCombo& combo) {
+    const std::optional<Key> key = lookup_ ? lookup_(combo.keyCode) : std::nullopt;
+    if (!key) return std::nullopt;
+
+    Grab grab;
+    const std::vector<uint8_t> byLabel = keycodesOf(symbols_, key->keysym);
+    if (!byLabel.empty())
+        grab.keycode = byLabel.front();
+    else if (key->evdev + 8 <= 255)
+        grab.keycode = static_cast<uint8_t>(key->evdev + 8);
+    else
+        return std::nullopt;
+
+    // Which of Mod1..Mod5 holds Alt, Super and Num Lock in this keymap.
+    uint16_t alt = 0, super = 0;
+    xcb_get_modifier_mapping_reply_t* map =
+        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
+    if (map) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+        const int perModifier = map->keycodes_per_modifier;
+        auto holderOf = [&](uint32_t keysym) -> uint16_t {
+            const std::vector<uint8_t> wanted = keycodesOf(symbols_, keysym);
+            for (int mod = 3; mod < 8; ++mod)  // Mod1 .. Mod5
+                for (int i = 0; i < perModifier; ++i) {
+                    const xcb_keycode_t code = codes[mod * perModifier + i];
+                    if (code && std::find(wanted.begin(), wanted.end(), code) != wanted.end())
+                        return static_cast<uint16_t>(1u << mod);
+                }
+            return 0;
+        };
+        alt = holderOf(keysymAltL);
+        super = holderOf(keysymSuperL);
+        grab.numLock = holderOf(keysymNumLock);
+        std::free(map);
+    }
+    if (!alt) alt = XCB_MOD_MASK_1;
+    if (!super) super = XCB_MOD_MASK_4;
+
+    if (combo.modifiers & HotKeyCombo::controlMask) grab.modifiers |= XCB_MOD_MASK_CONTROL;
+    if (combo.modifiers & HotKeyCombo::shiftMask) grab.modifiers |= XCB_MOD_MASK_SHIFT;
+    if (combo.modifiers & HotKeyCombo::optionMask) grab.modifiers |= alt;
+    if (combo.modifiers & HotKeyCombo::commandMask) grab.modifiers |= super;
+    grab.relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | alt | super;
+    return grab;
+}
+
+std::vector<uint16_t> X11HotKey::lockVariants(const Grab& grab) const {
+    std::vector<uint16_t> variants;
+    for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), grab.numLock,
+                           uint16_t(grab.numLock | XCB_MOD_MASK_LOCK)}) {
+        const uint16_t mask = grab.modifiers | extra;
+        if (std::find(variants.begin(), variants.end(), mask) == variants.end()) variants.push_back(mask);
+    }
+    return variants;
+}
+
+void X11HotKey::ungrab(const Grab& grab, const std::vector<uint16_t>& variants) {
+    for (uint16_t mask : variants) xcb_ungrab_key(connection_, grab.keycode, root_, mask);
+    xcb_flush(connection_);
+}
+
+bool X11HotKey::registerCombo(const HotKeyCombo& combo) {
+    unregister();
+    combo_ = combo;
+    if (!connection_ || !symbols_) return false;
+    if (!filterInstalled_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filterInstalled_ = true;
+    }
+    const std::optional<Grab> grab = resolve(combo);
+    if (!grab) return false;
+
+    const std::vector<uint16_t> variants = lockVariants(*grab);
+    std::vector<xcb_void_cookie_t> cookies;
+    for (uint16_t mask : variants)
+        cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask, grab->keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::vector<uint16_t> made;
+    bool failed = false;
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookies[i])) {
+            failed = true;  // BadAccess: another client holds this combination
+            std::free(error);
+        } else {
+            made.push_back(variants[i]);
+        }
+    }
+    if (failed) {
+        ungrab(*grab, made);
+        return false;
+    }
+    held_ = grab;
+    return true;
+}
+
+void X11HotKey::unregister() {
+    if (held_ && connection_) ungrab(*held_, lockVariants(*held_));
+    held_.reset();
+    down_ = false;
+    lastRelease_ = 0;
+}
+
+bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+
+    if (type == XCB_MAPPING_NOTIFY) {
+        auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+        if (symbols_) xcb_refresh_keyboard_mapping(symbols_, mapping);
+        if (held_ && mapping->request != XCB_MAPPING_POINTER) registerCombo(*combo_);
+        return false;
+    }
+    if (!held_ || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) return false;
+
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->detail != held_->keycode) return false;
+    // On the root the event came through our grab; Qt still sees it (it keeps the latest event time).
+    // Anywhere else it went to our own panel, which holds the keyboard: the press is ours alone.
+    const bool consume = key->event != root_;
+    if (type == XCB_KEY_RELEASE) {
+        if (down_) {
+            down_ = false;
+            lastRelease_ = key->time;
+        }
+        return false;
+    }
+    if ((key->state & held_->relevant) != held_->modifiers) return false;
+    // Only a press after a release counts: a held key repeats as presses (with the release of each repeat
+    // at the very same time when the server reports releases too).
+    const bool repeat = down_ || (lastRelease_ != 0 && key->time == lastRelease_);
+    down_ = true;
+    if (!repeat && onPress) onPress();
+    return consume;
+}

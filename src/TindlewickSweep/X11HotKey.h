@@ -1,0 +1,65 @@
+#pragma once
+#include "HotKey.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;
+
+// The shortcut as a passive key grab on the X root window, over Qt's own X connection. The combination is
+// grabbed four times, with and without Caps Lock and Num Lock, so neither lock stops it. The key is found
+// by its label (keysym) in the current keymap, so the key printed D works on any layout; by its position
+// only when the keymap lacks the label. Option and Command are the modifiers that hold Alt_L and Super_L.
+//
+// Without an X connection, or in a Wayland session (where X grabs fire only while an X window has the
+// focus), registering fails.
+class X11HotKey : public HotKey, public QAbstractNativeEventFilter {
+public:
+    // An X key: its keysym and its evdev code (X keycode = evdev + 8).
+    struct Key {
+        uint32_t keysym = 0;
+        uint32_t evdev = 0;
+    };
+    // The X key of a Carbon key code, or nothing for a key outside the table.
+    using KeyLookup = std::function<std::optional<Key>(uint32_t carbonKeyCode)>;
+    // The kit's key table (CarbonKeys).
+    static std::optional<Key> tableKey(uint32_t carbonKeyCode);
+
+    explicit X11HotKey(std::function<void()> onPress, KeyLookup lookup = tableKey);
+    ~X11HotKey() override;
+
+    bool registerCombo(const HotKeyCombo& combo) override;
+    void unregister() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // Whether there is an X connection to grab on (none in a Wayland session or off X).
+    bool connected() const { return connection_ != nullptr; }
+
+private:
+    struct Grab {
+        uint8_t keycode = 0;
+        uint16_t modifiers = 0;   // the X modifier mask of the combination
+        uint16_t relevant = 0;    // the modifier bits a press is compared on
+        uint16_t numLock = 0;     // the modifier that holds Num Lock (0 when none does)
+    };
+
+    std::optional<Grab> resolve(const HotKeyCombo& combo);
+    std::vector<uint16_t> lockVariants(const Grab& grab) const;
+    void ungrab(const Grab& grab, const std::vector<uint16_t>& variants);
+
+    KeyLookup lookup_;
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    _XCBKeySymbols* symbols_ = nullptr;
+    bool filterInstalled_ = false;
+    std::optional<HotKeyCombo> combo_;  // the combination asked for, kept for a keymap change
+    std::optional<Grab> held_;
+    bool down_ = false;                 // the key is held (a press without its release yet)
+    uint32_t lastRelease_ = 0;          // the time of the key's last release
+};

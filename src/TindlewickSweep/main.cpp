@@ -1,0 +1,5 @@
+#include "SweepProgram.h"
+
+int main(int argc, char** argv) {
+    return SweepProgram::run(argc, argv);
+}

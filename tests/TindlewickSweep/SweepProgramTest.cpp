@@ -1,0 +1,222 @@
+// Runs under Xvfb with a private session bus (each test on its own display and bus): the helper program
+// as a user meets it, started as a separate process.
+#include "FakeMainProgram.h"
+#include "Screenshots.h"
+#include "RemoteX.h"
+#include "SweepService.h"
+#include "UrlOpener.h"
+#include "platform/PreferencesStore.h"
+#include "sweep/QuickSweepSettings.h"
+#include "sweep/QuickSweepSignal.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, keyD = 0x64;
+constexpr uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+const char* const unavailableKey = "quickSweep.shortcutUnavailable";
+const char* const accessKey = "quickSweep.helperHasFullDiskAccess";
+const QString title = QStringLiteral("Tindlewick Sweep");
+
+bool nameOwned() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(SweepService::serviceName).value();
+}
+
+class SweepProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(remote.connected()) << "needs an X display";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus";
+        shared.remove(unavailableKey);
+        shared.remove(accessKey);
+        shared.remove("quickSweep.enabled");
+    }
+    void TearDown() override {
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+
+    QProcess& start(const QStringList& arguments = {}, const QProcessEnvironment& extra = {}) {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& p = *processes.back();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QString::fromLocal8Bit(qgetenv("TINDLEWICK_SWEEP_BIN")), arguments);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        return p;
+    }
+    // Launched: on the bus and done with the shortcut (held or recorded as unavailable).
+    bool launched(QProcess& p) {
+        return spinUntil([&] { return p.state() == QProcess::Running && nameOwned() && shared.contains(unavailableKey); },
+                         15000);
+    }
+    // The exit status of a normal exit within the time, else -1.
+    static int exitOf(QProcess& p, int milliseconds = 15000) {
+        spinUntil([&] { return p.state() == QProcess::NotRunning; }, milliseconds);
+        if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit) return -1;
+        return p.exitCode();
+    }
+    static void callHelper(const char* method) {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            SweepService::serviceName, SweepService::objectPath, SweepService::interfaceName, method));
+    }
+    // Whether another program could take Ctrl+Alt+D now (the probe lets go again when it disconnects).
+    static bool shortcutFree() {
+        RemoteX probe;
+        return probe.grabKey(probe.keycode(keyD), ctrlAlt);
+    }
+    std::optional<QRect> panelWhenShown() {
+        std::optional<QRect> g;
+        spinUntil([&] { return (g = remote.windowGeometry(title)).has_value(); }, 10000);
+        return g;
+    }
+    bool panelGone() {
+        return spinUntil([&] { return !remote.windowGeometry(title).has_value(); }, 10000);
+    }
+
+    RemoteX remote;
+    PreferencesStore shared{QuickSweepSettings::suiteName};
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(SweepProgramTest, DisabledAtLaunchRecordsFileAccessAndEndsWithoutAShortcut) {
+    shared.setBool("quickSweep.enabled", false);
+    QProcess& helper = start();
+    EXPECT_EQ(exitOf(helper), 0);
+    EXPECT_EQ(shared.boolValue(accessKey), std::optional<bool>(true));
+    EXPECT_FALSE(shared.contains(unavailableKey));
+    EXPECT_TRUE(shortcutFree());
+    // Asked to show its panel while switched off, it says why and fails.
+    QProcess& showPie = start({"--show-pie"});
+    EXPECT_EQ(exitOf(showPie), 1);
+    EXPECT_FALSE(nameOwned());
+}
+
+TEST_F(SweepProgramTest, HoldsTheShortcutUntilEndedEachWay) {
+    for (const char* way : {"Quit", "SIGTERM", "SIGINT", "switched off"}) {
+        SCOPED_TRACE(way);
+        shared.remove(unavailableKey);
+        shared.setBool("quickSweep.enabled", true);
+        QProcess& helper = start();
+        ASSERT_TRUE(launched(helper));
+        EXPECT_EQ(shared.boolValue(unavailableKey), std::optional<bool>(false));
+        EXPECT_FALSE(shortcutFree());
+        const std::string w = way;
+        if (w == "Quit") callHelper("Quit");
+        if (w == "SIGTERM") helper.terminate();
+        if (w == "SIGINT") ::kill(pid_t(helper.processId()), SIGINT);
+        if (w == "switched off") {
+            shared.setBool("quickSweep.enabled", false);
+            QuickSweepSignal::settingsChanged.post();
+        }
+        EXPECT_EQ(exitOf(helper), 0);
+        EXPECT_TRUE(spinUntil([&] { return !nameOwned(); }, 5000));
+        EXPECT_TRUE(shortcutFree());
+    }
+}
+
+TEST_F(SweepProgramTest, ASecondHelperLeavesQuietly) {
+    QProcess& first = start();
+    ASSERT_TRUE(launched(first));
+    shared.remove(accessKey);
+    QProcess& second = start();
+    EXPECT_EQ(exitOf(second), 0);
+    EXPECT_FALSE(shared.contains(accessKey)) << "the second one wrote nothing";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(first), 0);
+}
+
+TEST_F(SweepProgramTest, AShortcutItCannotHoldIsReportedAndTheHelperStays) {
+    struct Case {
+        const char* name;
+        bool preGrab;
+        const char* sessionType;
+    } cases[] = {{"held by another program", true, "x11"}, {"Wayland session", false, "wayland"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.remove(unavailableKey);
+        RemoteX other;
+        if (c.preGrab) {
+            ASSERT_TRUE(other.grabKey(other.keycode(keyD), ctrlAlt));
+        }
+        QProcessEnvironment env;
+        env.insert("XDG_SESSION_TYPE", c.sessionType);
+        QProcess& helper = start({}, env);
+        ASSERT_TRUE(launched(helper));
+        EXPECT_EQ(shared.boolValue(unavailableKey), std::optional<bool>(true));
+        spinUntil(nullptr, 300);
+        EXPECT_EQ(helper.state(), QProcess::Running);
+        // ShowPie still works without a shortcut.
+        callHelper("ShowPie");
+        EXPECT_TRUE(panelWhenShown().has_value());
+        callHelper("Quit");
+        EXPECT_EQ(exitOf(helper), 0);
+    }
+}
+
+TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
+    QProcess& helper = start();
+    ASSERT_TRUE(launched(helper));
+    remote.moveTo({700, 450});
+    remote.chord({ctrlKey, altKey, keyD});
+    EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 240, 560, 530)));
+    QImage shot;
+    spinUntil([&] { return (shot = remote.screenImage()).pixel(700, 450) != qRgb(0, 0, 0); }, 3000);  // painted
+    shot.save(QString::fromStdString(screenshotPath("sweep-stand-in-panel.png")));
+    remote.chord({ctrlKey, altKey, keyD});
+    EXPECT_TRUE(panelGone());
+
+    // --show-pie hands the press to the running helper.
+    remote.moveTo({700, 800});
+    QProcess& showPie = start({"--show-pie"});
+    EXPECT_EQ(exitOf(showPie), 0);
+    EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 370, 560, 530)));
+    // A click elsewhere closes it; the panel's own clicks do not.
+    remote.moveTo({500, 500});
+    remote.click(1);
+    spinUntil(nullptr, 300);
+    EXPECT_TRUE(remote.windowGeometry(title).has_value());
+    remote.moveTo({100, 100});
+    remote.click(1);
+    EXPECT_TRUE(panelGone());
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
+TEST_F(SweepProgramTest, ShowPieWithoutAHelperStartsOne) {
+    remote.moveTo({700, 450});
+    QProcess& helper = start({"--show-pie"});
+    EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 240, 560, 530)));
+    EXPECT_TRUE(launched(helper));
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
+TEST(UrlOpener, HandsTheUrlToTheRunningMainProgram) {
+    QDBusConnection main = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-main");
+    ASSERT_TRUE(main.isConnected());
+    FakeMainProgram fake;
+    ASSERT_TRUE(main.registerObject(UrlOpener::mainPath, &fake, QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(main.registerService(UrlOpener::mainService));
+    UrlOpener().open("tindlewick://open");
+    EXPECT_TRUE(spinUntil([&] { return !fake.urls.isEmpty(); }, 5000));
+    EXPECT_EQ(fake.urls, QStringList{"tindlewick://open"});
+    main.unregisterService(UrlOpener::mainService);
+    QDBusConnection::disconnectFromBus("fake-main");
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Runs under Xvfb (each test on its own display): the shortcut as the X server delivers it.
+#include "RemoteX.h"
+#include "X11ClickMonitor.h"
+#include "X11HotKey.h"
+#include "core/CarbonKeys.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, shiftKey = 0xffe1, superKey = 0xffeb;
+constexpr uint32_t capsLock = 0xffe5, numLock = 0xff7f, keyD = 0x64, keyF = 0x66, keyX = 0x78;
+constexpr uint32_t carbonD = 2, carbonF = 3, carbonUnlabelled = 99;
+constexpr uint32_t ctrlOption = HotKeyCombo::controlMask | HotKeyCombo::optionMask;
+
+// A few keys as the kit's table gives them: Carbon code -> keysym and evdev code. The last one's label is
+// missing from every keymap, so it can only be found by position (the D key's).
+std::optional<X11HotKey::Key> testKeys(uint32_t carbon) {
+    switch (carbon) {
+    case carbonD: return X11HotKey::Key{keyD, 32};
+    case carbonF: return X11HotKey::Key{keyF, 33};
+    case carbonUnlabelled: return X11HotKey::Key{0x100fffe, 32};
+    default: return std::nullopt;
+    }
+}
+
+class X11HotKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(remote.connected()) << "needs an X display"; }
+
+    std::unique_ptr<X11HotKey> make() {
+        return std::make_unique<X11HotKey>([this] { ++presses; }, testKeys);
+    }
+    // How many presses an action gave.
+    int pressesFrom(const std::function<void()>& action) {
+        const int before = presses;
+        action();
+        spinUntil(nullptr, 150);
+        return presses - before;
+    }
+    int chord(std::initializer_list<uint32_t> keys) {
+        return pressesFrom([&] { remote.chord(keys); });
+    }
+
+    RemoteX remote;
+    int presses = 0;
+};
+
+TEST_F(X11HotKeyTest, OnePressPerChordWhateverTheLocksAndHowLongItIsHeld) {
+    auto hotKey = make();
+    ASSERT_TRUE(hotKey->connected());
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1);
+
+    remote.chord({capsLock});
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1) << "Caps Lock on";
+    remote.chord({numLock});
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1) << "Caps Lock and Num Lock on";
+    remote.chord({capsLock});
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1) << "Num Lock on";
+    remote.chord({numLock});
+
+    // Held down: the server repeats the key; only the first press counts.
+    const uint8_t ctrl = remote.keycode(ctrlKey), alt = remote.keycode(altKey), d = remote.keycode(keyD);
+    EXPECT_EQ(pressesFrom([&] {
+                  remote.press(ctrl);
+                  remote.press(alt);
+                  remote.press(d);
+                  remote.press(d);
+                  remote.press(d);
+                  remote.sync();
+                  spinUntil(nullptr, 900);  // past the server's own repeat delay
+                  remote.release(d);
+                  remote.release(alt);
+                  remote.release(ctrl);
+                  remote.sync();
+              }),
+              1);
+    // And the next real press counts again.
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1);
+}
+
+TEST_F(X11HotKeyTest, OtherKeysAndModifiersDoNothing) {
+    auto hotKey = make();
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    const std::vector<std::pair<const char*, std::initializer_list<uint32_t>>> others = {
+        {"Ctrl+D", {ctrlKey, keyD}},
+        {"Alt+D", {altKey, keyD}},
+        {"D", {keyD}},
+        {"Ctrl+Alt+Shift+D", {ctrlKey, altKey, shiftKey, keyD}},
+        {"Ctrl+Alt+Super+D", {ctrlKey, altKey, superKey, keyD}},
+        {"Ctrl+Alt+F", {ctrlKey, altKey, keyF}},
+    };
+    for (const auto& [name, keys] : others) EXPECT_EQ(chord(keys), 0) << name;
+    // Shift and Command (Super) take part when asked for.
+    ASSERT_TRUE(hotKey->registerCombo({carbonF, HotKeyCombo::shiftMask | HotKeyCombo::commandMask}));
+    EXPECT_EQ(chord({shiftKey, superKey, keyF}), 1);
+    EXPECT_EQ(chord({shiftKey, keyF}), 0);
+}
+
+TEST_F(X11HotKeyTest, RegisteringAgainReplacesTheGrab) {
+    auto hotKey = make();
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1);
+    ASSERT_TRUE(hotKey->registerCombo({carbonF, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 0) << "the old combination is gone";
+    EXPECT_EQ(chord({ctrlKey, altKey, keyF}), 1);
+    hotKey->unregister();
+    EXPECT_EQ(chord({ctrlKey, altKey, keyF}), 0);
+    // Let go for real: another client can take every lock variant now.
+    EXPECT_TRUE(remote.grabKey(remote.keycode(keyF), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
+}
+
+TEST_F(X11HotKeyTest, ACombinationHeldByAnotherClientFailsAndDropsTheOldOne) {
+    const uint8_t f = remote.keycode(keyF);
+    ASSERT_TRUE(remote.grabKey(f, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    auto hotKey = make();
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    EXPECT_FALSE(hotKey->registerCombo({carbonF, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 0);
+    EXPECT_EQ(chord({ctrlKey, altKey, keyF}), 0);
+    // The lock variants that had been granted were given back.
+    EXPECT_TRUE(remote.grabKey(f, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
+}
+
+TEST_F(X11HotKeyTest, KeysAreFoundByLabelThenByPositionAndFollowKeymapChanges) {
+    auto hotKey = make();
+    EXPECT_FALSE(hotKey->registerCombo({77, ctrlOption})) << "a key outside the table";
+    ASSERT_TRUE(hotKey->registerCombo({carbonUnlabelled, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 1) << "by position";
+
+    // The label moves to another key: the grab follows it.
+    ASSERT_TRUE(hotKey->registerCombo({carbonD, ctrlOption}));
+    const uint8_t oldD = remote.keycode(keyD);
+    const uint8_t spare = 250;
+    remote.remap(oldD, keyX);
+    remote.remap(spare, keyD);
+    spinUntil(nullptr, 200);
+    const uint8_t ctrl = remote.keycode(ctrlKey), alt = remote.keycode(altKey);
+    auto chordOn = [&](uint8_t code) {
+        return pressesFrom([&] {
+            remote.press(ctrl);
+            remote.press(alt);
+            remote.press(code);
+            remote.release(code);
+            remote.release(alt);
+            remote.release(ctrl);
+            remote.sync();
+        });
+    };
+    EXPECT_EQ(chordOn(spare), 1);
+    EXPECT_EQ(chordOn(oldD), 0);
+    remote.remap(oldD, keyD);
+    remote.remap(spare, 0);
+}
+
+// With Control and Command: Control-Alt with a function key is the X server's own console switch.
+TEST_F(X11HotKeyTest, EveryKeyOfTheTableRoundTrips) {
+    X11HotKey hotKey([this] { ++presses; });
+    for (const CarbonKey& key : CarbonKeys::all()) {
+        SCOPED_TRACE(key.carbon);
+        ASSERT_TRUE(hotKey.registerCombo({key.carbon, HotKeyCombo::controlMask | HotKeyCombo::commandMask}));
+        const int before = presses;
+        remote.chord({ctrlKey, superKey, key.keysym});
+        EXPECT_TRUE(spinUntil([&] { return presses > before; }, 1000));
+        EXPECT_EQ(presses, before + 1);
+    }
+}
+
+TEST_F(X11HotKeyTest, AWaylandSessionHasNoShortcut) {
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    auto hotKey = make();
+    qunsetenv("XDG_SESSION_TYPE");
+    EXPECT_FALSE(hotKey->registerCombo({carbonD, ctrlOption}));
+    EXPECT_EQ(chord({ctrlKey, altKey, keyD}), 0);
+}
+
+TEST(X11ClickMonitor, ReportsButtonPressesButNotTheWheel) {
+    RemoteX remote;
+    ASSERT_TRUE(remote.connected());
+    X11ClickMonitor monitor;
+    std::vector<QPoint> seen;
+    ASSERT_TRUE(monitor.start([&](QPoint at) { seen.push_back(at); }));
+    remote.moveTo({100, 120});
+    remote.click(1);
+    remote.click(3);
+    remote.click(4);
+    remote.click(7);
+    spinUntil([&] { return seen.size() >= 2; }, 2000);
+    spinUntil(nullptr, 150);
+    EXPECT_EQ(seen, (std::vector<QPoint>{{100, 120}, {100, 120}}));
+    monitor.stop();
+    remote.click(1);
+    spinUntil(nullptr, 150);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+} // namespace
