@@ -20,8 +20,7 @@ constexpr int kOuter = 4;  // further room on the trailing and bottom sides
 CleanBar::CleanBar(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), amount_(new QLabel(this)), caption_(new QLabel(this)),
       clearPicks_(new BrutalButton(QStringLiteral("Clear picks"), Ink::Name::paper, std::nullopt, true, this)),
-      clean_(new SymbolButton(QStringLiteral("trash.fill"), QStringLiteral("Clean safe items"), Ink::Name::red, false,
-                              this)) {
+      clean_(new SymbolButton(QStringLiteral("trash.fill"), 13, Ink::Name::red, false, this)) {
     amount_->setFont(Typeface::display(22));
     caption_->setFont(Typeface::light(11));
     for (QLabel* l : {amount_, caption_}) l->setTextFormat(Qt::PlainText);

@@ -6,6 +6,9 @@
 #include "HistoryBanner.h"
 #include "HistoryCard.h"
 #include "HistoryView.h"
+#include "ListScreens.h"
+#include "ShellContext.h"
+#include "SidePane.h"
 #include "ListsFixture.h"
 #include "OldFilesView.h"
 #include "SectionedList.h"
@@ -405,4 +408,34 @@ TEST_F(ListsViewTest, TextsFromDataArePlain) {
     auto* view = host<DuplicatesView>(pane);
     for (QLabel* label : view->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
     for (QLabel* label : pane.bar->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ListsViewTest, TheSidePaneShowsEachTabAboveTheCleanBar) {
+    state().report = bigReport(1, 3);
+    publish(AppState::Field::report);
+    ShellContext context{*model, {}, desktop, nullptr, {}};
+    registerListScreens(context.screens);
+    SidePane pane(context);
+    pane.resize(480, 900);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.show();
+    settle();
+    const auto shows = [&](SideMode mode, auto* kind) {
+        model->setMode(mode);
+        settle();
+        using View = std::remove_pointer_t<decltype(kind)>;
+        const auto found = pane.findChildren<View*>();
+        return found.size() == 1 && found[0]->isVisible();
+    };
+    EXPECT_TRUE(shows(SideMode::suggestions, static_cast<SuggestionsView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::duplicates, static_cast<DuplicatesView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::old, static_cast<OldFilesView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::history, static_cast<HistoryView*>(nullptr)));
+    const auto bars = pane.findChildren<CleanBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars[0]->isVisible());
+    model->setMode(SideMode::suggestions);
+    model->setChecked({ids["notes.txt"]});
+    settle();
+    saveBothLooks(pane, "side-pane-clean");
 }
