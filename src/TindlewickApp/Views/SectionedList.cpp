@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 SectionedList::SectionedList(QWidget* parent)
     : QListView(parent), rows_(new SectionedRowsModel(this)), delegate_(new SectionedDelegate(*rows_, this)) {
     setModel(rows_);
@@ -63,6 +65,20 @@ void SectionedList::rebuild() {
 }
 
 void SectionedList::refresh() { viewport()->update(); }
+
+void SectionedList::refreshKeys(const std::vector<std::string>& keys) {
+    const QModelIndex first = indexAt(QPoint(1, 0));
+    if (!first.isValid()) return;
+    const int height = viewport()->height();
+    for (int r = first.row(); r < rows_->size(); ++r) {
+        const QRect rect = visualRect(rows_->index(r));
+        if (rect.top() >= height) break;
+        if (std::find(keys.begin(), keys.end(), rows_->key(r)) != keys.end()) viewport()->update(rect);
+    }
+    // The pinned header covers the top rows: paint it over them again.
+    const QRect pinned = pinnedRect();
+    if (!pinned.isEmpty()) viewport()->update(pinned);
+}
 
 void SectionedList::setOverlay(QWidget* overlay) {
     if (overlay_ && overlay_ != overlay) overlay_->deleteLater();

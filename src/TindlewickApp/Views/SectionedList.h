@@ -2,6 +2,7 @@
 #include <QListView>
 
 #include <string>
+#include <vector>
 
 class SectionedDelegate;
 class SectionedRowsModel;
@@ -24,6 +25,8 @@ public:
     void setSource(SectionedSource* source);
     void rebuild();
     void refresh();
+    // Repaints only the rows on screen whose key is among `keys` (row keys: SectionedRowsModel::itemRowKey).
+    void refreshKeys(const std::vector<std::string>& keys);
 
     // A widget shown centred over the list (it takes no clicks); nullptr removes the current one.
     void setOverlay(QWidget* overlay);

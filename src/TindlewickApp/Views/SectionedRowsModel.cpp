@@ -17,7 +17,7 @@ void SectionedRowsModel::rebuild(const SectionedSource* source) {
                 rows_.push_back({s, -1, "s:" + source->sectionKey(s)});
             }
             const int items = source->itemCount(s);
-            for (int i = 0; i < items; ++i) rows_.push_back({s, i, "i:" + source->itemKey(s, i)});
+            for (int i = 0; i < items; ++i) rows_.push_back({s, i, itemRowKey(source->itemKey(s, i))});
         }
     }
     endResetModel();

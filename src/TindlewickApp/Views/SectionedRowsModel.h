@@ -30,6 +30,8 @@ public:
     int size() const { return static_cast<int>(rows_.size()); }
     // The row of a section's header, or -1.
     int headerRow(int section) const;
+    // The row key of an item whose source key is `itemKey`.
+    static std::string itemRowKey(const std::string& itemKey) { return "i:" + itemKey; }
     // A row's key as read at the last rebuild.
     const std::string& key(int row) const { return at(row).key; }
 

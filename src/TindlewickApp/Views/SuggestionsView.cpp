@@ -3,6 +3,7 @@
 #include "CleanTexts.h"
 #include "Model/AppModel.h"
 #include "SectionedList.h"
+#include "SectionedRowsModel.h"
 #include "StatSticker.h"
 #include "StripedPlaceholder.h"
 #include "SuggestionRowsSource.h"
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 SuggestionsView::SuggestionsView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
@@ -61,7 +65,7 @@ SuggestionsView::SuggestionsView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         switch (f) {
         case AppState::Field::report: syncReport(); break;
-        case AppState::Field::checked: syncPicks(); list_->refresh(); break;
+        case AppState::Field::checked: syncPicks(); repaintPicks(); break;
         case AppState::Field::selected: list_->refresh(); break;
         default: break;
         }
@@ -82,7 +86,25 @@ void SuggestionsView::syncReport() {
         review_->setValue(formatBytes(report->reviewBytes));
     }
     list_->rebuild();
+    shownChecked_ = model_.state().checked;
     syncPicks();
+}
+
+void SuggestionsView::repaintPicks() {
+    constexpr size_t kFewChanges = 64;
+    const std::set<int64_t>& now = model_.state().checked;
+    std::vector<int64_t> changed;
+    std::set_symmetric_difference(shownChecked_.begin(), shownChecked_.end(), now.begin(), now.end(),
+                                  std::back_inserter(changed));
+    if (changed.size() > kFewChanges) {
+        list_->refresh();
+    } else {
+        std::vector<std::string> keys;
+        keys.reserve(changed.size());
+        for (int64_t id : changed) keys.push_back(SectionedRowsModel::itemRowKey(std::to_string(id)));
+        list_->refreshKeys(keys);
+    }
+    shownChecked_ = now;
 }
 
 void SuggestionsView::syncPicks() {

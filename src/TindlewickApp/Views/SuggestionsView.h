@@ -1,7 +1,9 @@
 #pragma once
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 
 class AppModel;
 class BrutalButton;
@@ -33,6 +35,8 @@ public:
 private:
     void syncReport();
     void syncPicks();
+    // Repaints the rows whose pick changed since the last call (all rows on screen when many did).
+    void repaintPicks();
 
     AppModel& model_;
     std::unique_ptr<SuggestionRowsSource> source_;
@@ -46,4 +50,5 @@ private:
     BrutalButton* clear_;
     QLabel* picked_;
     BrutalButton* cleanUp_;
+    std::set<int64_t> shownChecked_;  // the picks the rows on screen show
 };

@@ -232,7 +232,7 @@ TEST_F(ListsViewTest, CleanTabAndBarScreens) {
     Rule rule;
     rule.name = "Pip cache";
     state().report->groups[1].items[0].classification.rule = rule;
-    state().report->groups[1].items[0].path = homePath + "/<b>x</b>";
+    state().report->groups[1].items[0].path = homePath + "/<b>x<i>";
     publish(AppState::Field::report);
     model->setChecked({100'000, 100'004, 100'006});
     model->select(ids["notes.txt"]);
@@ -271,7 +271,7 @@ TEST_F(ListsViewTest, TwinsGoesFromIntroductionToSearchToGroupsAndBack) {
     model->setDupGroups(std::vector<DuplicateGroup>{
         twins("aa", 20'000'000, {{ids["a.txt"], docs + "a.txt"}, {ids["A.txt"], docs + "A.txt"}, {900, docs + "c.txt"}},
               ids["Documents"]),
-        twins("bb", 5'000'000, {{901, homePath + "/<b>x</b>"}, {902, "/x"}}, ids["home"])});
+        twins("bb", 5'000'000, {{901, homePath + "/<b>x<i>"}, {902, "/x"}}, ids["home"])});
     settle();
     EXPECT_FALSE(view->noTwins()->isVisible());
     EXPECT_EQ(view->sticker()->label(), QStringLiteral("wasted by 2 duplicate groups"));
@@ -369,7 +369,7 @@ TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) 
         for (int p = 0; p < (i % 6) + 1; ++p) b.paths.push_back(homePath + "/Downloads/file " + std::to_string(p));
         batches.push_back(b);
     }
-    batches[1].paths = {"/data" + homePath + "/<b>x</b>"};
+    batches[1].paths = {"/data" + homePath + "/<b>x<i>"};
     state().history = batches;
     publish(AppState::Field::history);
     state().historyMessage = "Put 1 item back.";
