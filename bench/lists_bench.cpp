@@ -5,6 +5,7 @@
 // painted, and (4) a scroll step painted, per tab.
 //
 // Usage: lists_bench   (run by lists_bench.sh with a private HOME)
+#include "FrameStats.h"
 #include "Model/AppModel.h"
 #include "Views/CleanBar.h"
 #include "Views/DuplicatesView.h"
@@ -35,18 +36,6 @@ struct AppModelTestAccess {
 };
 
 namespace {
-
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
-
-struct Stats {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0 : values[values.size() / 2];
-    }
-    double worst() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
