@@ -77,6 +77,8 @@ int TindlewickApp::run(int argc, char** argv) {
     operations.loadExisting = [model] { model->loadExisting(); };
     operations.startScan = [model] { model->startScan(); };
     operations.finishOnboarding = [model] { model->finishOnboarding(); };
+    operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
+    operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
     ScreenFactory screens;
     registerListScreens(screens);
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
