@@ -143,6 +143,18 @@ public:
     // Turns Quick Sweep on: the login item, the shared setting, the settings-changed signal. A failure
     // sets quickSweepOfferError and leaves the offer open.
     void acceptQuickSweepOffer();
+    // Answers the offer with no: the offer is marked answered (and its preference written); Quick Sweep's
+    // settings are not touched.
+    void declineQuickSweepOffer();
+    // The settings window's side of the helper: the shared suite (never null in the program), the login
+    // item's status, switching it (throws LoginItem::Error) and posting a signal.
+    const std::shared_ptr<PreferencesStore>& sharedSuite() const { return services_.sharedSuite; }
+    LoginItem::Status loginItemStatus() const;
+    void setLoginItemEnabled(bool enabled);
+    void post(QuickSweepSignal signal);
+    // Runs `job` on the GUI thread after `delay`, through the model's runner. The job must check that
+    // whatever it touches still exists.
+    void afterDelay(std::chrono::milliseconds delay, std::function<void()> job);
     // A program URL (see parseProgramUrl): our schemes bring the window forward; "needs-your-call" also
     // shows home scrolled to the items that need a decision. Anything else is ignored.
     void handleUrl(const std::string& text);

@@ -63,6 +63,20 @@ void AppModel::acceptQuickSweepOffer() {
     setQuickSweepOffered(true);
 }
 
+void AppModel::declineQuickSweepOffer() { setQuickSweepOffered(true); }
+
+LoginItem::Status AppModel::loginItemStatus() const { return LoginItem::status(services_.loginItem); }
+
+void AppModel::setLoginItemEnabled(bool enabled) { LoginItem::setEnabled(enabled, services_.loginItem); }
+
+void AppModel::post(QuickSweepSignal signal) {
+    if (services_.post) services_.post(signal);
+}
+
+void AppModel::afterDelay(std::chrono::milliseconds delay, std::function<void()> job) {
+    runner_->afterDelay(delay, std::move(job));
+}
+
 void AppModel::observeHelper() {
     // The handler may run on the signal layer's own thread: it only hands the reaction to the GUI thread.
     std::weak_ptr<TaskRunner> weakRunner = runner_;

@@ -44,7 +44,7 @@ MainWindow::~MainWindow() {
 QDialog* MainWindow::settingsWindow() {
     if (!settings_) {
         settings_ = new QDialog(this);
-        settings_->setWindowTitle("Settings");
+        settings_->setWindowTitle("Tindlewick Settings");
         auto* layout = new QVBoxLayout(settings_);
         layout->addWidget(context_.screens.make(ScreenFactory::Screen::quickSweepSettings, context_, settings_));
     }

@@ -1,5 +1,6 @@
 #include "Views/TindlewickApp.h"
 
+#include "Views/HomeScreens.h"
 #include "Views/LinuxDesktopActions.h"
 #include "Views/ListScreens.h"
 #include "Views/MainWindow.h"
@@ -81,6 +82,7 @@ int TindlewickApp::run(int argc, char** argv) {
     operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
     ScreenFactory screens;
     registerListScreens(screens);
+    registerHomeScreens(screens);
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {
