@@ -162,7 +162,11 @@ void HomeView::rebuild() {
         l->addWidget(part);
     }
     l->addStretch(1);
-    delete scroll_->takeWidget();
+    // The old column may be handling the very click that changed the model: it goes once that is done.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     scroll_->setWidget(content);
     column_ = content;
     scroll_->verticalScrollBar()->setValue(scrolled);

@@ -1,0 +1,453 @@
+#include "HomeFixtures.h"
+#include "ExplorerViewFixture.h"
+
+#include "HomeView.h"
+#include "QuickSweepPromptSheet.h"
+#include "QuickSweepSettingsView.h"
+#include "ReconciliationSheet.h"
+
+#include "sweep/QuickSweepSettings.h"
+#include "widgets/BreathingRing.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+using namespace HomeFixtures;
+using Field = AppState::Field;
+
+namespace {
+
+QStringList texts(QWidget& w) {
+    QStringList out;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->isVisibleTo(&w)) out << l->text();
+    return out;
+}
+
+QAbstractButton* button(QWidget& w, const QString& text) {
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+        if (b->text() == text && b->isVisibleTo(&w)) return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The home screen's widgets over the explorer's small scanned home, with state put in place as the
+// model's own operations would.
+class HomeTest : public ExplorerViewTest {
+protected:
+    template <typename Edit>
+    void change(Field field, Edit&& edit) {
+        edit(AppModelTestAccess::state(*model));
+        emit model->changed(field);
+    }
+
+    // A review item on a real entry of the index, so that selecting it works.
+    Suggestion reviewItem() {
+        Suggestion s = suggestion(ids["notes.txt"], "notes.txt", 12'000'000, SafetyTier::review);
+        s.path = homePath + "/notes.txt";
+        return s;
+    }
+
+    void installReport(uint64_t safe, bool review) {
+        SuggestionReport r = report(safe);
+        if (review) r.groups[0].items.push_back(reviewItem());
+        change(Field::report, [&](AppState& s) { s.report = r; });
+    }
+
+    // Makes turning Quick Sweep on fail: the autostart folder's place is taken by a file.
+    void blockAutostart() {
+        std::filesystem::create_directories(std::filesystem::path(autostart()).parent_path());
+        std::ofstream(autostart()) << "not a folder";
+    }
+
+    std::shared_ptr<PreferencesStore> shared() { return model->sharedSuite(); }
+
+    void saveHome(const std::string& name, const std::function<void()>& arrange = {}) {
+        for (bool calm : {false, true}) {
+            Style::setCalm(calm);
+            HomeView view(*model, desktop);
+            view.setHome(homePath);
+            view.resize(480, 900);
+            view.show();
+            settle();
+            view.grab().save(QString::fromStdString(screenshotPath(name + (calm ? "-calm.png" : "-lively.png"))));
+        }
+        Style::setCalm(false);
+    }
+};
+
+TEST_F(HomeTest, RefreshRebuildsOnlyWhatChanged) {
+    installReport(2'000'000'000, true);
+    HomeView view(*model, desktop);
+    view.resize(480, 700);
+    view.show();
+    settle();
+    const int builds = view.builds();
+    // The periodic refresh with nothing new: no rebuild.
+    change(Field::volumeFree, [](AppState&) {});
+    change(Field::trashBytes, [](AppState&) {});
+    EXPECT_EQ(view.builds(), builds);
+    // Only the ring's figures moved: the ring follows in place.
+    change(Field::volumeFree, [](AppState& s) { s.volumeFree -= 1'000'000'000; });
+    EXPECT_EQ(view.builds(), builds);
+    EXPECT_EQ(view.findChild<BreathingRing*>()->free(), view.plan().hero.free);
+    // Something visible changed: one rebuild.
+    change(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 5; });
+    EXPECT_EQ(view.builds(), builds + 1);
+}
+
+TEST_F(HomeTest, RowsSelectCleanAndReveal) {
+    installReport(0, true);
+    change(Field::biggestMine, [&](AppState& s) {
+        BigFile f;
+        f.entry = *index->entry(ids["a.txt"]);
+        f.path = homePath + "/Documents/a.txt";
+        s.biggestMine = {f};
+    });
+    HomeView view(*model, desktop);
+    view.setHome(homePath);
+    view.resize(480, 900);
+    view.show();
+    settle();
+    QWidget* list = view.findChild<QWidget*>("needsCall");
+    ASSERT_TRUE(list);
+    QWidget* row = nullptr;
+    for (QWidget* w : list->findChildren<QWidget*>())
+        if (w->property("entryId").isValid()) row = w;
+    ASSERT_TRUE(row);
+    // A click anywhere on the row, its margin included, sets the selection; a second keeps it.
+    const int64_t id = row->property("entryId").toLongLong();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    for (QWidget* w : view.findChild<QWidget*>("needsCall")->findChildren<QWidget*>())
+        if (w->property("entryId").toLongLong() == id) row = w;
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 2, row->height() - 2));
+    ASSERT_TRUE(model->state().selected);
+    EXPECT_EQ(model->state().selected->id, ids["notes.txt"]);
+    EXPECT_TRUE(view.plan().needsCall[0].selected);
+
+    QWidget* biggest = view.findChild<QWidget*>("biggestMine");
+    ASSERT_TRUE(biggest);
+    EXPECT_TRUE(texts(*biggest).contains("~/Documents"));
+    QAbstractButton* show = button(*biggest, "Show in Folder");
+    ASSERT_TRUE(show);
+    show->click();
+    EXPECT_EQ(desktop.revealed, std::vector<std::string>{homePath + "/Documents/a.txt"});
+}
+
+TEST_F(HomeTest, OfferCardAnswersThroughTheModel) {
+    change(Field::onboarded, [](AppState& s) { s.onboarded = true; });
+    blockAutostart();
+    HomeView view(*model, desktop);
+    view.resize(480, 700);
+    view.show();
+    settle();
+    QWidget* offer = view.findChild<QWidget*>("quickSweepOffer");
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(texts(*offer).contains(QString::fromUtf8("Sweep from anywhere with ⌃⌥D")));
+    button(*offer, "Turn on")->click();
+    settle();
+    // The failure stays on the card; the offer stays open.
+    EXPECT_FALSE(model->state().quickSweepOffered);
+    offer = view.findChild<QWidget*>("quickSweepOffer");
+    ASSERT_TRUE(offer);
+    QLabel* error = offer->findChild<QLabel*>("offerError");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->text().startsWith("Couldn't turn on: "));
+    view.grab().save(QString::fromStdString(screenshotPath("home-offer-error-lively.png")));
+
+    button(*offer, "No thanks")->click();
+    settle();
+    EXPECT_TRUE(model->state().quickSweepOffered);
+    EXPECT_TRUE(ownPreferences()->boolValue("quickSweepOffered"));
+    EXPECT_FALSE(view.findChild<QWidget*>("quickSweepOffer"));
+}
+
+TEST_F(HomeTest, ScrollRequestWaitsForTheReportAndClearsEvenWithoutTheView) {
+    auto view = std::make_unique<HomeView>(*model, desktop);
+    view->resize(480, 400);
+    view->show();
+    settle();
+    const size_t timers = runner->pendingTimers();
+    change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
+    // No report yet: the request waits.
+    EXPECT_TRUE(model->state().scrollToNeedsCall);
+    EXPECT_EQ(runner->pendingTimers(), timers);
+    // A report with nothing needing a decision: cleared at once.
+    installReport(0, false);
+    EXPECT_FALSE(model->state().scrollToNeedsCall);
+    EXPECT_EQ(runner->pendingTimers(), timers);
+
+    // With items: scrolled 0.15 s later, and the request clears even though the view is gone by then.
+    installReport(0, true);
+    change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
+    EXPECT_EQ(runner->pendingTimers(), timers + 1);
+    view.reset();
+    runner->advance(std::chrono::milliseconds(149));
+    EXPECT_TRUE(model->state().scrollToNeedsCall);
+    runner->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(model->state().scrollToNeedsCall);
+}
+
+TEST_F(HomeTest, ScrollRequestScrollsTheListToTheTop) {
+    change(Field::biggestMine, [&](AppState&) {});
+    change(Field::earned, [](AppState& s) { s.earned = {BadgeID::firstClean}; });
+    installReport(3'000'000'000, true);
+    HomeView view(*model, desktop);
+    view.resize(480, 300);
+    view.show();
+    settle();
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+    change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
+    runner->advance(HomeView::scrollDelay);
+    settle();
+    QWidget* list = view.findChild<QWidget*>("needsCall");
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), std::min(list->mapTo(view.scrollArea()->widget(), QPoint()).y(), bar->maximum()));
+    EXPECT_GT(view.scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(model->state().scrollToNeedsCall);
+}
+
+TEST_F(HomeTest, ScreensInBothLooks) {
+    change(Field::volumeTotal, [](AppState& s) { s.volumeTotal = 500'000'000'000; });
+    change(Field::volumeFree, [](AppState& s) { s.volumeFree = 60'000'000'000; });
+    change(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 14'500'000'000; });
+    change(Field::earned, [](AppState& s) { s.earned = {BadgeID::firstClean, BadgeID::tenGB, BadgeID::twinHunter}; });
+    change(Field::biggestMine, [&](AppState& s) {
+        BigFile f;
+        f.entry = *index->entry(ids["a.txt"]);
+        f.path = homePath + "/Documents/a.txt";
+        s.biggestMine = {f};
+    });
+    change(Field::trashBytes, [](AppState& s) { s.trashBytes = 700'000'000; });
+    installReport(2'300'000'000, true);
+    saveHome("home-normal");
+    change(Field::volumeFree, [](AppState& s) { s.volumeFree = 1'200'000'000; });
+    ASSERT_TRUE(model->isCritical());
+    saveHome("home-critical");
+}
+
+// --- The offer sheet ---
+
+class PromptTest : public HomeTest {
+protected:
+    // The sheet inside a dialog as the window presents it.
+    std::pair<QDialog*, QuickSweepPromptSheet*> present() {
+        change(Field::showQuickSweepPrompt, [](AppState& s) { s.showQuickSweepPrompt = true; });
+        auto* dialog = new QDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* sheet = new QuickSweepPromptSheet(*model, HotKeyCombo{49, 0x100}, dialog);
+        layout->addWidget(sheet);
+        dialog->show();
+        settle();
+        return {dialog, sheet};
+    }
+};
+
+TEST_F(PromptTest, AcceptClosesWhetherOrNotItWorked) {
+    blockAutostart();
+    auto [dialog, sheet] = present();
+    // Whatever was recorded, the caps show the starting shortcut.
+    EXPECT_TRUE(texts(*sheet).contains("Alt"));
+    sheet->findChild<QAbstractButton*>("acceptButton")->click();
+    EXPECT_FALSE(model->state().showQuickSweepPrompt);
+    EXPECT_FALSE(model->state().quickSweepOffered);
+    ASSERT_TRUE(model->state().quickSweepOfferError);
+    dialog->close();
+    settle();
+
+    std::filesystem::remove(autostart());
+    auto [again, second] = present();
+    EXPECT_TRUE(second->findChild<QLabel*>("offerError")->isVisibleTo(second));
+    second->findChild<QAbstractButton*>("acceptButton")->click();
+    EXPECT_FALSE(model->state().showQuickSweepPrompt);
+    EXPECT_TRUE(model->state().quickSweepOffered);
+    EXPECT_FALSE(model->state().quickSweepOfferError);
+    EXPECT_TRUE(QuickSweepSettings(shared()).enabled());
+    again->close();
+}
+
+TEST_F(PromptTest, CloseButtonEscapeAndMaybeLaterAllDecline) {
+    for (const std::string& how : {"later", "close", "escape"}) {
+        change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = false; });
+        auto [dialog, sheet] = present();
+        if (how == "later") sheet->findChild<QAbstractButton*>("laterButton")->click();
+        if (how == "close") sheet->findChild<QAbstractButton*>("closeButton")->click();
+        if (how == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(model->state().quickSweepOffered) << how;
+        EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        EXPECT_TRUE(posts.empty()) << how;
+        if (how != "escape") dialog->close();
+        settle();
+    }
+}
+
+TEST_F(PromptTest, SheetInBothLooks) {
+    change(Field::quickSweepOfferError,
+           [](AppState& s) { s.quickSweepOfferError = "Couldn't turn on: " + std::string(300, 'x').replace(10, 1, " "); });
+    for (bool calm : {false, true}) {
+        Style::setCalm(calm);
+        auto [dialog, sheet] = present();
+        EXPECT_EQ(sheet->width(), QuickSweepPromptSheet::sheetWidth + 8);
+        dialog->grab().save(QString::fromStdString(screenshotPath(calm ? "offer-sheet-calm.png" : "offer-sheet-lively.png")));
+        change(Field::showQuickSweepPrompt, [](AppState& s) { s.showQuickSweepPrompt = false; });
+        dialog->close();
+        settle();
+    }
+    Style::setCalm(false);
+}
+
+// --- The breakdown sheet ---
+
+TEST_F(HomeTest, BreakdownSheetShowsTheCardsAndCloses) {
+    Reconciliation r = linuxDisk();
+    change(Field::unreadable, [](AppState& s) {
+        for (int i = 0; i < 8; ++i) s.unreadable.push_back({"/srv/locked-" + std::to_string(i), 13});
+    });
+    change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
+    for (bool calm : {false, true}) {
+        Style::setCalm(calm);
+        change(Field::reconciliation, [](AppState& s) { s.reconciliation.reset(); });
+        ReconciliationSheet sheet(*model);
+        sheet.show();
+        settle();
+        EXPECT_TRUE(sheet.findChild<QWidget*>("notAvailable"));
+        sheet.grab().save(QString::fromStdString(screenshotPath(calm ? "breakdown-empty-calm.png" : "breakdown-empty-lively.png")));
+        change(Field::reconciliation, [&](AppState& s) { s.reconciliation = r; });
+        settle();
+        EXPECT_FALSE(sheet.findChild<QWidget*>("notAvailable"));
+        sheet.grab().save(QString::fromStdString(screenshotPath(calm ? "breakdown-calm.png" : "breakdown-lively.png")));
+    }
+    Style::setCalm(false);
+    ReconciliationSheet sheet(*model);
+    EXPECT_EQ(sheet.size(), QSize(680, 640));
+    const QStringList shown = texts(sheet);
+    EXPECT_EQ(sheet.findChildren<QWidget*>("unreadableItem").size(), 6);
+    EXPECT_TRUE(shown.contains("and 2 more"));
+    EXPECT_TRUE(shown.contains("Permission denied"));
+    EXPECT_TRUE(shown.contains("Other parts of this disk"));
+    EXPECT_TRUE(shown.contains("0 snapshots holding older copies of changed data"));
+    EXPECT_FALSE(sheet.findChild<QWidget*>("snapshotsCard"));
+    EXPECT_TRUE(sheet.findChild<QWidget*>("accessRow"));
+    // Counted one byte too many: the red card, with no causes and no access row.
+    r.scanned = r.fileVolumesBytes() + 1;
+    change(Field::reconciliation, [&](AppState& s) { s.reconciliation = r; });
+    EXPECT_TRUE(sheet.findChild<QWidget*>("tooMuchCard"));
+    EXPECT_FALSE(sheet.findChild<QWidget*>("notSeenCard"));
+    EXPECT_FALSE(sheet.findChild<QWidget*>("accessRow"));
+
+    change(Field::showReconciliation, [](AppState& s) { s.showReconciliation = true; });
+    sheet.findChild<QAbstractButton*>("closeButton")->click();
+    EXPECT_FALSE(model->state().showReconciliation);
+}
+
+// --- The settings ---
+
+class SettingsTest : public HomeTest {
+protected:
+    void enableEntry() {
+        std::filesystem::create_directories(autostart());
+        LoginItem::setEnabled(true, loginEnvironment());
+        launched.clear();
+    }
+};
+
+TEST_F(SettingsTest, SwitchShowsTheFlagOnlyWithTheLoginItem) {
+    std::filesystem::create_directories(appDir());
+    std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
+    for (bool enabled : {false, true})
+        for (bool registered : {false, true}) {
+            std::filesystem::remove_all(autostart());
+            if (registered) enableEntry();
+            QuickSweepSettings(shared()).setEnabled(enabled);
+            QuickSweepSettingsView view(*model);
+            EXPECT_EQ(view.status(), registered ? LoginItem::Status::enabled : LoginItem::Status::notRegistered);
+            EXPECT_EQ(view.on(), enabled && registered) << enabled << registered;
+        }
+}
+
+TEST_F(SettingsTest, AFailedSwitchKeepsTheFlagAndSaysWhy) {
+    QuickSweepSettings(shared()).setEnabled(false);
+    blockAutostart();
+    QuickSweepSettingsView view(*model);
+    view.show();
+    view.setEnabled(true);
+    EXPECT_FALSE(QuickSweepSettings(shared()).enabled());
+    EXPECT_TRUE(posts.empty());
+    ASSERT_TRUE(view.error());
+    EXPECT_TRUE(view.error()->startsWith("Couldn't turn on: "));
+    EXPECT_TRUE(view.findChild<QLabel*>("errorLine")->isVisibleTo(&view));
+    EXPECT_FALSE(view.on());
+}
+
+TEST_F(SettingsTest, RecordingTakesOnlyAShortcutTheHelperCanGrab) {
+    QuickSweepSettings(shared()).setCombo({3, 0x100});
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    QuickSweepSettingsView view(*model);
+    view.show();
+    settle();
+    QWidget* target = view.findChild<QWidget*>("shortcutButton");
+    view.startRecording();
+    QTest::keyClick(target, Qt::Key_D, Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_D);
+    QTest::keyClick(target, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(view.recording());
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(view.recording());
+    EXPECT_EQ(QuickSweepSettings(shared()).combo(), (HotKeyCombo{3, 0x100}));
+    EXPECT_TRUE(posts.empty());
+
+    for (Style::setCalm(false); bool calm : {false, true}) {
+        Style::setCalm(calm);
+        QuickSweepSettingsView look(*model);
+        look.show();
+        settle();
+        look.grab().save(QString::fromStdString(screenshotPath(calm ? "settings-idle-calm.png" : "settings-idle-lively.png")));
+        look.startRecording();
+        look.grab().save(QString::fromStdString(screenshotPath(calm ? "settings-recording-calm.png" : "settings-recording-lively.png")));
+        look.stopRecording();
+    }
+    Style::setCalm(false);
+
+    view.startRecording();
+    QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(view.recording());
+    EXPECT_EQ(QuickSweepSettings(shared()).combo(), HotKeyCombo::defaultCombo);
+    EXPECT_FALSE(QuickSweepSettings(shared()).shortcutUnavailable());
+    EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
+    EXPECT_EQ(view.combo(), HotKeyCombo::defaultCombo);
+
+    view.startRecording();
+    QTest::keyClick(target, Qt::Key_Space, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QuickSweepSettings(shared()).combo(), (HotKeyCombo{49, 0x300}));
+
+    // Hiding ends recording: later keys reach the window again and record nothing.
+    view.startRecording();
+    view.hide();
+    EXPECT_FALSE(view.recording());
+    view.show();
+    QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(QuickSweepSettings(shared()).combo(), (HotKeyCombo{49, 0x300}));
+}
+
+TEST_F(SettingsTest, ReloadShowsWhatTheHelperWroteMeanwhile) {
+    QuickSweepSettingsView view(*model);
+    view.show();
+    EXPECT_TRUE(texts(view).contains("File access: the helper hasn't reported yet."));
+    QuickSweepSettings(shared()).setHelperHasFullDiskAccess(false);
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    view.reload();
+    EXPECT_TRUE(texts(view).contains("The helper can't see protected folders yet."));
+    EXPECT_TRUE(texts(view).contains("Shortcut unavailable, pick another"));
+    EXPECT_TRUE(button(view, "Open Settings"));
+}
