@@ -294,7 +294,10 @@ TEST_F(PromptTest, CloseButtonEscapeAndMaybeLaterAllDecline) {
 
 TEST_F(PromptTest, SheetInBothLooks) {
     change(Field::quickSweepOfferError,
-           [](AppState& s) { s.quickSweepOfferError = "Couldn't turn on: " + std::string(300, 'x').replace(10, 1, " "); });
+           [](AppState& s) {
+               s.quickSweepOfferError = "Couldn't turn on: /home/al/.config/autostart/com.tindlewick.sweep.desktop: "
+                                        "Not a directory, since the autostart folder's place is taken by a file";
+           });
     for (bool calm : {false, true}) {
         Style::setCalm(calm);
         auto [dialog, sheet] = present();
