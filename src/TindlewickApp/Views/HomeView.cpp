@@ -84,20 +84,29 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     auto* l = column(this, 0);
     l->addWidget(scroll_);
+    // A refresh of the model announces several members at once: the screen answers them all with one new plan,
+    // once the announcements are done.
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
         if (f == F::progress || f == F::searchHits || f == F::searchText || f == F::children || f == F::tiers) return;
-        refresh();
         if (f == F::scrollToNeedsCall) scrollKey_.reset();
-        if (isVisible()) {
-            const std::pair<bool, size_t> key{model_.state().report.has_value(), plan_.needsCall.size()};
-            if (scrollKey_ != key) {
-                scrollKey_ = key;
-                scrollIfAsked();
-            }
-        }
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        QMetaObject::invokeMethod(this, &HomeView::answerChanges, Qt::QueuedConnection);
     });
     refresh();
+}
+
+void HomeView::answerChanges() {
+    refreshPending_ = false;
+    refresh();
+    if (!isVisible()) return;
+    // The scroll request is looked at again when it changes, when the report comes or goes, and when the
+    // number of items needing a decision changes.
+    const std::pair<bool, size_t> key{model_.state().report.has_value(), plan_.needsCall.size()};
+    if (scrollKey_ == key) return;
+    scrollKey_ = key;
+    scrollIfAsked();
 }
 
 void HomeView::setHome(std::string home) {

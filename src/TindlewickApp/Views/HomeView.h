@@ -25,7 +25,8 @@ public:
     // How many times the column was built.
     int builds() const { return builds_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    // Makes a new plan and rebuilds when it differs from the one shown.
+    // Makes a new plan and rebuilds when it differs from the one shown. Changes of the model are answered
+    // by one refresh each time the event loop comes round.
     void refresh();
     // The home folder used to shorten the biggest files' folders (the user's own unless set).
     void setHome(std::string home);
@@ -37,6 +38,7 @@ protected:
 
 private:
     HomePlan makePlan() const;
+    void answerChanges();
     void rebuild();
     void scrollIfAsked();
     QWidget* hero();
@@ -53,6 +55,7 @@ private:
     std::string home_;
     HomePlan plan_;
     int builds_ = 0;
+    bool refreshPending_ = false;
     QScrollArea* scroll_;
     QPointer<QWidget> column_;
     QPointer<BreathingRing> ring_;

@@ -43,10 +43,12 @@ QAbstractButton* button(QWidget& w, const QString& text) {
 // model's own operations would.
 class HomeTest : public ExplorerViewTest {
 protected:
+    // Puts a value in place as the model's operations would, announces it and lets the screens answer.
     template <typename Edit>
     void change(Field field, Edit&& edit) {
         edit(AppModelTestAccess::state(*model));
         emit model->changed(field);
+        settle();
     }
 
     // A review item on a real entry of the index, so that selecting it works.
