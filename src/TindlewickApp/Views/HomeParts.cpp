@@ -3,6 +3,7 @@
 #include "ElidedLabel.h"
 
 #include "widgets/BrutalCard.h"
+#include "widgets/Painting.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,7 @@
 namespace HomeParts {
 
 QColor black(double opacity) {
-    const Rgb ink = Ink::black();
-    return QColor(ink.r, ink.g, ink.b, int(opacity * 255 + 0.5));
+    return Painting::color(Ink::black(), opacity);
 }
 
 QLabel* label(const QString& text, const QFont& font, bool wrap, QColor color) {

@@ -14,6 +14,7 @@
 #include "widgets/BreathingRing.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
+#include "widgets/Painting.h"
 #include "widgets/StripedBar.h"
 #include "widgets/Typeface.h"
 
@@ -254,7 +255,7 @@ QWidget* HomeView::quickSweepOffer() {
     r->addWidget(on);
     l->addLayout(r);
     if (plan_.offerError) {
-        auto* error = label(*plan_.offerError, Typeface::body(11), true, QColor(Ink::red().r, Ink::red().g, Ink::red().b));
+        auto* error = label(*plan_.offerError, Typeface::body(11), true, Painting::color(Ink::red()));
         error->setObjectName(QStringLiteral("offerError"));
         l->addWidget(error);
     }

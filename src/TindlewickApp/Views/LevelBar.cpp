@@ -5,11 +5,9 @@
 #include "core/Ink.h"
 #include "core/Style.h"
 
-#include <QPainter>
+#include "widgets/Painting.h"
 
-namespace {
-QColor colorOf(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
-} // namespace
+#include <QPainter>
 
 LevelBar::LevelBar(double progress, QWidget* parent) : QWidget(parent), progress_(progress) {
     setFixedHeight(14);
@@ -20,11 +18,11 @@ double LevelBar::fillWidth() const { return HomePlan::levelFillWidth(width(), pr
 
 void LevelBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), colorOf(Ink::grey()));
-    p.fillRect(QRectF(0, 0, fillWidth(), height()), colorOf(Ink::lilac()));
+    p.fillRect(rect(), Painting::color(Ink::grey()));
+    p.fillRect(QRectF(0, 0, fillWidth(), height()), Painting::color(Ink::lilac()));
     const double line = Style::b(2.5);
     if (line > 0) {
-        p.setPen(QPen(colorOf(Ink::black()), line));
+        p.setPen(QPen(Painting::color(Ink::black()), line));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2));
     }

@@ -46,8 +46,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, true);
-        const Rgb hover = Ink::hover();
-        p.setBrush(QColor(hover.r, hover.g, hover.b));
+        p.setBrush(Painting::color(Ink::hover()));
         p.setPen(QPen(black(), 1.5));
         p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
         p.setPen(QPen(black(), 2, Qt::SolidLine, Qt::RoundCap));
@@ -127,8 +126,7 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
                                    QStringLiteral("Sleeps silently until pressed. Uses 0% CPU and zero active memory.")));
     body->addLayout(benefits);
 
-    const Rgb red = Ink::red();
-    error_ = label(QString(), Typeface::body(11), true, QColor(red.r, red.g, red.b));
+    error_ = label(QString(), Typeface::body(11), true, Painting::color(Ink::red()));
     error_->setObjectName(QStringLiteral("offerError"));
     body->addWidget(error_);
 
@@ -165,8 +163,7 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
         if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
         if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
         QPalette palette = dialog->palette();
-        const Rgb canvas = Ink::canvas();
-        palette.setColor(QPalette::Window, QColor(canvas.r, canvas.g, canvas.b));
+        palette.setColor(QPalette::Window, Painting::color(Ink::canvas()));
         dialog->setPalette(palette);
         dialog->setAutoFillBackground(true);
     }

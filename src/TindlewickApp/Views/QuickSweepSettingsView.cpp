@@ -8,6 +8,7 @@
 #include "core/HotKeyRecording.h"
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
 #include <QApplication>
@@ -23,10 +24,7 @@ namespace {
 
 QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
-QColor red() {
-    const Rgb ink = Ink::red();
-    return QColor(ink.r, ink.g, ink.b);
-}
+QColor red() { return Painting::color(Ink::red()); }
 
 // Keys that only change others: Qt reports each as a key press of its own.
 bool isModifierKey(int key) {

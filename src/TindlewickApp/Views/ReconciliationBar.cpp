@@ -4,11 +4,9 @@
 
 #include "core/Style.h"
 
-#include <QPainter>
+#include "widgets/Painting.h"
 
-namespace {
-QColor colorOf(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
-} // namespace
+#include <QPainter>
 
 ReconciliationBar::ReconciliationBar(Reconciliation reconciliation, QWidget* parent)
     : QWidget(parent), reconciliation_(std::move(reconciliation)) {
@@ -20,11 +18,11 @@ ReconciliationBar::ReconciliationBar(Reconciliation reconciliation, QWidget* par
 void ReconciliationBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double full = width() - shadowOffset;
-    const QColor ink = colorOf(Ink::black());
+    const QColor ink = Painting::color(Ink::black());
     p.fillRect(QRectF(shadowOffset, shadowOffset, full, barHeight), ink);
     double x = 0;
     for (const ReconciliationTexts::Segment& s : ReconciliationTexts::bar(reconciliation_, full)) {
-        p.fillRect(QRectF(x, 0, s.width, barHeight), colorOf(Ink::of(s.color)));
+        p.fillRect(QRectF(x, 0, s.width, barHeight), Painting::color(Ink::of(s.color)));
         if (s.divider) p.fillRect(QRectF(x + s.width - 2, 0, 2, barHeight), ink);
         x += s.width;
     }

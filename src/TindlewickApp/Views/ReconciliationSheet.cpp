@@ -12,6 +12,7 @@
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
+#include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
 #include <QDialog>
@@ -51,8 +52,7 @@ ReconciliationSheet::ReconciliationSheet(AppModel& model, QWidget* parent) : QWi
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    const Rgb canvas = Ink::canvas();
-    palette.setColor(QPalette::Window, QColor(canvas.r, canvas.g, canvas.b));
+    palette.setColor(QPalette::Window, Painting::color(Ink::canvas()));
     setPalette(palette);
 
     auto* column = new QVBoxLayout(this);

@@ -4,11 +4,9 @@
 
 #include "core/Style.h"
 
-#include <QPainter>
+#include "widgets/Painting.h"
 
-namespace {
-QColor colorOf(const Rgb& rgb, double opacity = 1) { return QColor(rgb.r, rgb.g, rgb.b, int(opacity * 255 + 0.5)); }
-} // namespace
+#include <QPainter>
 
 SymbolTile::SymbolTile(const QString& symbol, int side, double symbolSize, QWidget* parent)
     : QWidget(parent), symbol_(symbol), symbolSize_(symbolSize) {
@@ -29,13 +27,13 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     if (shape_ != Shape::none && fill_) {
         const double line = Style::b(2.5);
         const QRectF inside = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
-        p.setBrush(colorOf(fill_->resolve()));
-        p.setPen(line > 0 ? QPen(colorOf(Ink::black(), borderOpacity_), line) : QPen(Qt::NoPen));
+        p.setBrush(Painting::color(fill_->resolve()));
+        p.setPen(line > 0 ? QPen(Painting::color(Ink::black(), borderOpacity_), line) : QPen(Qt::NoPen));
         if (shape_ == Shape::circle) p.drawEllipse(inside);
         else p.drawRoundedRect(inside, radius_, radius_);
     }
-    QColor ink = symbolColor_.isValid() ? symbolColor_ : colorOf(Ink::black());
-    if (symbolInk_) ink = colorOf(symbolInk_->resolve());
+    QColor ink = symbolColor_.isValid() ? symbolColor_ : Painting::color(Ink::black());
+    if (symbolInk_) ink = Painting::color(symbolInk_->resolve());
     QRectF box(0, 0, symbolSize_, symbolSize_);
     box.moveCenter(QRectF(rect()).center());
     ExplorerSymbols::paint(p, symbol_, box, ink, QFont::Bold);
