@@ -50,7 +50,7 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
 
     switch_ = new SwitchToggle(QStringLiteral("Quick Sweep shortcut"));
     switch_->setFont(Typeface::heavy(13));
-    connect(switch_, &QAbstractButton::clicked, this, [this] { setEnabled(!on_); });
+    connect(switch_, &QAbstractButton::clicked, this, [this] { switchQuickSweep(!on_); });
     l->addWidget(switch_, 0, Qt::AlignLeft);
 
     errorLine_ = label(QString(), Typeface::body(11), true, red());
@@ -146,7 +146,7 @@ void QuickSweepSettingsView::sync() {
     openSettings_->setEnabled(usable);
 }
 
-void QuickSweepSettingsView::setEnabled(bool on) {
+void QuickSweepSettingsView::switchQuickSweep(bool on) {
     if (suiteError_) return;
     try {
         model_.setLoginItemEnabled(on);

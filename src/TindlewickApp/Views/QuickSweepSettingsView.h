@@ -29,7 +29,8 @@ public:
     static KeyOutcome keyOutcome(int key, Qt::KeyboardModifiers modifiers, uint32_t nativeScanCode);
 
     void reload();
-    void setEnabled(bool on);
+    // Turns Quick Sweep on or off (named apart from QWidget::setEnabled, which it would otherwise hide).
+    void switchQuickSweep(bool on);
     void startRecording();
     void stopRecording();
 

@@ -5,6 +5,7 @@
 #include "QuickSweepPromptSheet.h"
 #include "QuickSweepSettingsView.h"
 #include "ReconciliationSheet.h"
+#include "SwitchToggle.h"
 
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BreathingRing.h"
@@ -381,18 +382,30 @@ TEST_F(SettingsTest, SwitchShowsTheFlagOnlyWithTheLoginItem) {
         }
 }
 
-TEST_F(SettingsTest, AFailedSwitchKeepsTheFlagAndSaysWhy) {
+TEST_F(SettingsTest, TheSwitchOnlyAsksAndAFailureKeepsTheFlag) {
+    std::filesystem::create_directories(appDir());
+    std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
     QuickSweepSettings(shared()).setEnabled(false);
     blockAutostart();
     QuickSweepSettingsView view(*model);
     view.show();
-    view.setEnabled(true);
+    auto* toggle = view.findChild<SwitchToggle*>();
+    toggle->click();
     EXPECT_FALSE(QuickSweepSettings(shared()).enabled());
     EXPECT_TRUE(posts.empty());
     ASSERT_TRUE(view.error());
     EXPECT_TRUE(view.error()->startsWith("Couldn't turn on: "));
     EXPECT_TRUE(view.findChild<QLabel*>("errorLine")->isVisibleTo(&view));
-    EXPECT_FALSE(view.on());
+    EXPECT_FALSE(toggle->isOn());
+
+    // Once the entry can be written: on, told to the helper once, and the error is gone.
+    std::filesystem::remove(autostart());
+    toggle->click();
+    EXPECT_TRUE(QuickSweepSettings(shared()).enabled());
+    EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
+    EXPECT_FALSE(view.error());
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(launched.size(), 1u);
 }
 
 TEST_F(SettingsTest, RecordingTakesOnlyAShortcutTheHelperCanGrab) {
