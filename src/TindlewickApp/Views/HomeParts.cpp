@@ -50,6 +50,9 @@ QLabel* elidedLine(const QString& text, const QFont& font, QColor color) {
 }
 
 QHBoxLayout* row(QWidget* icon, QWidget* title, QWidget* detail) {
+    // Texts that are not shortened wrap instead, so a narrow pane never pushes the buttons out of the card.
+    for (QWidget* text : {title, detail})
+        if (auto* l = qobject_cast<QLabel*>(text); l && !qobject_cast<ElidedLabel*>(l)) l->setWordWrap(true);
     auto* r = new QHBoxLayout;
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(10);

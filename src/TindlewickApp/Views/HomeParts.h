@@ -26,7 +26,8 @@ BrutalCard* card(Rgb fill, double radius, double border, double shadow, int padd
 BrutalCard* card(Ink::Name fill, double radius, double border, double shadow, int padding);
 // A single line shortened in the middle to the width it gets.
 QLabel* elidedLine(const QString& text, const QFont& font, QColor color = QColor());
-// The row pattern: [icon] title over detail, a spacer of at least 6, then whatever the caller adds.
+// The row pattern: [icon] title over detail, a spacer of at least 6, then whatever the caller adds. Plain
+// labels among the texts wrap, so the row fits a narrow pane.
 QHBoxLayout* row(QWidget* icon, QWidget* title, QWidget* detail);
 
 } // namespace HomeParts
