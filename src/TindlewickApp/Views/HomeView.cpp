@@ -212,9 +212,16 @@ QWidget* HomeView::hero() {
     auto* r = new QHBoxLayout(c);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(18);
-    ring_ = new BreathingRing(h.ring, h.free);
-    ring_->setFixedSize(104, 104);
+    // One ring for the screen's life: a rebuild moves it into the new card instead of sweeping up again.
+    if (ring_) {
+        ring_->setProgress(h.ring);
+        ring_->setFree(h.free);
+    } else {
+        ring_ = new BreathingRing(h.ring, h.free);
+        ring_->setFixedSize(104, 104);
+    }
     r->addWidget(ring_, 0, Qt::AlignVCenter);
+    ring_->show();
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
     auto* title = label(h.title, Typeface::display(28), true);
