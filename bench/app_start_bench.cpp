@@ -10,6 +10,7 @@
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
 // bench/app_start_bench.sh reads.
 #include "Model/AppModel.h"
+#include "Views/LinuxDesktopActions.h"
 #include "Views/MainWindow.h"
 
 #include "core/QtTaskRunner.h"
@@ -136,8 +137,12 @@ int start(int argc, char** argv) {
     QApplication app(argc, argv);
     Style::setOwnSuite(AppServices::ownSuiteName);
     AppServices services = AppServices::system();
+    auto preferences = services.preferences;
     auto* model = new AppModel(std::move(services), std::make_shared<QtTaskRunner>());
-    MainWindow window(*model, [] {});
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    operations.loadExisting = [model] { model->loadExisting(); };
+    MainWindow window(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
 
     Clock::time_point showAt;
     double loadExistingMs = 0;
