@@ -75,17 +75,22 @@ void PresentationController::syncSession() {
 
 void PresentationController::syncSheets() {
     const auto& s = context_.model.state();
-    syncSheet(s.showReconciliation, reconciliation_, int(Screen::reconciliationSheet), &AppModel::setShowReconciliation);
-    syncSheet(s.showQuickSweepPrompt, prompt_, int(Screen::quickSweepPromptSheet), &AppModel::setShowQuickSweepPrompt);
+    AppModel& model = context_.model;
+    syncSheet(s.showReconciliation, reconciliation_, int(Screen::reconciliationSheet),
+              [&model] { model.setShowReconciliation(false); });
+    syncSheet(s.showQuickSweepPrompt, prompt_, int(Screen::quickSweepPromptSheet),
+              [&model] { model.setShowQuickSweepPrompt(false); });
 }
 
 void PresentationController::syncSheet(bool shown, QPointer<QDialog>& sheet, int screen,
-                                       void (AppModel::*clear)(bool)) {
+                                       std::function<void()> clearFlag) {
     if (!shown) return dismissQuietly(sheet);
     if (sheet) return;
-    sheet = openSheet(screen, [this, &sheet, clear] {
-        sheet = nullptr;
-        (context_.model.*clear)(false);
+    // The member itself, not the reference to it, outlives this call.
+    QPointer<QDialog>* slot = &sheet;
+    sheet = openSheet(screen, [slot, clearFlag = std::move(clearFlag)] {
+        *slot = nullptr;
+        clearFlag();
     });
 }
 
