@@ -1,9 +1,12 @@
 #pragma once
 #include "Model/AppServices.h"
 #include "Model/AppState.h"
+#include "Model/Quest.h"
+#include "Model/WorkInFlight.h"
 
 #include "core/NewestRequest.h"
 #include "core/TaskRunner.h"
+#include "analysis/DuplicateStage.h"
 #include "rules/Classifier.h"
 #include "sweep/QuickSweepSignal.h"
 #include "sweep/SignalEchoGuard.h"
@@ -101,6 +104,112 @@ public:
     // minSizeMB in bytes: negative counts as 0, too large saturates.
     static uint64_t sizeFloor(int64_t minSizeMB);
 
+    // --- Scan lifecycle ---
+    // Opens and installs the index file at dbPath() when there is a usable one (a file that cannot be
+    // opened or has no root is ignored), then schedules the Quick Sweep offer 0.8 s later unless it was
+    // answered. Called once, by the main window when it is first shown.
+    void loadExisting();
+    // Scans the whole disk into a new index, unless a scan runs. The installed index stays usable until the
+    // scan ends; a failure leaves it installed and sets scanError.
+    void startScan();
+    // Marks the welcome as passed and schedules the Quick Sweep offer 0.5 s later unless it was answered.
+    void finishOnboarding();
+
+    // --- Background analyses (each result is dropped when another index was installed or a scan started
+    // meanwhile) ---
+    // Recomputes the suggestion report, then rewrites the helper's snapshot and, with `publish`, tells it.
+    // A newer call supersedes a running one and tells the helper if either asked to.
+    void analyze(bool publish);
+    // Large old files, once per index: nothing while oldFiles is present.
+    void findOldFiles();
+    // The duplicate search; nothing while one runs (dupStatus present).
+    void findDuplicates();
+    // Up to 6 of the largest files of the user's own folders in the home folder.
+    void loadBiggestMine();
+    // The volume's own numbers beside the scanned total.
+    void loadReconciliation();
+    // The progress line of a duplicate search stage.
+    static std::string duplicateStageText(const DuplicateStage& stage);
+
+    // --- The bridge to the Quick Sweep helper ---
+    // Writes the ready snapshot from the report (nothing while scanning or without a report); with `post`,
+    // notes and posts data-changed.
+    void publishSnapshot(bool post);
+    // Writes the "scanning" placeholder, notes and posts data-changed.
+    void publishScanning();
+    // After a failed scan: the kept report's snapshot (when `keepReport` and there is one), else no
+    // snapshot at all; the helper is told either way.
+    void restoreSnapshotAfterFailedScan(bool keepReport);
+    // Turns Quick Sweep on: the login item, the shared setting, the settings-changed signal. A failure
+    // sets quickSweepOfferError and leaves the offer open.
+    void acceptQuickSweepOffer();
+    // A program URL (see parseProgramUrl): our schemes bring the window forward; "needs-your-call" also
+    // shows home scrolled to the items that need a decision. Anything else is ignored.
+    void handleUrl(const std::string& text);
+
+    // Removal work that the program must let finish before the process ends (see waitForRemovalWork).
+    WorkInFlight& removals() { return *removals_; }
+
+    static constexpr int64_t unreadableLimit = 300;
+    static constexpr uint64_t suggestionMinBytes = 50'000'000;
+    static constexpr uint64_t oldFileMinBytes = 50'000'000;
+    static constexpr int64_t oldFileDays = 365;
+    static constexpr int64_t oldFileLimit = 100;
+    static constexpr uint64_t duplicateMinBytes = 5'000'000;
+    static constexpr int64_t biggestCandidates = 600;
+    static constexpr size_t biggestKept = 6;
+    static constexpr std::chrono::milliseconds offerDelayAtLaunch{800};
+    static constexpr std::chrono::milliseconds offerDelayAfterWelcome{500};
+
+    // --- Cleanup sessions ---
+    // Plans the cleanup of the entries on the runner; the session is published once its plan is ready
+    // (a newer request, or an index installed or scan started meanwhile, drops the plan). Nothing without
+    // an index or for an empty list.
+    void beginCleanup(std::vector<EntryInfo> entries);
+    // beginCleanup over the ticked suggestions, in report order.
+    void beginCleanupOfChecked();
+    // Ticks exactly the safe suggestions of the report.
+    void checkAllSafe();
+    // Carries out the planned session's plan on the runner, never as a dry run; the report goes into
+    // that session alone, while the lists, the index views, the volume numbers and the helper's snapshot
+    // are brought up to date whichever session is open then. Nothing unless a planned session is open.
+    void runCleanup(RemovalMode mode);
+    // Puts back the finished session's batch, synchronously, and records how many came back.
+    void undoCleanup();
+    // The planned items that left the disk: a done path equal to the item's path, or lying below it.
+    static std::vector<PlannedItem> removedItems(const CleanupPlan& plan, const CleanupReport& report);
+    // Blocks until no run, purge or emptying of the Trash is in flight; the program's main calls it before
+    // ending, since a run cut between its Trash moves and its audit batch leaves items nothing can undo.
+    void waitForRemovalWork();
+
+    // --- The Trash ---
+    // Deletes for good what this program put in the Trash and can still be put back, on the runner, then
+    // refreshes the volume numbers and sets purgeMessage. Nothing while a purge or emptying runs.
+    void purgeOurTrash();
+    // Purges our own items (so each gets its record), then empties every Trash of the user through the
+    // platform hook, on the runner; then the volume numbers and purgeMessage. The window asks the user
+    // first. Nothing while a purge or emptying runs.
+    void emptyEntireTrash();
+
+    // --- History ---
+    // One batch per cleanup of the audit log, newest first.
+    static std::vector<HistoryBatch> buildHistory(AuditLog& log);
+    // Rebuilds `history` at utility priority; a newer load supersedes an older one.
+    void loadHistory();
+    // Puts back one batch of the history, synchronously, and says how it went in historyMessage.
+    void undoBatch(const Uuid& batch);
+
+    // --- Quests and attention lists ---
+    // The home screen's cards: up to three groups with safe bytes, then the Trash, duplicates and access cards.
+    std::vector<Quest> quests() const;
+    // At most five review suggestions, largest first.
+    std::vector<Suggestion> needsYourCall() const;
+
+    // Texts of the Trash and history outcomes.
+    static std::string purgeText(const PurgeResult& result);
+    static std::string emptyText(const Trash::EmptyResult& result);
+    static std::string undoText(const TrashedItems::RestoreResult& result);
+
     static constexpr int64_t childLimit = 3000;
     static constexpr int64_t searchLimit = 300;
     static constexpr std::chrono::milliseconds searchDelay{200};
@@ -124,6 +233,32 @@ private:
     void observeHelper();
     double now() const;
 
+    std::optional<Cleaner> makeCleaner() const;
+    void dropFromLists(const std::set<int64_t>& ids);
+    void refreshAfterRemoval();
+    void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
+                       int64_t generation);
+    // Counts a removal job in flight until the returned token is released (on any thread).
+    std::shared_ptr<void> removalStarted();
+    // Runs a purge or emptying of the Trash on the runner, unless one runs; its text becomes purgeMessage
+    // after the volume numbers are refreshed.
+    void startTrashWork(std::function<std::string(AuditLog&)> work);
+
+    // Makes `index` the model's index and restarts everything derived from it.
+    void install(std::shared_ptr<Index> index, int64_t root);
+    void scheduleOfferCheck(std::chrono::milliseconds delay);
+    // The scan's outcome, on the GUI thread.
+    void scanSucceeded(ScanResult result);
+    void scanFailed(std::string text);
+    // A suggester over the installed index, or nothing without one.
+    std::shared_ptr<const Suggester> makeSuggester() const;
+    // Records the post in the echo guard, then posts data-changed.
+    void noteAndPost();
+    // The reaction to one data-changed notification of the helper.
+    void helperChangedData();
+    // The generation rule: a result is kept only while the generation it was computed for is current.
+    bool isCurrent(int64_t generation) const { return state_.generation == generation; }
+
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
     AppState state_;
@@ -134,4 +269,16 @@ private:
     NewestRequest searchRequest_;
     std::unique_ptr<RepeatingTask> volumeTimer_;
     mutable std::optional<std::string> dbPath_;
+    // The pending plan and history load: a newer request makes every older one stale.
+    NewestRequest planRequest_;
+    NewestRequest historyRequest_;
+    // A purge or emptying of the Trash runs (GUI thread only).
+    bool trashWorkRunning_ = false;
+    // The running suggestion analysis, and whether the helper is to be told when it publishes.
+    NewestRequest analyzeRequest_;
+    bool analyzePost_ = false;
+    // The running duplicate search; its progress applies only while it is the newest and unfinished.
+    NewestRequest dupRequest_;
+    // Shared with the removal jobs, whose tickets may outlive the model.
+    std::shared_ptr<WorkInFlight> removals_ = std::make_shared<WorkInFlight>();
 };
