@@ -36,7 +36,7 @@ double liftSettle() {
     static const double settle = springSettleTime(liftResponse, liftDamping);
     return settle;
 }
-qreal liftEase(qreal t) { return spring(t * liftSettle(), liftResponse, liftDamping); }
+qreal liftEase(qreal t) { return t >= 1 ? 1.0 : spring(t * liftSettle(), liftResponse, liftDamping); }
 
 QColor ink(Ink::Name name) { return Painting::color(Ink::of(name)); }
 
@@ -418,12 +418,16 @@ void PieView::updateToast() {
 
 void PieView::placeToast() {
     const QRectF strip = PieGeometry::arrange(toastOnTop_, pieShift_).strip;
-    // The card's width includes its shadow's margin; its text wraps to whatever height it needs.
-    card_->setMaximumWidth(int(PieGeometry::maxToastWidth));
+    // As wide as the text on one line with the buttons beside it, up to the most a card may take (its
+    // shadow's margin included); the text wraps to whatever height it then needs.
+    const QMargins pad = card_->contentsMargins() + card_->layout()->contentsMargins();
+    int ideal = pad.left() + pad.right() +
+                int(std::ceil(QFontMetricsF(toastText_->font()).horizontalAdvance(toastText_->text())));
+    for (BrutalButton* b : {undoButton_, openButton_})
+        if (!b->isHidden()) ideal += card_->layout()->spacing() + b->sizeHint().width();
+    const int width = std::min(int(PieGeometry::maxToastWidth), ideal + 1);
     card_->layout()->invalidate();
-    const int width = std::min(int(PieGeometry::maxToastWidth), card_->sizeHint().width());
-    const int height = card_->layout()->hasHeightForWidth() ? card_->layout()->totalHeightForWidth(width)
-                                                              : card_->sizeHint().height();
+    const int height = card_->layout()->totalHeightForWidth(width);
     const double x = strip.center().x() - width / 2.0;
     const double y = toastOnTop_ ? strip.bottom() - height : strip.top();
     card_->setGeometry(QRect(int(std::round(x)), int(std::round(y)), width, height));

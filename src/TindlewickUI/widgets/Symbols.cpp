@@ -107,7 +107,9 @@ Mark questionCircle() {
     // The question mark of the filled circle, a little smaller, inside a ring.
     Mark q = questionMark();
     const QTransform t = QTransform::fromTranslate(0.1, 0.08).scale(0.8, 0.8);
-    return Mark{circleOutline() + t.map(q.line), t.map(q.solid)};
+    QPainterPath line = circleOutline();
+    line.addPath(t.map(q.line));
+    return Mark{line, t.map(q.solid)};
 }
 
 Mark arrowDownCircle() {
