@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -76,6 +77,7 @@ void PiePanel::present() {
     }
     show();
     raise();
+    windowHandle()->installEventFilter(this);
     if (x11_) {
         grabTries_ = 0;
         if (!tryGrab()) grabRetry_.start();
@@ -208,11 +210,11 @@ bool PiePanel::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-bool PiePanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    // A click on the panel after it let go of the keyboard takes it again.
-    if (x11_ && eventType == "xcb_generic_event_t" && !grabbed_ && !activating_ && isVisible()) {
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) tryGrab();
-    }
-    return QWidget::nativeEvent(eventType, message, result);
+bool PiePanel::eventFilter(QObject* watched, QEvent* event) {
+    // A click anywhere on the panel after it let go of the keyboard takes it again. The window sees every
+    // press before the widget under the pointer does.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && x11_ && !grabbed_ &&
+        !activating_ && isVisible())
+        tryGrab();
+    return QWidget::eventFilter(watched, event);
 }

@@ -47,7 +47,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PiePanel(const SweepPlacement& placement, double progress, std::shared_ptr<PieModel> model, bool compositor);

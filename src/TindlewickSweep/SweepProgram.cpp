@@ -27,7 +27,9 @@ void say(const QString& text) {
     std::fprintf(stderr, "tindlewick-sweep: %s\n", text.toLocal8Bit().constData());
 }
 
-SweepDelegate::Services desktopServices() {
+} // namespace
+
+SweepDelegate::Services SweepProgram::desktopServices() {
     SweepDelegate::Services s;
     // Both read once here: a press must not wait on the bus. Reduce Motion then follows the desktop's
     // signal.
@@ -48,8 +50,6 @@ SweepDelegate::Services desktopServices() {
     s.quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
     return s;
 }
-
-} // namespace
 
 int SweepProgram::run(int argc, char** argv) {
     QApplication app(argc, argv);
