@@ -150,7 +150,9 @@ TEST_F(SweepProgramTest, AShortcutItCannotHoldIsReportedAndTheHelperStays) {
         SCOPED_TRACE(c.name);
         shared.remove(unavailableKey);
         RemoteX other;
-        if (c.preGrab) ASSERT_TRUE(other.grabKey(other.keycode(keyD), ctrlAlt));
+        if (c.preGrab) {
+            ASSERT_TRUE(other.grabKey(other.keycode(keyD), ctrlAlt));
+        }
         QProcessEnvironment env;
         env.insert("XDG_SESSION_TYPE", c.sessionType);
         QProcess& helper = start({}, env);
