@@ -8,6 +8,7 @@
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
 #include "widgets/Symbols.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/Typeface.h"
 
 #include <QFontMetricsF>
@@ -51,35 +52,8 @@ struct Fitted {
     double height() const { return lines.size() * lineHeight; }
 };
 
-// Digits in cells as wide as the widest digit, so figures keep their width as they change.
-struct Figures {
-    explicit Figures(const QFontMetricsF& fm) : fm(fm) {
-        for (char16_t d = u'0'; d <= u'9'; ++d) cell = std::max(cell, fm.horizontalAdvance(QChar(d)));
-    }
-    double width(const QString& text) const {
-        double w = 0;
-        for (QChar c : text) w += c.isDigit() ? cell : fm.horizontalAdvance(c);
-        return w;
-    }
-    void draw(QPainter& p, const QString& text, double centreX, double baseline) const {
-        double x = centreX - width(text) / 2;
-        for (QChar c : text) {
-            const double advance = fm.horizontalAdvance(c);
-            if (c.isDigit()) {
-                p.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(c));
-                x += cell;
-            } else {
-                p.drawText(QPointF(x, baseline), QString(c));
-                x += advance;
-            }
-        }
-    }
-    QFontMetricsF fm;
-    double cell = 0;
-};
-
 QStringList wrap(const QString& text, const QFontMetricsF& fm, double width, bool figures) {
-    const Figures f(fm);
+    const TabularDigits f(fm);
     auto measure = [&](const QString& s) { return figures ? f.width(s) : fm.horizontalAdvance(s); };
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n')) {
@@ -108,7 +82,7 @@ Fitted fit(Face face, double size, double minScale, const QString& text, double 
         const QFontMetricsF fm(out.font);
         out.lines = wrap(text, fm, width, figures);
         out.lineHeight = fm.height();
-        const Figures f(fm);
+        const TabularDigits f(fm);
         const bool fits = out.lines.size() <= maxLines &&
                           std::all_of(out.lines.begin(), out.lines.end(), [&](const QString& l) {
                               return (figures ? f.width(l) : fm.horizontalAdvance(l)) <= width;
@@ -130,12 +104,12 @@ Fitted fit(Face face, double size, double minScale, const QString& text, double 
 void drawLines(QPainter& p, const Fitted& t, double centreX, double top, bool figures = false) {
     p.setFont(t.font);
     const QFontMetricsF fm(t.font);
-    const Figures f(fm);
+    const TabularDigits f(fm);
     double y = top;
     for (const QString& line : t.lines) {
         const double baseline = y + fm.ascent();
         if (figures)
-            f.draw(p, line, centreX, baseline);
+            f.draw(p, line, QPointF(centreX - f.width(line) / 2, baseline));
         else
             p.drawText(QPointF(centreX - fm.horizontalAdvance(line) / 2, baseline), line);
         y += t.lineHeight;
