@@ -270,6 +270,22 @@ TEST_F(PieEndToEnd, AClickOutsideMidSweepLetsGoOfTheKeyboardButKeepsThePanel) {
     EXPECT_TRUE(panelGone(8000));
 }
 
+TEST_F(PieEndToEnd, WithTheKeyboardHeldElsewhereThePanelTakesTheFocusAndGivesItBack) {
+    WitnessWindow other(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other.focused());
+    ASSERT_TRUE(other.grabKeyboard());
+    remote.moveTo({700, 450});
+    delegate->press();  // the shortcut cannot reach the helper while another program holds the keyboard
+    PiePanel* panel = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (panel = shownPanel()) && panel->hasKeyboard(); }, 5000));
+    EXPECT_FALSE(other.focused());
+    other.ungrabKeyboard();
+    remote.chord({escapeKey});
+    EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(spinUntil([&] { return other.focused(); }, 3000)) << "the focus went back";
+}
+
 TEST_F(PieEndToEnd, TheNeedsCallSliceHandsOverAndCloses) {
     ASSERT_NE(openAt({700, 450}), nullptr);
     remote.chord({key3});

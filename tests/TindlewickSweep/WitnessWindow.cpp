@@ -40,3 +40,24 @@ void WitnessWindow::poll() {
         std::free(event);
     }
 }
+
+bool WitnessWindow::grabKeyboard() {
+    xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+        connection_, xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    return ok;
+}
+
+void WitnessWindow::ungrabKeyboard() {
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+bool WitnessWindow::focused() {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const bool ours = r && r->focus == window_;
+    std::free(r);
+    return ours;
+}

@@ -17,6 +17,11 @@ public:
     bool ok() const { return window_ != 0; }
     // Gives this window the keyboard focus.
     void focus();
+    // Takes the whole keyboard, as a program with an open menu does; false when refused.
+    bool grabKeyboard();
+    void ungrabKeyboard();
+    // Whether this window has the keyboard focus.
+    bool focused();
     // Reads what has arrived so far.
     void poll();
 
