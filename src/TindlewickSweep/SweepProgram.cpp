@@ -17,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
@@ -89,8 +90,6 @@ int SweepProgram::run(int argc, char** argv) {
     }
 
     Style::setSuites(QuickSweepSettings::suiteName, std::string());
-    // The first opening draws with faces and symbols already loaded.
-    PieView::warmUp();
     SweepDelegate delegate(std::make_shared<QuickSweepSettings>(suite), desktopServices());
     SweepService service([&delegate] { delegate.press(); }, [&delegate] { delegate.requestQuit(); });
     if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))
@@ -104,6 +103,8 @@ int SweepProgram::run(int argc, char** argv) {
         }
         return app.exec();
     }
+    // Once the shortcut is held: the faces and symbols are loaded before the first opening needs them.
+    QTimer::singleShot(0, [] { PieView::warmUp(); });
     if (showPie) delegate.press();
     return app.exec();
 }
