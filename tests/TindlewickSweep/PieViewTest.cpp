@@ -204,6 +204,22 @@ TEST_F(PieViewTest, PanelKeysSweepActivateCloseOrPassOn) {
     EXPECT_EQ(closes, 1);
 }
 
+// Off X11 (Wayland; here the offscreen platform) the panel holds the keyboard by being active, and losing
+// that is losing the keyboard.
+TEST_F(PieViewTest, WithoutAnXGrabThePanelIsActivatedAndClosesWhenItLosesThat) {
+    auto panel = PiePanel::make(middlePlacement(), 1, model(), true);
+    int closes = 0;
+    panel->onClose = [&] { ++closes; };
+    panel->present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->hasKeyboard(); }, 2000));
+    EXPECT_EQ(closes, 0);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes > 0; }, 2000));
+    EXPECT_FALSE(panel->hasKeyboard());
+}
+
 TEST_F(PieViewTest, ClicksSweepHandOverOrClose) {
     auto m = model();
     auto v = view(m);
