@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,21 +281,41 @@ int sweep(int items) {
         tick.restart();
     });
     // The eye: hovers the two slices in turn and waits for the dial's text to change on screen.
-    std::atomic<bool> sweeping{true};
+    std::atomic<bool> watching{true};
     std::vector<double> hovers;
-    std::thread eye([&] {
+    std::mutex hoversLock;
+    auto watch = [&] {
         Desk hand;
         const int xs[2] = {760, 640};  // right half: the safe slice; left half: the needs-call slice
         int turn = 0;
-        while (sweeping) {
+        while (watching) {
             const std::vector<uint32_t> before = hand.read(656, 420, 88, 60);
             const auto start = Clock::now();
             hand.moveTo(xs[turn++ % 2], 330);
-            if (waitUntil([&] { return hand.read(656, 420, 88, 60) != before; }, 1000))
+            if (waitUntil([&] { return hand.read(656, 420, 88, 60) != before; }, 1000)) {
+                std::lock_guard<std::mutex> lock(hoversLock);
                 hovers.push_back(ms(Clock::now() - start));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-    });
+    };
+    // The same without a sweep first, for the machine's own noise.
+    {
+        std::thread eye(watch);
+        tick.start();
+        timer.start();
+        wait.restart();
+        while (wait.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        timer.stop();
+        watching = false;
+        eye.join();
+        std::printf("  without a sweep, for comparison: worst stall %.2f ms\n", worst);
+        if (!hovers.empty()) report("a hover without a sweep to the screen", hovers, 16, "every hover");
+    }
+    worst = 0;
+    hovers.clear();
+    watching = true;
+    std::thread eye(watch);
     const auto start = Clock::now();
     tick.start();
     timer.start();
@@ -302,7 +323,7 @@ int sweep(int items) {
     while (model->busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double sweepMs = ms(Clock::now() - start);
     timer.stop();
-    sweeping = false;
+    watching = false;
     eye.join();
     const auto removed = std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return !fs::exists(p); });
     std::printf("  a sweep of %d files: %.0f ms, %ld moved to the Trash\n", items, sweepMs, long(removed));
