@@ -10,6 +10,7 @@
 #include "Views/ChildrenList.h"
 #include "Views/EntryListView.h"
 #include "Views/IndexTreemapSource.h"
+#include "FrameStats.h"
 #include "Model/AppModel.h"
 #include "Views/SearchBar.h"
 #include "Views/SearchResults.h"
@@ -37,18 +38,6 @@ struct AppModelTestAccess {
 };
 
 namespace {
-
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
-
-struct Stats {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0 : values[values.size() / 2];
-    }
-    double worst() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
 
 struct Tree {
     std::vector<Row> rows;

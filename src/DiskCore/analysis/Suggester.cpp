@@ -35,7 +35,6 @@ std::string childPath(const std::string& folder, const std::string& name) {
 
 const char* const safeGroupName = "Safe to remove";
 const char* const reviewGroupName = "Needs your review";
-const char* const largeOldGroupName = "Large and old";
 
 std::string groupName(const Classification& c) {
     const Rule& rule = *c.rule;
@@ -153,7 +152,7 @@ std::vector<Suggestion> Suggester::largeOldFiles(uint64_t minBytes, int64_t olde
         s.ageDays = age;
         s.ageIsLastOpened = opened.has_value();
         s.score = static_cast<double>(file.allocSize) * std::min(static_cast<double>(age) / 730.0, 1.0);
-        s.group = largeOldGroupName;
+        s.group = Suggester::largeOldGroupName;
         s.path = std::move(path);
         s.classification = std::move(c);
         s.entry = std::move(file);

@@ -20,6 +20,9 @@ class Index;
 // changes the disk or the index, nothing throws, and no call can be cancelled once started.
 class Suggester {
 public:
+    // The group every large old file is listed under; the screens tell these rows apart by it.
+    static constexpr std::string_view largeOldGroupName = "Large and old";
+
     // The last time a file was opened (seconds since 1970), or nothing. Called from any thread.
     using LastUsedFunction = std::function<std::optional<double>(const std::string& path)>;
     using DuplicateStage = ::DuplicateStage;

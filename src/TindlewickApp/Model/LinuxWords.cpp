@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 16> rows = {{
+constexpr std::array<LinuxWords::Row, 17> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
@@ -27,6 +27,11 @@ constexpr std::array<LinuxWords::Row, 16> rows = {{
      ". You can empty the Trash in your file manager instead."},
     // Emptying the Trash is our own code here, and it can fail part-way.
     {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
+    // There is no "Library" folder in a Linux home.
+    {"Looks for identical files in your own folders, skipping Library, hidden folders and apps. It reads file "
+     "contents, so it can take a minute.",
+     "Looks for identical files in your own folders, skipping hidden folders and apps. It reads file contents, so "
+     "it can take a minute."},
 }};
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Views/TindlewickApp.h"
 
 #include "Views/LinuxDesktopActions.h"
+#include "Views/ListScreens.h"
 #include "Views/MainWindow.h"
 
 #include "Model/AppModel.h"
@@ -78,7 +79,9 @@ int TindlewickApp::run(int argc, char** argv) {
     operations.finishOnboarding = [model] { model->finishOnboarding(); };
     operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
     operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
-    MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
+    ScreenFactory screens;
+    registerListScreens(screens);
+    MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });

@@ -32,12 +32,19 @@ void BrutalCheck::paintEvent(QPaintEvent*) {
     p.translate(centre);
     p.scale(scale(), scale());
     p.translate(-box.center());
+    paintBox(p, box, on_);
+}
+
+void BrutalCheck::paintBox(QPainter& p, const QRectF& box, bool on) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
     const QColor black = Painting::color(Ink::black());
     p.setPen(Qt::NoPen);
     p.setBrush(black);
     p.drawRoundedRect(box.translated(2, 2), 4, 4);
-    p.setBrush(on_ ? Painting::color(Ink::pink()) : QColor(Qt::white));
+    p.setBrush(on ? Painting::color(Ink::pink()) : QColor(Qt::white));
     p.drawRoundedRect(box, 4, 4);
     Painting::strokeInside(p, box, 4, Style::b(2.5), black);
-    if (on_) Symbols::paint(p, QStringLiteral("checkmark"), QRectF(5, 5, 10, 10), Qt::black, QFont::Black);
+    if (on) Symbols::paint(p, QStringLiteral("checkmark"), box.adjusted(5, 5, -5, -5), Qt::black, QFont::Black);
+    p.restore();
 }

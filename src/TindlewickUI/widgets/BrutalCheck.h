@@ -1,6 +1,8 @@
 #pragma once
+#include <QRectF>
 #include <QWidget>
 
+class QPainter;
 class SpringValue;
 
 // A 20-point check box for display: pink and a black check mark when on, white when off, outlined in the
@@ -17,6 +19,10 @@ public:
     double scale() const;
 
     QSize sizeHint() const override { return QSize(26, 26); }
+
+    // The box as drawn, unscaled, at `box` (20 × 20; its shadow hangs 2 points right and down): for lists
+    // that paint their check boxes themselves.
+    static void paintBox(QPainter& p, const QRectF& box, bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

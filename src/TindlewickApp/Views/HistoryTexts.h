@@ -1,0 +1,23 @@
+#pragma once
+#include "Model/HistoryBatch.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+// What a History card says about one cleanup batch.
+namespace HistoryTexts {
+
+// "3 moved to the Trash, 2 deleted for good, 1 command run": the non-zero counts, joined; empty for none.
+QString what(const HistoryBatch& batch);
+// Whether it can still be undone: "<n> item(s) can still come back.", else why not.
+QString status(const HistoryBatch& batch);
+// The first three paths with `home` shown as "~", then "and <n> more" when there are more.
+QStringList pathLines(const HistoryBatch& batch, const std::string& home);
+QStringList pathLines(const HistoryBatch& batch);
+// The card's date: the medium date and the locale's short time, in local time.
+QString date(const HistoryBatch& batch, const QLocale& locale = QLocale());
+
+} // namespace HistoryTexts

@@ -1,0 +1,42 @@
+#pragma once
+#include "util/Uuid.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AppModel;
+class HistoryBanner;
+class HistoryRowsSource;
+class QLabel;
+class SectionedList;
+
+// The History tab: the title, the outcome of the last undo, the empty-state text while there is no history,
+// and one card per past cleanup, newest first, with Undo while its items can come back. Each time it is
+// shown it drops the earlier outcome and asks for the history again.
+class HistoryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
+    ~HistoryView() override;
+
+    HistoryBanner* banner() const { return banner_; }
+    QLabel* emptyText() const { return empty_; }
+    SectionedList* list() const { return list_; }
+
+signals:
+    // Undo was pressed on a card; the model puts the batch back through this.
+    void undoRequested(const Uuid& batch);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+
+    AppModel& model_;
+    std::unique_ptr<HistoryRowsSource> source_;
+    HistoryBanner* banner_;
+    QLabel* empty_;
+    SectionedList* list_;
+};
