@@ -1,6 +1,7 @@
 #pragma once
 #include "Model/AppServices.h"
 #include "Model/AppState.h"
+#include "Model/Quest.h"
 
 #include "core/NewestRequest.h"
 #include "core/TaskRunner.h"
@@ -9,6 +10,9 @@
 #include "sweep/SignalEchoGuard.h"
 
 #include <QObject>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <cstdint>
 #include <memory>
@@ -101,6 +105,55 @@ public:
     // minSizeMB in bytes: negative counts as 0, too large saturates.
     static uint64_t sizeFloor(int64_t minSizeMB);
 
+    // --- Cleanup sessions ---
+    // Plans the cleanup of the entries on the runner; the session is published once its plan is ready
+    // (a newer request, or an index installed or scan started meanwhile, drops the plan). Nothing without
+    // an index or for an empty list.
+    void beginCleanup(std::vector<EntryInfo> entries);
+    // beginCleanup over the ticked suggestions, in report order.
+    void beginCleanupOfChecked();
+    // Ticks exactly the safe suggestions of the report.
+    void checkAllSafe();
+    // Carries out the planned session's plan on the runner, never as a dry run; the report goes into
+    // that session alone, while the lists, the index views, the volume numbers and the helper's snapshot
+    // are brought up to date whichever session is open then. Nothing unless a planned session is open.
+    void runCleanup(RemovalMode mode);
+    // Puts back the finished session's batch, synchronously, and records how many came back.
+    void undoCleanup();
+    // The planned items that left the disk: a done path equal to the item's path, or lying below it.
+    static std::vector<PlannedItem> removedItems(const CleanupPlan& plan, const CleanupReport& report);
+    // Blocks until no run, purge or emptying of the Trash is in flight; the program's main calls it before
+    // ending, since a run cut between its Trash moves and its audit batch leaves items nothing can undo.
+    void waitForRemovalWork();
+
+    // --- The Trash ---
+    // Deletes for good what this program put in the Trash and can still be put back, on the runner, then
+    // refreshes the volume numbers and sets purgeMessage. Nothing while a purge or emptying runs.
+    void purgeOurTrash();
+    // Purges our own items (so each gets its record), then empties every Trash of the user through the
+    // platform hook, on the runner; then the volume numbers and purgeMessage. The window asks the user
+    // first. Nothing while a purge or emptying runs.
+    void emptyEntireTrash();
+
+    // --- History ---
+    // One batch per cleanup of the audit log, newest first.
+    static std::vector<HistoryBatch> buildHistory(AuditLog& log);
+    // Rebuilds `history` at utility priority; a newer load supersedes an older one.
+    void loadHistory();
+    // Puts back one batch of the history, synchronously, and says how it went in historyMessage.
+    void undoBatch(const Uuid& batch);
+
+    // --- Quests and attention lists ---
+    // The home screen's cards: up to three groups with safe bytes, then the Trash, duplicates and access cards.
+    std::vector<Quest> quests() const;
+    // At most five review suggestions, largest first.
+    std::vector<Suggestion> needsYourCall() const;
+
+    // Texts of the Trash and history outcomes.
+    static std::string purgeText(const PurgeResult& result);
+    static std::string emptyText(const Trash::EmptyResult& result);
+    static std::string undoText(const TrashedItems::RestoreResult& result);
+
     static constexpr int64_t childLimit = 3000;
     static constexpr int64_t searchLimit = 300;
     static constexpr std::chrono::milliseconds searchDelay{200};
@@ -124,6 +177,19 @@ private:
     void observeHelper();
     double now() const;
 
+    std::optional<Cleaner> makeCleaner() const;
+    void dropFromLists(const std::set<int64_t>& ids);
+    void refreshAfterRemoval();
+    void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
+                       int64_t generation);
+    // Counts a removal job in flight until the returned token is released (on any thread).
+    std::shared_ptr<void> removalStarted();
+
+    // Owned by the bridge to the helper and the analyses.
+    void publishSnapshot(bool post);
+    void loadReconciliation();
+    void findDuplicates();
+
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
     AppState state_;
@@ -134,4 +200,16 @@ private:
     NewestRequest searchRequest_;
     std::unique_ptr<RepeatingTask> volumeTimer_;
     mutable std::optional<std::string> dbPath_;
+    // The pending plan and history load: a newer request makes every older one stale.
+    NewestRequest planRequest_;
+    NewestRequest historyRequest_;
+    // A purge or emptying of the Trash runs (GUI thread only).
+    bool trashWorkRunning_ = false;
+    // Removal jobs in flight, shared with the jobs so they can count down after the model is gone.
+    struct RemovalWork {
+        std::mutex mutex;
+        std::condition_variable idle;
+        int running = 0;
+    };
+    std::shared_ptr<RemovalWork> removalWork_ = std::make_shared<RemovalWork>();
 };

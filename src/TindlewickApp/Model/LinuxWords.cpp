@@ -4,12 +4,18 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 5> rows = {{
+constexpr std::array<LinuxWords::Row, 8> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
     {"Empty Entire macOS Trash...", "Empty Entire Trash..."},
     {"Full Disk Access", "File access"},
+    {"Full Disk Access shows the hidden folders", "File access shows the hidden folders"},
+    // Nothing here grants more access to the Trash: the file manager is the other way to empty it.
+    {". Full Disk Access lets Tindlewick empty its own items, or empty the Trash in Finder.",
+     ". You can empty the Trash in your file manager instead."},
+    // Emptying the Trash is our own code here, and it can fail part-way.
+    {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
 }};
 
 } // namespace

@@ -18,6 +18,9 @@
 // would (an installed index).
 struct AppModelTestAccess {
     static void setIndex(AppModel& model, std::shared_ptr<Index> index) { model.state_.index = std::move(index); }
+    // The state as the model's own operations write it (report, generation, lists).
+    static AppState& state(AppModel& model) { return model.state_; }
+    static void dropFromLists(AppModel& model, const std::set<int64_t>& ids) { model.dropFromLists(ids); }
 };
 
 // Sets an environment variable for the life of the object.

@@ -1,0 +1,207 @@
+// Cleanup sessions: planning a selection, running the plan, folding the outcome back, undoing it.
+#include "Model/AppModel.h"
+
+#include "platform/UserFolders.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+
+std::optional<Cleaner> AppModel::makeCleaner() const {
+    if (!state_.index) return std::nullopt;
+    return Cleaner(state_.index, classifier_, UserFolders::canonicalHome(), services_.auditLog(),
+                   services_.isAppRunning, services_.runningApps, services_.openFileUsers, services_.runCommand);
+}
+
+std::shared_ptr<void> AppModel::removalStarted() {
+    const std::shared_ptr<RemovalWork> work = removalWork_;
+    {
+        std::lock_guard lock(work->mutex);
+        ++work->running;
+    }
+    return std::shared_ptr<void>(nullptr, [work](void*) {
+        std::lock_guard lock(work->mutex);
+        if (--work->running == 0) work->idle.notify_all();
+    });
+}
+
+void AppModel::waitForRemovalWork() {
+    std::unique_lock lock(removalWork_->mutex);
+    removalWork_->idle.wait(lock, [this] { return removalWork_->running == 0; });
+}
+
+void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
+    std::optional<Cleaner> cleaner = makeCleaner();
+    if (!cleaner || entries.empty()) return;
+    // Planning runs the open-file check once per item, which can take seconds: it runs on the runner and
+    // the session appears when its plan is ready, unless a newer request or another index came first.
+    const uint64_t ticket = planRequest_.begin();
+    const int64_t generation = state_.generation;
+    const double now = this->now();
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::userInitiated, [weakRunner, self = QPointer<AppModel>(this), ticket,
+                                                      generation, now, cleaner = std::move(*cleaner),
+                                                      entries = std::move(entries)] {
+        CleanupPlan plan = cleaner.plan(entries, now);
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, ticket, generation, plan = std::move(plan)]() mutable {
+            if (!self || !self->planRequest_.shouldApply(ticket, static_cast<uint64_t>(generation),
+                                                         static_cast<uint64_t>(self->state_.generation)))
+                return;
+            CleanupSession session;
+            session.id = Uuid::random();
+            session.cleanedBefore = self->state_.cleanedBytes;
+            session.critical = self->isCritical();
+            session.plan = std::move(plan);
+            self->setSession(std::move(session));
+        });
+    });
+}
+
+void AppModel::beginCleanupOfChecked() {
+    if (!state_.report) return;
+    std::vector<EntryInfo> entries;
+    for (const SuggestionGroup& group : state_.report->groups)
+        for (const Suggestion& s : group.items)
+            if (state_.checked.contains(s.entry.id)) entries.push_back(s.entry);
+    beginCleanup(std::move(entries));
+}
+
+void AppModel::checkAllSafe() {
+    if (!state_.report) return;
+    std::set<int64_t> ids;
+    for (const SuggestionGroup& group : state_.report->groups)
+        for (const Suggestion& s : group.items)
+            if (s.classification.tier == SafetyTier::safe) ids.insert(s.entry.id);
+    setChecked(std::move(ids));
+}
+
+void AppModel::runCleanup(RemovalMode mode) {
+    if (!state_.session || state_.session->running || state_.session->report) return;
+    std::optional<Cleaner> cleaner = makeCleaner();
+    if (!cleaner) return;
+    state_.session->running = true;
+    emit changed(Field::session);
+
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
+                                               busy = removalStarted(), cleaner = std::move(*cleaner),
+                                               plan = state_.session->plan, sessionID = state_.session->id,
+                                               generation = state_.generation, mode]() mutable {
+        CleanupReport report = cleaner.execute(plan, mode, false);
+        busy.reset();
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, sessionID, generation, plan = std::move(plan), report = std::move(report)] {
+            if (self) self->finishCleanup(sessionID, plan, report, generation);
+        });
+    });
+}
+
+void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
+                             int64_t generation) {
+    // The sheet may have closed, and another session opened, while the run went on: the report belongs
+    // to its own session only.
+    if (state_.session && state_.session->id == sessionID) {
+        state_.session->running = false;
+        state_.session->report = report;
+        emit changed(Field::session);
+    }
+    if (generation == state_.generation) {
+        std::set<int64_t> ids;
+        for (const PlannedItem& item : removedItems(plan, report)) ids.insert(item.id());
+        dropFromLists(ids);
+    } else {
+        // Another index was installed meanwhile: the plan's ids name its entries no more, so the lists are
+        // left alone and a rescan is advised instead.
+        assign(&AppState::needsRescan, true, Field::needsRescan);
+    }
+    const bool commandDone = std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupOutcome& o) {
+        return o.method == "command" && o.status.isDone();
+    });
+    if (commandDone) assign(&AppState::needsRescan, true, Field::needsRescan);
+    refreshAfterRemoval();
+    refreshVolume();
+    publishSnapshot(true);
+}
+
+std::vector<PlannedItem> AppModel::removedItems(const CleanupPlan& plan, const CleanupReport& report) {
+    std::vector<std::string> done;
+    for (const CleanupOutcome& o : report.outcomes)
+        if (o.status.isDone()) done.push_back(o.path);
+    std::sort(done.begin(), done.end());
+    std::vector<PlannedItem> out;
+    for (const PlannedItem& item : plan.items) {
+        // Paths below the item sort right after item.path + "/", so one look-up finds the first of them.
+        const std::string below = item.path + "/";
+        const bool removed = std::binary_search(done.begin(), done.end(), item.path) || [&] {
+            const auto at = std::lower_bound(done.begin(), done.end(), below);
+            return at != done.end() && at->starts_with(below);
+        }();
+        if (removed) out.push_back(item);
+    }
+    return out;
+}
+
+void AppModel::dropFromLists(const std::set<int64_t>& ids) {
+    std::set<int64_t> checked = state_.checked;
+    for (int64_t id : ids) checked.erase(id);
+    setChecked(std::move(checked));
+
+    const auto gone = [&ids](const Suggestion& s) { return ids.contains(s.entry.id); };
+    if (state_.report) {
+        SuggestionReport pruned;
+        for (const SuggestionGroup& group : state_.report->groups) {
+            SuggestionGroup kept{group.name, {}};
+            std::copy_if(group.items.begin(), group.items.end(), std::back_inserter(kept.items),
+                         [&](const Suggestion& s) { return !gone(s); });
+            if (kept.items.empty()) continue;
+            for (const Suggestion& s : kept.items) {
+                if (s.classification.tier == SafetyTier::safe) pruned.safeBytes += s.bytes;
+                else if (s.classification.tier == SafetyTier::review) pruned.reviewBytes += s.bytes;
+            }
+            pruned.groups.push_back(std::move(kept));
+        }
+        assign(&AppState::report, std::optional<SuggestionReport>(std::move(pruned)), Field::report);
+    }
+    if (state_.oldFiles) {
+        std::vector<Suggestion> kept;
+        std::copy_if(state_.oldFiles->begin(), state_.oldFiles->end(), std::back_inserter(kept),
+                     [&](const Suggestion& s) { return !gone(s); });
+        assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(std::move(kept)), Field::oldFiles);
+    }
+}
+
+void AppModel::refreshAfterRemoval() {
+    const std::shared_ptr<Index> index = state_.index;
+    if (!index) return;
+    assign(&AppState::summary, index->summary(), Field::summary);
+    assign(&AppState::dataVersion, state_.dataVersion + 1, Field::dataVersion);
+    if (state_.current && index->entry(state_.current->id)) {
+        const std::optional<int64_t> selected =
+            state_.selected ? std::optional<int64_t>(state_.selected->id) : std::nullopt;
+        navigateTo(state_.current->id);
+        if (selected) select(selected);
+        loadReconciliation();
+        return;
+    }
+    if (const std::optional<int64_t> root = index->rootID()) navigateTo(*root);
+    loadReconciliation();
+}
+
+void AppModel::undoCleanup() {
+    if (!state_.session || !state_.session->report) return;
+    const Uuid batch = state_.session->report->batch;
+    const std::optional<Cleaner> cleaner = makeCleaner();
+    if (!cleaner) return;
+    const Cleaner::RestoreResult result = cleaner->restore(batch);
+    if (state_.session) {
+        state_.session->restoredCount = static_cast<int>(result.restored);
+        emit changed(Field::session);
+    }
+    if (result.restored > 0) assign(&AppState::needsRescan, true, Field::needsRescan);
+    refreshVolume();
+    publishSnapshot(true);
+}

@@ -1,0 +1,67 @@
+// Finishing what the Trash holds: purging our own items, or emptying every Trash of the user.
+#include "Model/AppModel.h"
+
+#include "Model/LinuxWords.h"
+
+#include "cleanup/TrashedItems.h"
+#include "core/FormatBytes.h"
+
+#include <QPointer>
+
+std::string AppModel::purgeText(const PurgeResult& result) {
+    if (!result.failed.empty())
+        return "Couldn't delete everything: " + result.failed.front() +
+               std::string(LinuxWords::forText(
+                   ". Full Disk Access lets Tindlewick empty its own items, or empty the Trash in Finder."));
+    if (result.removed > 0) return "Deleted " + formatBytes(result.bytes).toStdString() + " from the Trash.";
+    return "Nothing of ours was left in the Trash.";
+}
+
+std::string AppModel::emptyText(const Trash::EmptyResult& result) {
+    if (result.failed.empty()) return "Trash emptied.";
+    return std::string(LinuxWords::forText("Couldn't empty the Trash: ")) + result.failed.front() + ".";
+}
+
+// Purging works from the audit log alone (what it lists as restorable), so it needs no index. Two purges
+// at once would fail on each other's items: one runs at a time.
+void AppModel::purgeOurTrash() {
+    if (trashWorkRunning_) return;
+    trashWorkRunning_ = true;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
+                                               busy = removalStarted(), log = services_.auditLog()]() mutable {
+        const PurgeResult result = TrashedItems::purge(*log);
+        busy.reset();
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, result] {
+            if (!self) return;
+            self->trashWorkRunning_ = false;
+            self->refreshVolume();
+            self->setPurgeMessage(purgeText(result));
+        });
+    });
+}
+
+void AppModel::emptyEntireTrash() {
+    if (trashWorkRunning_) return;
+    trashWorkRunning_ = true;
+    std::function<Trash::EmptyResult()> emptyTrash = services_.hook.emptyTrash;
+    if (!emptyTrash) emptyTrash = [] { return Trash::emptyAll(); };
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this), busy = removalStarted(),
+                                               log = services_.auditLog(), emptyTrash]() mutable {
+        // Our own items first, so each one leaves its purge record before the whole Trash goes.
+        TrashedItems::purge(*log);
+        const Trash::EmptyResult result = emptyTrash();
+        busy.reset();
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, result] {
+            if (!self) return;
+            self->trashWorkRunning_ = false;
+            self->refreshVolume();
+            self->setPurgeMessage(emptyText(result));
+        });
+    });
+}

@@ -1,0 +1,295 @@
+// Cleanup sessions: planning, running, folding the outcome back into the lists and views, undo.
+#include "CleanupFixture.h"
+
+#include <future>
+
+using Field = AppState::Field;
+using AppModelCleanup = CleanupFixture;
+
+namespace {
+
+PlannedItem planned(int64_t id, std::string path) {
+    PlannedItem item;
+    item.entry.id = id;
+    item.path = std::move(path);
+    return item;
+}
+
+CleanupOutcome outcome(std::string path, CleanupOutcome::Status status) {
+    CleanupOutcome o;
+    o.path = std::move(path);
+    o.status = std::move(status);
+    return o;
+}
+
+Suggestion suggested(int64_t id, SafetyTier tier, uint64_t bytes) {
+    Suggestion s;
+    s.entry.id = id;
+    s.classification.tier = tier;
+    s.bytes = bytes;
+    return s;
+}
+
+std::vector<int64_t> idsOf(const std::vector<PlannedItem>& items) {
+    std::vector<int64_t> out;
+    for (const auto& i : items) out.push_back(i.id());
+    return out;
+}
+
+} // namespace
+
+TEST(AppModelRemovedItems, AnItemIsRemovedWhenItsPathOrAPathBelowItIsDone) {
+    struct Case {
+        const char* what;
+        std::vector<CleanupOutcome> outcomes;
+        std::vector<int64_t> removed;
+    };
+    const auto done = CleanupOutcome::Status::done();
+    const std::vector<Case> cases = {
+        {"exact path", {outcome("/a/b", done)}, {1}},
+        {"a child removed alone", {outcome("/a/b/c/d", done)}, {1}},
+        {"a sibling sharing the first letters", {outcome("/a/bc", done)}, {}},
+        {"a sibling sorting between", {outcome("/a/b-x", done), outcome("/a/b.d", done)}, {}},
+        {"skipped and failed", {outcome("/a/b", CleanupOutcome::Status::skipped("busy")),
+                                outcome("/z", CleanupOutcome::Status::failed("denied"))}, {}},
+        {"two items, one done", {outcome("/z", done), outcome("/a/b", CleanupOutcome::Status::failed("no"))}, {2}},
+    };
+    CleanupPlan plan;
+    plan.items = {planned(1, "/a/b"), planned(2, "/z")};
+    for (const Case& c : cases) {
+        CleanupReport report;
+        report.outcomes = c.outcomes;
+        EXPECT_EQ(idsOf(AppModel::removedItems(plan, report)), c.removed) << c.what;
+    }
+}
+
+TEST_F(AppModelCleanup, PruningDropsEmptiedGroupsAndSumsWhatRemains) {
+    auto model = makeModel();
+    AppState& state = AppModelTestAccess::state(*model);
+    SuggestionReport report;
+    report.groups = {{"A", {suggested(1, SafetyTier::safe, 10), suggested(2, SafetyTier::review, 20)}},
+                     {"B", {suggested(3, SafetyTier::safe, 5)}},
+                     {"C", {suggested(4, SafetyTier::protected_, 7), suggested(5, SafetyTier::safe, 3),
+                            suggested(6, SafetyTier::safe, 1)}}};
+    state.report = report;
+    state.oldFiles = std::vector<Suggestion>{suggested(1, SafetyTier::safe, 10), suggested(9, SafetyTier::review, 4)};
+    state.checked = {1, 2, 3, 9};
+    state.dupGroups = std::vector<DuplicateGroup>{DuplicateGroup{}};
+    state.biggestMine = {BigFile{suggested(1, SafetyTier::safe, 10).entry, "/x"}};
+
+    AppModelTestAccess::dropFromLists(*model, {1, 3, 5});
+
+    const SuggestionReport& pruned = *model->state().report;
+    ASSERT_EQ(pruned.groups.size(), 2u);
+    EXPECT_EQ(pruned.groups[0].name, "A");
+    EXPECT_EQ(pruned.groups[1].name, "C");
+    ASSERT_EQ(pruned.groups[1].items.size(), 2u);
+    EXPECT_EQ(pruned.groups[1].items[0].entry.id, 4); // order kept
+    EXPECT_EQ(pruned.safeBytes, 1u);                   // protected counts in neither
+    EXPECT_EQ(pruned.reviewBytes, 20u);
+    ASSERT_EQ(model->state().oldFiles->size(), 1u);
+    EXPECT_EQ(model->state().oldFiles->front().entry.id, 9);
+    EXPECT_EQ(model->state().checked, (std::set<int64_t>{2, 9}));
+    EXPECT_EQ(model->state().dupGroups->size(), 1u);
+    EXPECT_EQ(model->state().biggestMine.size(), 1u);
+}
+
+TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
+    const std::string a = write(".cache/pip/a", 3000);
+    const std::string b = write(".cache/pip/b", 5000);
+    write(".cache/models/m", 9000);
+    auto model = makeCleanupModel();
+    install(*model);
+    const auto pip = suggestion(*model, homePath + "/.cache/pip");
+    const auto models = suggestion(*model, homePath + "/.cache/models");
+    ASSERT_TRUE(pip && models);
+    ASSERT_EQ(pip->classification.tier, SafetyTier::safe);
+    ASSERT_EQ(models->classification.tier, SafetyTier::review);
+
+    model->setChecked({models->entry.id});
+    model->checkAllSafe(); // replaces the review pick
+    EXPECT_FALSE(model->state().checked.contains(models->entry.id));
+    EXPECT_TRUE(model->state().checked.contains(pip->entry.id));
+
+    model->beginCleanupOfChecked();
+    EXPECT_FALSE(model->state().session); // published once planned
+    runner->runAll();
+    ASSERT_TRUE(model->state().session);
+    EXPECT_EQ(model->state().session->plan.items.size(), 1u);
+    const int64_t version = model->state().dataVersion;
+
+    model->runCleanup(RemovalMode::trash);
+    EXPECT_TRUE(model->state().session->running);
+    model->runCleanup(RemovalMode::trash); // while running
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runAll();
+    const CleanupSession& session = *model->state().session;
+    EXPECT_FALSE(session.running);
+    ASSERT_TRUE(session.report);
+    EXPECT_FALSE(std::filesystem::exists(a) || std::filesystem::exists(b));
+    EXPECT_EQ(trashed(), (std::vector<std::string>{"a", "b"}));
+
+    model->runCleanup(RemovalMode::trash); // after the report
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+
+    // The folder, cleaned child by child, left every list; the review folder stays.
+    EXPECT_FALSE(suggestion(*model, homePath + "/.cache/pip"));
+    EXPECT_TRUE(suggestion(*model, homePath + "/.cache/models"));
+    EXPECT_TRUE(model->state().checked.empty());
+    EXPECT_EQ(model->state().dataVersion, version + 1);
+    EXPECT_FALSE(model->state().needsRescan); // Trash moves alone
+    EXPECT_EQ(model->state().trashBytes, session.report->succeededBytes());
+    EXPECT_GT(model->state().trashBytes, 0u);
+
+    model->undoCleanup();
+    EXPECT_EQ(model->state().session->restoredCount, 2);
+    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
+    EXPECT_EQ(model->state().trashBytes, 0u);
+    model->undoCleanup(); // nothing left to put back
+    EXPECT_EQ(model->state().session->restoredCount, 0);
+}
+
+TEST_F(AppModelCleanup, ADoneCommandAdvisesARescan) {
+    write("Library/Caches/Homebrew/old.tar.gz", 4000); // a built-in rule cleans it with a command
+    auto model = makeCleanupModel();
+    install(*model);
+    planAndRun(*model, {entry(*model, "Library/Caches/Homebrew")});
+    EXPECT_EQ(commandsRun, (std::vector<std::vector<std::string>>{{"brew", "cleanup", "-s"}}));
+    EXPECT_TRUE(model->state().needsRescan);
+}
+
+TEST_F(AppModelCleanup, CleaningTheShownFolderOrTheSelectionReshowsWhatIsLeft) {
+    write("junk/x", 4000);
+    write("logs/old.log", 4000);
+    write("logs/new.log", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+
+    model->navigateTo(entry(*model, "junk").id);
+    planAndRun(*model, {entry(*model, "junk")});
+    ASSERT_FALSE(std::filesystem::exists(homePath + "/junk"));
+    EXPECT_EQ(model->state().current->id, *model->state().index->rootID());
+
+    model->navigateTo(entry(*model, "logs").id);
+    const EntryInfo old = entry(*model, "logs/old.log");
+    model->select(old.id);
+    planAndRun(*model, {old});
+    EXPECT_EQ(model->state().current->id, entry(*model, "logs").id);
+    ASSERT_EQ(model->state().children.size(), 1u);
+    EXPECT_EQ(model->state().children[0].name, "new.log");
+    EXPECT_FALSE(model->state().selected);
+}
+
+TEST_F(AppModelCleanup, ALateReportGoesToItsOwnSessionOnly) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+    const int64_t junk = entry(*model, "junk").id;
+    model->setChecked({junk});
+    model->beginCleanup({entry(*model, "junk")});
+    runner->runAll();
+    model->runCleanup(RemovalMode::trash);
+
+    // The sheet closed mid-run and another session opened.
+    CleanupSession other = *model->state().session;
+    other.id = Uuid::random();
+    other.running = false;
+    model->setSession(other);
+    runner->runAll();
+
+    const CleanupSession& now = *model->state().session;
+    EXPECT_EQ(now.id, other.id);
+    EXPECT_FALSE(now.report);
+    EXPECT_FALSE(now.running);
+    EXPECT_FALSE(model->state().checked.contains(junk)); // the lists are pruned all the same
+    EXPECT_FALSE(suggestion(*model, homePath + "/junk"));
+}
+
+TEST_F(AppModelCleanup, ARunOverAnIndexReplacedMeanwhilePrunesNothing) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+    const int64_t junk = entry(*model, "junk").id;
+    model->setChecked({junk});
+    model->beginCleanup({entry(*model, "junk")});
+    runner->runAll();
+    model->runCleanup(RemovalMode::trash);
+    const SuggestionReport before = *model->state().report;
+    ++AppModelTestAccess::state(*model).generation; // a scan started
+    runner->runAll();
+
+    ASSERT_TRUE(model->state().session->report); // its own session still gets it
+    EXPECT_EQ(*model->state().report, before);
+    EXPECT_TRUE(model->state().checked.contains(junk));
+    EXPECT_TRUE(model->state().needsRescan);
+}
+
+TEST_F(AppModelCleanup, OnlyTheNewestPlanForTheCurrentIndexOpensASession) {
+    write("junk/x", 4000);
+    write("logs/old.log", 4000);
+    auto held = std::make_shared<HeldRunner>();
+    auto model = makeCleanupModel(held);
+    install(*model);
+    const EntryInfo junk = entry(*model, "junk"), log = entry(*model, "logs/old.log");
+
+    model->beginCleanup({junk});
+    model->beginCleanup({log});
+    held->runHeld(1);
+    held->runPosts();
+    held->runHeld(0); // the older one finishes last
+    held->runPosts();
+    ASSERT_TRUE(model->state().session);
+    ASSERT_EQ(model->state().session->plan.items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan.items[0].id(), log.id);
+
+    model->setSession(std::nullopt);
+    model->beginCleanup({junk});
+    ++AppModelTestAccess::state(*model).generation;
+    held->runHeld(2);
+    held->runPosts();
+    EXPECT_FALSE(model->state().session);
+}
+
+TEST_F(AppModelCleanup, NothingHappensWithoutAnIndexOrASelection) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    model->beginCleanup({EntryInfo{}});
+    model->beginCleanupOfChecked();
+    model->checkAllSafe();
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+
+    install(*model);
+    model->beginCleanup({});
+    model->beginCleanupOfChecked(); // nothing ticked
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    model->runCleanup(RemovalMode::trash); // no session
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+
+    model->beginCleanup({entry(*model, "junk")});
+    runner->runAll();
+    ASSERT_TRUE(model->state().session);
+    AppModelTestAccess::setIndex(*model, nullptr);
+    FieldLog log(*model);
+    model->runCleanup(RemovalMode::trash);
+    model->undoCleanup();
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    EXPECT_TRUE(log.fields.empty());
+    EXPECT_FALSE(model->state().session->running);
+}
+
+TEST_F(AppModelCleanup, TheProgramWaitsForARunInFlight) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+    model->waitForRemovalWork(); // nothing in flight
+    model->beginCleanup({entry(*model, "junk")});
+    runner->runAll();
+    model->runCleanup(RemovalMode::trash);
+
+    auto waiting = std::async(std::launch::async, [&] { model->waitForRemovalWork(); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    runner->runJobs();
+    waiting.get();
+    EXPECT_FALSE(std::filesystem::exists(homePath + "/junk"));
+}
