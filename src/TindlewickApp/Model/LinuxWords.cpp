@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 8> rows = {{
+constexpr std::array<LinuxWords::Row, 16> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
@@ -16,6 +16,17 @@ constexpr std::array<LinuxWords::Row, 8> rows = {{
      ". You can empty the Trash in your file manager instead."},
     // Emptying the Trash is our own code here, and it can fail part-way.
     {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
+    {"your Mac", "your computer"},
+    {"this Mac", "this computer"},
+    {"in macOS Trash.", "in Trash."},
+    {"Empty entire macOS Trash", "Empty entire Trash"},
+    {"Open Trash in Finder", "Open Trash in File Manager"},
+    // File access can be limited only inside a sandbox, where the home folder is what goes missing.
+    {"Full Disk Access is off", "File access is limited"},
+    {"Mail, Photos, iCloud and device backups", "your home folder"},
+    // A mount point is entered by no scan here, so its bytes are counted nowhere.
+    {"Another volume is mounted here (a disk image, say). Its bytes are already counted where the image file lives.",
+     "Another file system is mounted here. Its bytes are not counted in this scan."},
 }};
 
 } // namespace

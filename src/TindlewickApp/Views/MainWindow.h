@@ -1,0 +1,48 @@
+#pragma once
+#include "ShellContext.h"
+
+#include "core/Rgb.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class ContentView;
+class PresentationController;
+class QDialog;
+class ShellMenus;
+
+// The program's one window, "Tindlewick": the content, the menus, and the sheets and dialogs over it. The
+// existing index is loaded once, right after the window is first shown. Closing the window quits.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize minimum{960, 620};
+
+    explicit MainWindow(ShellContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ShellContext& context() { return context_; }
+    ContentView* content() const { return content_; }
+    ShellMenus* menus() const { return menus_; }
+    PresentationController* presentation() const { return presentation_; }
+    // The settings window (made on first use).
+    QDialog* settingsWindow();
+
+    // Fusion with a light palette whatever the desktop's theme, on the canvas colour of the current look.
+    static void applyLook();
+    // Gives every window of the program this background colour and repaints them (the model's hook).
+    static void applyWindowColor(Rgb canvas);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showAbout();
+    ShellContext context_;
+    ContentView* content_;
+    ShellMenus* menus_;
+    PresentationController* presentation_;
+    QPointer<QDialog> settings_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,153 @@
+#include "PresentationController.h"
+
+#include "ShellContext.h"
+#include "TrashDialog.h"
+
+#include "Model/AppModel.h"
+#include "sweep/QuickSweepSettings.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+using Field = AppState::Field;
+using Screen = ScreenFactory::Screen;
+
+PresentationController::PresentationController(ShellContext& context, QWidget* window)
+    : QObject(window), context_(context), window_(window) {
+    connect(&context_.model, &AppModel::changed, this, [this](Field f) {
+        switch (f) {
+        case Field::session: syncSession(); break;
+        case Field::showReconciliation: syncReconciliation(); break;
+        case Field::showQuickSweepPrompt: syncPrompt(); break;
+        case Field::confirmPurge: case Field::trashBytes: syncTrash(); break;
+        case Field::purgeMessage: syncAlert(); break;
+        default: break;
+        }
+    });
+    syncSession();
+    syncReconciliation();
+    syncPrompt();
+    syncTrash();
+    syncAlert();
+}
+
+PresentationController::~PresentationController() {
+    // The window goes: nothing it showed writes back any more.
+    for (QObject* shown : std::initializer_list<QObject*>{cleanup_, reconciliation_, prompt_, trash_, alert_})
+        if (shown) shown->disconnect(this);
+}
+
+QDialog* PresentationController::openSheet(int screen, std::function<void()> onClose) {
+    auto* sheet = new QDialog(window_);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    ScreenFactory::Arguments arguments;
+    if (Screen(screen) == Screen::quickSweepPromptSheet) {
+        // The stored combination, read as the sheet is made; the default one when the suite cannot be opened.
+        try {
+            arguments.combo = QuickSweepSettings(QuickSweepSettings::openSharedSuite()).combo();
+        } catch (const std::exception&) {
+            arguments.combo = HotKeyCombo::defaultCombo;
+        }
+    }
+    layout->addWidget(context_.screens.make(Screen(screen), context_, sheet, arguments));
+    connect(sheet, &QDialog::finished, this, [onClose = std::move(onClose)] { onClose(); });
+    sheet->open();
+    return sheet;
+}
+
+void PresentationController::dismissQuietly(QPointer<QDialog>& sheet) {
+    if (!sheet) return;
+    QDialog* closing = sheet;
+    sheet = nullptr;
+    closing->disconnect();
+    closing->close();
+}
+
+void PresentationController::syncSession() {
+    const auto& session = context_.model.state().session;
+    if (!session) {
+        dismissQuietly(cleanup_);
+        cleanupId_.reset();
+        return;
+    }
+    if (cleanup_ && cleanupId_ == session->id) return;
+    dismissQuietly(cleanup_);
+    cleanupId_ = session->id;
+    cleanup_ = openSheet(int(Screen::cleanupSheet), [this] {
+        cleanup_ = nullptr;
+        cleanupId_.reset();
+        context_.model.setSession(std::nullopt);
+    });
+}
+
+void PresentationController::syncReconciliation() {
+    if (!context_.model.state().showReconciliation) return dismissQuietly(reconciliation_);
+    if (reconciliation_) return;
+    reconciliation_ = openSheet(int(Screen::reconciliationSheet), [this] {
+        reconciliation_ = nullptr;
+        context_.model.setShowReconciliation(false);
+    });
+}
+
+void PresentationController::syncPrompt() {
+    if (!context_.model.state().showQuickSweepPrompt) return dismissQuietly(prompt_);
+    if (prompt_) return;
+    prompt_ = openSheet(int(Screen::quickSweepPromptSheet), [this] {
+        prompt_ = nullptr;
+        context_.model.setShowQuickSweepPrompt(false);
+    });
+}
+
+void PresentationController::syncTrash() {
+    const auto& s = context_.model.state();
+    if (!s.confirmPurge) {
+        if (trash_) {
+            TrashDialog* closing = trash_;
+            trash_ = nullptr;
+            closing->disconnect(this);
+            closing->close();
+        }
+        return;
+    }
+    if (trash_) return;
+    trash_ = new TrashDialog(s.trashBytes, window_);
+    trash_->setAttribute(Qt::WA_DeleteOnClose);
+    trash_->setWindowModality(Qt::WindowModal);
+    connect(trash_, &QDialog::finished, this, [this, dialog = trash_.data()] {
+        const TrashDialog::Choice choice = dialog->choice();
+        trash_ = nullptr;
+        context_.model.setConfirmPurge(false);
+        if (choice == TrashDialog::Choice::purgeOurs) ShellOperations::run(context_.operations.purgeOurTrash);
+        if (choice == TrashDialog::Choice::emptyAll) ShellOperations::run(context_.operations.emptyEntireTrash);
+    });
+    trash_->open();
+}
+
+void PresentationController::syncAlert() {
+    const auto& message = context_.model.state().purgeMessage;
+    if (!message) {
+        if (alert_) {
+            QMessageBox* closing = alert_;
+            alert_ = nullptr;
+            closing->disconnect(this);
+            closing->close();
+        }
+        return;
+    }
+    if (!alert_) {
+        alert_ = new QMessageBox(window_);
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        alert_->setWindowModality(Qt::WindowModal);
+        alert_->setTextFormat(Qt::PlainText);
+        alert_->setStandardButtons(QMessageBox::Ok);
+        connect(alert_, &QDialog::finished, this, [this] {
+            alert_ = nullptr;
+            context_.model.setPurgeMessage(std::nullopt);
+        });
+        alert_->open();
+    }
+    alert_->setText(QString::fromStdString(*message));
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "core/InkRef.h"
+#include "index/EntryInfo.h"
+#include "rules/Classification.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+// What the explorer's rows show of an entry, as plain values: icon names and colours, tooltips and texts.
+namespace RowLook {
+
+// The folder listing's kind tile: "shippingbox.fill" for a package, else "folder.fill", "link" or "doc.fill".
+QString iconName(const EntryInfo& entry);
+// The search results' kind tile: "folder.fill" for any folder (packages too), else "doc.fill".
+QString hitIconName(const EntryInfo& entry);
+// The kind tile's fill: hover without a verdict; without a rule grey when protected, else hover; with a
+// rule mint, orange or lilac by tier.
+InkRef iconColor(const std::optional<Classification>& c);
+// The tier dot's tooltip: "Safe", "Review", "Protected", or nothing.
+QString tierTooltip(std::optional<SafetyTier> tier);
+// The operating system's text for an error number.
+QString errorText(int err);
+// "Unreadable: " and the error's text.
+QString unreadableTooltip(int err);
+// The Items column: a folder's file count with digit grouping; empty for anything else.
+QString itemsText(const EntryInfo& entry, const QLocale& locale = QLocale());
+// A name or path from the disk as shown: decoded, invalid sequences replaced.
+QString decoded(const std::string& bytes);
+// The folder that holds a path: the path without its last component ("/" for an entry of the root).
+std::string parentPath(const std::string& path);
+
+} // namespace RowLook

@@ -1,0 +1,80 @@
+#include "Wordmark.h"
+
+#include "core/Style.h"
+#include "widgets/Motion.h"
+#include "widgets/Painting.h"
+#include "widgets/Typeface.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QString letters = "Tindlewick";
+const std::array<Ink::Name, 10> fills = {Ink::Name::pink, Ink::Name::mint,  Ink::Name::blue, Ink::Name::orange,
+                                         Ink::Name::lilac, Ink::Name::cyan, Ink::Name::pink, Ink::Name::mint,
+                                         Ink::Name::blue, Ink::Name::orange};
+constexpr std::array<double, 10> tilts = {-5, 3, -3, 5, -4, 3, -5, 4, -3, 5};
+
+} // namespace
+
+Wordmark::Wordmark(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Wordmark::sizeHint() const {
+    // Room for the tiles' shadows, their tilt and the lift.
+    return QSize(leading + int(10 * tile.width() + 9 * spacing) + 8, int(tile.height()) + 16);
+}
+
+QRectF Wordmark::tileRect(int index) const {
+    const double top = (height() - tile.height()) / 2;
+    return QRectF(leading + index * (tile.width() + spacing), top, tile.width(), tile.height());
+}
+
+std::optional<int> Wordmark::tileAt(QPointF point) const {
+    for (int i = 0; i < 10; ++i)
+        if (tileRect(i).adjusted(-spacing / 2, -6, spacing / 2, 6).contains(point)) return i;
+    return std::nullopt;
+}
+
+void Wordmark::enterTile(int index) {
+    hover_.enter(index);
+    update();
+}
+
+void Wordmark::leaveTile(int index) {
+    hover_.leave(index);
+    update();
+}
+
+void Wordmark::mouseMoveEvent(QMouseEvent* event) {
+    const auto at = tileAt(event->position());
+    if (hover_.hovered() && hover_.hovered() != at) leaveTile(*hover_.hovered());
+    if (at && hover_.hovered() != at) enterTile(*at);
+}
+
+void Wordmark::leaveEvent(QEvent*) {
+    if (hover_.hovered()) leaveTile(*hover_.hovered());
+}
+
+void Wordmark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QFont font = Typeface::display(18);
+    for (int i = 0; i < 10; ++i) {
+        const bool lifted = hover_.hovered() == i && !Motion::reduced();
+        QRectF r = tileRect(i);
+        if (lifted) r.translate(0, -4);
+        p.save();
+        p.translate(r.center());
+        p.rotate(Style::tilt(tilts[size_t(i)] + (lifted ? 8 : 0)));
+        const QRectF local(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+        paintBrutalCard(p, local, fills[size_t(i)], 4, 2, 2);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(local, Qt::AlignCenter, letters.mid(i, 1));
+        p.restore();
+    }
+}
