@@ -1,5 +1,7 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/RewardSymbols.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -116,11 +118,12 @@ const std::map<QString, Painter>& painters() {
 
 namespace Symbols {
 
-bool has(const QString& name) { return painters().count(name) > 0; }
+bool has(const QString& name) { return painters().count(name) > 0 || RewardSymbols::has(name); }
 
 void paint(QPainter& p, const QString& name, const QRectF& rect, const QColor& ink, QFont::Weight weight) {
     auto it = painters().find(name);
-    if (it == painters().end() || rect.isEmpty()) return;
+    if (it == painters().end()) return RewardSymbols::paint(p, name, rect, ink, weight);
+    if (rect.isEmpty()) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     it->second(p, rect, ink, weight);
@@ -130,6 +133,7 @@ void paint(QPainter& p, const QString& name, const QRectF& rect, const QColor& i
 QStringList names() {
     QStringList out;
     for (const auto& [name, _] : painters()) out << name;
+    out << RewardSymbols::names();
     return out;
 }
 
