@@ -18,7 +18,7 @@ using Field = AppState::Field;
 CleanupSheet::CleanupSheet(AppModel& model, Actions actions, QWidget* parent)
     : QDialog(parent), model_(model), actions_(std::move(actions)) {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(size);
+    setFixedSize(sheetSize);
     setWindowTitle(QStringLiteral("Tindlewick"));
     if (const auto& session = model_.state().session) id_ = session->id;
     layout_ = new QVBoxLayout(this);

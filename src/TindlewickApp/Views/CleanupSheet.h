@@ -27,7 +27,7 @@ struct CleanupSession;
 class CleanupSheet : public QDialog {
     Q_OBJECT
 public:
-    static constexpr QSize size{660, 620};
+    static constexpr QSize sheetSize{660, 620};
 
     // The model operations the sheet starts; the program binds them to the model, tests count them.
     struct Actions {
