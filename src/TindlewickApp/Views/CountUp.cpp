@@ -72,5 +72,5 @@ void CountUp::tick() {
 void CountUp::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(Painting::color(Ink::black()));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
 }

@@ -9,6 +9,7 @@
 #include "widgets/Typeface.h"
 
 #include <QFontDatabase>
+#include <QPixmap>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,7 +22,7 @@ constexpr double shadow = 4;
 
 QFont codeFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(11);
+    f.setPixelSize(10);
     return f;
 }
 
@@ -59,6 +60,23 @@ QString ItemCardDelegate::commandLine(const CommandSpec& command) {
     QStringList parts;
     for (const auto& arg : command.argv) parts << text(arg);
     return parts.join(QLatin1Char(' '));
+}
+
+QPixmap ItemCardDelegate::badgeImage(const Classification& classification, double ratio) const {
+    // A handful of distinct badges: each drawn once per look by the kit's own widget.
+    badge_->setClassification(classification);
+    const QString key = badge_->text() + QLatin1Char('|') + badge_->icon() + QLatin1Char('|') +
+                        QString::number(badge_->color().resolve().hex()) + QLatin1Char('|') + QString::number(Ink::black().hex()) +
+                        QLatin1Char('|') + QString::number(ratio);
+    if (auto it = badges_.find(key); it != badges_.end()) return it->second;
+    const QSize size = badge_->sizeHint();
+    badge_->resize(size);
+    QPixmap image(size * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    badge_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    badges_.emplace(key, image);
+    return image;
 }
 
 int ItemCardDelegate::contentWidth() const {
@@ -117,12 +135,10 @@ void ItemCardDelegate::paintItem(QPainter& p, const QRectF& box, const PlannedIt
     const int width = int(box.width());
 
     // The head: badge, title, and the size or "runs a command" on the right.
-    badge_->setClassification(item.classification);
-    const QSize badgeSize = badge_->sizeHint();
+    const QPixmap badge = badgeImage(item.classification, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    const QSize badgeSize = (QSizeF(badge.size()) / badge.devicePixelRatio()).toSize();
     const int headHeight = headHeight_;
-    badge_->resize(badgeSize);
-    badge_->render(&p, QPoint(int(box.left()), int(box.top() + (headHeight - badgeSize.height()) / 2)), QRegion(),
-                   QWidget::DrawChildren);
+    p.drawPixmap(QPointF(box.left(), box.top() + (headHeight - badgeSize.height()) / 2.0), badge);
     const QString amount = item.command ? QStringLiteral("runs a command") : formatBytes(item.bytes);
     const int amountWidth = QFontMetrics(display).horizontalAdvance(amount);
     p.setPen(black);

@@ -3,6 +3,9 @@
 
 #include <QStyledItemDelegate>
 
+#include <QPixmap>
+
+#include <map>
 #include <memory>
 
 class QListView;
@@ -33,6 +36,7 @@ public:
 
 private:
     int contentWidth() const;
+    QPixmap badgeImage(const Classification& classification, double ratio) const;
     int itemHeight(const PlannedItem& item) const;
     int blockedHeight(const BlockedItem& item) const;
     void paintItem(QPainter& p, const QRectF& face, const PlannedItem& item) const;
@@ -41,6 +45,7 @@ private:
     std::shared_ptr<const CleanupPlan> plan_;
     QListView* view_;
     std::unique_ptr<TierBadge> badge_;
+    mutable std::map<QString, QPixmap> badges_;
     int headHeight_ = 0;
     int heavyHeight_ = 0;
     int lightHeight_ = 0;
