@@ -94,6 +94,18 @@ double openSheet(AppModel& model, CleanupSheet*& sheet) {
     return ms(t.nsecsElapsed());
 }
 
+// Five sheets made and painted in turn.
+void timeOpening(AppModel& model, const char* what) {
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+        CleanupSheet* sheet = nullptr;
+        times.push_back(openSheet(model, sheet));
+        delete sheet;
+    }
+    std::printf("%s, made to first paint: median %.1f ms, worst %.1f ms (target 150 ms)\n", what, median(times),
+                *std::max_element(times.begin(), times.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,26 +121,12 @@ int main(int argc, char** argv) {
     session.id = Uuid::random();
     session.plan = bigPlan(10'000);
     model.setSession(session);
-    std::vector<double> review;
-    for (int round = 0; round < 5; ++round) {
-        CleanupSheet* sheet = nullptr;
-        review.push_back(openSheet(model, sheet));
-        delete sheet;
-    }
-    std::printf("review page, 10,000 items + 200 refused, made to first paint: median %.1f ms, worst %.1f ms (target 150 ms)\n",
-                median(review), *std::max_element(review.begin(), review.end()));
+    timeOpening(model, "review page, 10,000 items + 200 refused");
 
     // (2) The result page and its scrolling.
     session.report = bigReport(20'000);
     model.setSession(session);
-    std::vector<double> result;
-    for (int round = 0; round < 5; ++round) {
-        CleanupSheet* sheet = nullptr;
-        result.push_back(openSheet(model, sheet));
-        delete sheet;
-    }
-    std::printf("result page, 20,000 outcomes, made to first paint: median %.1f ms, worst %.1f ms (target 150 ms)\n",
-                median(result), *std::max_element(result.begin(), result.end()));
+    timeOpening(model, "result page, 20,000 outcomes");
 
     CleanupSheet* sheet = nullptr;
     openSheet(model, sheet);

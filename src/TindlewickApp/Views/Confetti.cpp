@@ -1,10 +1,11 @@
 #include "Confetti.h"
 
+#include "MonotonicSeconds.h"
+
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -14,14 +15,6 @@
 
 namespace {
 
-double monotonicSeconds() {
-    static QElapsedTimer since = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(since.nsecsElapsed()) / 1e9;
-}
 
 double between(const Confetti::Random& random, double low, double high) {
     return low + std::clamp(random(), 0.0, 1.0) * (high - low);

@@ -1,26 +1,15 @@
 #include "CountUp.h"
 
+#include "MonotonicSeconds.h"
+
 #include "core/FormatBytes.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
 
-namespace {
-
-double monotonicSeconds() {
-    static QElapsedTimer since = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(since.nsecsElapsed()) / 1e9;
-}
-
-} // namespace
 
 CountUp::CountUp(uint64_t bytes, double duration, QWidget* parent, Clock clock)
     : QWidget(parent), bytes_(bytes), duration_(duration), clock_(clock ? std::move(clock) : Clock(monotonicSeconds)),

@@ -4,6 +4,7 @@
 #include "Confetti.h"
 #include "CountUp.h"
 #include "OutcomeRowDelegate.h"
+#include "SheetCards.h"
 #include "SheetFooter.h"
 #include "StampView.h"
 #include "SymbolIcon.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Painting::color(Ink::black()));
-    label->setPalette(palette);
-    return label;
-}
+using SheetCards::plainLabel;
 
 // A card holding an optional symbol and one plain-text line, padded h by v inside its face.
 QWidget* chip(const QString& symbol, const QString& text, const QFont& font, Ink::Name fill, double radius, int h, int v,
@@ -84,17 +77,7 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
     page->addWidget(header_);
 
     // The outcome rows, painted lazily: a contents-only folder gives one outcome per child.
-    list_ = new QListView(this);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setLayoutMode(QListView::Batched);
-    list_->setBatchSize(200);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_ = SheetCards::cardList(this);
     const auto shared = report_;
     const auto order = view_.rows;
     rows_ = new CardListModel(int(order.size()), [shared, order](int row) {

@@ -3,6 +3,7 @@
 #include "CardListModel.h"
 #include "ItemCardDelegate.h"
 #include "ModeButton.h"
+#include "SheetCards.h"
 #include "SheetFooter.h"
 
 #include "core/Style.h"
@@ -19,19 +20,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Painting::color(Ink::black()));
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
+using SheetCards::plainLabel;
 
 ReviewPage::ReviewPage(const CleanupSession& session, QWidget* parent)
     : QWidget(parent), plan_(std::make_shared<const CleanupPlan>(session.plan)) {
@@ -49,17 +38,7 @@ ReviewPage::ReviewPage(const CleanupSession& session, QWidget* parent)
     page->addLayout(header);
 
     // The cards, painted lazily: a plan can hold many thousands of items.
-    list_ = new QListView(this);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setLayoutMode(QListView::Batched);
-    list_->setBatchSize(200);
-    list_->viewport()->setAutoFillBackground(false);
+    list_ = SheetCards::cardList(this);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     const auto plan = plan_;
     rows_ = new CardListModel(int(plan->items.size() + plan->blocked.size()), [plan](int row) {

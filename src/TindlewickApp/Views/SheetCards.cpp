@@ -5,12 +5,39 @@
 #include "widgets/Painting.h"
 
 #include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
 
 #include <algorithm>
 #include <climits>
 
 namespace SheetCards {
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Painting::color(Ink::black()));
+    label->setPalette(palette);
+    return label;
+}
+
+QListView* cardList(QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setResizeMode(QListView::Adjust);
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    return list;
+}
 
 Rgb overWhite(const Rgb& ink, double opacity) {
     const auto mix = [opacity](uint8_t c) { return uint8_t(std::lround(255 + (double(c) - 255) * opacity)); };

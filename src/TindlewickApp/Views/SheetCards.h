@@ -5,14 +5,23 @@
 #include <QRectF>
 #include <QString>
 
+class QLabel;
+class QListView;
 class QPainter;
+class QWidget;
 
-// Drawing shared by the cleanup sheet's painted cards: fills seen through at an opacity, and lines of a
-// symbol followed by plain text (wrapped or on one line). Text here is always drawn as plain text.
+// What the cleanup sheet's two pages share: plain-text labels, the lazily painted card list, fills seen
+// through at an opacity, and lines of a symbol followed by plain text. Text here is always plain text.
 namespace SheetCards {
 
 constexpr int symbolSize = 12;
 constexpr int symbolGap = 5;
+
+// A label in black that never reads its text as markup.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
+// A frameless, transparent list with per-pixel scrolling whose rows are laid out in batches, so a list of
+// many thousands of painted cards is on screen at once.
+QListView* cardList(QWidget* parent);
 
 // `ink` at `opacity` over white: the card's face is white beneath its fill.
 Rgb overWhite(const Rgb& ink, double opacity);

@@ -60,7 +60,9 @@ QPainterPath numberIn(const Unit& u, const QString& digits) {
     return u.t.map(fit.map(text));
 }
 
-using Painter = std::function<void(QPainter&, const QRectF&, const QColor&, QFont::Weight)>;
+} // namespace
+
+namespace RewardSymbols {
 
 const std::map<QString, Painter>& painters() {
     static const std::map<QString, Painter> table = {
@@ -153,27 +155,6 @@ const std::map<QString, Painter>& painters() {
          }},
     };
     return table;
-}
-
-} // namespace
-
-namespace RewardSymbols {
-
-bool has(const QString& name) { return painters().count(name) > 0; }
-
-void paint(QPainter& p, const QString& name, const QRectF& rect, const QColor& ink, QFont::Weight weight) {
-    auto it = painters().find(name);
-    if (it == painters().end() || rect.isEmpty()) return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    it->second(p, rect, ink, weight);
-    p.restore();
-}
-
-QStringList names() {
-    QStringList out;
-    for (const auto& [name, _] : painters()) out << name;
-    return out;
 }
 
 } // namespace RewardSymbols
