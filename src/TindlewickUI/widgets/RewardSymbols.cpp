@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -60,36 +61,49 @@ QPainterPath numberIn(const Unit& u, const QString& digits) {
     return u.t.map(fit.map(text));
 }
 
+// A disc with a stroked line (in unit coordinates) and an optional dot cut out.
+RewardSymbols::Painter discWithLine(QPainterPath line, std::optional<QPointF> dot = std::nullopt) {
+    return [line, dot](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight w) {
+        const Unit u(r);
+        QPainterPath cut = stroked(u.map(line), strokeShare(w) * u.side);
+        if (dot) {
+            QPainterPath disc;
+            disc.addEllipse(*dot, 0.07, 0.07);
+            cut = cut.united(u.map(disc));
+        }
+        discWithout(p, u, cut, c);
+    };
+}
+
+RewardSymbols::Painter discWithNumber(QString digits) {
+    return [digits](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {
+        const Unit u(r);
+        discWithout(p, u, numberIn(u, digits), c);
+    };
+}
+
 } // namespace
 
 namespace RewardSymbols {
 
 const std::map<QString, Painter>& painters() {
     static const std::map<QString, Painter> table = {
-        {QStringLiteral("info.circle.fill"),
-         [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight w) {
-             const Unit u(r);
+        {QStringLiteral("info.circle.fill"), discWithLine([] {
              QPainterPath stem;
              stem.moveTo(0.5, 0.46);
              stem.lineTo(0.5, 0.74);
-             QPainterPath dot;
-             dot.addEllipse(QPointF(0.5, 0.3), 0.07, 0.07);
-             discWithout(p, u, stroked(u.map(stem), strokeShare(w) * u.side).united(u.map(dot)), c);
-         }},
-        {QStringLiteral("arrow.up.circle.fill"),
-         [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight w) {
-             const Unit u(r);
+             return stem;
+         }(), QPointF(0.5, 0.3))},
+        {QStringLiteral("arrow.up.circle.fill"), discWithLine([] {
              QPainterPath arrow;
              arrow.moveTo(0.5, 0.75);
              arrow.lineTo(0.5, 0.27);
              arrow.moveTo(0.31, 0.45);
              arrow.lineTo(0.5, 0.26);
              arrow.lineTo(0.69, 0.45);
-             discWithout(p, u, stroked(u.map(arrow), strokeShare(w) * u.side), c);
-         }},
-        {QStringLiteral("arrow.uturn.backward.circle.fill"),
-         [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight w) {
-             const Unit u(r);
+             return arrow;
+         }())},
+        {QStringLiteral("arrow.uturn.backward.circle.fill"), discWithLine([] {
              QPainterPath turn;
              turn.moveTo(0.34, 0.42);
              turn.lineTo(0.58, 0.42);
@@ -98,18 +112,10 @@ const std::map<QString, Painter>& painters() {
              turn.moveTo(0.44, 0.3);
              turn.lineTo(0.32, 0.42);
              turn.lineTo(0.44, 0.54);
-             discWithout(p, u, stroked(u.map(turn), strokeShare(w) * u.side), c);
-         }},
-        {QStringLiteral("10.circle.fill"),
-         [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {
-             const Unit u(r);
-             discWithout(p, u, numberIn(u, QStringLiteral("10")), c);
-         }},
-        {QStringLiteral("50.circle.fill"),
-         [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {
-             const Unit u(r);
-             discWithout(p, u, numberIn(u, QStringLiteral("50")), c);
-         }},
+             return turn;
+         }())},
+        {QStringLiteral("10.circle.fill"), discWithNumber(QStringLiteral("10"))},
+        {QStringLiteral("50.circle.fill"), discWithNumber(QStringLiteral("50"))},
         {QStringLiteral("hand.raised.fill"),
          [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {
              const Unit u(r);
