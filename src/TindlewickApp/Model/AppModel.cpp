@@ -128,7 +128,3 @@ void AppModel::openFullDiskAccessSettings() {
 void AppModel::applyWindowColor() {
     if (services_.hook.applyWindowColor) services_.hook.applyWindowColor(Ink::canvas());
 }
-
-void AppModel::observeHelper() {
-    // The reaction to the helper's data-changed signal belongs to the bridge to the helper.
-}

@@ -2,17 +2,16 @@
 #include "Model/AppServices.h"
 #include "Model/AppState.h"
 #include "Model/Quest.h"
+#include "Model/WorkInFlight.h"
 
 #include "core/NewestRequest.h"
 #include "core/TaskRunner.h"
+#include "analysis/DuplicateStage.h"
 #include "rules/Classifier.h"
 #include "sweep/QuickSweepSignal.h"
 #include "sweep/SignalEchoGuard.h"
 
 #include <QObject>
-
-#include <condition_variable>
-#include <mutex>
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +104,63 @@ public:
     // minSizeMB in bytes: negative counts as 0, too large saturates.
     static uint64_t sizeFloor(int64_t minSizeMB);
 
+    // --- Scan lifecycle ---
+    // Opens and installs the index file at dbPath() when there is a usable one (a file that cannot be
+    // opened or has no root is ignored), then schedules the Quick Sweep offer 0.8 s later unless it was
+    // answered. Called once, by the main window when it is first shown.
+    void loadExisting();
+    // Scans the whole disk into a new index, unless a scan runs. The installed index stays usable until the
+    // scan ends; a failure leaves it installed and sets scanError.
+    void startScan();
+    // Marks the welcome as passed and schedules the Quick Sweep offer 0.5 s later unless it was answered.
+    void finishOnboarding();
+
+    // --- Background analyses (each result is dropped when another index was installed or a scan started
+    // meanwhile) ---
+    // Recomputes the suggestion report, then rewrites the helper's snapshot and, with `publish`, tells it.
+    // A newer call supersedes a running one and tells the helper if either asked to.
+    void analyze(bool publish);
+    // Large old files, once per index: nothing while oldFiles is present.
+    void findOldFiles();
+    // The duplicate search; nothing while one runs (dupStatus present).
+    void findDuplicates();
+    // Up to 6 of the largest files of the user's own folders in the home folder.
+    void loadBiggestMine();
+    // The volume's own numbers beside the scanned total.
+    void loadReconciliation();
+    // The progress line of a duplicate search stage.
+    static std::string duplicateStageText(const DuplicateStage& stage);
+
+    // --- The bridge to the Quick Sweep helper ---
+    // Writes the ready snapshot from the report (nothing while scanning or without a report); with `post`,
+    // notes and posts data-changed.
+    void publishSnapshot(bool post);
+    // Writes the "scanning" placeholder, notes and posts data-changed.
+    void publishScanning();
+    // After a failed scan: the kept report's snapshot (when `keepReport` and there is one), else no
+    // snapshot at all; the helper is told either way.
+    void restoreSnapshotAfterFailedScan(bool keepReport);
+    // Turns Quick Sweep on: the login item, the shared setting, the settings-changed signal. A failure
+    // sets quickSweepOfferError and leaves the offer open.
+    void acceptQuickSweepOffer();
+    // A program URL (see parseProgramUrl): our schemes bring the window forward; "needs-your-call" also
+    // shows home scrolled to the items that need a decision. Anything else is ignored.
+    void handleUrl(const std::string& text);
+
+    // Removal work that the program must let finish before the process ends (see waitForRemovalWork).
+    WorkInFlight& removals() { return *removals_; }
+
+    static constexpr int64_t unreadableLimit = 300;
+    static constexpr uint64_t suggestionMinBytes = 50'000'000;
+    static constexpr uint64_t oldFileMinBytes = 50'000'000;
+    static constexpr int64_t oldFileDays = 365;
+    static constexpr int64_t oldFileLimit = 100;
+    static constexpr uint64_t duplicateMinBytes = 5'000'000;
+    static constexpr int64_t biggestCandidates = 600;
+    static constexpr size_t biggestKept = 6;
+    static constexpr std::chrono::milliseconds offerDelayAtLaunch{800};
+    static constexpr std::chrono::milliseconds offerDelayAfterWelcome{500};
+
     // --- Cleanup sessions ---
     // Plans the cleanup of the entries on the runner; the session is published once its plan is ready
     // (a newer request, or an index installed or scan started meanwhile, drops the plan). Nothing without
@@ -185,10 +241,20 @@ private:
     // Counts a removal job in flight until the returned token is released (on any thread).
     std::shared_ptr<void> removalStarted();
 
-    // Owned by the bridge to the helper and the analyses.
-    void publishSnapshot(bool post);
-    void loadReconciliation();
-    void findDuplicates();
+    // Makes `index` the model's index and restarts everything derived from it.
+    void install(std::shared_ptr<Index> index, int64_t root);
+    void scheduleOfferCheck(std::chrono::milliseconds delay);
+    // The scan's outcome, on the GUI thread.
+    void scanSucceeded(ScanResult result);
+    void scanFailed(std::string text);
+    // A suggester over the installed index, or nothing without one.
+    std::shared_ptr<const Suggester> makeSuggester() const;
+    // Records the post in the echo guard, then posts data-changed.
+    void noteAndPost();
+    // The reaction to one data-changed notification of the helper.
+    void helperChangedData();
+    // The generation rule: a result is kept only while the generation it was computed for is current.
+    bool isCurrent(int64_t generation) const { return state_.generation == generation; }
 
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
@@ -205,11 +271,11 @@ private:
     NewestRequest historyRequest_;
     // A purge or emptying of the Trash runs (GUI thread only).
     bool trashWorkRunning_ = false;
-    // Removal jobs in flight, shared with the jobs so they can count down after the model is gone.
-    struct RemovalWork {
-        std::mutex mutex;
-        std::condition_variable idle;
-        int running = 0;
-    };
-    std::shared_ptr<RemovalWork> removalWork_ = std::make_shared<RemovalWork>();
+    // The running suggestion analysis, and whether the helper is to be told when it publishes.
+    NewestRequest analyzeRequest_;
+    bool analyzePost_ = false;
+    // The running duplicate search; its progress applies only while it is the newest and unfinished.
+    NewestRequest dupRequest_;
+    // Shared with the removal jobs, whose tickets may outlive the model.
+    std::shared_ptr<WorkInFlight> removals_ = std::make_shared<WorkInFlight>();
 };

@@ -15,21 +15,12 @@ std::optional<Cleaner> AppModel::makeCleaner() const {
 }
 
 std::shared_ptr<void> AppModel::removalStarted() {
-    const std::shared_ptr<RemovalWork> work = removalWork_;
-    {
-        std::lock_guard lock(work->mutex);
-        ++work->running;
-    }
-    return std::shared_ptr<void>(nullptr, [work](void*) {
-        std::lock_guard lock(work->mutex);
-        if (--work->running == 0) work->idle.notify_all();
-    });
+    // The ticket ends before the shared count it refers to lets go.
+    using Hold = std::pair<std::shared_ptr<WorkInFlight>, WorkInFlight::Ticket>;
+    return std::make_shared<Hold>(removals_, removals_->begin());
 }
 
-void AppModel::waitForRemovalWork() {
-    std::unique_lock lock(removalWork_->mutex);
-    removalWork_->idle.wait(lock, [this] { return removalWork_->running == 0; });
-}
+void AppModel::waitForRemovalWork() { removals_->waitUntilIdle(); }
 
 void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
     std::optional<Cleaner> cleaner = makeCleaner();

@@ -10,12 +10,6 @@ constexpr std::array<LinuxWords::Row, 16> rows = {{
     {"Show in Finder", "Show in Folder"},
     {"Empty Entire macOS Trash...", "Empty Entire Trash..."},
     {"Full Disk Access", "File access"},
-    {"Full Disk Access shows the hidden folders", "File access shows the hidden folders"},
-    // Nothing here grants more access to the Trash: the file manager is the other way to empty it.
-    {". Full Disk Access lets Tindlewick empty its own items, or empty the Trash in Finder.",
-     ". You can empty the Trash in your file manager instead."},
-    // Emptying the Trash is our own code here, and it can fail part-way.
-    {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
     {"your Mac", "your computer"},
     {"this Mac", "this computer"},
     {"in macOS Trash.", "in Trash."},
@@ -27,6 +21,12 @@ constexpr std::array<LinuxWords::Row, 16> rows = {{
     // A mount point is entered by no scan here, so its bytes are counted nowhere.
     {"Another volume is mounted here (a disk image, say). Its bytes are already counted where the image file lives.",
      "Another file system is mounted here. Its bytes are not counted in this scan."},
+    {"Full Disk Access shows the hidden folders", "File access shows the hidden folders"},
+    // Nothing here grants more access to the Trash: the file manager is the other way to empty it.
+    {". Full Disk Access lets Tindlewick empty its own items, or empty the Trash in Finder.",
+     ". You can empty the Trash in your file manager instead."},
+    // Emptying the Trash is our own code here, and it can fail part-way.
+    {"Couldn't empty the Trash: ", "Couldn't empty the Trash: "},
 }};
 
 } // namespace

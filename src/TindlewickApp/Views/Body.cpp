@@ -63,6 +63,7 @@ void Body::showMainArea(ShellLogic::MainArea area) {
     case ShellLogic::MainArea::explorer: main_ = makeExplorer(); break;
     }
     stack_->addWidget(main_, 1);
+    main_->show();
 }
 
 QWidget* Body::makeExplorer() {
@@ -79,8 +80,11 @@ QWidget* Body::makeExplorer() {
         [this](double w) {
             sideWidth_ = w;
             if (side_) side_->setFixedWidth(int(std::lround(w)));
-            if (context_.preferences) context_.preferences->setReal("sideWidth", w);
         });
+    // A preference write goes to disk: once per drag, not at every step.
+    connect(divider_, &DragDivider::settled, this, [this](double w) {
+        if (context_.preferences) context_.preferences->setReal("sideWidth", w);
+    });
     layout->addWidget(divider_);
     layout->addSpacing(5);
     layout->addWidget(side_);

@@ -34,4 +34,5 @@ void BrowsePanel::showLower() {
     }
     lower_ = searching_ ? static_cast<QWidget*>(new SearchResults(model_)) : new ChildrenList(model_);
     stack_->addWidget(lower_, 1);
+    lower_->show();
 }

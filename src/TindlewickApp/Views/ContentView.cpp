@@ -31,6 +31,7 @@ void ContentView::rebuild() {
     body_->hide();
     body_->deleteLater();
     body_ = fresh;
+    body_->show();
     toast_->raise();
     update();
     emit rebuilt();

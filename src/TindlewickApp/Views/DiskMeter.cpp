@@ -35,7 +35,7 @@ QSize DiskMeter::sizeHint() const { return face + QSize(4, 4); }
 
 QRectF DiskMeter::usageBar() const {
     const QRectF inner = QRectF(QPointF(0, 0), QSizeF(face)).adjusted(8, 6, -8, -6);
-    return QRectF(inner.left(), inner.top() + 21, inner.width(), 10);
+    return QRectF(inner.left(), inner.top() + 18, inner.width(), 10);
 }
 
 void DiskMeter::paintEvent(QPaintEvent*) {
@@ -46,9 +46,9 @@ void DiskMeter::paintEvent(QPaintEvent*) {
     const QRectF inner = card.adjusted(8, 6, -8, -6);
     const QColor black = Painting::color(Ink::black());
     const auto& s = model_.state();
-    const QRectF firstRow(inner.left(), inner.top(), inner.width(), 18);
+    const QRectF firstRow(inner.left(), inner.top() - 1, inner.width(), 17);
     const QRectF bar = usageBar();
-    const QRectF lastRow(inner.left(), bar.bottom() + 3, inner.width(), inner.bottom() - bar.bottom() - 3);
+    const QRectF lastRow(inner.left(), bar.bottom() + 1, inner.width(), inner.bottom() + 2 - bar.bottom() - 1);
     if (s.scanning) {
         p.setPen(Qt::black);
         p.setFont(Typeface::heavy(12));

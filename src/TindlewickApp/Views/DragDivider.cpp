@@ -50,11 +50,14 @@ void DragDivider::mouseMoveEvent(QMouseEvent* event) {
 
 void DragDivider::mouseReleaseEvent(QMouseEvent*) {
     pressedAt_.reset();
+    if (!drag_.active()) return;
     drag_.end();
+    emit settled(size_());
 }
 
 void DragDivider::mouseDoubleClickEvent(QMouseEvent*) {
     pressedAt_.reset();
     drag_.end();
     setSize_(reset_);
+    emit settled(reset_);
 }

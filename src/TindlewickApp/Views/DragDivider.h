@@ -9,6 +9,7 @@
 // The strip between two panes that sets the size of the pane after it: 12 pixels across, a small dark
 // capsule in its middle, a resize cursor over it. A drag (from 1 pixel of movement, measured on the screen
 // since the press) changes the size within the range; a double click restores the reset size, unclamped.
+// The size goes to the caller at every step; settled() tells when it is final, so storing it waits till then.
 class DragDivider : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,10 @@ public:
                 std::function<void(double)> setSize, QWidget* parent = nullptr);
     Qt::Orientation axis() const { return axis_; }
     bool dragging() const { return drag_.active(); }
+
+signals:
+    // A drag ended or a double click reset the size: the moment to keep it.
+    void settled(double size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,10 +14,13 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using Field = AppState::Field;
 
 EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     auto* card = new BrutalCard(Ink::Name::paper, 0, 4, 12, 44);
+    card_ = card;
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(22);
@@ -30,6 +33,8 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setFixedWidth(440);
+    // Aligned items are laid out at their size hint, which knows nothing of wrapping.
+    explanation->setFixedHeight(explanation->heightForWidth(440));
     button_ = new BrutalButton(ShellLogic::words("Scan my Mac"), Ink::Name::pink);
     // The designed 1.4 enlargement, as a larger face rather than a scaled one.
     button_->setFont(Typeface::heavy(18));
@@ -38,6 +43,8 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     counts_ = new QLabel;
     counts_->setFont(Typeface::heavy(14));
     counts_->setAlignment(Qt::AlignCenter);
+    // As wide as the bar, so growing counts never need a new layout.
+    counts_->setFixedWidth(380);
     errorBox_ = new BrutalCard(Ink::Name::red, 0, 2.5, 3, 8);
     auto* errorLayout = new QVBoxLayout(errorBox_);
     errorLayout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +52,7 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setFont(Typeface::body(12));
-    error_->setMaximumWidth(440);
+    error_->setFixedWidth(440 - 16);
     errorLayout->addWidget(error_);
     stack->addWidget(title, 0, Qt::AlignHCenter);
     stack->addWidget(explanation, 0, Qt::AlignHCenter);
@@ -57,7 +64,8 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(30, 30, 30, 30);
-    outer->addWidget(new TiltFrame(card, -1.2), 1, Qt::AlignCenter);
+    tilt_ = new TiltFrame(card, -1.2);
+    outer->addWidget(tilt_, 1, Qt::AlignCenter);
 
     connect(button_, &QAbstractButton::clicked, this, &EmptyState::scan);
     for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -86,4 +94,8 @@ void EmptyState::refresh() {
     counts_->setText(ShellLogic::scanCountsText(s.progress));
     errorBox_->setVisible(s.scanError.has_value());
     error_->setText(s.scanError ? QString::fromStdString(*s.scanError) : QString());
+    if (s.scanError) error_->setFixedHeight(std::max(0, error_->heightForWidth(error_->width())));
+    // The tilted card is shown through a frame that follows its size only when asked.
+    card_->adjustSize();
+    tilt_->updateGeometry();
 }

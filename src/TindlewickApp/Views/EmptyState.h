@@ -27,4 +27,6 @@ private:
     QLabel* counts_;
     QLabel* error_;
     QWidget* errorBox_;
+    QWidget* card_;
+    QWidget* tilt_;
 };

@@ -61,7 +61,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (loaded_) return;
     loaded_ = true;
     // After the first frame: the window appears at once, then the index is opened.
-    QTimer::singleShot(0, this, [this] { ShellOperations::run(context_.operations.loadExisting); });
+    QTimer::singleShot(0, this, [this] {
+        ShellOperations::run(context_.operations.loadExisting);
+        if (onFirstShown_) onFirstShown_();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

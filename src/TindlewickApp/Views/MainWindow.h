@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class ContentView;
 class PresentationController;
 class QDialog;
@@ -25,6 +27,9 @@ public:
     ContentView* content() const { return content_; }
     ShellMenus* menus() const { return menus_; }
     PresentationController* presentation() const { return presentation_; }
+    // Runs once, after the existing index was loaded on the first showing (the program hands it the URL it
+    // was started with).
+    void setOnFirstShown(std::function<void()> fn) { onFirstShown_ = std::move(fn); }
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
@@ -44,5 +49,6 @@ private:
     ShellMenus* menus_;
     PresentationController* presentation_;
     QPointer<QDialog> settings_;
+    std::function<void()> onFirstShown_;
     bool loaded_ = false;
 };

@@ -45,6 +45,8 @@ Onboarding::Onboarding(ShellContext& context, QWidget* parent) : QWidget(parent)
     lead->setWordWrap(true);
     lead->setAlignment(Qt::AlignCenter);
     lead->setFixedWidth(520);
+    // Aligned items are laid out at their size hint, which knows nothing of wrapping.
+    lead->setFixedHeight(lead->heightForWidth(520));
     heading->addWidget(title, 0, Qt::AlignHCenter);
     heading->addWidget(lead, 0, Qt::AlignHCenter);
     stack->addLayout(heading);

@@ -18,16 +18,14 @@ PresentationController::PresentationController(ShellContext& context, QWidget* w
     connect(&context_.model, &AppModel::changed, this, [this](Field f) {
         switch (f) {
         case Field::session: syncSession(); break;
-        case Field::showReconciliation: syncReconciliation(); break;
-        case Field::showQuickSweepPrompt: syncPrompt(); break;
+        case Field::showReconciliation: case Field::showQuickSweepPrompt: syncSheets(); break;
         case Field::confirmPurge: case Field::trashBytes: syncTrash(); break;
         case Field::purgeMessage: syncAlert(); break;
         default: break;
         }
     });
     syncSession();
-    syncReconciliation();
-    syncPrompt();
+    syncSheets();
     syncTrash();
     syncAlert();
 }
@@ -64,14 +62,6 @@ QDialog* PresentationController::openSheet(int screen, std::function<void()> onC
     return sheet;
 }
 
-void PresentationController::dismissQuietly(QPointer<QDialog>& sheet) {
-    if (!sheet) return;
-    QDialog* closing = sheet;
-    sheet = nullptr;
-    closing->disconnect();
-    closing->close();
-}
-
 void PresentationController::syncSession() {
     const auto& session = context_.model.state().session;
     if (!session) {
@@ -89,35 +79,25 @@ void PresentationController::syncSession() {
     });
 }
 
-void PresentationController::syncReconciliation() {
-    if (!context_.model.state().showReconciliation) return dismissQuietly(reconciliation_);
-    if (reconciliation_) return;
-    reconciliation_ = openSheet(int(Screen::reconciliationSheet), [this] {
-        reconciliation_ = nullptr;
-        context_.model.setShowReconciliation(false);
-    });
+void PresentationController::syncSheets() {
+    const auto& s = context_.model.state();
+    syncSheet(s.showReconciliation, reconciliation_, int(Screen::reconciliationSheet), &AppModel::setShowReconciliation);
+    syncSheet(s.showQuickSweepPrompt, prompt_, int(Screen::quickSweepPromptSheet), &AppModel::setShowQuickSweepPrompt);
 }
 
-void PresentationController::syncPrompt() {
-    if (!context_.model.state().showQuickSweepPrompt) return dismissQuietly(prompt_);
-    if (prompt_) return;
-    prompt_ = openSheet(int(Screen::quickSweepPromptSheet), [this] {
-        prompt_ = nullptr;
-        context_.model.setShowQuickSweepPrompt(false);
+void PresentationController::syncSheet(bool shown, QPointer<QDialog>& sheet, int screen,
+                                       void (AppModel::*clear)(bool)) {
+    if (!shown) return dismissQuietly(sheet);
+    if (sheet) return;
+    sheet = openSheet(screen, [this, &sheet, clear] {
+        sheet = nullptr;
+        (context_.model.*clear)(false);
     });
 }
 
 void PresentationController::syncTrash() {
     const auto& s = context_.model.state();
-    if (!s.confirmPurge) {
-        if (trash_) {
-            TrashDialog* closing = trash_;
-            trash_ = nullptr;
-            closing->disconnect(this);
-            closing->close();
-        }
-        return;
-    }
+    if (!s.confirmPurge) return dismissQuietly(trash_);
     if (trash_) return;
     trash_ = new TrashDialog(s.trashBytes, window_);
     trash_->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,15 +114,7 @@ void PresentationController::syncTrash() {
 
 void PresentationController::syncAlert() {
     const auto& message = context_.model.state().purgeMessage;
-    if (!message) {
-        if (alert_) {
-            QMessageBox* closing = alert_;
-            alert_ = nullptr;
-            closing->disconnect(this);
-            closing->close();
-        }
-        return;
-    }
+    if (!message) return dismissQuietly(alert_);
     if (!alert_) {
         alert_ = new QMessageBox(window_);
         alert_->setAttribute(Qt::WA_DeleteOnClose);

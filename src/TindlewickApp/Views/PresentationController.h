@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class AppModel;
 class QDialog;
 class QMessageBox;
 class QWidget;
@@ -31,13 +32,21 @@ public:
 
 private:
     void syncSession();
-    void syncReconciliation();
-    void syncPrompt();
+    void syncSheets();
+    // A sheet shown while a flag of the model holds; closing it clears the flag.
+    void syncSheet(bool shown, QPointer<QDialog>& sheet, int screen, void (AppModel::*clear)(bool));
     void syncTrash();
     void syncAlert();
     QDialog* openSheet(int screen, std::function<void()> onClose);
-    // Closes a sheet without writing its flag back (the model took the flag away itself).
-    static void dismissQuietly(QPointer<QDialog>& sheet);
+    // Closes what was shown without writing its flag back (the model took the flag away itself).
+    template <typename Shown>
+    void dismissQuietly(QPointer<Shown>& shown) {
+        if (!shown) return;
+        Shown* closing = shown;
+        shown = nullptr;
+        closing->disconnect(this);
+        closing->close();
+    }
 
     ShellContext& context_;
     QWidget* window_;

@@ -54,16 +54,20 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
 
     divider_ = new DragDivider(
         Qt::Vertical, 110, 480, defaultInspectorHeight, [this] { return inspectorHeight_; },
-        [this](double h) {
-            setInspectorHeight(h);
-            if (context_.preferences) context_.preferences->setReal("inspectorHeight", h);
-        });
+        [this](double h) { setInspectorHeight(h); });
+    // A preference write goes to disk: once per drag, not at every step.
+    connect(divider_, &DragDivider::settled, this, [this](double h) {
+        if (context_.preferences) context_.preferences->setReal("inspectorHeight", h);
+    });
     column->addWidget(divider_);
     inspectorCard_ = new BrutalCard(Ink::Name::paper, 0, 3, cardShadow, 0);
     inspectorCard_->setContentsMargins(3, 3, 3 + cardShadow, 3 + cardShadow);
     auto* inspectorLayout = new QVBoxLayout(inspectorCard_);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(new Inspector(context_.model, context_.desktop));
+    auto* inspector = new Inspector(context_.model, context_.desktop);
+    connect(inspector, &Inspector::cleanupRequested, this,
+            [this](const EntryInfo& entry) { context_.model.beginCleanup({entry}); });
+    inspectorLayout->addWidget(inspector);
     column->addWidget(inspectorCard_);
     setInspectorHeight(inspectorHeight_);
 
@@ -95,6 +99,7 @@ void SidePane::showScreen() {
     case SideMode::history: screen_ = context_.screens.make(Screen::history, context_, nullptr); break;
     }
     screenStack_->addWidget(screen_, 1);
+    screen_->show();
 }
 
 void SidePane::refresh() {

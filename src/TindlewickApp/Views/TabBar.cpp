@@ -83,14 +83,12 @@ void TabBar::leaveTab(int index) {
     retarget();
 }
 
-void TabBar::mouseMoveEvent(QMouseEvent* event) {
-    const auto at = tabAt(event->position());
-    if (hover_.hovered() && hover_.hovered() != at) leaveTab(*hover_.hovered());
-    if (at && hover_.hovered() != at) enterTab(*at);
-}
+void TabBar::mouseMoveEvent(QMouseEvent* event) { follow(tabAt(event->position())); }
 
-void TabBar::leaveEvent(QEvent*) {
-    if (hover_.hovered()) leaveTab(*hover_.hovered());
+void TabBar::leaveEvent(QEvent*) { follow(std::nullopt); }
+
+void TabBar::follow(std::optional<int> at) {
+    hover_.follow(at, [this](int i) { leaveTab(i); }, [this](int i) { enterTab(i); });
 }
 
 void TabBar::mousePressEvent(QMouseEvent* event) {

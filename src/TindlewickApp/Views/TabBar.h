@@ -35,6 +35,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void follow(std::optional<int> at);
     void retarget();
     AppModel& model_;
     HoverTracker hover_;

@@ -49,14 +49,12 @@ void Wordmark::leaveTile(int index) {
     update();
 }
 
-void Wordmark::mouseMoveEvent(QMouseEvent* event) {
-    const auto at = tileAt(event->position());
-    if (hover_.hovered() && hover_.hovered() != at) leaveTile(*hover_.hovered());
-    if (at && hover_.hovered() != at) enterTile(*at);
-}
+void Wordmark::mouseMoveEvent(QMouseEvent* event) { follow(tileAt(event->position())); }
 
-void Wordmark::leaveEvent(QEvent*) {
-    if (hover_.hovered()) leaveTile(*hover_.hovered());
+void Wordmark::leaveEvent(QEvent*) { follow(std::nullopt); }
+
+void Wordmark::follow(std::optional<int> at) {
+    hover_.follow(at, [this](int i) { leaveTile(i); }, [this](int i) { enterTile(i); });
 }
 
 void Wordmark::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void follow(std::optional<int> at);
     QRectF tileRect(int index) const;
     HoverTracker hover_;
 };

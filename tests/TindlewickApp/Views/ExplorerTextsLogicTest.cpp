@@ -1,3 +1,4 @@
+#include "ClassificationBox.h"
 #include "FormatMediumDate.h"
 #include "InspectorFacts.h"
 #include "RowLook.h"
@@ -229,4 +230,25 @@ TEST(InspectorFacts, TypeTexts) {
         e.isPackage = c.package;
         EXPECT_EQ(InspectorFacts::typeText(e), c.want) << c.name;
     }
+}
+
+TEST(ClassificationBox, LinesUnderTheBadge) {
+    Classification bare;
+    bare.tier = SafetyTier::protected_;
+    bare.reason = "Outside your home folder.";
+    EXPECT_EQ(ClassificationBox::lines(bare), QStringList{"Outside your home folder."}) << "no rule: no rule lines";
+
+    Classification c;
+    c.tier = SafetyTier::safe;
+    c.reason = "Rebuilt on demand.";
+    c.matchedPath = "/home/me/.cache/pip";
+    Rule r;
+    r.name = "pip cache";
+    r.sideEffect = "Next install is slower.";
+    r.cleanup = CleanupMethod::command({"/usr/bin/pip", "cache", "purge"}, "Purge");
+    r.quitApps = {"Firefox", "Chrome"};
+    c.rule = r;
+    EXPECT_EQ(ClassificationBox::lines(c),
+              (QStringList{"Rebuilt on demand.", "Covered by /home/me/.cache/pip", "Next install is slower.",
+                           "Cleaned with `/usr/bin/pip cache purge`", "Quit Firefox, Chrome first"}));
 }

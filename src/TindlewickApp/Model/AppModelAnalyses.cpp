@@ -1,0 +1,147 @@
+// Everything derived from the index beyond the shown folder, computed off the GUI thread. A result is
+// published only while the generation it was computed for is still the current one.
+#include "Model/AppModel.h"
+
+#include "analysis/Suggester.h"
+#include "platform/UserFolders.h"
+#include "volume/VolumeProbe.h"
+
+#include <QPointer>
+
+std::shared_ptr<const Suggester> AppModel::makeSuggester() const {
+    if (!state_.index) return nullptr;
+    return std::make_shared<const Suggester>(state_.index, classifier_, UserFolders::canonicalHome(),
+                                             services_.lastUsed);
+}
+
+std::string AppModel::duplicateStageText(const DuplicateStage& stage) {
+    switch (stage.kind) {
+    case DuplicateStage::Kind::collecting: return "Looking for files of the same size\u2026";
+    case DuplicateStage::Kind::partialHash:
+        return "Comparing file starts and ends (" + std::to_string(stage.done) + " of " +
+               std::to_string(stage.total) + ")\u2026";
+    case DuplicateStage::Kind::fullHash:
+        return "Confirming identical content (" + std::to_string(stage.done) + " of " +
+               std::to_string(stage.total) + ")\u2026";
+    }
+    return {};
+}
+
+void AppModel::analyze(bool publish) {
+    const std::shared_ptr<const Suggester> suggester = makeSuggester();
+    if (!suggester) return;
+    // A running analysis is superseded; the helper is told if either call asked for it.
+    analyzePost_ = (state_.analyzing && analyzePost_) || publish;
+    const uint64_t ticket = analyzeRequest_.begin();
+    assign(&AppState::analyzing, true, Field::analyzing);
+    const int64_t generation = state_.generation;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::userInitiated,
+                        [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now()] {
+        SuggestionReport report = suggester->suggestions(suggestionMinBytes, now);
+        const auto runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, ticket, generation, report = std::move(report)]() mutable {
+            if (!self || !self->analyzeRequest_.isNewest(ticket) || !self->isCurrent(generation)) return;
+            const bool post = self->analyzePost_;
+            self->analyzePost_ = false;
+            self->assign(&AppState::report, std::move(report), Field::report);
+            self->assign(&AppState::analyzing, false, Field::analyzing);
+            self->publishSnapshot(post);
+        });
+    });
+}
+
+void AppModel::findOldFiles() {
+    if (state_.oldFiles) return;
+    const std::shared_ptr<const Suggester> suggester = makeSuggester();
+    if (!suggester) return;
+    const int64_t generation = state_.generation;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::userInitiated,
+                        [weakRunner, self = QPointer<AppModel>(this), suggester, generation, now = now()] {
+        std::vector<Suggestion> files = suggester->largeOldFiles(oldFileMinBytes, oldFileDays, oldFileLimit, now);
+        const auto runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, generation, files = std::move(files)]() mutable {
+            // Each result under the same index replaces the previous one, an empty list included.
+            if (self && self->isCurrent(generation))
+                self->assign(&AppState::oldFiles, std::move(files), Field::oldFiles);
+        });
+    });
+}
+
+void AppModel::findDuplicates() {
+    const std::shared_ptr<const Suggester> suggester = makeSuggester();
+    if (!suggester || state_.dupStatus) return;
+    assign(&AppState::dupStatus, duplicateStageText(DuplicateStage::collecting()), Field::dupStatus);
+    services_.preferences->setBool("ranDuplicates", true);
+    assign(&AppState::ranDuplicates, true, Field::ranDuplicates);
+
+    const uint64_t ticket = dupRequest_.begin();
+    const int64_t generation = state_.generation;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::userInitiated,
+                        [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation] {
+        // A stage's line applies only while this search is the current one and has not published.
+        auto progress = [weakRunner, self, ticket, generation](const DuplicateStage& stage) {
+            const auto runner = weakRunner.lock();
+            if (!runner) return;
+            runner->toMain([self, ticket, generation, text = duplicateStageText(stage)]() mutable {
+                if (self && self->dupRequest_.isNewest(ticket) && self->isCurrent(generation))
+                    self->assign(&AppState::dupStatus, std::move(text), Field::dupStatus);
+            });
+        };
+        std::vector<DuplicateGroup> groups = suggester->duplicates(duplicateMinBytes, progress);
+        const auto runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, ticket, generation, groups = std::move(groups)]() mutable {
+            if (!self || !self->dupRequest_.isNewest(ticket) || !self->isCurrent(generation)) return;
+            self->dupRequest_.invalidate();
+            self->assign(&AppState::dupGroups, std::move(groups), Field::dupGroups);
+            self->assign(&AppState::dupStatus, std::nullopt, Field::dupStatus);
+        });
+    });
+}
+
+void AppModel::loadBiggestMine() {
+    if (!state_.index) return;
+    const int64_t generation = state_.generation;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
+                                                prefix = UserFolders::canonicalHome() + "/", generation] {
+        std::vector<BigFile> kept;
+        for (EntryInfo& entry : index->largestFiles(biggestCandidates)) {
+            if (entry.isHardlinkDup || entry.skipKind != 0) continue;
+            std::string path = index->path(entry.id);
+            if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string_view rest = std::string_view(path).substr(prefix.size());
+            const std::string_view first = rest.substr(0, rest.find('/'));
+            if (first.empty() || first == "Library" || first.front() == '.') continue;
+            kept.push_back({std::move(entry), std::move(path)});
+            if (kept.size() == biggestKept) break;
+        }
+        const auto runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, generation, kept = std::move(kept)]() mutable {
+            if (self && self->isCurrent(generation))
+                self->assign(&AppState::biggestMine, std::move(kept), Field::biggestMine);
+        });
+    });
+}
+
+void AppModel::loadReconciliation() {
+    if (!state_.summary) return;
+    const int64_t generation = state_.generation;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), summary = *state_.summary,
+                                                run = services_.probeRun, generation] {
+        std::optional<Reconciliation> result = VolumeProbe::gather(summary, run);
+        const auto runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, generation, result = std::move(result)]() mutable {
+            if (self && self->isCurrent(generation))
+                self->assign(&AppState::reconciliation, std::move(result), Field::reconciliation);
+        });
+    });
+}

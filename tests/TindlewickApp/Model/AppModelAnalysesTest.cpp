@@ -1,0 +1,179 @@
+// The background analyses and the generation rule that drops results of an older index.
+#include "LifecycleFixture.h"
+
+#include "core/QtTaskRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+using Field = AppState::Field;
+
+namespace {
+
+// Folder rows from "/" down to an absolute path; gives the rows and the id of the last folder.
+std::pair<std::vector<Row>, int64_t> folderChain(const std::string& path, int64_t& nextID) {
+    std::vector<Row> rows{folderRow(nextID, std::nullopt, "/")};
+    int64_t parent = nextID++;
+    size_t at = 1;
+    while (at < path.size()) {
+        const size_t slash = path.find('/', at);
+        const std::string name = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        rows.push_back(folderRow(nextID, parent, name));
+        parent = nextID++;
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return {rows, parent};
+}
+
+} // namespace
+
+class AppModelAnalyses : public LifecycleFixture {
+protected:
+    void installSmallTree() {
+        writeIndexFile(smallTree());
+        loadAndSettle();
+        ASSERT_TRUE(model->state().index);
+    }
+};
+
+TEST_F(AppModelAnalyses, EveryAnalysisOvertakenByAScanStartPublishesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> start;
+        Field field;
+    };
+    const std::vector<Case> cases = {
+        {"suggestions", [](AppModel& m) { m.analyze(true); }, Field::report},
+        {"old files", [](AppModel& m) { m.findOldFiles(); }, Field::oldFiles},
+        {"duplicates", [](AppModel& m) { m.findDuplicates(); }, Field::dupGroups},
+        {"biggest files", [](AppModel& m) { m.loadBiggestMine(); }, Field::biggestMine},
+        {"reconciliation", [](AppModel& m) { m.loadReconciliation(); }, Field::reconciliation},
+    };
+    installSmallTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start(*model);
+        ASSERT_EQ(runner->pendingJobs(), 1u);
+        model->startScan();
+        EXPECT_FALSE(model->state().analyzing);
+        EXPECT_FALSE(model->state().dupStatus);
+        const int posts = dataChangedPosts();
+        FieldLog log(*model);
+        runner->runNextJob(); // the analysis; the scan waits
+        runner->runPosts();
+        EXPECT_TRUE(log.fields.empty());
+        EXPECT_EQ(dataChangedPosts(), posts);
+        // Let the scan fail, so the next case starts from the same index.
+        nextScan = []() -> ScanResult { throw std::runtime_error("stopped"); };
+        runner->runAll();
+        ASSERT_FALSE(model->state().scanning);
+    }
+}
+
+TEST_F(AppModelAnalyses, ANewerSuggestionAnalysisSupersedesTheOlderAndTellsTheHelperIfEitherAsked) {
+    installSmallTree();
+    std::remove(SweepSnapshot::standardURL().c_str());
+    const int posts = dataChangedPosts();
+    model->analyze(true);
+    model->analyze(false);
+    FieldLog log(*model);
+    runner->runAll();
+    EXPECT_EQ(log.count(Field::report), 1); // only the newer one publishes
+    EXPECT_FALSE(model->state().analyzing);
+    EXPECT_EQ(dataChangedPosts(), posts + 1);
+    EXPECT_TRUE(snapshotExists());
+
+    model->analyze(false); // alone: the snapshot is written, the helper is not told
+    runner->runAll();
+    EXPECT_EQ(dataChangedPosts(), posts + 1);
+}
+
+TEST_F(AppModelAnalyses, DuplicateSearchStartsOnceAndShowsItsStages) {
+    installSmallTree();
+    model->findDuplicates();
+    EXPECT_EQ(model->state().dupStatus, "Looking for files of the same size\u2026");
+    EXPECT_TRUE(model->state().ranDuplicates);
+    EXPECT_TRUE(ownPreferences()->boolean("ranDuplicates"));
+    model->findDuplicates();
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runAll();
+    EXPECT_FALSE(model->state().dupStatus);
+    ASSERT_TRUE(model->state().dupGroups);
+    EXPECT_TRUE(model->state().dupGroups->empty());
+
+    EXPECT_EQ(AppModel::duplicateStageText(DuplicateStage::partialHash(25, 40)),
+              "Comparing file starts and ends (25 of 40)\u2026");
+    EXPECT_EQ(AppModel::duplicateStageText(DuplicateStage::fullHash(1000, 1200)),
+              "Confirming identical content (1000 of 1200)\u2026");
+}
+
+TEST_F(AppModelAnalyses, AnEmptyListOfOldFilesIsNotSearchedAgain) {
+    installSmallTree();
+    model->findOldFiles();
+    runner->runAll();
+    ASSERT_TRUE(model->state().oldFiles);
+    EXPECT_TRUE(model->state().oldFiles->empty());
+    model->findOldFiles();
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+}
+
+TEST_F(AppModelAnalyses, BiggestFilesAreTheUsersOwnAndAtMostSix) {
+    const std::string home = UserFolders::canonicalHome();
+    int64_t id = 1;
+    auto [rows, homeID] = folderChain(home, id);
+    auto folder = [&](int64_t parent, const std::string& name) {
+        rows.push_back(folderRow(id, parent, name));
+        return id++;
+    };
+    auto file = [&](int64_t parent, const std::string& name, uint64_t bytes) {
+        rows.push_back(fileRow(id, parent, name, bytes));
+        return id++;
+    };
+    const int64_t videos = folder(homeID, "Videos");
+    const int64_t cache = folder(homeID, ".cache");
+    const int64_t library = folder(homeID, "Library");
+    const int64_t caches = folder(library, "Caches");
+    const int64_t docs = folder(homeID, "Documents");
+    const int64_t outside = folder(1, "srv");
+    file(outside, "outside.iso", 9'000);
+    file(cache, "cached.bin", 8'000);
+    file(caches, "cached.db", 7'000);
+    const int64_t linked = file(docs, "second-link.bin", 6'500);
+    rows.back().isHardlinkDup = true;
+    (void)linked;
+    const int64_t movie = file(videos, "a.mkv", 6'000);
+    std::vector<int64_t> docsKept;
+    for (int i = 0; i < 7; ++i) docsKept.push_back(file(docs, "d" + std::to_string(i), 5'000 - i));
+    rows.push_back(fileRow(id, homeID, ".hidden", 5'500));
+    ++id;
+
+    auto index = memoryIndex(rows);
+    nextScan = [index] { return ScanResult{*index->summary(), index, true}; };
+    model->startScan();
+    runner->runAll();
+
+    std::vector<int64_t> ids;
+    for (const BigFile& f : model->state().biggestMine) ids.push_back(f.entry.id);
+    EXPECT_EQ(ids, (std::vector<int64_t>{movie, docsKept[0], docsKept[1], docsKept[2], docsKept[3], docsKept[4]}));
+    ASSERT_FALSE(model->state().biggestMine.empty());
+    EXPECT_EQ(model->state().biggestMine[0].path, home + "/Videos/a.mkv");
+}
+
+// With the program's runner: a search whose progress and result arrive together leaves no progress line.
+TEST_F(AppModelAnalyses, AQuickDuplicateSearchLeavesNoProgressLineBehind) {
+    auto qtRunner = std::make_shared<QtTaskRunner>();
+    model = std::make_unique<AppModel>(lifecycleServices(), qtRunner);
+    writeIndexFile(smallTree());
+    model->loadExisting();
+    ASSERT_TRUE(model->state().index);
+    model->findDuplicates();
+    QElapsedTimer timer;
+    timer.start();
+    while (!model->state().dupGroups && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(model->state().dupGroups);
+    const qint64 done = timer.elapsed();
+    while (timer.elapsed() - done < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(model->state().dupStatus);
+    model.reset(); // before the runner's jobs could reach it
+}

@@ -1,0 +1,183 @@
+// The bridge to the helper: its snapshot, the data-changed signal both ways, turning Quick Sweep on, and
+// program URLs.
+#include "LifecycleFixture.h"
+
+#include "Model/ProgramUrl.h"
+
+#include "sweep/QuickSweepSettings.h"
+
+#include <fstream>
+
+using Field = AppState::Field;
+
+class AppModelBridge : public LifecycleFixture {
+protected:
+    void installSmallTree() {
+        writeIndexFile(smallTree());
+        loadAndSettle();
+        ASSERT_TRUE(model->state().report);
+    }
+};
+
+TEST_F(AppModelBridge, TheSnapshotIsHeldBackWhileScanningAndWrittenQuietlyWithoutPost) {
+    installSmallTree();
+    nextScan = [] { return ScanResult{}; };
+    model->startScan();
+    const int posts = dataChangedPosts();
+    model->publishSnapshot(true);
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::scanning);
+    EXPECT_EQ(dataChangedPosts(), posts);
+    runner->runAll(); // the scan ends without a root
+
+    model = std::make_unique<AppModel>(lifecycleServices(), runner);
+    installSmallTree();
+    std::remove(SweepSnapshot::standardURL().c_str());
+    clock += 5; // long after the installation's own post
+    const int before = dataChangedPosts();
+    model->publishSnapshot(false);
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::ready);
+    const auto snapshot = SweepSnapshot::read(SweepSnapshot::standardURL());
+    EXPECT_EQ(snapshot->scanID, 1'600'000'000.0);
+    EXPECT_EQ(dataChangedPosts(), before);
+    const int reads = volumeReads;
+    helperPosts(); // nothing was noted: handled at once
+    EXPECT_EQ(volumeReads, reads + 1);
+}
+
+TEST_F(AppModelBridge, TheEchoOfTheModelsOwnPostIsIgnoredForOneSecond) {
+    int reads = volumeReads;
+    helperPosts(); // nothing posted yet: the first is always handled
+    EXPECT_EQ(volumeReads, reads + 1);
+
+    model->publishScanning();
+    const double posted = clock;
+    struct Case {
+        double after;
+        bool handled;
+    };
+    for (const Case c : {Case{0.5, false}, Case{1.0, false}, Case{1.5, true}}) {
+        SCOPED_TRACE(c.after);
+        clock = posted + c.after;
+        reads = volumeReads;
+        helperPosts();
+        EXPECT_EQ(volumeReads, reads + (c.handled ? 1 : 0));
+    }
+}
+
+TEST_F(AppModelBridge, TheHelpersRescanFlagIsTakenOverOnce) {
+    QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
+    shared.setNeedsRescan(true);
+    helperPosts();
+    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_FALSE(shared.needsRescan());
+
+    installSmallTree(); // clears the model's flag
+    clock += 5;
+    helperPosts(); // the shared flag was cleared: nothing to take over again
+    EXPECT_FALSE(model->state().needsRescan);
+}
+
+TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
+    installSmallTree();
+    clock += 5;
+    helperPosts();
+    EXPECT_EQ(runner->pendingJobs(), 1u); // the analysis
+    EXPECT_TRUE(model->state().analyzing);
+    const int posts = dataChangedPosts();
+    runner->runAll();
+    EXPECT_EQ(dataChangedPosts(), posts); // its snapshot is not announced back to the helper
+
+    model->startScan();
+    clock += 5;
+    const int reads = volumeReads;
+    helperPosts();
+    EXPECT_EQ(volumeReads, reads + 1);
+    EXPECT_EQ(runner->pendingJobs(), 1u); // the scan only
+    EXPECT_FALSE(model->state().analyzing);
+}
+
+TEST_F(AppModelBridge, AcceptingTheOfferTurnsQuickSweepOnOrReportsWhyNot) {
+    QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
+    shared.setEnabled(false);
+    std::ofstream(autostart()) << "a file where the folder belongs";
+    model->acceptQuickSweepOffer();
+    ASSERT_TRUE(model->state().quickSweepOfferError);
+    EXPECT_EQ(model->state().quickSweepOfferError->rfind("Couldn't turn on: ", 0), 0u);
+    EXPECT_GT(model->state().quickSweepOfferError->size(), std::string("Couldn't turn on: ").size());
+    EXPECT_FALSE(model->state().quickSweepOffered);
+    EXPECT_FALSE(shared.enabled());
+    EXPECT_TRUE(posts.empty());
+
+    ::unlink(autostart().c_str());
+    model->acceptQuickSweepOffer();
+    EXPECT_FALSE(model->state().quickSweepOfferError);
+    EXPECT_TRUE(model->state().quickSweepOffered);
+    EXPECT_TRUE(ownPreferences()->boolean("quickSweepOffered"));
+    EXPECT_TRUE(shared.enabled());
+    EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
+}
+
+TEST(ProgramUrlTest, OnlyOurSchemesAreReadAndTheHostIsTakenAsWritten) {
+    struct Case {
+        std::string text;
+        std::optional<ProgramUrl> url;
+    };
+    using U = ProgramUrl;
+    const std::vector<Case> cases = {
+        {"tindlewick://needs-your-call", U{"tindlewick", "needs-your-call"}},
+        {"quillfen://needs-your-call", U{"quillfen", "needs-your-call"}},
+        {"tindlewick://open", U{"tindlewick", "open"}},
+        {"tindlewick:needs-your-call", U{"tindlewick", std::nullopt}},
+        {"tindlewick://needs-your-call/list?x=1#top", U{"tindlewick", "needs-your-call"}},
+        {"tindlewick://me:secret@needs-your-call:8080/", U{"tindlewick", "needs-your-call"}},
+        {"tindlewick://[::1]:80/", U{"tindlewick", "[::1]"}},
+        {"tindlewick://Needs-Your-Call", U{"tindlewick", "Needs-Your-Call"}},
+        {"tindlewick://needs%2Dyour-call", U{"tindlewick", "needs%2Dyour-call"}},
+        {"tindlewick://", U{"tindlewick", ""}},
+        {"TINDLEWICK://needs-your-call", std::nullopt},
+        {"Quillfen://needs-your-call", std::nullopt},
+        {"http://needs-your-call", std::nullopt},
+        {"tindlewick2://needs-your-call", std::nullopt},
+        {"tindlewick://needs-your-call\n", std::nullopt},
+        {"tindlewick://needs your call", std::nullopt},
+        {"tindlewick://needs-your-call/\x7f", std::nullopt},
+        {"://needs-your-call", std::nullopt},
+        {"needs-your-call", std::nullopt},
+        {"tindlewick://needs-your-call/" + std::string(ProgramUrl::maxBytes, 'a'), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseProgramUrl(c.text), c.url);
+    }
+    const std::string longest = "tindlewick://open/" + std::string(ProgramUrl::maxBytes - 18, 'a');
+    EXPECT_EQ(parseProgramUrl(longest), (U{"tindlewick", "open"}));
+}
+
+TEST_F(AppModelBridge, ProgramUrlsActivateAndMayAskForTheItemsNeedingACall) {
+    int activations = 0;
+    AppServices s = lifecycleServices();
+    s.hook.activate = [&] { ++activations; };
+    model = std::make_unique<AppModel>(std::move(s), runner);
+    struct Case {
+        const char* url;
+        bool activates;
+        bool scrolls;
+    };
+    const std::vector<Case> cases = {
+        {"tindlewick://needs-your-call", true, true},   {"quillfen://needs-your-call", true, true},
+        {"tindlewick://open", true, false},             {"tindlewick:needs-your-call", true, false},
+        {"TINDLEWICK://needs-your-call", false, false}, {"http://needs-your-call", false, false},
+        {"tindlewick://needs-your-call\nx", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        model->setMode(SideMode::history);
+        model->setScrollToNeedsCall(false);
+        activations = 0;
+        model->handleUrl(c.url);
+        EXPECT_EQ(activations, c.activates ? 1 : 0);
+        EXPECT_EQ(model->state().scrollToNeedsCall, c.scrolls);
+        EXPECT_EQ(model->state().mode, c.scrolls ? SideMode::home : SideMode::history);
+    }
+}

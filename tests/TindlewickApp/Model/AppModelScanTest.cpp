@@ -1,0 +1,190 @@
+// The scan lifecycle: the index at launch, scans that succeed, find no root or fail, and the offer.
+#include "LifecycleFixture.h"
+
+#include "sweep/QuickSweepSettings.h"
+
+using Field = AppState::Field;
+
+class AppModelScan : public LifecycleFixture {};
+
+TEST_F(AppModelScan, ASecondStartWhileScanningDoesNothing) {
+    model->startScan();
+    const int64_t generation = model->state().generation;
+    FieldLog log(*model);
+    model->startScan();
+    EXPECT_TRUE(log.fields.empty());
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runJobs();
+    EXPECT_EQ(scansRun, 1);
+    EXPECT_EQ(model->state().generation, generation);
+}
+
+TEST_F(AppModelScan, ASuccessfulScanInstallsTheNewIndexAndResetsWhatBelongedToTheOldOne) {
+    writeIndexFile(smallTree());
+    loadAndSettle();
+    ASSERT_TRUE(model->state().index);
+    EXPECT_TRUE(model->state().report);
+    model->setChecked({3});
+    model->setMode(SideMode::old);
+    model->setSearchText("log");
+    runner->advance(AppModel::searchDelay);
+    runner->runAll();
+    ASSERT_EQ(model->state().searchHits.size(), 2u);
+    QuickSweepSettings(QuickSweepSettings::openSharedSuite()).setNeedsRescan(true);
+    clock += 2; // well after the model's own post
+    helperPosts();
+    runner->runAll();
+    ASSERT_TRUE(model->state().needsRescan);
+    model->findOldFiles();
+    runner->runAll();
+    ASSERT_TRUE(model->state().oldFiles);
+
+    auto fresh = memoryIndex({folderRow(1, std::nullopt, "/", 900, 1), fileRow(7, 1, "new.log", 900)});
+    nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, false}; };
+    const int64_t before = model->state().generation;
+    model->startScan();
+    EXPECT_TRUE(model->state().scanning);
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::scanning);
+    runner->runJobs();
+    runner->runPosts();
+
+    const AppState& s = model->state();
+    EXPECT_FALSE(s.scanning);
+    EXPECT_EQ(s.index, fresh);
+    EXPECT_EQ(s.generation, before + 2);
+    EXPECT_TRUE(s.scanNotSaved);
+    EXPECT_TRUE(s.checked.empty());
+    EXPECT_FALSE(s.needsRescan);
+    EXPECT_FALSE(s.oldFiles);
+    EXPECT_FALSE(s.report); // recomputed in the background
+    EXPECT_TRUE(s.searchHits.empty());
+    EXPECT_EQ(s.mode, SideMode::old);
+    EXPECT_EQ(s.searchText, "log");
+    EXPECT_EQ(s.current->id, 1);
+
+    runner->advance(AppModel::searchDelay);
+    runner->runAll();
+    ASSERT_EQ(model->state().searchHits.size(), 1u); // searched again, in the new index
+    EXPECT_EQ(model->state().searchHits[0].entry.id, 7);
+    EXPECT_TRUE(model->state().report);
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::ready);
+
+    nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, true}; };
+    model->startScan();
+    runner->runAll();
+    EXPECT_FALSE(model->state().scanNotSaved);
+}
+
+TEST_F(AppModelScan, AScanWithoutARootLeavesNoIndexAndNoSnapshot) {
+    writeIndexFile(smallTree());
+    loadAndSettle();
+    ASSERT_TRUE(snapshotExists());
+    const auto summary = model->state().summary;
+
+    auto empty = memoryIndex({});
+    nextScan = [empty] { return ScanResult{ScanSummary{}, empty, true}; };
+    model->startScan();
+    const int postsBefore = dataChangedPosts();
+    runner->runAll();
+    EXPECT_FALSE(model->state().index);
+    EXPECT_EQ(model->state().summary, summary); // nothing else is reset
+    EXPECT_FALSE(snapshotExists());
+    EXPECT_EQ(dataChangedPosts(), postsBefore + 1);
+
+    const int reads = volumeReads;
+    clock += 0.5; // the echo of that post
+    helperPosts();
+    EXPECT_EQ(volumeReads, reads);
+}
+
+TEST_F(AppModelScan, AFailedScanKeepsTheOldIndexAndPutsTheHelpersSnapshotBack) {
+    struct Case {
+        const char* name;
+        bool withIndex;
+        std::function<ScanResult()> scan;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"disk full after an analysis", true, []() -> ScanResult { throw IndexError::diskFull(); },
+         "There is no room left on the disk to store the scan results."},
+        {"first scan fails", false, []() -> ScanResult { throw IndexError::sqlite("disk I/O error"); },
+         "disk I/O error"},
+        {"any other error", true, []() -> ScanResult { throw std::runtime_error("out of threads"); },
+         "out of threads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(model->dbPath().c_str());
+        std::remove(SweepSnapshot::standardURL().c_str());
+        model = std::make_unique<AppModel>(lifecycleServices(), runner);
+        if (c.withIndex) writeIndexFile(smallTree());
+        loadAndSettle();
+        const std::shared_ptr<Index> old = model->state().index;
+
+        nextScan = c.scan;
+        model->startScan();
+        EXPECT_EQ(snapshotState(), SweepSnapshot::State::scanning);
+        const int postsBefore = dataChangedPosts();
+        runner->runAll();
+        EXPECT_FALSE(model->state().scanning);
+        EXPECT_EQ(model->state().scanError, c.text);
+        EXPECT_EQ(model->state().index, old);
+        EXPECT_EQ(dataChangedPosts(), postsBefore + 1);
+        if (c.withIndex) EXPECT_EQ(snapshotState(), SweepSnapshot::State::ready);
+        else EXPECT_FALSE(snapshotExists());
+    }
+    model->startScan(); // the next start clears the error
+    EXPECT_FALSE(model->state().scanError);
+}
+
+TEST_F(AppModelScan, ProgressReachesTheModelOnTheGuiThread) {
+    nextScan = [] { return ScanResult{}; };
+    AppServices s = lifecycleServices();
+    s.scan = [](const ScanOptions&, const std::string&, DiskScanner::ProgressFunction onProgress) {
+        onProgress(ScanProgress{5000, 10, 1 << 20});
+        return ScanResult{};
+    };
+    model = std::make_unique<AppModel>(std::move(s), runner);
+    model->startScan();
+    EXPECT_FALSE(model->state().progress);
+    runner->runJobs();
+    EXPECT_FALSE(model->state().progress); // not yet: it hops to the GUI thread
+    runner->runPosts();
+    ASSERT_TRUE(model->state().progress);
+    EXPECT_EQ(model->state().progress->files, 5000u);
+}
+
+TEST_F(AppModelScan, TheOfferIsShownOnceAfterItsDelaysUnlessAnswered) {
+    struct Case {
+        const char* name;
+        bool indexFile;
+        bool answered;
+        std::optional<int> shownAtMs; // the earliest time it shows
+    };
+    const std::vector<Case> cases = {
+        {"index at launch, welcome ends too", true, false, 500},
+        {"no index file", false, false, 800},
+        {"answered", true, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(model->dbPath().c_str());
+        auto prefs = ownPreferences();
+        prefs->setBool("onboarded", false);
+        prefs->setBool("quickSweepOffered", c.answered);
+        runner = std::make_shared<ManualTaskRunner>();
+        model = std::make_unique<AppModel>(lifecycleServices(), runner);
+        if (c.indexFile) writeIndexFile(smallTree());
+        FieldLog log(*model);
+        model->loadExisting();
+        EXPECT_EQ(model->state().onboarded, c.indexFile);
+        EXPECT_EQ(ownPreferences()->boolean("onboarded"), c.indexFile);
+        runner->advance(std::chrono::milliseconds(499));
+        EXPECT_FALSE(model->state().showQuickSweepPrompt);
+        runner->advance(std::chrono::milliseconds(300)); // 799 ms
+        EXPECT_EQ(model->state().showQuickSweepPrompt, c.shownAtMs == 500);
+        runner->advance(std::chrono::milliseconds(1000));
+        EXPECT_EQ(model->state().showQuickSweepPrompt, c.shownAtMs.has_value());
+        EXPECT_EQ(log.count(Field::showQuickSweepPrompt), c.shownAtMs ? 1 : 0);
+    }
+}
