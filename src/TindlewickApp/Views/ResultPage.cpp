@@ -114,7 +114,10 @@ void ResultPage::refresh(const CleanupSession& session, const ResultView::ModelV
 
 void ResultPage::rebuildExtras() {
     while (QLayoutItem* item = extrasLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item->layout();
         delete item;
     }

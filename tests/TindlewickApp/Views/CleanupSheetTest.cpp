@@ -117,6 +117,10 @@ TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
     ASSERT_TRUE(review->goButton()->isEnabled());
     QTest::mouseClick(review->goButton(), Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string>{"run:permanent"});
+    // Return in the word field presses it too (the model would have declined a second run).
+    QTest::keyClick(review->wordField(), Qt::Key_Return);
+    EXPECT_EQ(calls, (std::vector<std::string>{"run:permanent", "run:permanent"}));
+    calls.clear();
     // The typed word stays when the mode goes back and forth.
     QTest::mouseClick(review->modeButton(RemovalMode::trash), Qt::LeftButton);
     QTest::mouseClick(review->modeButton(RemovalMode::permanent), Qt::LeftButton);
