@@ -1,10 +1,13 @@
 // Timings of the analyses over the index.
 //
-//   analyses_bench duplicates TREE [RUNS]   scan TREE (a real folder), then time the duplicate finder with
-//                                           TREE as the home folder, minBytes 0, after one warm-up run
-//   analyses_bench suggestions [ENTRIES]    build a synthetic index of ENTRIES rows (default 1,000,000)
-//                                           shaped like a developer's disk, then time the suggestion walk
-//                                           (minBytes 50,000,000) with the built-in rules
+//   analyses_bench duplicates TREE INDEX     scan TREE (a real folder) into INDEX, then find its duplicates
+//                                            once (TREE as the home folder, minBytes 0): one whole process,
+//                                            timed from outside beside another duplicate finder
+//   analyses_bench duplicates-from-index TREE INDEX
+//                                            the same from the existing INDEX of TREE, without the scan
+//   analyses_bench suggestions ENTRIES INDEX build a synthetic index of ENTRIES rows at INDEX, shaped like a
+//                                            developer's disk, then time the suggestion walk (minBytes
+//                                            50,000,000) with the built-in rules
 //
 // Prints "key value" lines that bench/analyses_bench.sh reads.
 #include "rules/Classifier.h"
@@ -46,30 +49,32 @@ void sumUp(std::vector<Row>& rows) {
     }
 }
 
-int duplicates(const std::string& tree, int runs) {
+int duplicates(const std::string& tree, const std::string& indexPath, bool fromIndex) {
     std::string root = tree;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     auto start = std::chrono::steady_clock::now();
-    ScanOptions options;
-    options.root = root;
-    const ScanResult scan = DiskScanner::scanResilient(options, "/tmp/tindlewick-bench/dupes.sqlite");
-    std::printf("scan_seconds %.3f\nindex_entries %llu\n", seconds(start),
-                static_cast<unsigned long long>(scan.summary.entryCount));
-    auto index = scan.index;
-    Suggester suggester(index, Classifier::standard(root, {}), root, {});
-
-    std::vector<DuplicateGroup> groups = suggester.duplicates(0);  // warm-up: page cache and index pages
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        int partial = 0, full = 0;
-        start = std::chrono::steady_clock::now();
-        groups = suggester.duplicates(0, [&](const DuplicateStage& s) {
-            if (s.kind == DuplicateStage::Kind::partialHash) partial = s.total;
-            if (s.kind == DuplicateStage::Kind::fullHash) full = s.total;
-        });
-        times.push_back(seconds(start));
-        if (i == 0) std::printf("candidates_partial %d\ncandidates_full %d\n", partial, full);
+    std::shared_ptr<Index> index;
+    if (fromIndex) {
+        index = Index::open(indexPath, true);
+    } else {
+        ScanOptions options;
+        options.root = root;
+        const ScanResult scan = DiskScanner::scanResilient(options, indexPath);
+        std::printf("scan_seconds %.3f\nindex_entries %llu\n", seconds(start),
+                    static_cast<unsigned long long>(scan.summary.entryCount));
+        index = scan.index;
     }
+    Suggester suggester(index, Classifier::standard(root, {}), root, {});
+    int partial = 0, full = 0;
+    start = std::chrono::steady_clock::now();
+    const std::vector<DuplicateGroup> groups = suggester.duplicates(0, [&](const DuplicateStage& s) {
+        if (s.kind == DuplicateStage::Kind::partialHash) partial = s.total;
+        if (s.kind == DuplicateStage::Kind::fullHash) full = s.total;
+    });
+    std::printf("duplicates_seconds %.3f\n", seconds(start));
+    // The files the finder reads: every candidate of a repeated size once (its first block), and those
+    // whose first blocks match once more in full.
+    std::printf("files_compared_first_block %d\nfiles_compared_in_full %d\n", partial, full);
     uint64_t files = 0, wasted = 0;
     for (const auto& g : groups) {
         files += g.files.size();
@@ -77,8 +82,6 @@ int duplicates(const std::string& tree, int runs) {
     }
     std::printf("groups %zu\nfiles_in_groups %llu\nwasted_bytes %llu\n", groups.size(),
                 static_cast<unsigned long long>(files), static_cast<unsigned long long>(wasted));
-    std::printf("duplicates_seconds_median %.3f\nduplicates_seconds_min %.3f\n", median(times),
-                *std::min_element(times.begin(), times.end()));
     return 0;
 }
 
@@ -91,7 +94,7 @@ std::string numbered(const char* prefix, size_t n, const std::string& suffix) {
 
 // A synthetic disk of `entries` rows under "/": system folders and one home folder full of projects,
 // caches and downloads, with long-tailed file sizes.
-std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, double now) {
+std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, double now, const std::string& path) {
     std::mt19937_64 rnd(7415);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Row> rows;
@@ -138,7 +141,6 @@ std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, d
             bytes, age);
     }
     sumUp(rows);
-    const std::string path = "/tmp/tindlewick-bench/suggest.sqlite";
     auto index = Index::create(path);
     index->append(std::move(rows));
     ScanSummary s;
@@ -149,11 +151,11 @@ std::shared_ptr<Index> syntheticIndex(size_t entries, const std::string& home, d
     return Index::open(path);
 }
 
-int suggestions(size_t entries) {
+int suggestions(size_t entries, const std::string& path) {
     const std::string home = "/home/tindlewick-bench-user";
     const double now = UtcDate::now();
     auto start = std::chrono::steady_clock::now();
-    auto index = syntheticIndex(entries, home, now);
+    auto index = syntheticIndex(entries, home, now, path);
     std::printf("index_seconds %.3f\nindex_entries %zu\n", seconds(start), entries);
     Suggester suggester(index, Classifier::standard(home, {}), home, {});
     SuggestionReport report = suggester.suggestions(50'000'000, now);  // warm-up
@@ -186,9 +188,10 @@ int suggestions(size_t entries) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    ::mkdir("/tmp/tindlewick-bench", 0755);
-    if (mode == "duplicates" && argc > 2) return duplicates(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
-    if (mode == "suggestions") return suggestions(argc > 2 ? static_cast<size_t>(std::atoll(argv[2])) : 1'000'000);
-    std::fprintf(stderr, "usage: analyses_bench duplicates TREE [RUNS] | suggestions [ENTRIES]\n");
+    if (mode == "duplicates" && argc == 4) return duplicates(argv[2], argv[3], false);
+    if (mode == "duplicates-from-index" && argc == 4) return duplicates(argv[2], argv[3], true);
+    if (mode == "suggestions" && argc == 4) return suggestions(static_cast<size_t>(std::atoll(argv[2])), argv[3]);
+    std::fprintf(stderr, "usage: analyses_bench duplicates TREE INDEX | duplicates-from-index TREE INDEX | "
+                         "suggestions ENTRIES INDEX\n");
     return 2;
 }

@@ -1,83 +1,59 @@
 #!/usr/bin/env bash
 # Analyses benchmarks.
-#  1. Duplicate finder on a 200,000-entry tree from make-tree, scanned into an index first (the finder
-#     starts from the index; the scan is not timed), with the tree as the home folder and minBytes 0,
-#     beside `jdupes -r -q -m TREE` and `rmlint TREE -o summary`, which walk the tree themselves.
-#     Warm cache: every tool reads the same files right before; medians of ANALYSES_BENCH_RUNS runs
-#     (default 3) for our finder and jdupes, ANALYSES_BENCH_RMLINT_RUNS (default 1) for rmlint.
+#  1. Duplicates on the 300,000-entry make-tree tree (seed 7, the one bench/scan_bench.sh uses), minBytes 0,
+#     the tree as the home folder: whole processes side by side with `jdupes -r -q -m TREE`, which walks the
+#     tree itself; ours once with the scan included and once from an existing index. Each command runs in
+#     turn, round after round (bench/scan_bench.py), warm cache. Then how many files each one reads.
 #  2. Suggestion walk (minBytes 50,000,000, built-in rules) over a synthetic 1,000,000-entry index.
-# Environment: BUILD (build folder, default ./build), ANALYSES_BENCH_DIR (default /tmp/tindlewick-bench),
-# MAKE_TREE (default ../shared/tools/make-tree beside the repository).
+# Environment: BUILD (build folder, default ./build), ANALYSES_BENCH_RUNS (default 3), SCAN_BENCH_TREES
+# (where the trees are kept, default $BUILD/bench-trees), MAKE_TREE (default ../shared/tools/make-tree).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 RUNS="${ANALYSES_BENCH_RUNS:-3}"
-RMLINT_RUNS="${ANALYSES_BENCH_RMLINT_RUNS:-1}"
-WORK="${ANALYSES_BENCH_DIR:-/tmp/tindlewick-bench}"
+TREES="${SCAN_BENCH_TREES:-$BUILD/bench-trees}"
 MAKE_TREE="${MAKE_TREE:-$ROOT/../shared/tools/make-tree}"
 BIN="$BUILD/bench/analyses_bench"
 [ -x "$BIN" ] || { echo "analyses_bench: $BIN is not built"; exit 1; }
-mkdir -p "$WORK"
+JDUPES="$(command -v jdupes || true)"
+[ -n "$JDUPES" ] || { echo "analyses_bench: jdupes is not installed (./dev bench installs it)"; exit 1; }
 
-TREE="$WORK/dupes-tree"
-if [ ! -f "$WORK/dupes-tree.json" ]; then
-  [ -f "$MAKE_TREE" ] || { echo "analyses_bench: $MAKE_TREE not found (set MAKE_TREE)"; exit 1; }
-  rm -rf "$TREE"
-  echo "analyses_bench: building the 200,000-entry tree in $TREE (once)..."
-  python3 "$MAKE_TREE" "$TREE" --entries 200000 > "$WORK/dupes-tree.json.part"
-  mv "$WORK/dupes-tree.json.part" "$WORK/dupes-tree.json"
-fi
-echo "analyses_bench: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$WORK/dupes-tree.json")"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/tindlewick-analyses-bench.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
 
-# Median wall time in seconds of running "$@" N times (output discarded), after one warm-up run when W=1.
-time_runs() { # N W command...
-  local n="$1" warm="$2"; shift 2
-  python3 - "$n" "$warm" "$@" <<'PY'
-import statistics, subprocess, sys, time
-n, warm, cmd = int(sys.argv[1]), sys.argv[2] == "1", sys.argv[3:]
-if warm:
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd="/tmp")
-times = []
-for _ in range(n):
-    t = time.monotonic()
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd="/tmp")
-    times.append(time.monotonic() - t)
-print(f"{statistics.median(times):.3f}")
-PY
-}
+mkdir -p "$TREES"
+TREE="$TREES/tree-300000"
+(
+  flock 9
+  if [ ! -f "$TREE.json" ]; then
+    [ -f "$MAKE_TREE" ] || { echo "analyses_bench: $MAKE_TREE not found (set MAKE_TREE)" >&2; exit 1; }
+    rm -rf "$TREE"
+    echo "analyses_bench: building the 300,000-entry tree in $TREE (once)..." >&2
+    python3 "$MAKE_TREE" "$TREE" --entries 300000 --seed 7 > "$TREE.json.part"
+    mv "$TREE.json.part" "$TREE.json"
+  fi
+) 9>"$TREES/.lock"
+echo "analyses_bench: $(nproc) CPUs, load average at start $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$TREE.json")"
 
 echo "== duplicates (minBytes 0, home = the tree)"
-OURS_OUT="$("$BIN" duplicates "$TREE" "$RUNS")"
-echo "$OURS_OUT" | sed 's/^/  /'
-OURS="$(echo "$OURS_OUT" | awk '$1 == "duplicates_seconds_median" {print $2}')"
+"$BIN" duplicates "$TREE" "$WORK/existing.sqlite" > "$WORK/ours.txt"
+ENTRIES="$(awk '$1 == "index_entries" {print $2}' "$WORK/ours.txt")"
+SPEC="$(python3 -c 'import json, sys; a = sys.argv
+print(json.dumps({"label": "duplicates, " + a[1], "entries": int(a[2]), "runs": int(a[3]), "reference": "jdupes",
+                  "tools": [["scan + dupes", [a[4], "duplicates", a[1], a[5]]],
+                            ["from index", [a[4], "duplicates-from-index", a[1], a[6]]],
+                            ["jdupes", [a[7], "-r", "-q", "-m", a[1]]]]}))' \
+  "$TREE" "$ENTRIES" "$RUNS" "$BIN" "$WORK/run.sqlite" "$WORK/existing.sqlite" "$JDUPES")"
+python3 "$ROOT/bench/scan_bench.py" "$SPEC" | grep -v '^RESULT '
 
-JDUPES="" RMLINT=""
-if command -v jdupes >/dev/null; then
-  JDUPES="$(time_runs "$RUNS" 1 jdupes -r -q -m "$TREE")"
-  echo "  jdupes -r -q -m: $(cd /tmp && jdupes -r -q -m "$TREE" 2>/dev/null | tail -1)"
-  echo "  jdupes_seconds_median $JDUPES"
-else
-  echo "  jdupes not installed (./dev bench installs it)"
-fi
-if command -v rmlint >/dev/null; then
-  RMDIR="$(mktemp -d /tmp/tindlewick-rmlint.XXXXXX)"
-  RMLINT="$(cd "$RMDIR" && time_runs "$RMLINT_RUNS" 0 rmlint "$TREE" -o summary)"
-  rm -rf "$RMDIR"
-  echo "  rmlint_seconds_median $RMLINT"
-else
-  echo "  rmlint not installed (./dev bench installs it)"
-fi
-python3 - "$OURS" "${JDUPES:-}" "${RMLINT:-}" <<'PY'
-import sys
-ours = float(sys.argv[1])
-others = {name: float(v) for name, v in (("jdupes", sys.argv[2]), ("rmlint", sys.argv[3])) if v}
-for name, v in others.items():
-    print(f"  ratio ours/{name} {ours / v:.2f}")
-if others:
-    best = min(others, key=others.get)
-    verdict = "met" if ours <= others[best] else "NOT met"
-    print(f"  target (at most the faster tool, {best} {others[best]:.3f} s): {verdict} with {ours:.3f} s")
-PY
+echo
+echo "files read:"
+sed 's/^/  ours: /' "$WORK/ours.txt" | grep -E 'files_compared|groups|files_in_groups|wasted'
+echo "  jdupes: every regular file of the tree is sized: $(find "$TREE" -type f | wc -l) files," \
+     "of which non-empty $(find "$TREE" -type f -size +0 | wc -l)"
+echo "  jdupes -m: $(cd / && "$JDUPES" -r -q -m "$TREE" 2>/dev/null | tail -1)"
 
+echo
 echo "== suggestions (1,000,000 entries, minBytes 50,000,000, target under 1 s)"
-"$BIN" suggestions 1000000 | sed 's/^/  /'
+"$BIN" suggestions 1000000 "$WORK/suggest.sqlite" | sed 's/^/  /'
+echo "analyses_bench: load average at end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,7 +2,7 @@
 // disk (nested project folders, many small files, a few large ones, cache folders, repeated hard links)
 // and times writing it and the queries the screens and the cleaner use most.
 //
-// usage: index_bench [DB_PATH] [ROWS]      (defaults: /tmp/tindlewick-bench/index.sqlite, 1000000)
+// usage: index_bench DB_PATH [ROWS]      (ROWS default 1000000; bench/index_bench.sh gives a fresh folder)
 // The database is removed at the end unless INDEX_BENCH_KEEP is set.
 
 #include "index/Index.h"
@@ -223,7 +223,11 @@ double bestOf(int runs, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dbPath = argc > 1 ? argv[1] : "/tmp/tindlewick-bench/index.sqlite";
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: index_bench DB_PATH [ROWS]\n");
+        return 2;
+    }
+    std::string dbPath = argv[1];
     size_t rows = argc > 2 ? std::stoul(argv[2]) : 1'000'000;
 
     std::printf("index_bench: %zu rows, database %s\n", rows, dbPath.c_str());
@@ -242,12 +246,24 @@ int main(int argc, char** argv) {
     int64_t bigFolderID = writer.id(tree.bigFolder);
     std::vector<std::string> victimPaths;
 
-    for (bool inMemory : {false, true}) {
+    // The last pass writes a second file the way the scanner's writer thread does: groups of batches
+    // written at once (write), committed every 50,000 rows.
+    enum class Way { appendToFile, appendInMemory, writeToFile };
+    for (Way way : {Way::appendToFile, Way::appendInMemory, Way::writeToFile}) {
+        const bool inMemory = way == Way::appendInMemory;
         auto batches = writer.batches;  // copies: append may take them over
-        auto index = inMemory ? Index::createInMemory() : Index::create(dbPath);
+        auto index = inMemory ? Index::createInMemory() : Index::create(way == Way::writeToFile ? dbPath + "-w" : dbPath);
         start = Clock::now();
         double cpuStart = cpuMs();
-        for (auto& batch : batches) index->append(std::move(batch));
+        if (way == Way::writeToFile) {
+            for (size_t i = 0; i < batches.size(); i += 16) {
+                std::vector<std::vector<Row>> group;
+                for (size_t j = i; j < std::min(batches.size(), i + 16); ++j) group.push_back(std::move(batches[j]));
+                index->write(std::move(group));
+            }
+        } else {
+            for (auto& batch : batches) index->append(std::move(batch));
+        }
         double appendMs = msSince(start);
         index->finish(summary);
         double ms = msSince(start);
@@ -255,10 +271,14 @@ int main(int argc, char** argv) {
         char extra[128];
         std::snprintf(extra, sizeof extra, " (%.0f rows/s; appends %.0f ms, finish %.0f ms; CPU %.0f ms)",
                       static_cast<double>(tree.nodes.size()) / (ms / 1000.0), appendMs, ms - appendMs, cpu);
-        report(std::string("append + finish, ") + std::to_string(tree.nodes.size()) + " rows " +
-                   (inMemory ? "in memory" : "to a file"),
+        report(std::string(way == Way::writeToFile ? "write" : "append") + " + finish, " +
+                   std::to_string(tree.nodes.size()) + " rows " + (inMemory ? "in memory" : "to a file"),
                ms, 2000, extra);
-        if (!inMemory)
+        if (way == Way::writeToFile) {
+            index.reset();
+            std::filesystem::remove(dbPath + "-w");
+        }
+        if (way == Way::appendToFile)
             for (int64_t v : tree.victims) victimPaths.push_back(index->path(writer.id(v)));
     }
     // In use, removals come long after the scan, when the kernel has long written the new file out;

@@ -1,6 +1,9 @@
 // scan_bench ROOT INDEX_PATH: the resilient scan of ROOT (default exclusions, three parallel levels)
 // into INDEX_PATH, as the program runs it. Progress goes to stderr; stdout gets the summary and one last
 // line "entries=N bytes=B seconds=S" for scripts.
+// scan_bench --walk ROOT: the bare walk for comparison: every folder read with the same bulk reader
+// (getdents64 + statx) on all cores, mount points not entered, nothing kept but a count.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -8,11 +11,44 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/BulkDir.h"
 #include "scan/DiskScanner.h"
 
+#include <tbb/task_group.h>
+
+namespace {
+
+struct BareWalk {
+    tbb::task_group group;
+    std::atomic<uint64_t> entries{1};
+
+    void walk(std::string path) {
+        BulkDir::Result read = BulkDir::read(path);
+        entries.fetch_add(read.entries.size(), std::memory_order_relaxed);
+        for (RawEntry& e : read.entries) {
+            if (e.type != RawEntry::typeDirectory || e.isMountPoint) continue;
+            std::string child = path == "/" ? "/" + e.name : path + "/" + e.name;
+            group.run([this, child = std::move(child)] { walk(child); });
+        }
+    }
+};
+
+int bareWalk(const std::string& root) {
+    const auto start = std::chrono::steady_clock::now();
+    BareWalk w;
+    w.group.run([&] { w.walk(root); });
+    w.group.wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("entries=%llu seconds=%.3f\n", static_cast<unsigned long long>(w.entries.load()), seconds);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--walk") return bareWalk(argv[2]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: scan_bench ROOT INDEX_PATH\n");
+        std::fprintf(stderr, "usage: scan_bench ROOT INDEX_PATH | scan_bench --walk ROOT\n");
         return 2;
     }
     ScanOptions options;

@@ -1,69 +1,83 @@
 #!/usr/bin/env bash
-# Scanner speed and memory beside gdu -npc and du -s, on /usr and on a 1,000,000-entry tree, warm cache,
-# medians of several runs taken in turn; then the correctness check on /usr against du and find.
-# Environment: BUILD (build folder, default ./build), SCAN_BENCH_RUNS (default 5),
-# SCAN_BENCH_DIR (work folder, default /tmp/tindlewick-scan-bench).
+# Scanner speed side by side with gdu -npc and a bare parallel walk (the same getdents64 + statx reader
+# on all cores, nothing kept), in one run: /usr and make-tree trees of 100,000, 300,000 and 1,000,000
+# entries (seed 7), warm cache. Each command runs in turn, round after round (bench/scan_bench.py): wall,
+# processor time, peak memory, context switches, cost per entry. Then the targets, the growth of the cost
+# per entry from the smallest to the largest tree, the load average, and the correctness check on /usr
+# against du and find.
+# Environment: BUILD (build folder, default ./build), SCAN_BENCH_RUNS (default 5), SCAN_BENCH_SIZES
+# (default "100000 300000 1000000"), SCAN_BENCH_TREES (where the trees are kept between runs, default
+# $BUILD/bench-trees; built once, under a lock, so runs at the same time share them safely).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 RUNS="${SCAN_BENCH_RUNS:-5}"
-WORK="${SCAN_BENCH_DIR:-/tmp/tindlewick-scan-bench}"
+SIZES="${SCAN_BENCH_SIZES:-100000 300000 1000000}"
+TREES="${SCAN_BENCH_TREES:-$BUILD/bench-trees}"
 SCAN="$BUILD/bench/scan_bench"
 MAKE_TREE="$ROOT/../shared/tools/make-tree"
 [ -x "$SCAN" ] || { echo "scan_bench: $SCAN is not built"; exit 1; }
-mkdir -p "$WORK"
-
-TREE="$WORK/tree-1m"
-if [ ! -f "$WORK/tree-1m.json" ]; then
-  [ -f "$MAKE_TREE" ] || { echo "scan_bench: $MAKE_TREE not found"; exit 1; }
-  rm -rf "$TREE"
-  echo "scan_bench: building the 1,000,000-entry tree in $TREE (once)..."
-  python3 "$MAKE_TREE" "$TREE" --entries 1000000 > "$WORK/tree-1m.json.part"
-  mv "$WORK/tree-1m.json.part" "$WORK/tree-1m.json"
-fi
-
 GDU="$(command -v gdu || true)"
-echo "scan_bench: $(nproc) CPUs, $RUNS runs each, medians; peak memory is the largest resident size of any run"
+[ -n "$GDU" ] || { echo "scan_bench: gdu is not installed (./dev bench installs it)"; exit 1; }
 
-# Runs each command RUNS times in turn (after one warm-up round) and prints median wall time and peak RSS.
-python3 - "$RUNS" "$SCAN" "$WORK" "${GDU:-}" "$TREE" <<'PY'
-import os, statistics, subprocess, sys, time
-runs, scan, work, gdu, tree = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/tindlewick-scan-bench.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
 
-def run(argv):
-    t = time.monotonic()
-    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.monotonic() - t
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"scan_bench: {' '.join(argv)} failed")
-    return wall, usage.ru_maxrss / 1024.0  # MiB
+mkdir -p "$TREES"
+tree_for() { # entries -> path of the tree, built once
+  local n="$1" dir="$TREES/tree-$1"
+  (
+    flock 9
+    if [ ! -f "$dir.json" ]; then
+      [ -f "$MAKE_TREE" ] || { echo "scan_bench: $MAKE_TREE not found" >&2; exit 1; }
+      rm -rf "$dir"
+      echo "scan_bench: building the $n-entry tree in $dir (once)..." >&2
+      python3 "$MAKE_TREE" "$dir" --entries "$n" --seed 7 > "$dir.json.part"
+      mv "$dir.json.part" "$dir.json"
+    fi
+  ) 9>"$TREES/.lock"
+  echo "$dir"
+}
 
-for label, root in (("/usr", "/usr"), ("1M tree", tree)):
-    tools = {"scan_bench": [scan, root, os.path.join(work, "bench-index.sqlite")],
-             "du -s": ["du", "-s", root]}
-    if gdu:
-        tools["gdu -npc"] = [gdu, "-npc", root]
-    for argv in tools.values():
-        run(argv)  # warm the cache
-    results = {name: [] for name in tools}
-    for _ in range(runs):
-        for name, argv in tools.items():
-            results[name].append(run(argv))
-    med = {name: statistics.median(w for w, _ in r) for name, r in results.items()}
-    peak = {name: max(m for _, m in r) for name, r in results.items()}
-    print(f"\n{label}:")
-    for name in tools:
-        print(f"  {name:<11} median {med[name]:7.2f} s   peak {peak[name]:8.1f} MiB   runs: "
-              + " ".join(f"{w:.2f}" for w, _ in results[name]))
-    if "gdu -npc" in med:
-        print(f"  ratio scan_bench / gdu -npc = {med['scan_bench'] / med['gdu -npc']:.2f} (target <= 2.0)")
-    print(f"  ratio scan_bench / du -s    = {med['scan_bench'] / med['du -s']:.2f}")
-    if label == "1M tree":
-        print(f"  scan_bench peak memory {peak['scan_bench']:.1f} MiB (target < 150 MB)")
-if not gdu:
-    print("\nscan_bench: gdu is not installed (./dev bench installs it); no gdu comparison")
+echo "scan_bench: $(nproc) CPUs, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "  tindlewick = scan + index into a new file (fsync and rename included), as the program runs it"
+echo "  bare walk  = scan_bench --walk: the same folder reader on all cores, nothing written"
+RESULTS="$WORK/results"
+: > "$RESULTS"
+for target in /usr $(for n in $SIZES; do tree_for "$n"; done); do
+  label="$target"
+  case "$target" in "$TREES"/tree-*) label="tree ${target##*/tree-}";; esac
+  entries="$("$SCAN" "$target" "$WORK/index.sqlite" 2>/dev/null | sed -n 's/^entries=\([0-9]*\).*/\1/p')"
+  spec="$(python3 -c 'import json, sys; a = sys.argv
+print(json.dumps({"label": a[1], "entries": int(a[2]), "runs": int(a[3]), "reference": "gdu -npc",
+                  "tools": [["tindlewick", [a[4], a[5], a[6]]], ["gdu -npc", [a[7], "-npc", a[5]]],
+                            ["bare walk", [a[4], "--walk", a[5]]]]}))' \
+    "$label" "$entries" "$RUNS" "$SCAN" "$target" "$WORK/index.sqlite" "$GDU")"
+  python3 "$ROOT/bench/scan_bench.py" "$spec" | tee -a "$RESULTS" | grep -v '^RESULT '
+done
+
+python3 - "$RESULTS" <<'PY'
+import json, sys
+rows = [json.loads(line[7:]) for line in open(sys.argv[1]) if line.startswith("RESULT ")]
+print("\ntargets (wall time beside gdu: /usr at most 1.2x, the largest tree at most 1.0x):")
+trees = [r for r in rows if r["label"].startswith("tree ")]
+for r in rows:
+    ratio = r["wall"]["tindlewick"] / r["wall"]["gdu -npc"]
+    target = 1.2 if r["label"] == "/usr" else 1.0 if trees and r is trees[-1] else None
+    verdict = f"(target <= {target}x): {'met' if ratio <= target else 'NOT met'}" if target else "(no target)"
+    print(f"  {r['label']:<13} tindlewick / gdu = {ratio:.2f}x {verdict}; "
+          f"peak {r['rss']['tindlewick']:.0f} MiB (gdu {r['rss']['gdu -npc']:.0f} MiB)")
+if len(trees) >= 2:
+    small, large = trees[0], trees[-1]
+    for name in ("tindlewick", "gdu -npc", "bare walk"):
+        a = small["wall"][name] / small["entries"] * 1e6
+        b = large["wall"][name] / large["entries"] * 1e6
+        print(f"  cost per entry, {name:<10}: {a:.2f} us at {small['label']}, {b:.2f} us at {large['label']} "
+              f"({(b / a - 1) * 100:+.0f}%)" + (" (target within 25%)" if name == "tindlewick" else ""))
+    mem = large["rss"]["tindlewick"] * 1024 * 1024 / 1e6
+    print(f"  peak memory at {large['label']}: {mem:.0f} MB (target <= 120 MB)")
 PY
+echo "scan_bench: load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Correctness on /usr: the root's counted bytes are du's figure without the folders' own blocks, and
 # the entry count is what find prints.
@@ -81,4 +95,3 @@ if [ "$TOTAL" = "$((DU_BYTES - DIR_BYTES))" ] && [ "$ENTRIES" = "$FIND_COUNT" ];
 else
   echo "/usr check: MISMATCH"
 fi
-rm -f "$INDEX" "$WORK/bench-index.sqlite"

@@ -2,6 +2,7 @@
 
 #include "rules/Classifier.h"
 #include "index/Index.h"
+#include "index/SkipKind.h"
 #include "analysis/RecentlyUsedList.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ SuggestionReport Suggester::suggestions(uint64_t minBytes, double now) const {
         auto [folderID, folderPath] = std::move(queue.front());
         queue.pop_front();
         for (auto& child : index_->largeChildren(folderID, minBytes, 5000)) {
-            if (child.skipKind != 0) continue;  // excluded or another volume: neither offered nor walked
+            if (child.skipKind != SkipKind::walked) continue;  // excluded or another volume: neither offered nor walked
             std::string path = childPath(folderPath, child.name);
             Classification c = classifier_->classify(child, path, *index_, now);
             const bool suggested = c.rule && c.rule->suggest && c.tier != SafetyTier::protected_ && !c.matchedPath;

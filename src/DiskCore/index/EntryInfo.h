@@ -1,6 +1,7 @@
 #pragma once
 #include "index/EntryKind.h"
 #include "index/FileCategory.h"
+#include "index/SkipKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,18 +24,18 @@ struct EntryInfo {
     double mtime = 0;
     double atime = 0;
     uint32_t uid = 0;
-    uint32_t flags = 0;
+    uint32_t flags = 0;                // RawEntry::flag... bits
     uint64_t inode = 0;
     uint32_t nlink = 0;                // 0 for folders
     bool isPackage = false;
     bool isHardlinkDup = false;        // a further hard link to a file counted elsewhere
-    int32_t skipKind = 0;              // 0 walked, 1 excluded path, 2 mount point
+    int32_t skipKind = SkipKind::walked; // SkipKind: walked, excluded path, mount point
     int32_t err = 0;                   // folders: error number of the failed read
     uint64_t rawAlloc = 0;             // allocation before hard links and clones are counted once
     uint64_t cloneID = 0;              // 0 when none
 
     // True when the folder was not entered (excluded or a mount point).
-    bool skipped() const { return skipKind != 0; }
+    bool skipped() const { return skipKind != SkipKind::walked; }
     // The part of this entry's allocation counted at another entry.
     uint64_t sharedElsewhere() const { return rawAlloc >= allocSize ? rawAlloc - allocSize : 0; }
     // The display category from name, kind and package mark.

@@ -1,10 +1,11 @@
 #include "index/Index.h"
 
 #include "platform/SafeFile.h"
-
-#include <sqlite3.h>
+#include "util/SqliteStatement.h"
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 #include <filesystem>
 #include <unordered_map>
 #include <limits>
@@ -12,50 +13,121 @@
 
 namespace {
 
-constexpr const char* schemaScript =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-    "CREATE TABLE entries("
-    "id INTEGER PRIMARY KEY,"
-    "parent_id INTEGER,"
-    "name TEXT NOT NULL,"
-    "kind INTEGER NOT NULL,"
-    "alloc_size INTEGER NOT NULL,"
-    "logical_size INTEGER NOT NULL,"
-    "total_alloc INTEGER NOT NULL,"
-    "file_count INTEGER NOT NULL,"
-    "self_alloc INTEGER NOT NULL,"
-    "mtime REAL,"
-    "atime REAL,"
-    "uid INTEGER,"
-    "flags INTEGER,"
-    "inode INTEGER,"
-    "nlink INTEGER,"
-    "is_package INTEGER NOT NULL,"
-    "is_dup INTEGER NOT NULL,"
-    "skipped INTEGER NOT NULL,"
-    "err INTEGER NOT NULL,"
-    "raw_alloc INTEGER NOT NULL DEFAULT 0,"
-    "clone_id INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE errors(path TEXT NOT NULL, code INTEGER NOT NULL);"
-    "CREATE TABLE scan(root TEXT, started REAL, duration REAL, volume_total INTEGER, volume_free INTEGER, "
-    "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);";
+using Statement = SqliteStatement;
 
+int64_t asSigned(uint64_t v) { return static_cast<int64_t>(v); }
+
+// Binders and readers of one column, for fields stored as SQLite integers or reals.
+template <auto member>
+void bindInteger(Statement& s, int i, const Row& r) {
+    s.bind(i, static_cast<int64_t>(r.*member));
+}
+template <auto member>
+void readInteger(const Statement& s, int c, EntryInfo& e) {
+    using Field = std::remove_reference_t<decltype(e.*member)>;
+    if constexpr (std::is_same_v<Field, bool>) e.*member = s.int64(c) != 0;
+    else e.*member = static_cast<Field>(s.int64(c));
+}
+template <auto member>
+void bindReal(Statement& s, int i, const Row& r) {
+    s.bind(i, r.*member);
+}
+template <auto member>
+void readReal(const Statement& s, int c, EntryInfo& e) {
+    e.*member = s.real(c);
+}
+
+// The entries table, column by column in table order. The schema, the INSERT, the column list of every
+// query, the binder and the reader are all made from this one table. Unsigned 64-bit values are stored
+// with the same bit pattern; 32-bit values are narrowed when read; Booleans read true for any non-zero.
+struct Column {
+    const char* name;
+    const char* declaration;
+    void (*bind)(Statement&, int parameter, const Row&);
+    void (*read)(const Statement&, int column, EntryInfo&);
+};
+
+constexpr Column entryColumns[] = {
+    {"id", "INTEGER PRIMARY KEY", bindInteger<&Row::id>, readInteger<&EntryInfo::id>},
+    {"parent_id", "INTEGER",
+     [](Statement& s, int i, const Row& r) { r.parentID ? s.bind(i, *r.parentID) : s.bindNull(i); },
+     [](const Statement& s, int c, EntryInfo& e) {
+         if (!s.isNull(c)) e.parentID = s.int64(c);
+     }},
+    // Rows stay in the buffer until their statement is done with them: their names need no copy.
+    {"name", "TEXT NOT NULL", [](Statement& s, int i, const Row& r) { s.bindInPlace(i, r.name); },
+     [](const Statement& s, int c, EntryInfo& e) { e.name = s.text(c); }},
+    {"kind", "INTEGER NOT NULL", [](Statement& s, int i, const Row& r) { s.bind(i, int64_t{rawValue(r.kind)}); },
+     [](const Statement& s, int c, EntryInfo& e) { e.kind = entryKindFromRaw(s.int64(c)).value_or(EntryKind::other); }},
+    {"alloc_size", "INTEGER NOT NULL", bindInteger<&Row::allocSize>, readInteger<&EntryInfo::allocSize>},
+    {"logical_size", "INTEGER NOT NULL", bindInteger<&Row::logicalSize>, readInteger<&EntryInfo::logicalSize>},
+    {"total_alloc", "INTEGER NOT NULL", bindInteger<&Row::totalAlloc>, readInteger<&EntryInfo::totalAlloc>},
+    {"file_count", "INTEGER NOT NULL", bindInteger<&Row::fileCount>, readInteger<&EntryInfo::fileCount>},
+    {"self_alloc", "INTEGER NOT NULL", bindInteger<&Row::selfAlloc>, readInteger<&EntryInfo::selfAlloc>},
+    {"mtime", "REAL", bindReal<&Row::mtime>, readReal<&EntryInfo::mtime>},
+    {"atime", "REAL", bindReal<&Row::atime>, readReal<&EntryInfo::atime>},
+    {"uid", "INTEGER", bindInteger<&Row::uid>, readInteger<&EntryInfo::uid>},
+    {"flags", "INTEGER", bindInteger<&Row::flags>, readInteger<&EntryInfo::flags>},
+    {"inode", "INTEGER", bindInteger<&Row::inode>, readInteger<&EntryInfo::inode>},
+    {"nlink", "INTEGER", bindInteger<&Row::nlink>, readInteger<&EntryInfo::nlink>},
+    {"is_package", "INTEGER NOT NULL", bindInteger<&Row::isPackage>, readInteger<&EntryInfo::isPackage>},
+    {"is_dup", "INTEGER NOT NULL", bindInteger<&Row::isHardlinkDup>, readInteger<&EntryInfo::isHardlinkDup>},
+    {"skipped", "INTEGER NOT NULL", bindInteger<&Row::skipKind>, readInteger<&EntryInfo::skipKind>},
+    {"err", "INTEGER NOT NULL", bindInteger<&Row::err>, readInteger<&EntryInfo::err>},
+    {"raw_alloc", "INTEGER NOT NULL DEFAULT 0", bindInteger<&Row::rawAlloc>, readInteger<&EntryInfo::rawAlloc>},
+    {"clone_id", "INTEGER NOT NULL DEFAULT 0", bindInteger<&Row::cloneID>, readInteger<&EntryInfo::cloneID>},
+};
+constexpr int columnCount = static_cast<int>(std::size(entryColumns));
+static_assert(columnCount == 21);
+
+// "id,parent_id,...,clone_id"
+std::string joinedColumnNames() {
+    std::string s;
+    for (const Column& c : entryColumns) s += (s.empty() ? "" : ",") + std::string(c.name);
+    return s;
+}
+
+const std::string columns = joinedColumnNames();
+
+// "INSERT INTO entries(<columns>) VALUES(?,...,?)" for `rows` rows, each with a parameter per column.
+std::string insertSql(size_t rows) {
+    std::string one = "(";
+    for (int i = 0; i < columnCount; ++i) one += i ? ",?" : "?";
+    one += ")";
+    std::string s = "INSERT INTO entries(" + columns + ") VALUES";
+    for (size_t r = 0; r < rows; ++r) s += (r ? "," : "") + one;
+    return s;
+}
+
+constexpr size_t rowsPerInsert = 32;
+const std::string insertRowSql = insertSql(1);
+const std::string insertRowsSql = insertSql(rowsPerInsert);
+
+// A fresh index: no rollback journal and no syncing while it is written (a file whose scan did not finish
+// is never used), larger pages than SQLite's default (fewer, fuller pages for a table of millions of
+// short rows), and the schema version in user_version.
+const std::string schemaScript = [] {
+    std::string s = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=" +
+                    std::to_string(Index::pageSize) + "; PRAGMA user_version=" +
+                    std::to_string(Index::schemaVersion) + "; CREATE TABLE entries(";
+    for (int i = 0; i < columnCount; ++i)
+        s += std::string(i ? "," : "") + entryColumns[i].name + " " + entryColumns[i].declaration;
+    return s + ");"
+               "CREATE TABLE errors(path TEXT NOT NULL, code INTEGER NOT NULL);"
+               "CREATE TABLE scan(root TEXT, started REAL, duration REAL, volume_total INTEGER, volume_free INTEGER, "
+               "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);";
+}();
+
+// Built once all rows are in. The size lists need only their own kind, so their indexes are partial:
+// smaller to build and to keep, and every size query still uses one. (SQLite's sorter threads and a
+// larger sort memory were measured here and did not make the build faster.)
 constexpr const char* secondaryIndexScript =
     "CREATE INDEX idx_parent ON entries(parent_id, name);"
-    "CREATE INDEX idx_kind_alloc ON entries(kind, alloc_size DESC);"
-    "CREATE INDEX idx_kind_self ON entries(kind, self_alloc DESC);";
-
-constexpr const char* columns =
-    "id,parent_id,name,kind,alloc_size,logical_size,total_alloc,file_count,self_alloc,mtime,atime,uid,flags,"
-    "inode,nlink,is_package,is_dup,skipped,err,raw_alloc,clone_id";
-
-const std::string insertRowSql = std::string("INSERT INTO entries(") + columns +
-                                 ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "CREATE INDEX idx_kind_alloc ON entries(alloc_size DESC) WHERE kind=0;"
+    "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;";
 
 // A damaged file could chain parents in a cycle; no real tree is this deep.
 constexpr int maxDepth = 65'536;
-
-int64_t asSigned(uint64_t v) { return static_cast<int64_t>(v); }
 
 // Unsigned query arguments beyond the signed range are clamped to the largest signed value.
 int64_t clamped(uint64_t v) {
@@ -75,48 +147,6 @@ void createParentFolder(const std::string& path) {
     if (!parent.empty()) std::filesystem::create_directories(parent);  // throws filesystem_error
 }
 
-// One prepared statement, finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) {
-        if (db && sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    // A statement taken from the cache (prepared on first use) and given back to it, reset, afterwards.
-    Statement(IndexStatementCache& cache, const std::string& sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    void bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
-    void bind(int i, const std::string& v) {
-        sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    void bindNull(int i) { sqlite3_bind_null(stmt_, i); }
-    int step() { return sqlite3_step(stmt_); }
-    void reset() { sqlite3_reset(stmt_); }
-
-    int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
-    double real(int col) const { return sqlite3_column_double(stmt_, col); }
-    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-    std::string text(int col) const {
-        const unsigned char* p = sqlite3_column_text(stmt_, col);
-        if (!p) return {};
-        return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    IndexStatementCache* cache_ = nullptr;
-    std::string sql_;
-};
-
 } // namespace
 
 // Read statements are prepared once per connection and reused: preparing costs more than a lookup by
@@ -124,93 +154,54 @@ private:
 class IndexStatementCache {
 public:
     explicit IndexStatementCache(sqlite3* db) : db_(db) {}
-    ~IndexStatementCache() {
-        for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
-    }
-    sqlite3_stmt* take(const std::string& sql) {
-        if (auto it = idle_.find(sql); it != idle_.end()) {
-            sqlite3_stmt* stmt = it->second;
-            idle_.erase(it);
-            return stmt;
+
+    // A statement of the cache for the life of the lease, given back reset afterwards.
+    class Lease {
+    public:
+        Lease(IndexStatementCache& cache, const std::string& sql) : cache_(cache), sql_(sql) {
+            if (auto it = cache.idle_.find(sql); it != cache.idle_.end()) {
+                stmt_ = std::move(it->second);
+                cache.idle_.erase(it);
+            } else {
+                stmt_ = Statement(cache.db_, sql, SQLITE_PREPARE_PERSISTENT);
+            }
         }
-        sqlite3_stmt* stmt = nullptr;
-        if (db_ && sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            return nullptr;
+        ~Lease() {
+            if (!stmt_) return;
+            stmt_.reset();
+            stmt_.clearBindings();
+            cache_.idle_.try_emplace(sql_, std::move(stmt_));
         }
-        return stmt;
-    }
-    void giveBack(const std::string& sql, sqlite3_stmt* stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (!idle_.emplace(sql, stmt).second) sqlite3_finalize(stmt);
-    }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Statement& operator*() { return stmt_; }
+        Statement* operator->() { return &stmt_; }
+        explicit operator bool() const { return static_cast<bool>(stmt_); }
+
+    private:
+        IndexStatementCache& cache_;
+        std::string sql_;
+        Statement stmt_;
+    };
 
 private:
     sqlite3* db_;
-    std::unordered_map<std::string, sqlite3_stmt*> idle_;
+    std::unordered_map<std::string, Statement> idle_;
 };
 
 namespace {
 
-Statement::Statement(IndexStatementCache& cache, const std::string& sql) : cache_(&cache), sql_(sql) {
-    stmt_ = cache.take(sql);
-}
-
-Statement::~Statement() {
-    if (cache_ && stmt_) cache_->giveBack(sql_, stmt_);
-    else sqlite3_finalize(stmt_);
-}
+using Lease = IndexStatementCache::Lease;
 
 EntryInfo readEntry(const Statement& s) {
     EntryInfo e;
-    e.id = s.int64(0);
-    if (!s.isNull(1)) e.parentID = s.int64(1);
-    e.name = s.text(2);
-    e.kind = entryKindFromRaw(s.int64(3)).value_or(EntryKind::other);
-    e.allocSize = static_cast<uint64_t>(s.int64(4));
-    e.logicalSize = static_cast<uint64_t>(s.int64(5));
-    e.totalAlloc = static_cast<uint64_t>(s.int64(6));
-    e.fileCount = static_cast<uint64_t>(s.int64(7));
-    e.selfAlloc = static_cast<uint64_t>(s.int64(8));
-    e.mtime = s.real(9);
-    e.atime = s.real(10);
-    e.uid = static_cast<uint32_t>(s.int64(11));
-    e.flags = static_cast<uint32_t>(s.int64(12));
-    e.inode = static_cast<uint64_t>(s.int64(13));
-    e.nlink = static_cast<uint32_t>(s.int64(14));
-    e.isPackage = s.int64(15) != 0;
-    e.isHardlinkDup = s.int64(16) != 0;
-    e.skipKind = static_cast<int32_t>(s.int64(17));
-    e.err = static_cast<int32_t>(s.int64(18));
-    e.rawAlloc = static_cast<uint64_t>(s.int64(19));
-    e.cloneID = static_cast<uint64_t>(s.int64(20));
+    for (int c = 0; c < columnCount; ++c) entryColumns[c].read(s, c, e);
     return e;
 }
 
-void bindRow(Statement& s, const Row& r) {
-    s.bind(1, r.id);
-    if (r.parentID) s.bind(2, *r.parentID); else s.bindNull(2);
-    s.bind(3, r.name);
-    s.bind(4, static_cast<int64_t>(rawValue(r.kind)));
-    s.bind(5, asSigned(r.allocSize));
-    s.bind(6, asSigned(r.logicalSize));
-    s.bind(7, asSigned(r.totalAlloc));
-    s.bind(8, asSigned(r.fileCount));
-    s.bind(9, asSigned(r.selfAlloc));
-    s.bind(10, r.mtime);
-    s.bind(11, r.atime);
-    s.bind(12, static_cast<int64_t>(r.uid));
-    s.bind(13, static_cast<int64_t>(r.flags));
-    s.bind(14, asSigned(r.inode));
-    s.bind(15, static_cast<int64_t>(r.nlink));
-    s.bind(16, static_cast<int64_t>(r.isPackage ? 1 : 0));
-    s.bind(17, static_cast<int64_t>(r.isHardlinkDup ? 1 : 0));
-    s.bind(18, static_cast<int64_t>(r.skipKind));
-    s.bind(19, static_cast<int64_t>(r.err));
-    s.bind(20, asSigned(r.rawAlloc));
-    s.bind(21, asSigned(r.cloneID));
+// Binds the row's columns to parameters `first` + 1 onwards.
+void bindRow(Statement& s, const Row& r, int first = 0) {
+    for (int c = 0; c < columnCount; ++c) entryColumns[c].bind(s, first + c + 1, r);
 }
 
 bool isSpaceOrIo(int result) {
@@ -223,7 +214,9 @@ bool isSpaceOrIo(int result) {
 // ---------------------------------------------------------------- creation
 
 Index::Index(const std::string& path, bool readOnly) {
-    int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The index serialises every use of its connection behind its own lock, so SQLite's per-call
+    // locking of the connection would only add cost (about one lock per bound value of every row).
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -246,7 +239,7 @@ std::shared_ptr<Index> Index::create(const std::string& path) {
     deleteStaleFiles(path);
     createParentFolder(path);
     std::shared_ptr<Index> index(new Index(path, false));
-    index->runScript(schemaScript);
+    index->runScript(schemaScript.c_str());
     return index;
 }
 
@@ -255,13 +248,19 @@ std::shared_ptr<Index> Index::open(const std::string& path, bool readOnly) {
     // all is SQLite's business (a read-write opening creates the file; callers check for it first).
     if (SafeFile::Opened checked = SafeFile::open(path, SafeFile::unlimited); !checked && !checked.missing)
         throw IndexError::sqlite("cannot open " + checked.error);
-    return std::shared_ptr<Index>(new Index(path, readOnly));
+    std::shared_ptr<Index> index(new Index(path, readOnly));
+    // Files of earlier versions answer every query correctly; a newer version's file may not.
+    Statement version(index->db_, "PRAGMA user_version");
+    if (version && version.step() == SQLITE_ROW && version.int64(0) > schemaVersion)
+        throw IndexError::sqlite("cannot open " + path + ": the index was written by a newer version (" +
+                                 std::to_string(version.int64(0)) + "); scan again");
+    return index;
 }
 
 std::shared_ptr<Index> Index::createInMemory() {
     std::shared_ptr<Index> index(new Index(":memory:", false));
     index->isInMemory_ = true;
-    index->runScript(schemaScript);
+    index->runScript(schemaScript.c_str());
     return index;
 }
 
@@ -297,49 +296,91 @@ void Index::recordLocked(int result) {
 }
 
 void Index::flushLocked() {
-    if (buffer_.empty()) return;
+    insertBufferLocked();
+    commitLocked();
+}
+
+void Index::insertBufferLocked() {
+    if (bufferedRows_ == 0) return;
     if (writeError_) {
-        buffer_.clear();
+        clearBuffer();
         return;
     }
-    recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
-    if (!writeError_) {
-        Statement insert(db_, insertRowSql);
-        if (!insert) {
+    if (!inTransaction_) {
+        recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+        inTransaction_ = !writeError_;
+    }
+    if (inTransaction_) {
+        Lease manyLease(*statements_, insertRowsSql);
+        Lease oneLease(*statements_, insertRowSql);
+        if (!manyLease || !oneLease) {
             recordLocked(sqlite3_errcode(db_));
             if (!writeError_) writeError_ = IndexError::sqlite(sqlite3_errmsg(db_));
         } else {
-            for (const Row& row : buffer_) {
-                bindRow(insert, row);
+            // Rows come folder by folder from many walking threads. In id order they land at or near the
+            // end of the table instead of all over it, which SQLite inserts at a fraction of the cost.
+            order_.clear();
+            for (const auto& batch : buffer_)
+                for (const Row& row : batch) order_.push_back(&row);
+            std::sort(order_.begin(), order_.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+            // Several rows per statement: one step and one reset serve them all.
+            size_t next = 0;
+            while (next < order_.size()) {
+                const bool group = order_.size() - next >= rowsPerInsert;
+                Statement& insert = group ? *manyLease : *oneLease;
+                const size_t count = group ? rowsPerInsert : 1;
+                for (size_t k = 0; k < count; ++k)
+                    bindRow(insert, *order_[next + k], static_cast<int>(k) * columnCount);
                 int rc = insert.step();
                 if (rc != SQLITE_DONE) {
                     recordLocked(rc);
                     break;
                 }
                 insert.reset();
+                next += count;
             }
+            rowsInTransaction_ += next;
         }
     }
-    if (!writeError_)
-        recordLocked(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
-    if (writeError_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    buffer_.clear();
+    // A failed row ends its transaction: rolled back, and every later row is dropped.
+    if (writeError_ && inTransaction_) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+    }
+    clearBuffer();
 }
 
-void Index::append(const std::vector<Row>& rows) {
-    std::lock_guard guard(lock_);
-    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
-    buffer_.insert(buffer_.end(), rows.begin(), rows.end());
-    if (buffer_.size() >= flushThreshold) flushLocked();
+void Index::commitLocked() {
+    if (!inTransaction_) return;
+    recordLocked(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+    if (writeError_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    rowsInTransaction_ = 0;
 }
+
+void Index::write(std::vector<std::vector<Row>>&& batches) {
+    std::lock_guard guard(lock_);
+    for (auto& batch : batches) {
+        bufferedRows_ += batch.size();
+        buffer_.push_back(std::move(batch));
+    }
+    insertBufferLocked();
+    if (rowsInTransaction_ >= flushThreshold) commitLocked();
+}
+
+void Index::clearBuffer() {
+    buffer_.clear();
+    bufferedRows_ = 0;
+}
+
+void Index::append(const std::vector<Row>& rows) { append(std::vector<Row>(rows)); }
 
 void Index::append(std::vector<Row>&& rows) {
     std::lock_guard guard(lock_);
-    // The buffer keeps its memory from batch to batch: a fresh block of this size would cost page
-    // faults for every batch.
-    if (buffer_.capacity() < flushThreshold) buffer_.reserve(flushThreshold + 1024);
-    buffer_.insert(buffer_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    if (buffer_.size() >= flushThreshold) flushLocked();
+    // Kept as handed over, batch by batch: the rows are not moved again before they are written.
+    bufferedRows_ += rows.size();
+    buffer_.push_back(std::move(rows));
+    if (bufferedRows_ >= flushThreshold) flushLocked();
 }
 
 void Index::recordError(const std::string& path, int32_t code) {
@@ -430,7 +471,8 @@ void Index::persist(const std::string& path) {
 std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::vector<Bind>& binds) const {
     std::vector<EntryInfo> result;
     std::lock_guard guard(lock_);
-    Statement s(*statements_, sql);
+    Lease sLease(*statements_, sql);
+    Statement& s = *sLease;
     if (!s) return result;
     for (size_t i = 0; i < binds.size(); ++i) {
         int n = static_cast<int>(i + 1);
@@ -442,7 +484,8 @@ std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::ve
 }
 
 std::optional<EntryInfo> Index::entryLocked(int64_t id) const {
-    Statement s(*statements_, std::string("SELECT ") + columns + " FROM entries WHERE id=?");
+    Lease sLease(*statements_, std::string("SELECT ") + columns + " FROM entries WHERE id=?");
+    Statement& s = *sLease;
     if (!s) return std::nullopt;
     s.bind(1, id);
     if (s.step() != SQLITE_ROW) return std::nullopt;
@@ -457,7 +500,8 @@ std::optional<EntryInfo> Index::entry(int64_t id) const {
 std::string Index::path(int64_t of) const {
     std::vector<std::string> names;
     std::lock_guard guard(lock_);
-    Statement s(*statements_, "SELECT parent_id,name FROM entries WHERE id=?");
+    Lease sLease(*statements_, "SELECT parent_id,name FROM entries WHERE id=?");
+    Statement& s = *sLease;
     if (!s) return {};
     std::optional<int64_t> current = of;
     while (current) {
@@ -482,13 +526,15 @@ std::string Index::path(int64_t of) const {
 std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     std::string root;
     {
-        Statement s(*statements_, "SELECT root FROM scan LIMIT 1");
+        Lease sLease(*statements_, "SELECT root FROM scan LIMIT 1");
+        Statement& s = *sLease;
         if (!s || s.step() != SQLITE_ROW) return std::nullopt;
         root = s.text(0);
     }
     int64_t rootId;
     {
-        Statement s(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+        Lease sLease(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+        Statement& s = *sLease;
         if (!s || s.step() != SQLITE_ROW) return std::nullopt;
         rootId = s.int64(0);
     }
@@ -498,7 +544,8 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     std::string prefix = root == "/" ? "/" : root + "/";
     if (p.compare(0, prefix.size(), prefix) != 0 || p.size() < prefix.size()) return std::nullopt;
 
-    Statement child(*statements_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
+    Lease childLease(*statements_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
+    Statement& child = *childLease;
     if (!child) return std::nullopt;
     int64_t current = rootId;
     size_t pos = prefix.size();
@@ -574,7 +621,8 @@ std::vector<EntryInfo> Index::search(const std::string& name, uint64_t minSize, 
 std::vector<ScanErrorInfo> Index::errors(int64_t limit) const {
     std::vector<ScanErrorInfo> result;
     std::lock_guard guard(lock_);
-    Statement s(*statements_, "SELECT path,code FROM errors LIMIT ?");
+    Lease sLease(*statements_, "SELECT path,code FROM errors LIMIT ?");
+    Statement& s = *sLease;
     if (!s) return result;
     s.bind(1, limit);
     while (s.step() == SQLITE_ROW) result.push_back({s.text(0), static_cast<int32_t>(s.int64(1))});
@@ -602,7 +650,8 @@ std::optional<ScanSummary> Index::summary() const {
 
 std::optional<int64_t> Index::rootID() const {
     std::lock_guard guard(lock_);
-    Statement s(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+    Lease sLease(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+    Statement& s = *sLease;
     if (!s || s.step() != SQLITE_ROW) return std::nullopt;
     return s.int64(0);
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 class IndexStatementCache;
 
 // The scan index: one scan of a volume stored as one SQLite database. Every reader and writer of scan
@@ -33,6 +32,12 @@ public:
 
     // Number of buffered rows at which `append` writes the buffer.
     static constexpr size_t flushThreshold = 50'000;
+    // The format of a freshly built file, kept in SQLite's user_version. 0: the first form (size indexes
+    // over both kinds, 4 KiB pages); 1: partial size indexes and larger pages. Every version answers every query
+    // the same way; a file of a newer version than this one is refused when opened (scan again).
+    static constexpr int schemaVersion = 1;
+    // Page size of a freshly built file.
+    static constexpr int pageSize = 32'768;
 
     // A fresh index file: removes any file at `path` and its "-wal", "-shm" and "-journal" companions,
     // creates the parent folders, creates the database with the schema (journal and synchronous off).
@@ -55,6 +60,10 @@ public:
     // Never throws: the first failure is recorded and later rows are dropped.
     void append(const std::vector<Row>& rows);
     void append(std::vector<Row>&& rows);
+    // The scanner's writer: inserts the rows at once, in id order, inside a transaction that is committed
+    // once it holds 50,000 rows or more, and by `finish`. Rows appended earlier are written first. Never
+    // throws: as with `append`, a failure rolls its transaction back and later rows are dropped.
+    void write(std::vector<std::vector<Row>>&& batches);
     // Inserts one unreadable folder at once (not buffered). Failures are recorded, never thrown.
     void recordError(const std::string& path, int32_t code);
     // The first recorded write failure, if any (read under the lock).
@@ -128,6 +137,9 @@ private:
 
     void runScript(const char* sql);
     void flushLocked();
+    void insertBufferLocked();
+    void commitLocked();
+    void clearBuffer();
     void recordLocked(int result);
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     std::optional<int64_t> resolveLocked(const std::string& path) const;
@@ -137,7 +149,11 @@ private:
     // Prepared read statements kept for reuse; used only with the lock held.
     std::unique_ptr<IndexStatementCache> statements_;
     mutable std::mutex lock_;
-    std::vector<Row> buffer_;
+    std::vector<std::vector<Row>> buffer_;  // rows appended and not yet written, as they were handed over
+    size_t bufferedRows_ = 0;
+    bool inTransaction_ = false;            // a write transaction of buffered rows is open
+    size_t rowsInTransaction_ = 0;
+    std::vector<const Row*> order_;         // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;
 };

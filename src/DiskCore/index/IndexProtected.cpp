@@ -2,7 +2,7 @@
 // items without walking the disk.
 #include "index/Index.h"
 
-#include <sqlite3.h>
+#include "util/SqliteStatement.h"
 
 std::vector<std::pair<int64_t, int>> Index::namedBelow(int64_t of, const std::vector<std::string>& loweredNames,
                                                        int minDepth, int64_t limit) const {
@@ -16,19 +16,12 @@ std::vector<std::pair<int64_t, int>> Index::namedBelow(int64_t of, const std::ve
     sql += ") LIMIT ?3";
 
     std::lock_guard guard(lock_);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    sqlite3_bind_int64(stmt, 1, of);
-    sqlite3_bind_int64(stmt, 2, minDepth);
-    sqlite3_bind_int64(stmt, 3, limit);
-    for (size_t i = 0; i < loweredNames.size(); ++i)
-        sqlite3_bind_text64(stmt, static_cast<int>(i + 4), loweredNames[i].data(), loweredNames[i].size(),
-                            SQLITE_TRANSIENT, SQLITE_UTF8);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        out.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int(stmt, 1));
-    sqlite3_finalize(stmt);
+    SqliteStatement stmt(db_, sql);
+    if (!stmt) return out;
+    stmt.bind(1, of);
+    stmt.bind(2, int64_t{minDepth});
+    stmt.bind(3, limit);
+    for (size_t i = 0; i < loweredNames.size(); ++i) stmt.bind(static_cast<int>(i + 4), loweredNames[i]);
+    while (stmt.step() == SQLITE_ROW) out.emplace_back(stmt.int64(0), static_cast<int>(stmt.int64(1)));
     return out;
 }

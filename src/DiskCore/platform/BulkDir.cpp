@@ -1,5 +1,7 @@
 #include "platform/BulkDir.h"
 
+#include "util/UniqueFd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -53,15 +55,6 @@ uint32_t typeFromMode(mode_t mode) {
     }
 }
 
-uint32_t flagsFromAttributes(uint64_t attributes) {
-    uint32_t flags = 0;
-    if (attributes & STATX_ATTR_NODUMP) flags |= 0x1;
-    if (attributes & STATX_ATTR_IMMUTABLE) flags |= 0x2;
-    if (attributes & STATX_ATTR_APPEND) flags |= 0x4;
-    if (attributes & STATX_ATTR_COMPRESSED) flags |= 0x20;
-    return flags;
-}
-
 double seconds(int64_t sec, uint32_t nsec) { return static_cast<double>(sec) + static_cast<double>(nsec) / 1e9; }
 
 // The folder's own device, read once when a mount point has to be recognised by a change of device.
@@ -93,7 +86,7 @@ StatOutcome fillWithStatx(int fd, const char* name, RawEntry& e, FolderDevice& f
     e.modTime = seconds(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
     e.accTime = seconds(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
     e.uid = stx.stx_uid;
-    e.flags = flagsFromAttributes(stx.stx_attributes & stx.stx_attributes_mask);
+    e.flags = BulkDir::flagsFromAttributes(stx.stx_attributes & stx.stx_attributes_mask);
     e.fileID = stx.stx_ino;
     e.devID = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     e.linkCount = stx.stx_nlink;
@@ -127,13 +120,25 @@ StatOutcome fillWithStat(int fd, const char* name, RawEntry& e, FolderDevice& fo
 
 } // namespace
 
+uint32_t BulkDir::flagsFromAttributes(uint64_t attributes) {
+    uint32_t flags = 0;
+    if (attributes & STATX_ATTR_NODUMP) flags |= RawEntry::flagNoDump;
+    if (attributes & STATX_ATTR_IMMUTABLE) flags |= RawEntry::flagImmutable;
+    if (attributes & STATX_ATTR_APPEND) flags |= RawEntry::flagAppend;
+    if (attributes & STATX_ATTR_COMPRESSED) flags |= RawEntry::flagCompressed;
+    return flags;
+}
+
+// Hand-written over the system calls because the walk's cost is these calls: one getdents64 lists many
+// names at once and one statx per entry, relative to the open folder, reads just the needed attributes.
 BulkDir::Result BulkDir::read(const std::string& path, Method method) {
     Result result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
         result.error = errno;
         return result;
     }
+    const int fd = folder.get();
     thread_local std::unique_ptr<char[]> buffer(new char[listingBufferSize]);
     FolderDevice folderDevice{fd};
     bool useStatx = method == Method::statx && !statxMissing.load(std::memory_order_relaxed);
@@ -173,6 +178,5 @@ BulkDir::Result BulkDir::read(const std::string& path, Method method) {
             result.entries.push_back(std::move(e));
         }
     }
-    ::close(fd);
     return result;
 }

@@ -23,4 +23,7 @@ public:
     // between listing and statx is dropped; one whose attributes cannot be read otherwise is kept with
     // zero fields and its type from the listing.
     static Result read(const std::string& path, Method method = Method::statx);
+
+    // statx attribute bits (stx_attributes) as the RawEntry::flag... bits.
+    static uint32_t flagsFromAttributes(uint64_t attributes);
 };

@@ -2,6 +2,8 @@
 
 #include "platform/UserFolders.h"
 
+#include "util/SqliteStatement.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -22,21 +24,6 @@ bool validSuiteName(const std::string& suite) {
         if (c == '/' || c < 0x20 || c == 0x7f) return false;
     return true;
 }
-
-// A prepared statement, finalized when it goes out of scope.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return stmt != nullptr; }
-    void bindText(int index, const std::string& text) {
-        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-};
 
 } // namespace
 
@@ -79,7 +66,7 @@ void PreferencesStore::open() {
                       nullptr, nullptr, &err);
     if (rc == SQLITE_OK) {
         // The table may predate us with another shape: make sure the columns we use are there.
-        Statement probe(db_, "SELECT key, type, value FROM prefs LIMIT 0");
+        SqliteStatement probe(db_, "SELECT key, type, value FROM prefs LIMIT 0");
         if (!probe) rc = SQLITE_ERROR;
     }
     if (rc != SQLITE_OK) {
@@ -93,39 +80,36 @@ void PreferencesStore::open() {
 
 std::optional<PreferencesStore::Value> PreferencesStore::value(const std::string& key) const {
     std::lock_guard<std::mutex> guard(lock_);
-    Statement st(db_, "SELECT type, value FROM prefs WHERE key = ?1");
+    SqliteStatement st(db_, "SELECT type, value FROM prefs WHERE key = ?1");
     if (!st) return std::nullopt;
-    st.bindText(1, key);
-    if (sqlite3_step(st.stmt) != SQLITE_ROW) return std::nullopt;
-    const unsigned char* typeText = sqlite3_column_text(st.stmt, 0);
-    if (!typeText) return std::nullopt;
-    const std::string type(reinterpret_cast<const char*>(typeText));
-    const int storage = sqlite3_column_type(st.stmt, 1);
+    st.bind(1, key);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    if (st.isNull(0)) return std::nullopt;
+    const std::string type = st.text(0);
+    const int storage = st.type(1);
     if (type == kBool && storage == SQLITE_INTEGER) {
-        sqlite3_int64 v = sqlite3_column_int64(st.stmt, 1);
+        int64_t v = st.int64(1);
         if (v == 0 || v == 1) return Value{v == 1};
     } else if (type == kInteger && storage == SQLITE_INTEGER) {
-        return Value{static_cast<int64_t>(sqlite3_column_int64(st.stmt, 1))};
+        return Value{st.int64(1)};
     } else if (type == kDouble && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-        return Value{sqlite3_column_double(st.stmt, 1)};
+        return Value{st.real(1)};
     } else if (type == kText && storage == SQLITE_TEXT) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 1));
-        int size = sqlite3_column_bytes(st.stmt, 1);
-        return Value{std::string(text ? text : "", text ? static_cast<size_t>(size) : 0)};
+        return Value{st.text(1)};
     } else if (type == kData && storage == SQLITE_BLOB) {
-        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st.stmt, 1));
-        int size = sqlite3_column_bytes(st.stmt, 1);
-        return Value{bytes ? Data(bytes, bytes + size) : Data{}};
+        auto [bytes, size] = st.blob(1);
+        const auto* first = static_cast<const uint8_t*>(bytes);
+        return Value{first ? Data(first, first + size) : Data{}};
     }
     return std::nullopt;  // a row this store did not write: treat as no value
 }
 
 bool PreferencesStore::contains(const std::string& key) const {
     std::lock_guard<std::mutex> guard(lock_);
-    Statement st(db_, "SELECT 1 FROM prefs WHERE key = ?1");
+    SqliteStatement st(db_, "SELECT 1 FROM prefs WHERE key = ?1");
     if (!st) return false;
-    st.bindText(1, key);
-    return sqlite3_step(st.stmt) == SQLITE_ROW;
+    st.bind(1, key);
+    return st.step() == SQLITE_ROW;
 }
 
 namespace {
@@ -152,43 +136,39 @@ bool PreferencesStore::set(const std::string& key, const Value& value) {
     if (const auto* d = std::get_if<Data>(&value); d && d->size() > 0x7fffffff) return false;
     if (const auto* t = std::get_if<std::string>(&value); t && t->size() > 0x7fffffff) return false;
     std::lock_guard<std::mutex> guard(lock_);
-    Statement st(db_,
+    SqliteStatement st(db_,
                  "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                  "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     if (!st) return false;
-    st.bindText(1, key);
+    st.bind(1, key);
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, bool>) {
-                sqlite3_bind_text(st.stmt, 2, kBool, -1, SQLITE_STATIC);
-                sqlite3_bind_int64(st.stmt, 3, v ? 1 : 0);
+                st.bindStatic(2, kBool);
+                st.bind(3, int64_t{v ? 1 : 0});
             } else if constexpr (std::is_same_v<T, int64_t>) {
-                sqlite3_bind_text(st.stmt, 2, kInteger, -1, SQLITE_STATIC);
-                sqlite3_bind_int64(st.stmt, 3, v);
+                st.bindStatic(2, kInteger);
+                st.bind(3, v);
             } else if constexpr (std::is_same_v<T, double>) {
-                sqlite3_bind_text(st.stmt, 2, kDouble, -1, SQLITE_STATIC);
-                sqlite3_bind_double(st.stmt, 3, v);
+                st.bindStatic(2, kDouble);
+                st.bind(3, v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                sqlite3_bind_text(st.stmt, 2, kText, -1, SQLITE_STATIC);
-                st.bindText(3, v);
+                st.bindStatic(2, kText);
+                st.bind(3, std::string_view(v));
             } else {
-                sqlite3_bind_text(st.stmt, 2, kData, -1, SQLITE_STATIC);
-                // A zero-length blob must stay a blob (a null pointer would store NULL).
-                if (v.empty())
-                    sqlite3_bind_zeroblob(st.stmt, 3, 0);
-                else
-                    sqlite3_bind_blob(st.stmt, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                st.bindStatic(2, kData);
+                st.bindBlob(3, v.data(), v.size());
             }
         },
         value);
-    return sqlite3_step(st.stmt) == SQLITE_DONE;
+    return st.step() == SQLITE_DONE;
 }
 
 bool PreferencesStore::remove(const std::string& key) {
     std::lock_guard<std::mutex> guard(lock_);
-    Statement st(db_, "DELETE FROM prefs WHERE key = ?1");
+    SqliteStatement st(db_, "DELETE FROM prefs WHERE key = ?1");
     if (!st) return false;
-    st.bindText(1, key);
-    return sqlite3_step(st.stmt) == SQLITE_DONE;
+    st.bind(1, key);
+    return st.step() == SQLITE_DONE;
 }

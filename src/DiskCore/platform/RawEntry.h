@@ -13,7 +13,7 @@ struct RawEntry {
     double modTime = 0;        // seconds since 1970, with the fraction
     double accTime = 0;        // seconds since 1970, with the fraction
     uint32_t uid = 0;
-    uint32_t flags = 0;        // BSD-style file flags (nodump 0x1, immutable 0x2, append 0x4, compressed 0x20)
+    uint32_t flags = 0;        // BSD-style file flags: the flag... bits below
     uint64_t fileID = 0;       // inode number
     uint64_t devID = 0;        // device of the file system holding the entry (makedev(major, minor))
     uint32_t linkCount = 0;
@@ -31,4 +31,10 @@ struct RawEntry {
     static constexpr uint32_t typeSymlink = 5;
     static constexpr uint32_t typeSocket = 6;
     static constexpr uint32_t typeFifo = 7;
+
+    // Bits of `flags`, numbered as BSD numbers them (and as the index stores them).
+    static constexpr uint32_t flagNoDump = 0x1;
+    static constexpr uint32_t flagImmutable = 0x2;
+    static constexpr uint32_t flagAppend = 0x4;
+    static constexpr uint32_t flagCompressed = 0x20;
 };

@@ -1,5 +1,7 @@
 #include "scan/DiskScanner.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <thread>
 
 #include <tbb/task_arena.h>
@@ -27,10 +30,7 @@ const std::unordered_set<std::string>& packageExtensions() {
 bool isPackageName(const std::string& name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return packageExtensions().count(ext) != 0;
+    return packageExtensions().count(AsciiText::lowered(std::string_view(name).substr(dot + 1))) != 0;
 }
 
 uint64_t nonNegative(int64_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
@@ -39,9 +39,6 @@ double nowSeconds() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
-
-// Rows waiting for the writer thread, at most this many (a larger single batch is let through alone).
-constexpr size_t writerQueueRows = 100'000;
 
 } // namespace
 
@@ -73,24 +70,27 @@ struct DiskScanner::Totals {
 struct DiskScanner::Expansion {
     Totals own;
     std::vector<DirTask> subfolders;
-    std::vector<Row> rows;
     int32_t error = 0;
 };
 
-// A folder being walked: expanded, and waiting for its subfolders before its row can be written.
+// A folder being walked: expanded, and waiting for its subfolders before its row can be written. A node
+// is owned by the task that walks it and by its subfolders' nodes (through `parent`), so it goes when
+// its row is written, and nothing is left behind when a task throws.
 struct DiskScanner::Node {
     DirTask task;
-    Node* parent = nullptr;
-    std::vector<Row> rows;
+    std::shared_ptr<Node> parent;
     Totals own;
     int32_t error = 0;
     std::atomic<uint64_t> childAlloc{0};
     std::atomic<uint64_t> childFiles{0};
     std::atomic<size_t> pending{0};
+    // Part of its subtree went to another task, so the folder may be completed by any task.
+    std::atomic<bool> shared{false};
 };
 
 // Hands finished batches to the index on one thread of its own, so walking threads never wait for
-// SQLite; a full queue makes them wait for the writer, which always makes progress.
+// SQLite. The queue holds a bounded number of rows; a walker that finds it full waits, and waiting
+// walkers are woken together once the writer has drained it to a quarter, not after every batch.
 class DiskScanner::RowWriter {
 public:
     RowWriter(Index& index, std::function<void()> onWriteError,
@@ -99,12 +99,19 @@ public:
           thread_([this] { loop(); }) {}
     ~RowWriter() { close(); }
 
+    // True while the writer waits for rows: a walker then hands over what it has.
+    bool idle() const { return idle_.load(std::memory_order_relaxed); }
+
     void push(std::vector<Row>&& batch) {
         std::unique_lock guard(lock_);
-        spaceFreed_.wait(guard, [&] { return queuedRows_ == 0 || queuedRows_ + batch.size() <= writerQueueRows; });
+        if (queuedRows_ != 0 && queuedRows_ + batch.size() > capacityRows) {
+            ++waitingWalkers_;
+            spaceFreed_.wait(guard, [&] { return queuedRows_ == 0 || queuedRows_ + batch.size() <= capacityRows; });
+            --waitingWalkers_;
+        }
         queuedRows_ += batch.size();
         queue_.push_back(std::move(batch));
-        available_.notify_one();
+        if (idle_.load(std::memory_order_relaxed)) available_.notify_one();
     }
 
     // Writes what is queued and stops the thread.
@@ -119,28 +126,42 @@ public:
     }
 
 private:
+    // Rows waiting for the writer, at most (a larger single batch is let through alone), and the level
+    // to which the writer drains a full queue before it wakes the walkers that wait.
+    static constexpr size_t capacityRows = 8 * taskBatchRows;
+    static constexpr size_t wakeRows = capacityRows / 4;
+
+    // Takes everything queued at once: when the writer falls behind, it writes larger groups of rows,
+    // which SQLite inserts more cheaply; when it keeps up, rows reach the index as soon as they come.
     void loop() {
+        pthread_setname_np(pthread_self(), "scan-writer");
         for (;;) {
-            std::vector<Row> batch;
+            std::vector<std::vector<Row>> batches;
             {
                 std::unique_lock guard(lock_);
-                available_.wait(guard, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty() && !closed_) {
+                    idle_.store(true, std::memory_order_relaxed);
+                    available_.wait(guard, [&] { return !queue_.empty() || closed_; });
+                    idle_.store(false, std::memory_order_relaxed);
+                }
                 if (queue_.empty()) return;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
+                batches.reserve(queue_.size());
+                for (auto& batch : queue_) batches.push_back(std::move(batch));
+                queue_.clear();
             }
-            const size_t n = batch.size();
-            if (observer_) observer_(batch);
-            index_.append(std::move(batch));
+            size_t n = 0;
+            for (const auto& batch : batches) {
+                n += batch.size();
+                if (observer_) observer_(batch);
+            }
+            index_.write(std::move(batches));
             if (!reported_ && index_.writeError()) {
                 reported_ = true;
                 onWriteError_();
             }
-            {
-                std::lock_guard guard(lock_);
-                queuedRows_ -= n;
-            }
-            spaceFreed_.notify_all();
+            std::lock_guard guard(lock_);
+            queuedRows_ -= n;
+            if (waitingWalkers_ != 0 && queuedRows_ <= wakeRows) spaceFreed_.notify_all();
         }
     }
 
@@ -152,9 +173,34 @@ private:
     std::condition_variable spaceFreed_;
     std::deque<std::vector<Row>> queue_;
     size_t queuedRows_ = 0;
+    size_t waitingWalkers_ = 0;
+    std::atomic<bool> idle_{false};
     bool closed_ = false;
     bool reported_ = false;
     std::thread thread_;
+};
+
+// The rows one walking task has made and not yet handed to the writer, in the order it made them.
+class DiskScanner::TaskBatch {
+public:
+    // The batch grows as rows come (a batch handed over early is small, and its memory with it).
+    TaskBatch(RowWriter& writer, size_t limit) : writer_(writer), limit_(limit) {}
+
+    std::vector<Row> rows;
+
+    void flush() {
+        if (rows.empty()) return;
+        writer_.push(std::move(rows));
+        rows = {};
+    }
+    // Hands the rows over when the batch is full, or early when the writer has nothing to do.
+    void flushIfDue() {
+        if (rows.size() >= limit_ || (rows.size() >= limit_ / 16 && writer_.idle())) flush();
+    }
+
+private:
+    RowWriter& writer_;
+    size_t limit_;
 };
 
 struct DiskScanner::Pool {
@@ -213,7 +259,7 @@ void DiskScanner::report(uint64_t files, uint64_t dirs, uint64_t bytes) {
     if (onProgress_) onProgress_(progress);
 }
 
-DiskScanner::Expansion DiskScanner::expand(const DirTask& task) {
+DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>& rows) {
     Expansion x;
     {
         std::lock_guard guard(stateLock_);
@@ -235,7 +281,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task) {
 
     const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
     uint64_t skippedFolders = 0;
-    x.rows.reserve(read.entries.size());
     for (size_t i = 0; i < read.entries.size(); ++i) {
         RawEntry& e = read.entries[i];
         const int64_t id = base + static_cast<int64_t>(i);
@@ -253,8 +298,8 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task) {
                 row.uid = e.uid;
                 row.flags = e.flags;
                 row.inode = e.fileID;
-                row.skipKind = excluded ? 1 : 2;
-                x.rows.push_back(std::move(row));
+                row.skipKind = excluded ? SkipKind::excluded : SkipKind::mountPoint;
+                rows.push_back(std::move(row));
                 ++skippedFolders;
                 continue;
             }
@@ -315,70 +360,83 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task) {
         row.isHardlinkDup = duplicate;
         row.rawAlloc = raw;
         row.cloneID = e.cloneID;
-        x.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
     x.own.alloc = x.own.selfAlloc;
     report(x.own.files, 1 + skippedFolders, x.own.selfAlloc);
     return x;
 }
 
-void DiskScanner::spawn(Node* node) {
+void DiskScanner::spawn(std::shared_ptr<Node> node) {
     pool_->outstanding.fetch_add(1, std::memory_order_relaxed);
-    pool_->group.run([this, node] {
+    pool_->group.run([this, node = std::move(node)] {
         walk(node);
         pool_->outstanding.fetch_sub(1, std::memory_order_relaxed);
     });
+}
+
+// Gives a folder to a task of its own. Its ancestors may from now on be completed by either task, so
+// they are marked shared, and what this task made so far goes to the writer first: every row of a
+// subtree then reaches the writer before the folder's row, whichever task writes that.
+void DiskScanner::handOver(std::shared_ptr<Node> node, TaskBatch& batch) {
+    // Each hand-over marks the whole chain itself, so the new task (and every task it hands work to)
+    // sees the marks of all its ancestors.
+    for (Node* up = node->parent.get(); up; up = up->parent.get())
+        if (!up->shared.load(std::memory_order_relaxed)) up->shared.store(true, std::memory_order_relaxed);
+    batch.flush();
+    spawn(std::move(node));
 }
 
 // Walks depth-first from `start` on the current thread. Folders shallower than the parallel depth give
 // each subfolder a task of its own; deeper ones are walked here, except that the oldest waiting folder
 // is handed to a new task whenever the pool has fewer tasks than threads, so one huge subtree is still
 // shared out.
-void DiskScanner::walk(Node* start) {
-    std::deque<Node*> stack{start};
+void DiskScanner::walk(std::shared_ptr<Node> start) {
+    TaskBatch batch(*pool_->writer, taskBatchRows_);
+    std::deque<std::shared_ptr<Node>> stack;
+    stack.push_back(std::move(start));
     while (!stack.empty()) {
-        Node* node = stack.back();
+        std::shared_ptr<Node> node = std::move(stack.back());
         stack.pop_back();
-        Expansion x = expand(node->task);
-        node->rows = std::move(x.rows);
+        // The folder's own entries go into the batch at once; only its row waits for the subtree.
+        Expansion x = expand(node->task, batch.rows);
         node->own = x.own;
         node->error = x.error;
         if (x.subfolders.empty()) {
-            complete(node);
+            complete(std::move(node), batch);
         } else {
-            // The folder's own entries are final now; only its row waits for the subtree. Writing them
-            // at once keeps the index's inserts close to id order and the waiting folders small.
-            if (!node->rows.empty()) pool_->writer->push(std::move(node->rows));
-            node->rows.clear();
             node->pending.store(x.subfolders.size(), std::memory_order_relaxed);
             const bool parallel = node->task.depth < options_.parallelDepth;
-            std::vector<Node*> children;
+            std::vector<std::shared_ptr<Node>> children;
             children.reserve(x.subfolders.size());
             for (auto& sub : x.subfolders) {
-                Node* child = new Node;
+                auto child = std::make_shared<Node>();
                 child->task = std::move(sub);
                 child->parent = node;
-                children.push_back(child);
+                children.push_back(std::move(child));
             }
             if (parallel) {
-                for (Node* child : children) spawn(child);
+                for (auto& child : children) handOver(std::move(child), batch);
             } else {
                 // Reversed, so the first subfolder read is the next one walked.
-                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
             }
         }
         while (stack.size() > 1 && pool_->outstanding.load(std::memory_order_relaxed) < pool_->concurrency) {
-            Node* oldest = stack.front();
+            std::shared_ptr<Node> oldest = std::move(stack.front());
             stack.pop_front();
-            spawn(oldest);
+            handOver(std::move(oldest), batch);
         }
+        batch.flushIfDue();
     }
+    batch.flush();
 }
 
-// Writes a folder's row once its whole subtree is written (for a folder without subfolders, in one batch
-// after its files and skipped subfolders), and passes its sums up; the last subfolder of a parent to
-// complete completes the parent.
-void DiskScanner::complete(Node* node) {
+// Writes a folder's row once its whole subtree is written (for a folder without subfolders, right after
+// its files and skipped subfolders), and passes its sums up; the last subfolder of a parent to complete
+// completes the parent. Before a task passes its sums to a shared parent that another task may complete,
+// it hands its rows to the writer, so they are queued before that parent's row.
+void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
     while (node) {
         Totals sums;
         sums.alloc = node->own.alloc + node->childAlloc.load(std::memory_order_relaxed);
@@ -400,18 +458,20 @@ void DiskScanner::complete(Node* node) {
         row.inode = node->task.inode;
         row.isPackage = node->task.isPackage;
         row.err = node->error;
-        node->rows.push_back(std::move(row));
-        pool_->writer->push(std::move(node->rows));
+        batch.rows.push_back(std::move(row));
 
-        Node* parent = node->parent;
-        delete node;
+        std::shared_ptr<Node> parent = std::move(node->parent);
+        node.reset();
         if (!parent) {
             pool_->rootTotals = sums;
             return;
         }
         parent->childAlloc.fetch_add(sums.alloc, std::memory_order_relaxed);
         parent->childFiles.fetch_add(sums.files, std::memory_order_relaxed);
-        node = parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1 ? parent : nullptr;
+        // Only the children decrease `pending`, one each: seeing 1 means this is the last one.
+        if (parent->shared.load(std::memory_order_relaxed) && parent->pending.load(std::memory_order_acquire) != 1)
+            batch.flush();
+        if (parent->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) node = std::move(parent);
     }
 }
 
@@ -431,7 +491,7 @@ ScanSummary DiskScanner::run() {
         stx.stx_ino = st.st_ino;
     }
 
-    auto* rootNode = new Node;
+    auto rootNode = std::make_shared<Node>();
     {
         std::lock_guard guard(stateLock_);
         rootNode->task.id = nextID_++;
@@ -441,26 +501,25 @@ ScanSummary DiskScanner::run() {
     rootNode->task.mtime = static_cast<double>(stx.stx_mtime.tv_sec);
     rootNode->task.atime = static_cast<double>(stx.stx_atime.tv_sec);
     rootNode->task.uid = stx.stx_uid;
-    uint32_t flags = 0;
-    const uint64_t attrs = stx.stx_attributes & stx.stx_attributes_mask;
-    if (attrs & STATX_ATTR_NODUMP) flags |= 0x1;
-    if (attrs & STATX_ATTR_IMMUTABLE) flags |= 0x2;
-    if (attrs & STATX_ATTR_APPEND) flags |= 0x4;
-    if (attrs & STATX_ATTR_COMPRESSED) flags |= 0x20;
-    rootNode->task.flags = flags;
+    rootNode->task.flags = BulkDir::flagsFromAttributes(stx.stx_attributes & stx.stx_attributes_mask);
     rootNode->task.inode = stx.stx_ino;
 
+    // The walkers leave one core to the writer thread, which is what the scan waits for at the end.
+    const int threads = std::max(1, tbb::this_task_arena::max_concurrency() - 1);
+    tbb::task_arena arena(threads);
     pool_ = std::make_unique<Pool>();
-    pool_->concurrency = std::max(1, tbb::this_task_arena::max_concurrency());
+    pool_->concurrency = threads;
     pool_->writer = std::make_unique<RowWriter>(*index_, [this] {
         std::lock_guard guard(stateLock_);
         aborted_ = true;
     }, batchObserver_);
     try {
-        spawn(rootNode);
-        pool_->group.wait();
+        arena.execute([&] {
+            spawn(std::move(rootNode));
+            pool_->group.wait();
+        });
     } catch (...) {
-        pool_->group.wait();
+        arena.execute([&] { pool_->group.wait(); });
         pool_->writer->close();
         pool_.reset();
         throw;

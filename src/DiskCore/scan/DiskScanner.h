@@ -19,8 +19,10 @@
 // Walks one folder tree into an index, for one run: every file and folder becomes a row, sizes roll up
 // the folder chain, hard links count once, excluded paths and mount points get a row but are not entered.
 // Folders are read in bulk, expanded in parallel on oneTBB's work-stealing pool (no task ever waits for
-// its children: the last child to finish completes its parent), and rows reach the index through one
-// writer thread. Progress is reported every 5,000 files.
+// its children: the last child to finish completes its parent), one thread fewer than the machine has,
+// and rows reach the index through one writer thread on the core left over. Each walking task collects
+// its rows in a batch of its own and hands whole batches to the writer. Progress is reported every 5,000
+// files.
 class DiskScanner {
 public:
     using ProgressFunction = std::function<void(const ScanProgress&)>;
@@ -54,9 +56,15 @@ public:
     DiskScanner(const DiskScanner&) = delete;
     DiskScanner& operator=(const DiskScanner&) = delete;
 
-    // Sees every batch of rows just before it is appended to the index, in append order, on the
-    // writer thread (for tests of the row order).
+    // Sees every batch of rows just before it is written to the index, in the order they are handed
+    // over, on the writer thread (for tests of the row order).
     void observeBatches(std::function<void(const std::vector<Row>&)> observer) { batchObserver_ = std::move(observer); }
+
+    // Rows a walking task collects before it hands them to the writer (it hands them earlier when the
+    // writer has nothing to do, or when its work goes on in another task).
+    static constexpr size_t taskBatchRows = 4096;
+    // Another batch size (tests use tiny ones to make every hand-over happen).
+    void setTaskBatchRows(size_t rows) { taskBatchRows_ = rows == 0 ? 1 : rows; }
 
     // Walks the tree, finishes the index with the summary and returns it. Throws IndexError: "cannot
     // stat <root>: <reason>" when the root cannot be read, else the index's write error or finishing error.
@@ -94,11 +102,13 @@ private:
     struct Node;
     struct Expansion;
     class RowWriter;
+    class TaskBatch;
 
-    Expansion expand(const DirTask& task);
-    void walk(Node* start);
-    void spawn(Node* node);
-    void complete(Node* node);
+    Expansion expand(const DirTask& task, std::vector<Row>& rows);
+    void walk(std::shared_ptr<Node> start);
+    void spawn(std::shared_ptr<Node> node);
+    void handOver(std::shared_ptr<Node> node, TaskBatch& batch);
+    void complete(std::shared_ptr<Node> node, TaskBatch& batch);
     bool isExcluded(const std::string& path) const;
     bool isEnteredMount(const std::string& path) const;
     void report(uint64_t files, uint64_t dirs, uint64_t bytes);
@@ -108,6 +118,7 @@ private:
     ProgressFunction onProgress_;
     FolderReader reader_;
     std::function<void(const std::vector<Row>&)> batchObserver_;
+    size_t taskBatchRows_ = taskBatchRows;
     std::vector<std::string> enteredMounts_;
 
     std::mutex stateLock_;

@@ -2,6 +2,8 @@
 // in-memory index when space runs short.
 #include "scan/DiskScanner.h"
 
+#include "util/UniqueFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +20,9 @@ void removeIndexFiles(const std::string& path) {
 
 // Flushes a file (or folder) to the disk; the errno of the failure, or 0.
 int syncToDisk(const std::string& path, bool folder) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0) return errno;
-    int rc = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
+    if (!fd) return errno;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
 bool isSpaceError(int error) { return error == ENOSPC || error == EDQUOT || error == EIO; }

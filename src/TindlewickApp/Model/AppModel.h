@@ -240,6 +240,9 @@ private:
                        int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).
     std::shared_ptr<void> removalStarted();
+    // Runs a purge or emptying of the Trash on the runner, unless one runs; its text becomes purgeMessage
+    // after the volume numbers are refreshed.
+    void startTrashWork(std::function<std::string(AuditLog&)> work);
 
     // Makes `index` the model's index and restarts everything derived from it.
     void install(std::shared_ptr<Index> index, int64_t root);

@@ -23,45 +23,36 @@ std::string AppModel::emptyText(const Trash::EmptyResult& result) {
 }
 
 // Purging works from the audit log alone (what it lists as restorable), so it needs no index. Two purges
-// at once would fail on each other's items: one runs at a time.
-void AppModel::purgeOurTrash() {
+// at once would fail on each other's items: one purge or emptying runs at a time.
+void AppModel::startTrashWork(std::function<std::string(AuditLog&)> work) {
     if (trashWorkRunning_) return;
     trashWorkRunning_ = true;
     std::weak_ptr<TaskRunner> weakRunner = runner_;
-    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
-                                               busy = removalStarted(), log = services_.auditLog()]() mutable {
-        const PurgeResult result = TrashedItems::purge(*log);
+    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this), busy = removalStarted(),
+                                               log = services_.auditLog(), work = std::move(work)]() mutable {
+        std::string message = work(*log);
         busy.reset();
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
-        runner->toMain([self, result] {
+        runner->toMain([self, message = std::move(message)] {
             if (!self) return;
             self->trashWorkRunning_ = false;
             self->refreshVolume();
-            self->setPurgeMessage(purgeText(result));
+            self->setPurgeMessage(message);
         });
     });
 }
 
+void AppModel::purgeOurTrash() {
+    startTrashWork([](AuditLog& log) { return purgeText(TrashedItems::purge(log)); });
+}
+
 void AppModel::emptyEntireTrash() {
-    if (trashWorkRunning_) return;
-    trashWorkRunning_ = true;
     std::function<Trash::EmptyResult()> emptyTrash = services_.hook.emptyTrash;
     if (!emptyTrash) emptyTrash = [] { return Trash::emptyAll(); };
-    std::weak_ptr<TaskRunner> weakRunner = runner_;
-    runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this), busy = removalStarted(),
-                                               log = services_.auditLog(), emptyTrash]() mutable {
+    startTrashWork([emptyTrash](AuditLog& log) {
         // Our own items first, so each one leaves its purge record before the whole Trash goes.
-        TrashedItems::purge(*log);
-        const Trash::EmptyResult result = emptyTrash();
-        busy.reset();
-        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
-        if (!runner) return;
-        runner->toMain([self, result] {
-            if (!self) return;
-            self->trashWorkRunning_ = false;
-            self->refreshVolume();
-            self->setPurgeMessage(emptyText(result));
-        });
+        TrashedItems::purge(log);
+        return emptyText(emptyTrash());
     });
 }

@@ -1,4 +1,5 @@
 #include "index/Index.h"
+#include "IndexTestConnection.h"
 #include "IndexTestRows.h"
 #include "TempDir.h"
 
@@ -220,4 +221,46 @@ TEST(IndexQueries, NamesAreBytesKeptAsTheyAre) {
     EXPECT_EQ(names(index->search(latin1, 0, EntryKind::directory, 10)), (std::vector<std::string>{latin1}));
     EXPECT_EQ(index->forgetChecked("/" + latin1 + "/" + decomposed), ForgetResult::removed);
     EXPECT_EQ(index->entry(2)->totalAlloc, 20u);
+}
+
+TEST(IndexQueries, EverySizeQueryUsesAnIndex) {
+    // The statements the queries really run, caught as SQLite starts them, then asked for their plans.
+    CapturedConnection conn;
+    auto index = smallTree("/");
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        conn.db(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* stmt, void*) {
+            static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+            return 0;
+        },
+        &statements);
+    index->children(1, 10);
+    index->largeChildren(1, 1, 10);
+    index->largestFiles(10);
+    index->densestDirectories(10);
+    index->filesWithRepeatedSize(0);
+    index->resolve("/a/b/f.txt");
+    index->entry(4);
+    index->path(4);
+    sqlite3_trace_v2(conn.db(), 0, nullptr, nullptr);
+
+    size_t checked = 0;
+    for (const std::string& sql : statements) {
+        if (sql.find("FROM entries") == std::string::npos) continue;
+        ++checked;
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn.db(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr), SQLITE_OK)
+            << sql;
+        std::string steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps += std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))) + "\n";
+        sqlite3_finalize(plan);
+        EXPECT_NE(steps.find("entries USING"), std::string::npos) << sql << "\n" << steps;
+        // A step that reads the whole table without an index is a "SCAN entries" not followed by "USING".
+        const std::string indexed = "SCAN entries USING";
+        for (size_t at = steps.find("SCAN entries"); at != std::string::npos; at = steps.find("SCAN entries", at + 1))
+            EXPECT_EQ(steps.compare(at, indexed.size(), indexed), 0) << sql << "\n" << steps;
+    }
+    EXPECT_GE(checked, 8u);
 }

@@ -314,3 +314,51 @@ TEST(DiskScanner, RootThatCannotBeStatedIsAnError) {
     }
     EXPECT_EQ(index->entry(1), std::nullopt);
 }
+
+TEST(DiskScanner, FolderRowFollowsItsSubtreeWhenTasksHandOverSmallBatches) {
+    // Thousands of folders in a lopsided tree, batches of three rows: walking tasks hand folders to each
+    // other all the time, and a folder is often completed by another task than the one that read it.
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    std::vector<std::string> folders = {r};
+    uint64_t files = 0;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // Mostly below one of the newest folders, so some chains run deep.
+        const size_t at = next(4) ? folders.size() - 1 - next(std::min<uint32_t>(40, folders.size())) : next(folders.size());
+        const std::string parent = folders[at];
+        const std::string name = "d" + std::to_string(i);
+        disk.folders[parent].entries.push_back(FakeDisk::folder(name));
+        folders.push_back(parent + "/" + name);
+        disk.folders[folders.back()]; // readable, though perhaps empty
+        for (uint32_t f = next(4); f > 0; --f, ++files)
+            disk.folders[folders.back()].entries.push_back(FakeDisk::file("f" + std::to_string(f), 512));
+    }
+
+    for (int depth : {0, 2}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("parallel depth " + std::to_string(depth) + ", round " + std::to_string(round));
+            auto index = Index::createInMemory();
+            std::vector<Row> appended;
+            DiskScanner scanner(options(r, {}, depth), index, {}, disk.reader());
+            scanner.setTaskBatchRows(3);
+            scanner.observeBatches([&](const std::vector<Row>& b) { appended.insert(appended.end(), b.begin(), b.end()); });
+            const ScanSummary summary = scanner.run();
+            expectConsistent(*index, summary);
+            EXPECT_EQ(summary.entryCount, 1 + 3000 + files);
+            ASSERT_EQ(appended.size(), summary.entryCount);
+            std::map<int64_t, size_t> position;
+            for (size_t i = 0; i < appended.size(); ++i) position[appended[i].id] = i;
+            ASSERT_EQ(position.size(), appended.size()) << "a row reached the index twice";
+            size_t misplaced = 0;
+            for (const Row& row : appended)
+                if (row.parentID && position[*row.parentID] < position[row.id]) ++misplaced;
+            EXPECT_EQ(misplaced, 0u);
+        }
+    }
+}

@@ -4,7 +4,21 @@
 #include <future>
 
 using Field = AppState::Field;
-using AppModelCleanup = CleanupFixture;
+
+class AppModelCleanup : public CleanupFixture {
+protected:
+    // Ticks ~/junk, plans it and starts its run to the Trash, which waits in the runner. Gives its id.
+    int64_t startJunkRun(AppModel& model) {
+        write("junk/x", 4000);
+        install(model);
+        const int64_t junk = entry(model, "junk").id;
+        model.setChecked({junk});
+        model.beginCleanup({entry(model, "junk")});
+        runner->runAll();
+        model.runCleanup(RemovalMode::trash);
+        return junk;
+    }
+};
 
 namespace {
 
@@ -20,14 +34,6 @@ CleanupOutcome outcome(std::string path, CleanupOutcome::Status status) {
     o.path = std::move(path);
     o.status = std::move(status);
     return o;
-}
-
-Suggestion suggested(int64_t id, SafetyTier tier, uint64_t bytes) {
-    Suggestion s;
-    s.entry.id = id;
-    s.classification.tier = tier;
-    s.bytes = bytes;
-    return s;
 }
 
 std::vector<int64_t> idsOf(const std::vector<PlannedItem>& items) {
@@ -182,14 +188,8 @@ TEST_F(AppModelCleanup, CleaningTheShownFolderOrTheSelectionReshowsWhatIsLeft) {
 }
 
 TEST_F(AppModelCleanup, ALateReportGoesToItsOwnSessionOnly) {
-    write("junk/x", 4000);
     auto model = makeCleanupModel();
-    install(*model);
-    const int64_t junk = entry(*model, "junk").id;
-    model->setChecked({junk});
-    model->beginCleanup({entry(*model, "junk")});
-    runner->runAll();
-    model->runCleanup(RemovalMode::trash);
+    const int64_t junk = startJunkRun(*model);
 
     // The sheet closed mid-run and another session opened.
     CleanupSession other = *model->state().session;
@@ -207,14 +207,8 @@ TEST_F(AppModelCleanup, ALateReportGoesToItsOwnSessionOnly) {
 }
 
 TEST_F(AppModelCleanup, ARunOverAnIndexReplacedMeanwhilePrunesNothing) {
-    write("junk/x", 4000);
     auto model = makeCleanupModel();
-    install(*model);
-    const int64_t junk = entry(*model, "junk").id;
-    model->setChecked({junk});
-    model->beginCleanup({entry(*model, "junk")});
-    runner->runAll();
-    model->runCleanup(RemovalMode::trash);
+    const int64_t junk = startJunkRun(*model);
     const SuggestionReport before = *model->state().report;
     ++AppModelTestAccess::state(*model).generation; // a scan started
     runner->runAll();

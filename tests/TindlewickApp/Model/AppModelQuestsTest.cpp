@@ -6,14 +6,6 @@ using AppModelQuests = CleanupFixture;
 
 namespace {
 
-Suggestion suggested(int64_t id, SafetyTier tier, uint64_t bytes) {
-    Suggestion s;
-    s.entry.id = id;
-    s.classification.tier = tier;
-    s.bytes = bytes;
-    return s;
-}
-
 std::vector<std::string> idsOf(const std::vector<Quest>& quests) {
     std::vector<std::string> out;
     for (const Quest& q : quests) out.push_back(q.id);

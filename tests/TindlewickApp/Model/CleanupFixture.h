@@ -13,6 +13,15 @@
 #include <functional>
 #include <vector>
 
+// A suggestion of the given entry id, tier and size.
+inline Suggestion suggested(int64_t id, SafetyTier tier, uint64_t bytes) {
+    Suggestion s;
+    s.entry.id = id;
+    s.classification.tier = tier;
+    s.bytes = bytes;
+    return s;
+}
+
 // A manual runner whose background jobs wait until the test runs them, in any order.
 class HeldRunner : public ManualTaskRunner {
 public:

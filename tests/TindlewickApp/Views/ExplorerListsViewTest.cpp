@@ -147,6 +147,7 @@ TEST_F(ExplorerViewTest, SearchBarWritesTheModelAndFollowsIt) {
     bar.kindButton()->menu()->actions()[1]->trigger();
     EXPECT_EQ(model->state().searchKind, SearchKind::files);
     EXPECT_EQ(bar.kindButton()->label(), "Files");
+    settle(); // the menus' labels changed size: let the layout follow
     bar.grab().save(QString::fromStdString(screenshotPath("search-bar.png")));
 }
 
