@@ -162,16 +162,19 @@ int main(int argc, char** argv) {
         auto* confetti = new Confetti(&host, {}, [&] { return now; });
         QImage canvas(660, 240, QImage::Format_ARGB32_Premultiplied);
         std::vector<double> frames;
+        double first = 0;
         for (int i = 0; i < 200; ++i) {
             now = 0.2 + 0.01 * (i % 200);
             canvas.fill(Qt::transparent);
             QElapsedTimer t;
             t.start();
             confetti->render(&canvas);
-            frames.push_back(ms(t.nsecsElapsed()));
+            (i == 0 ? first : frames.emplace_back()) = ms(t.nsecsElapsed());
         }
-        std::printf("confetti frame, %zu pieces: median %.3f ms, worst %.3f ms (target under 2 ms)\n",
-                    confetti->pieces().size(), median(frames), *std::max_element(frames.begin(), frames.end()));
+        std::sort(frames.begin(), frames.end());
+        std::printf("confetti frame, %zu pieces: first %.3f ms, then median %.3f ms, 99th percentile %.3f ms, worst %.3f "
+                    "ms (target under 2 ms)\n",
+                    confetti->pieces().size(), first, median(frames), frames[frames.size() * 99 / 100], frames.back());
     }
 
     // (4) Timers once the celebrations are over, on a clean run (which has confetti).
