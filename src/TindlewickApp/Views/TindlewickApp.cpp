@@ -1,5 +1,7 @@
 #include "Views/TindlewickApp.h"
 
+#include "Views/BadgeToast.h"
+#include "Views/CleanupSheet.h"
 #include "Views/LinuxDesktopActions.h"
 #include "Views/ListScreens.h"
 #include "Views/MainWindow.h"
@@ -81,6 +83,8 @@ int TindlewickApp::run(int argc, char** argv) {
     operations.emptyEntireTrash = [model] { model->emptyEntireTrash(); };
     ScreenFactory screens;
     registerListScreens(screens);
+    screens.set(ScreenFactory::Screen::cleanupSheet, CleanupSheet::maker());
+    screens.set(ScreenFactory::Screen::badgeToast, BadgeToast::maker());
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {

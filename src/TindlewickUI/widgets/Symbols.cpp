@@ -1,5 +1,7 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/RewardSymbols.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -248,20 +250,28 @@ const std::map<QString, Painter>& painters() {
 
 namespace Symbols {
 
-bool has(const QString& name) { return painters().count(name) > 0; }
+// The painter of a name: ours, else the cleanup sheet's and the badges'.
+static const std::function<void(QPainter&, const QRectF&, const QColor&, QFont::Weight)>* find(const QString& name) {
+    if (auto it = painters().find(name); it != painters().end()) return &it->second;
+    if (auto it = RewardSymbols::painters().find(name); it != RewardSymbols::painters().end()) return &it->second;
+    return nullptr;
+}
+
+bool has(const QString& name) { return find(name) != nullptr; }
 
 void paint(QPainter& p, const QString& name, const QRectF& rect, const QColor& ink, QFont::Weight weight) {
-    auto it = painters().find(name);
-    if (it == painters().end() || rect.isEmpty()) return;
+    const auto* painter = find(name);
+    if (!painter || rect.isEmpty()) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    it->second(p, rect, ink, weight);
+    (*painter)(p, rect, ink, weight);
     p.restore();
 }
 
 QStringList names() {
     QStringList out;
     for (const auto& [name, _] : painters()) out << name;
+    for (const auto& [name, _] : RewardSymbols::painters()) out << name;
     return out;
 }
 
