@@ -10,11 +10,8 @@
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
 // bench/app_start_bench.sh reads.
 #include "Model/AppModel.h"
-#include "Views/HomeScreens.h"
 #include "Views/LinuxDesktopActions.h"
-#include "Views/ListScreens.h"
 #include "Views/MainWindow.h"
-#include "Views/ShellContext.h"
 
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
@@ -145,10 +142,7 @@ int start(int argc, char** argv) {
     LinuxDesktopActions desktop;
     ShellOperations operations;
     operations.loadExisting = [model] { model->loadExisting(); };
-    ScreenFactory screens;
-    registerListScreens(screens);
-    registerHomeScreens(screens);
-    MainWindow window(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
+    MainWindow window(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
 
     Clock::time_point showAt;
     double loadExistingMs = 0;

@@ -140,14 +140,17 @@ void SweepDelegate::open() {
 
     if (services_.clickMonitor)
         clickMonitorOn_ = services_.clickMonitor->start([self](QPoint at) {
-            QTimer::singleShot(0, self.data(), [self, at] {
-                if (self) self->clickedAt(at);
+            // Where the click landed is decided now: handling it may change the panel's shape (an Undo
+            // click shrinks the toast), and a click on the panel must not count as one outside.
+            if (!self || !self->panel_ || self->panel_->inputRegion().contains(at)) return;
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self) self->clickedOutside();
             });
         });
 }
 
-void SweepDelegate::clickedAt(QPoint position) {
-    if (!panel_ || panel_->inputRegion().contains(position)) return;
+void SweepDelegate::clickedOutside() {
+    if (!panel_) return;
     // The click stays with the program it went to; the panel only lets go of the keyboard and closes.
     panel_->resignKey();
     close(false, false);

@@ -100,7 +100,7 @@ public:
 private:
     void recordFileAccess();
     void reRegister(const HotKeyCombo& combo);
-    void clickedAt(QPoint position);
+    void clickedOutside();
 
     std::shared_ptr<QuickSweepSettings> settings_;
     Services services_;

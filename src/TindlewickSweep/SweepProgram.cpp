@@ -2,7 +2,8 @@
 
 #include "QtScreenSource.h"
 #include "QuitSignals.h"
-#include "StandInPanel.h"
+#include "PiePanel.h"
+#include "PieView.h"
 #include "SweepDelegate.h"
 #include "SweepService.h"
 #include "X11ClickMonitor.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
@@ -26,27 +28,29 @@ void say(const QString& text) {
     std::fprintf(stderr, "tindlewick-sweep: %s\n", text.toLocal8Bit().constData());
 }
 
-SweepDelegate::Services desktopServices() {
+} // namespace
+
+SweepDelegate::Services SweepProgram::desktopServices() {
     SweepDelegate::Services s;
-    s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
-        return std::make_unique<X11HotKey>(std::move(onPress));
-    };
-    s.makePanel = [](const SweepPlacement& placement, double, const std::shared_ptr<PieModel>&)
-        -> std::shared_ptr<SweepPanel> { return StandInPanel::make(placement.frame.toRect()); };
-    s.screens = std::make_shared<QtScreenSource>();
-    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        s.clickMonitor = std::make_shared<X11ClickMonitor>();
     // Both read once here: a press must not wait on the bus. Reduce Motion then follows the desktop's
     // signal.
     const bool compositor = compositorRunning();
     Motion::reduced();
+    s.makeHotKey = [](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
+        return std::make_unique<X11HotKey>(std::move(onPress));
+    };
+    s.makePanel = [compositor](const SweepPlacement& placement, double progress,
+                               const std::shared_ptr<PieModel>& model) -> std::shared_ptr<SweepPanel> {
+        return PiePanel::make(placement, progress, model, compositor);
+    };
+    s.screens = std::make_shared<QtScreenSource>();
+    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        s.clickMonitor = std::make_shared<X11ClickMonitor>();
     s.fadeAllowed = [compositor] { return compositor && !Motion::reduced(); };
     s.applyCalm = [](bool calm) { Style::setCalm(calm); };
     s.quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
     return s;
 }
-
-} // namespace
 
 int SweepProgram::run(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -99,6 +103,8 @@ int SweepProgram::run(int argc, char** argv) {
         }
         return app.exec();
     }
+    // Once the shortcut is held: the faces and symbols are loaded before the first opening needs them.
+    QTimer::singleShot(0, [] { PieView::warmUp(); });
     if (showPie) delegate.press();
     return app.exec();
 }

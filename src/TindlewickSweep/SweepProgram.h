@@ -1,4 +1,5 @@
 #pragma once
+#include "SweepDelegate.h"
 
 // The helper program: one instance per login (the bus name "com.tindlewick.sweep"), no windows but its
 // panel, ended by Quit over the bus, SIGTERM, SIGINT or Quick Sweep being switched off, always through the
@@ -10,4 +11,7 @@ class SweepProgram {
 public:
     // The program's whole run; the exit status.
     static int run(int argc, char** argv);
+    // What the delegate uses of the desktop: the X11 shortcut and click monitor, the pie panel, the
+    // screens. Needs the QApplication.
+    static SweepDelegate::Services desktopServices();
 };

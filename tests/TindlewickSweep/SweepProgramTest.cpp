@@ -176,7 +176,7 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 240, 560, 530)));
     QImage shot;
     spinUntil([&] { return (shot = remote.screenImage()).pixel(700, 450) != qRgb(0, 0, 0); }, 3000);  // painted
-    shot.save(QString::fromStdString(screenshotPath("sweep-stand-in-panel.png")));
+    shot.save(QString::fromStdString(screenshotPath("sweep-panel-at-pointer.png")));
     remote.chord({ctrlKey, altKey, keyD});
     EXPECT_TRUE(panelGone());
 
@@ -185,8 +185,9 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     QProcess& showPie = start({"--show-pie"});
     EXPECT_EQ(exitOf(showPie), 0);
     EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 370, 560, 530)));
-    // A click elsewhere closes it; the panel's own clicks do not.
-    remote.moveTo({500, 500});
+    // A click elsewhere closes it; the panel's own clicks do not (here the ring between the pie's dial,
+    // centred at 700,710, and its wedges, where a click does nothing).
+    remote.moveTo({774, 710});
     remote.click(1);
     spinUntil(nullptr, 300);
     EXPECT_TRUE(remote.windowGeometry(title).has_value());

@@ -27,7 +27,8 @@ ContentView::ContentView(ShellContext& context, QWidget* parent) : QWidget(paren
 void ContentView::rebuild() {
     rebuildQueued_ = false;
     auto* fresh = new Body(context_);
-    layout()->replaceWidget(body_, fresh);
+    // The layout hands back the old body's item for us to delete.
+    delete layout()->replaceWidget(body_, fresh);
     body_->hide();
     body_->deleteLater();
     body_ = fresh;

@@ -30,7 +30,10 @@ DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     text->setFont(Typeface::body(12));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(320);
+    // A wrapped label centred in a column gets only its hinted size: give it its width and the height that
+    // width needs.
+    text->setFixedWidth(320);
+    text->setMinimumHeight(text->heightForWidth(320));
     bar_->setFixedSize(240, 20);
     status_->setFont(Typeface::body(11));
     for (QLabel* l : {title, text, status_}) l->setTextFormat(Qt::PlainText);

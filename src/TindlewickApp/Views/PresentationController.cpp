@@ -37,10 +37,6 @@ PresentationController::~PresentationController() {
 }
 
 QDialog* PresentationController::openSheet(int screen, std::function<void()> onClose) {
-    auto* sheet = new QDialog(window_);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
     ScreenFactory::Arguments arguments;
     if (Screen(screen) == Screen::quickSweepPromptSheet) {
         // The stored combination, read as the sheet is made; the default one when the suite cannot be opened.
@@ -50,7 +46,17 @@ QDialog* PresentationController::openSheet(int screen, std::function<void()> onC
             arguments.combo = HotKeyCombo::defaultCombo;
         }
     }
-    layout->addWidget(context_.screens.make(Screen(screen), context_, sheet, arguments));
+    // A screen that is a dialog of its own (the cleanup sheet) is the sheet; any other goes into a plain one.
+    QWidget* made = context_.screens.make(Screen(screen), context_, window_, arguments);
+    auto* sheet = qobject_cast<QDialog*>(made);
+    if (!sheet) {
+        sheet = new QDialog(window_);
+        auto* layout = new QVBoxLayout(sheet);
+        made->setParent(sheet);
+        layout->addWidget(made);
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [onClose = std::move(onClose)] { onClose(); });
     sheet->open();
     return sheet;
@@ -75,17 +81,22 @@ void PresentationController::syncSession() {
 
 void PresentationController::syncSheets() {
     const auto& s = context_.model.state();
-    syncSheet(s.showReconciliation, reconciliation_, int(Screen::reconciliationSheet), &AppModel::setShowReconciliation);
-    syncSheet(s.showQuickSweepPrompt, prompt_, int(Screen::quickSweepPromptSheet), &AppModel::setShowQuickSweepPrompt);
+    AppModel& model = context_.model;
+    syncSheet(s.showReconciliation, reconciliation_, int(Screen::reconciliationSheet),
+              [&model] { model.setShowReconciliation(false); });
+    syncSheet(s.showQuickSweepPrompt, prompt_, int(Screen::quickSweepPromptSheet),
+              [&model] { model.setShowQuickSweepPrompt(false); });
 }
 
 void PresentationController::syncSheet(bool shown, QPointer<QDialog>& sheet, int screen,
-                                       void (AppModel::*clear)(bool)) {
+                                       std::function<void()> clearFlag) {
     if (!shown) return dismissQuietly(sheet);
     if (sheet) return;
-    sheet = openSheet(screen, [this, &sheet, clear] {
-        sheet = nullptr;
-        (context_.model.*clear)(false);
+    // The member itself, not the reference to it, outlives this call.
+    QPointer<QDialog>* slot = &sheet;
+    sheet = openSheet(screen, [slot, clearFlag = std::move(clearFlag)] {
+        *slot = nullptr;
+        clearFlag();
     });
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 
-class AppModel;
 class QDialog;
 class QMessageBox;
 class QWidget;
@@ -34,7 +33,7 @@ private:
     void syncSession();
     void syncSheets();
     // A sheet shown while a flag of the model holds; closing it clears the flag.
-    void syncSheet(bool shown, QPointer<QDialog>& sheet, int screen, void (AppModel::*clear)(bool));
+    void syncSheet(bool shown, QPointer<QDialog>& sheet, int screen, std::function<void()> clearFlag);
     void syncTrash();
     void syncAlert();
     QDialog* openSheet(int screen, std::function<void()> onClose);

@@ -1,5 +1,7 @@
 #include "Views/TindlewickApp.h"
 
+#include "Views/BadgeToast.h"
+#include "Views/CleanupSheet.h"
 #include "Views/HomeScreens.h"
 #include "Views/LinuxDesktopActions.h"
 #include "Views/ListScreens.h"
@@ -83,6 +85,8 @@ int TindlewickApp::run(int argc, char** argv) {
     ScreenFactory screens;
     registerListScreens(screens);
     registerHomeScreens(screens);
+    screens.set(ScreenFactory::Screen::cleanupSheet, CleanupSheet::maker());
+    screens.set(ScreenFactory::Screen::badgeToast, BadgeToast::maker());
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
     mainWindow.setOnFirstShown([&instance, model, url] {

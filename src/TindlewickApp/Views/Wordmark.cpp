@@ -3,6 +3,7 @@
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
+#include "widgets/SpringValue.h"
 #include "widgets/Typeface.h"
 
 #include <QMouseEvent>
@@ -21,6 +22,14 @@ constexpr std::array<double, 10> tilts = {-5, 3, -3, 5, -4, 3, -5, 4, -3, 5};
 Wordmark::Wordmark(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (auto& lift : lift_) {
+        lift = new SpringValue(0, 0.25, 0.4, this);
+        connect(lift, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void Wordmark::retarget() {
+    for (size_t i = 0; i < lift_.size(); ++i) lift_[i]->setTarget(hover_.hovered() == int(i) && !Motion::reduced() ? 1 : 0);
 }
 
 QSize Wordmark::sizeHint() const {
@@ -41,12 +50,12 @@ std::optional<int> Wordmark::tileAt(QPointF point) const {
 
 void Wordmark::enterTile(int index) {
     hover_.enter(index);
-    update();
+    retarget();
 }
 
 void Wordmark::leaveTile(int index) {
     hover_.leave(index);
-    update();
+    retarget();
 }
 
 void Wordmark::mouseMoveEvent(QMouseEvent* event) { follow(tileAt(event->position())); }
@@ -62,12 +71,11 @@ void Wordmark::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QFont font = Typeface::display(18);
     for (int i = 0; i < 10; ++i) {
-        const bool lifted = hover_.hovered() == i && !Motion::reduced();
-        QRectF r = tileRect(i);
-        if (lifted) r.translate(0, -4);
+        const double lift = lift_[size_t(i)]->value();
+        const QRectF r = tileRect(i).translated(0, -4 * lift);
         p.save();
         p.translate(r.center());
-        p.rotate(Style::tilt(tilts[size_t(i)] + (lifted ? 8 : 0)));
+        p.rotate(Style::tilt(tilts[size_t(i)] + 8 * lift));
         const QRectF local(-r.width() / 2, -r.height() / 2, r.width(), r.height());
         paintBrutalCard(p, local, fills[size_t(i)], 4, 2, 2);
         p.setFont(font);

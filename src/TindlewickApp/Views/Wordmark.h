@@ -9,6 +9,8 @@
 
 // The product's name as ten tilted letter tiles, after the bar's 68-pixel leading space. The tile under the
 // pointer lifts by 4 pixels and tilts 8 degrees further, unless motion is reduced.
+class SpringValue;
+
 class Wordmark : public QWidget {
     Q_OBJECT
 public:
@@ -35,5 +37,7 @@ protected:
 private:
     void follow(std::optional<int> at);
     QRectF tileRect(int index) const;
+    void retarget();
     HoverTracker hover_;
+    std::array<SpringValue*, 10> lift_{};
 };

@@ -4,6 +4,7 @@
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/Typeface.h"
 
 #include <QFontMetricsF>
@@ -19,37 +20,19 @@ namespace {
 // jiggle as they change; shrinks down to half the font size to fit, then cuts off at the box's edges.
 void drawFigures(QPainter& p, const QString& text, const QRectF& box, double size) {
     QFont font = Typeface::display(size);
-    auto measure = [&](const QFontMetricsF& fm, double& cell) {
-        cell = 0;
-        for (QChar d = u'0'; d <= u'9'; d = QChar(d.unicode() + 1)) cell = std::max(cell, fm.horizontalAdvance(d));
-        double w = 0;
-        for (QChar c : text) w += c.isDigit() ? cell : fm.horizontalAdvance(c);
-        return w;
-    };
-    double cell = 0;
     QFontMetricsF fm(font);
-    double width = measure(fm, cell);
+    double width = TabularDigits(fm).width(text);
     for (double s = size; width > box.width() && s > size / 2;) {
         s = std::max(size / 2, s - 1);
         font = Typeface::display(s);
         fm = QFontMetricsF(font);
-        width = measure(fm, cell);
+        width = TabularDigits(fm).width(text);
     }
     p.save();
     p.setClipRect(box);
     p.setFont(font);
-    double x = box.center().x() - width / 2;
     const double baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2;
-    for (QChar c : text) {
-        const double advance = fm.horizontalAdvance(c);
-        if (c.isDigit()) {
-            p.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(c));
-            x += cell;
-        } else {
-            p.drawText(QPointF(x, baseline), QString(c));
-            x += advance;
-        }
-    }
+    TabularDigits(fm).draw(p, text, QPointF(box.center().x() - width / 2, baseline));
     p.restore();
 }
 

@@ -14,7 +14,7 @@ SpringValue::SpringValue(double value, double response, double damping, QObject*
 void SpringValue::setTarget(double target) {
     if (target == to_ && (moving() || value_ == target)) return;
     to_ = target;
-    if (Motion::reduced()) {
+    if (followsReducedMotion_ && Motion::reduced()) {
         timer_.stop();
         value_ = from_ = target;
         emit changed();
@@ -28,7 +28,7 @@ void SpringValue::setTarget(double target) {
 
 void SpringValue::step() {
     const double t = clock_.elapsed() / 1000.0;
-    if (t >= settle_ || Motion::reduced()) {
+    if (t >= settle_ || (followsReducedMotion_ && Motion::reduced())) {
         timer_.stop();
         value_ = from_ = to_;
     } else {

@@ -4,7 +4,8 @@
 #include <QTimer>
 
 // A number that springs to each new target (core's spring()), stepping about 60 times a second while it
-// moves and not at all when it rests. Under reduced motion it jumps at once.
+// moves and not at all when it rests. Under reduced motion it jumps at once, unless told to ignore that
+// setting (for the few moves that are part of what a control means).
 class SpringValue : public QObject {
     Q_OBJECT
 public:
@@ -14,6 +15,7 @@ public:
     double target() const { return to_; }
     bool moving() const { return timer_.isActive(); }
     void setTarget(double target);
+    void setFollowsReducedMotion(bool follows) { followsReducedMotion_ = follows; }
 
 signals:
     void changed();
@@ -29,4 +31,5 @@ private:
     double settle_;
     QElapsedTimer clock_;
     QTimer timer_;
+    bool followsReducedMotion_ = true;
 };

@@ -247,10 +247,11 @@ TEST_F(ListsViewTest, TwinsGoesFromIntroductionToSearchToGroupsAndBack) {
     auto* view = host<DuplicatesView>(pane);
     EXPECT_TRUE(view->findButton()->isVisible());
     EXPECT_FALSE(view->bar()->isVisible());
+    saveBothLooks(pane.widget, "twins-intro");
     QSignalSpy finds(view, &DuplicatesView::findRequested);
     QTest::mouseClick(view->findButton(), Qt::LeftButton);
     EXPECT_EQ(finds.count(), 1);
-    saveBothLooks(pane.widget, "twins-intro");
+    EXPECT_TRUE(state().dupStatus);  // the model's search started
 
     state().dupStatus = "Comparing file starts and ends (3 of 12)\u2026";
     publish(AppState::Field::dupStatus);

@@ -1,15 +1,16 @@
-// The main window's shell: its title and least size, the index opened once at the first showing, the URL
+// The main window's start: its title and least size, the index opened once at the first showing, the URL
 // handed on after it, and the settings window on Ctrl+,.
 #include "IndexTestRows.h"
 #include "ModelFixture.h"
 #include "Screenshots.h"
 
+#include "Views/LinuxDesktopActions.h"
 #include "Views/MainWindow.h"
-#include "Views/SettingsWindow.h"
 
 #include "platform/UserFolders.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 
 class MainWindowTest : public ModelFixture {};
@@ -24,13 +25,10 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
         s.root = "/";
         index->finish(s);
     }
-    std::unique_ptr<SettingsWindow> settings;
-    int settingsOpened = 0;
-    MainWindow window(*model, [&] {
-        ++settingsOpened;
-        if (!settings) settings = std::make_unique<SettingsWindow>(*model);
-        settings->show();
-    });
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    operations.loadExisting = [&model] { model->loadExisting(); };
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
     EXPECT_EQ(window.windowTitle(), "Tindlewick");
     EXPECT_EQ(window.minimumSize(), QSize(960, 620));
 
@@ -44,6 +42,8 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     window.resize(400, 300); // smaller than allowed
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The index is opened right after the first frame.
+    for (int i = 0; i < 100 && handedOn == 0; ++i) QTest::qWait(10);
     EXPECT_GE(window.width(), 960);
     EXPECT_GE(window.height(), 620);
     EXPECT_TRUE(model->state().index);
@@ -53,16 +53,17 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     const int64_t generation = model->state().generation;
     window.hide();
     window.show();
+    QTest::qWait(20);
     EXPECT_EQ(handedOn, 1);
     EXPECT_EQ(model->state().generation, generation);
 
     runner->runAll();
     QApplication::processEvents();
-    window.grab().save(QString::fromStdString(screenshotPath("main_window_placeholder.png")));
+    window.grab().save(QString::fromStdString(screenshotPath("main_window.png")));
 
+    window.activateWindow();
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(settingsOpened, 1);
-    ASSERT_TRUE(settings);
+    QDialog* settings = window.settingsWindow();
     EXPECT_TRUE(settings->isVisible());
-    settings->grab().save(QString::fromStdString(screenshotPath("settings_window_placeholder.png")));
+    settings->grab().save(QString::fromStdString(screenshotPath("settings_window.png")));
 }

@@ -1,0 +1,220 @@
+#include "PiePanel.h"
+
+#include "PieView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int grabRetryMs = 10;
+constexpr int grabTries = 30;
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<PiePanel> PiePanel::make(const SweepPlacement& placement, double progress,
+                                         std::shared_ptr<PieModel> model, bool compositor) {
+    return std::shared_ptr<PiePanel>(new PiePanel(placement, progress, std::move(model), compositor),
+                                     [](PiePanel* panel) {
+                                         panel->letGo();
+                                         panel->hide();
+                                         panel->deleteLater();
+                                     });
+}
+
+PiePanel::PiePanel(const SweepPlacement& placement, double progress, std::shared_ptr<PieModel> pieModel,
+                   bool compositor)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::NoDropShadowWindowHint |
+                           (x11Connection() ? Qt::BypassWindowManagerHint : Qt::WindowFlags())),
+      model(std::move(pieModel)),
+      compositor_(compositor),
+      x11_(x11Connection()) {
+    setWindowTitle(QStringLiteral("Tindlewick Sweep"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Transparent pixels show only where something composites them; elsewhere the panel is opaque and masked.
+    if (compositor_) setAttribute(Qt::WA_TranslucentBackground);
+    const QRect frame = placement.frame.toRect();
+    setGeometry(frame);
+    setFixedSize(frame.size());
+    view_ = new PieView(model, progress, placement.toastOnTop, placement.pieShift, this);
+    view_->move(0, 0);
+    view_->onClose = [this] { askToClose(); };
+    view_->onOpenApp = [this] {
+        if (model && model->onOpenApp) {
+            auto open = model->onOpenApp;
+            open();
+        }
+    };
+    connect(view_, &PieView::toastChanged, this, &PiePanel::updateMask);
+    grabRetry_.setInterval(grabRetryMs);
+    connect(&grabRetry_, &QTimer::timeout, this, &PiePanel::grabOrFallBack);
+}
+
+PiePanel::~PiePanel() = default;
+
+void PiePanel::present() {
+    if (!compositor_) {
+        // The screen under the panel, taken before the panel covers it.
+        if (QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
+            const QRect at = geometry().translated(-screen->geometry().topLeft());
+            view_->setBackdrop(screen->grabWindow(0, at.x(), at.y(), at.width(), at.height()));
+        }
+        updateMask();
+    }
+    show();
+    raise();
+    windowHandle()->installEventFilter(this);
+    if (x11_) {
+        grabTries_ = 0;
+        if (!tryGrab()) grabRetry_.start();
+        return;
+    }
+    activating_ = true;
+    activateWindow();
+}
+
+QRegion PiePanel::inputRegion() const {
+    const QRegion own = mask().isEmpty() ? QRegion(rect()) : mask();
+    return own.translated(geometry().topLeft());
+}
+
+void PiePanel::updateMask() {
+    if (!compositor_) setMask(view_->visibleRegion());
+}
+
+bool PiePanel::tryGrab() {
+    if (!x11_ || !isVisible()) return false;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        x11_, xcb_grab_keyboard(x11_, 0, xcb_window_t(winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    grabbed_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return grabbed_;
+}
+
+void PiePanel::grabOrFallBack() {
+    if (!isVisible()) {
+        grabRetry_.stop();
+        return;
+    }
+    if (tryGrab()) {
+        grabRetry_.stop();
+        return;
+    }
+    if (++grabTries_ < grabTries) return;
+    grabRetry_.stop();
+    // Someone else holds the keyboard: take the focus instead, and give it back on closing.
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(x11_, xcb_get_input_focus(x11_), nullptr);
+    previousFocus_ = focus ? focus->focus : 0;
+    std::free(focus);
+    activating_ = true;
+    activateWindow();
+}
+
+void PiePanel::letGo() {
+    grabRetry_.stop();
+    if (grabbed_ && x11_) {
+        xcb_ungrab_keyboard(x11_, XCB_CURRENT_TIME);
+        xcb_flush(x11_);
+    }
+    grabbed_ = false;
+    if (activating_ && x11_ && previousFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT) {
+        xcb_set_input_focus(x11_, XCB_INPUT_FOCUS_POINTER_ROOT, previousFocus_, XCB_CURRENT_TIME);
+        xcb_flush(x11_);
+    }
+    previousFocus_ = 0;
+    activating_ = false;
+    active_ = false;
+}
+
+void PiePanel::resignKey() {
+    letGo();
+    askToClose();
+}
+
+void PiePanel::fadeOut(int milliseconds) {
+    letGo();
+    model.reset();
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(milliseconds);
+    fade->setEndValue(0.0);
+    // The animation keeps the panel alive until it has hidden it.
+    std::shared_ptr<PiePanel> keep = shared_from_this();
+    connect(fade, &QPropertyAnimation::finished, this, [keep] { keep->hideNow(); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PiePanel::hideNow() {
+    letGo();
+    model.reset();
+    hide();
+}
+
+void PiePanel::askToClose() {
+    if (onClose) {
+        auto handler = onClose;
+        handler();
+    }
+}
+
+void PiePanel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (model) QTimer::singleShot(0, model.get(), [m = model.get()] { m->sweepAll(); });
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        askToClose();
+        return;
+    }
+    // The digits 1 to 6, from the keypad too. Shift turns them into other keys (Shift+1 is "!"), which
+    // go on like every other key.
+    if (model && key >= Qt::Key_1 && key <= Qt::Key_6) {
+        const QChar c = QChar(u'1' + (key - Qt::Key_1));
+        QTimer::singleShot(0, model.get(), [m = model.get(), c] { m->key(c); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PiePanel::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (activating_) active_ = true;
+        break;
+    case QEvent::WindowDeactivate:
+        // Only where the panel was activated on purpose: losing it is losing the keyboard.
+        if (active_) resignKey();
+        break;
+    case QEvent::Hide:
+        askToClose();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool PiePanel::eventFilter(QObject* watched, QEvent* event) {
+    // A click anywhere on the panel after it let go of the keyboard takes it again. The window sees every
+    // press before the widget under the pointer does.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && x11_ && !grabbed_ &&
+        !activating_ && isVisible())
+        tryGrab();
+    return QWidget::eventFilter(watched, event);
+}

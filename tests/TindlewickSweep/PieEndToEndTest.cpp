@@ -1,0 +1,297 @@
+// The helper in this process on an Xvfb display with a private session bus: the real shortcut, panel, pie
+// and sweep runner over a temporary home with real files, its index, the audit log and sweep.json.
+#include "PiePanel.h"
+#include "PieView.h"
+#include "RemoteX.h"
+#include "Screenshots.h"
+#include "SweepProgram.h"
+#include "WitnessWindow.h"
+#include "audit/AuditLog.h"
+#include "index/Index.h"
+#include "platform/UserFolders.h"
+#include "scan/DiskScanner.h"
+#include "sweep/QuickSweepSignal.h"
+#include "sweep/SweepRunner.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, keyD = 0x64, key1 = 0x31, key3 = 0x33, keyA = 0x61,
+                   returnKey = 0xff0d, escapeKey = 0xff1b;
+const QString title = QStringLiteral("Tindlewick Sweep");
+
+// Holds every sweep until released, then lets the real runner do it.
+class GatedRunner : public SweepRunnerProtocol {
+public:
+    explicit GatedRunner(std::shared_ptr<SweepRunnerProtocol> real) : real_(std::move(real)) {}
+    SweepResult sweep(const std::vector<SweepSlice>& slices, const SweepSnapshot& snapshot) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+        lock.unlock();
+        return real_->sweep(slices, snapshot);
+    }
+    int64_t undo(const Uuid& batch) override { return real_->undo(batch); }
+    void hold() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::shared_ptr<SweepRunnerProtocol> real_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+};
+
+class RecordingOpener : public UrlOpener {
+public:
+    void open(const QString& url) override { urls << url; }
+    QStringList urls;
+};
+
+class PieEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(remote.connected()) << "needs an X display";
+        home = UserFolders::home();
+        // Two safe slices by the built-in rules, and items that need a decision.
+        npm = {write(".npm/_cacache/index-v5.bin", 300'000), write(".npm/_cacache/content-v2.bin", 200'000)};
+        chromium = {write(".cache/chromium/Cache_Data.bin", 150'000)};
+        ScanOptions options;
+        options.root = home;
+        options.excluded = {home + "/.local", home + "/.config"};
+        const std::string indexPath = UserFolders::dataFile("scan.sqlite");
+        fs::create_directories(fs::path(indexPath).parent_path());
+        const ScanSummary summary = DiskScanner(options, Index::create(indexPath)).run();
+        auto index = Index::open(indexPath, true);
+        auto slice = [&](const char* name, const std::vector<std::string>& paths) {
+            SweepSlice s{name, "Rebuilt when needed.", 0, {}};
+            for (const std::string& p : paths) {
+                const auto id = index->resolve(p);
+                EXPECT_TRUE(id) << p;
+                const uint64_t bytes = fs::file_size(p);
+                s.items.push_back(SweepItem{id.value_or(0), p, bytes});
+                s.bytes += bytes;
+            }
+            return s;
+        };
+        SweepSnapshot snapshot;
+        snapshot.writtenAt = double(QDateTime::currentSecsSinceEpoch());
+        snapshot.scanID = summary.started;
+        snapshot.reviewCount = 2;
+        snapshot.slices = {slice("Developer caches & build data", npm), slice("App caches & logs", chromium)};
+        snapshot.write(SweepSnapshot::standardURL());
+
+        shared = QuickSweepSettings::openSharedSuite();
+        SweepDelegate::Services services = SweepProgram::desktopServices();
+        services.urlOpener = opener;
+        services.makeRunner = [this]() -> std::shared_ptr<SweepRunnerProtocol> {
+            runner = std::make_shared<GatedRunner>(std::make_shared<SweepRunner>(
+                SweepDelegate::indexPath(), UserFolders::home(), AuditLog::standard()));
+            if (holdSweeps) runner->hold();
+            return runner;
+        };
+        services.quit = [] {};
+        delegate = std::make_unique<SweepDelegate>(std::make_shared<QuickSweepSettings>(shared), services);
+        ASSERT_TRUE(delegate->launch());
+        ASSERT_TRUE(delegate->registered().has_value());
+        dataChanged = QuickSweepSignal::dataChanged.observe([this] { ++heard; });
+    }
+    void TearDown() override {
+        if (runner) runner->release();
+        delegate.reset();
+    }
+
+    std::string write(const std::string& relative, size_t bytes) {
+        const std::string path = home + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << std::string(bytes, 'x');
+        return path;
+    }
+    static bool allExist(const std::vector<std::string>& paths) {
+        return std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); });
+    }
+    static bool noneExist(const std::vector<std::string>& paths) {
+        return std::none_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); });
+    }
+    static PiePanel* shownPanel() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<PiePanel*>(w); panel && panel->isVisible()) return panel;
+        return nullptr;
+    }
+    // Presses the shortcut at a point; the panel once it holds the keyboard.
+    PiePanel* openAt(QPoint pointer) {
+        remote.moveTo(pointer);
+        remote.chord({ctrlKey, altKey, keyD});
+        PiePanel* panel = nullptr;
+        spinUntil([&] { return (panel = shownPanel()) && panel->hasKeyboard(); }, 5000);
+        return panel;
+    }
+    bool panelGone(int milliseconds = 5000) {
+        return spinUntil([&] { return !remote.windowGeometry(title).has_value() && !shownPanel(); }, milliseconds);
+    }
+    static QString toastText(PiePanel* panel) {
+        QWidget* card = panel ? panel->view()->toastCard() : nullptr;
+        return card ? card->findChild<QLabel*>()->text() : QString();
+    }
+    void clickAt(QPoint at) {
+        remote.moveTo(at);
+        remote.click(1);
+    }
+
+    RemoteX remote;
+    std::string home;
+    std::vector<std::string> npm;
+    std::vector<std::string> chromium;
+    std::shared_ptr<PreferencesStore> shared;
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<GatedRunner> runner;
+    bool holdSweeps = false;
+    std::unique_ptr<SweepDelegate> delegate;
+    QuickSweepSignal::Token dataChanged;
+    int heard = 0;
+};
+
+TEST_F(PieEndToEnd, AKeySweepsUndoPutsBackReturnSweepsTheRestAndThePanelLeaves) {
+    PiePanel* panel = openAt({700, 450});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(remote.windowGeometry(title), std::optional<QRect>(QRect(420, 240, 560, 530)));
+
+    remote.chord({key1});
+    ASSERT_TRUE(spinUntil([&] { return noneExist(npm) && panel->model && !panel->model->busy(); }, 30000));
+    EXPECT_TRUE(allExist(chromium));
+    const QString freed = toastText(panel);
+    EXPECT_TRUE(freed.startsWith("Freed ") && freed.endsWith(" \u00B7 in the Trash")) << freed.toStdString();
+    for (const std::string& p : npm)
+        EXPECT_TRUE(fs::exists(UserFolders::dataHome() + "/Trash/files/" + fs::path(p).filename().string())) << p;
+    std::set<std::string> batches;
+    for (const AuditRecord& r : AuditLog::standard()->records()) batches.insert(r.batch.toString());
+    EXPECT_EQ(batches.size(), 1u);
+    const auto reduced = SweepSnapshot::read(SweepSnapshot::standardURL());
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ(reduced->slices.size(), 1u);
+    EXPECT_EQ(reduced->slices[0].name, "App caches & logs");
+    EXPECT_TRUE(spinUntil([&] { return heard >= 1; }, 3000)) << "the main program is told";
+    QImage shot = remote.screenImage();
+    shot.save(QString::fromStdString(screenshotPath("pie-xvfb-swept.png")));
+
+    // Undo, clicked on screen. Hovering a slice first restarts the wait before the panel leaves.
+    remote.moveTo({700, 330});
+    ASSERT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered().has_value(); }, 3000));
+    QAbstractButton* undo = nullptr;
+    for (QAbstractButton* b : panel->view()->toastCard()->findChildren<QAbstractButton*>())
+        if (b->text() == "Undo") undo = b;
+    ASSERT_NE(undo, nullptr);
+    clickAt(undo->mapToGlobal(undo->rect().center()));
+    ASSERT_TRUE(spinUntil([&] { return allExist(npm); }, 5000));
+    EXPECT_TRUE(QuickSweepSettings(shared).needsRescan());
+
+    // Return sweeps what is left; three seconds on the panel leaves.
+    remote.chord({returnKey});
+    ASSERT_TRUE(spinUntil([&] { return noneExist(chromium) && panel->model && !panel->model->busy(); }, 30000))
+        << "shown " << (shownPanel() != nullptr) << " model " << (panel->model != nullptr) << " toast "
+        << toastText(panel).toStdString() << " keyboard " << panel->hasKeyboard();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(panelGone(8000));
+    EXPECT_GE(clock.elapsed(), 2500);
+}
+
+TEST_F(PieEndToEnd, EscapeAndAClickOutsideClose) {
+    WitnessWindow below(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(below.ok());
+    ASSERT_NE(openAt({700, 450}), nullptr);
+    remote.chord({escapeKey});
+    EXPECT_TRUE(panelGone());
+
+    ASSERT_NE(openAt({700, 450}), nullptr);
+    below.poll();
+    const int before = below.buttonPresses;
+    clickAt({100, 100});
+    EXPECT_TRUE(panelGone());
+    below.poll();
+    EXPECT_EQ(below.buttonPresses, before + 1) << "the click went on to the window below";
+
+    // The pie's own backdrop, outside its disc, is not the panel's without a compositor.
+    ASSERT_NE(openAt({700, 450}), nullptr);
+    clickAt({430, 250});
+    EXPECT_TRUE(panelGone());
+    // A click in the ring between the dial and the wedges keeps it.
+    ASSERT_NE(openAt({700, 450}), nullptr);
+    clickAt({774, 450});
+    spinUntil(nullptr, 300);
+    EXPECT_NE(shownPanel(), nullptr);
+}
+
+TEST_F(PieEndToEnd, AClickOutsideMidSweepLetsGoOfTheKeyboardButKeepsThePanel) {
+    WitnessWindow below(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(below.ok());
+    holdSweeps = true;
+    PiePanel* panel = openAt({700, 450});
+    ASSERT_NE(panel, nullptr);
+    remote.chord({key1});
+    ASSERT_TRUE(spinUntil([&] { return panel->model && panel->model->busy(); }, 3000));
+    clickAt({100, 100});
+    spinUntil([&] { return !panel->hasKeyboard(); }, 3000);
+    EXPECT_FALSE(panel->hasKeyboard());
+    EXPECT_NE(shownPanel(), nullptr) << "no closing while a sweep runs";
+    below.poll();
+    const int keys = below.keyPresses;
+    remote.chord({keyA});
+    spinUntil(nullptr, 200);
+    below.poll();
+    EXPECT_EQ(below.keyPresses, keys + 1) << "typing reaches the other window";
+
+    // A click on the pie takes the keyboard again.
+    clickAt({774, 450});
+    EXPECT_TRUE(spinUntil([&] { return panel->hasKeyboard(); }, 3000));
+    runner->release();
+    EXPECT_TRUE(spinUntil([&] { return noneExist(npm); }, 30000));
+    EXPECT_TRUE(panelGone(8000));
+}
+
+TEST_F(PieEndToEnd, WithTheKeyboardHeldElsewhereThePanelTakesTheFocusAndGivesItBack) {
+    WitnessWindow other(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other.focused());
+    ASSERT_TRUE(other.grabKeyboard());
+    remote.moveTo({700, 450});
+    delegate->press();  // the shortcut cannot reach the helper while another program holds the keyboard
+    PiePanel* panel = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (panel = shownPanel()) && panel->hasKeyboard(); }, 5000));
+    EXPECT_FALSE(other.focused());
+    other.ungrabKeyboard();
+    remote.chord({escapeKey});
+    EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(spinUntil([&] { return other.focused(); }, 3000)) << "the focus went back";
+}
+
+TEST_F(PieEndToEnd, TheNeedsCallSliceHandsOverAndCloses) {
+    ASSERT_NE(openAt({700, 450}), nullptr);
+    remote.chord({key3});
+    EXPECT_TRUE(panelGone());
+    EXPECT_EQ(opener->urls, QStringList{"tindlewick://needs-your-call"});
+    EXPECT_TRUE(allExist(npm) && allExist(chromium));
+}
+
+} // namespace
