@@ -43,6 +43,11 @@ std::string parentOf(const std::string& path) {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+struct StringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // ---- The decoded log ----------------------------------------------------------------------------
 
 // What restorable() derives from the records alone, for one state of the file: the clean records of
@@ -57,6 +62,9 @@ struct Candidates {
     std::vector<ChunkPtr> keepAlive; // the records the pointers point into
     std::vector<std::string> folders;
     std::vector<Item> items;
+    // For each folder, its items by name (a name is never the latest for its location twice): a Trash
+    // that holds few of a long history's items is matched name by name instead of item by item.
+    std::vector<std::unordered_map<std::string_view, size_t, StringViewHash, std::equal_to<>>> byName;
 };
 
 // One state of the file: whole lines in immutable chunks (an append adds a chunk), and the record of a
@@ -123,8 +131,12 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         const auto slash = to.rfind('/');
         std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash);
         auto [it, added] = folderIndex.try_emplace(std::move(folder), out->folders.size());
-        if (added) out->folders.push_back(it->first);
+        if (added) {
+            out->folders.push_back(it->first);
+            out->byName.emplace_back();
+        }
         std::string_view name = slash == std::string::npos ? std::string_view(to) : std::string_view(to).substr(slash + 1);
+        out->byName[it->second].emplace(name, out->items.size());
         out->items.push_back({r, it->second, name});
     }
     return out;
@@ -297,11 +309,6 @@ CachedLog load(const std::string& url) {
 
 // ---- What the Trash holds -----------------------------------------------------------------------
 
-struct StringViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
 // while the folder's identity and times are unchanged; a folder that changed in the last two seconds is
 // listed again every time, since its time stamp may not yet show a change in the same clock tick.
@@ -332,7 +339,7 @@ struct InfoMemo {
     ino_t inode = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, Trash::Info> readings; // by item name
+    std::unordered_map<std::string, Trash::Info, StringViewHash, std::equal_to<>> readings; // by item name
 };
 
 std::mutex infoLock;
@@ -357,21 +364,21 @@ bool sameState(const InfoMemo& memo, const struct stat& st) {
 // it is the item the record moved there, not a later one that got the same name and inode number); the
 // reading is remembered while the info folder keeps the settled state `info`.
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                         const std::optional<struct stat>& info) {
+                         const std::optional<struct stat>& info, Trash::InfoReader& reader) {
     auto matches = [&](const Trash::Info& readings) {
         return std::find(readings.origins.begin(), readings.origins.end(), r.path) != readings.origins.end() &&
                readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
     };
-    if (!info) return matches(Trash::info(*r.trashedTo));
+    if (!info) return matches(reader.read(*r.trashedTo));
     {
         std::lock_guard g(infoLock);
         auto it = infoMemos.find(filesFolder);
         if (it != infoMemos.end() && sameState(it->second, *info)) {
-            auto known = it->second.readings.find(std::string(name));
+            auto known = it->second.readings.find(name);
             if (known != it->second.readings.end()) return matches(known->second);
         }
     }
-    auto readings = Trash::info(*r.trashedTo);
+    auto readings = reader.read(*r.trashedTo);
     const bool found = matches(readings);
     std::lock_guard g(infoLock);
     auto it = infoMemos.find(filesFolder);
@@ -509,26 +516,47 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         rememberCandidates(url_, entry.snapshot, candidates);
     }
 
-    // The Trash is examined outside the lock: each folder's listing first, then the items found there.
-    std::vector<std::shared_ptr<const Listing>> folderListings(candidates->folders.size());
-    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
-    std::vector<bool> listed(candidates->folders.size(), false);
+    // The Trash is examined outside the lock, folder by folder: its listing first, then only the items
+    // found there (each examined through the folder opened once, which is what a lookup of its path does).
+    std::vector<size_t> present; // indices into candidates->items
+    for (size_t f = 0; f < candidates->folders.size(); ++f) {
+        const auto& named = candidates->byName[f];
+        const auto listing = listingOf(candidates->folders[f]);
+        if (!listing) { // not listable: every item there is examined alone
+            for (const auto& [name, i] : named) present.push_back(i);
+            continue;
+        }
+        if (listing->names.size() < named.size()) {
+            for (const auto& name : listing->names)
+                if (auto it = named.find(name); it != named.end()) present.push_back(it->second);
+        } else {
+            for (const auto& [name, i] : named)
+                if (listing->names.contains(name)) present.push_back(i);
+        }
+    }
+    std::sort(present.begin(), present.end()); // file order
+
     std::vector<AuditRecord> out;
-    for (const auto& item : candidates->items) {
+    Trash::InfoReader reader;
+    std::vector<UniqueFd> folderFds(candidates->folders.size());
+    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
+    std::vector<bool> opened(candidates->folders.size(), false);
+    for (const size_t i : present) {
+        const auto& item = candidates->items[i];
         const AuditRecord& r = *item.record;
         if (batch && r.batch != *batch) continue;
-        if (!listed[item.folder]) {
-            folderListings[item.folder] = listingOf(candidates->folders[item.folder]);
-            infoStates[item.folder] = settledInfoFolder(candidates->folders[item.folder]);
-            listed[item.folder] = true;
+        const std::string& folder = candidates->folders[item.folder];
+        if (!opened[item.folder]) {
+            opened[item.folder] = true;
+            folderFds[item.folder].reset(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            infoStates[item.folder] = settledInfoFolder(folder);
         }
-        const auto& listing = folderListings[item.folder];
-        if (listing && listing->names.find(item.name) == listing->names.end()) continue;
+        const UniqueFd& folderFd = folderFds[item.folder];
         struct stat st;
-        if (::lstat(r.trashedTo->c_str(), &st) != 0) continue;
+        if (!folderFd || ::fstatat(folderFd.get(), std::string(item.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
         // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!infoNamesRemembered(r, item.name, candidates->folders[item.folder], infoStates[item.folder])) continue;
+        if (!infoNamesRemembered(r, item.name, folder, infoStates[item.folder], reader)) continue;
         out.push_back(r);
     }
     return out;

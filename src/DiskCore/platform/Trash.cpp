@@ -529,13 +529,25 @@ std::optional<std::string> Trash::infoFileFor(const std::string& trashedTo) {
     return folder + "/info/" + name + ".trashinfo";
 }
 
-Trash::Info Trash::info(const std::string& trashedTo) {
+Trash::Info Trash::info(const std::string& trashedTo) { return InfoReader().read(trashedTo); }
+
+Trash::Info Trash::InfoReader::read(const std::string& trashedTo) {
     Info out;
     auto file = infoFileFor(trashedTo);
     if (!file) return out;
-    const InfoText text = readInfoText(*file);
+    InfoText text = readInfoText(*file);
     out.origins = infoLocations(trashedTo, text);
-    if (text.deletionDate) out.deletedAt = localTimeReadings(*text.deletionDate);
+    if (!text.deletionDate) return out;
+    // Items trashed together share their date: look through the last few texts, newest first.
+    for (auto it = dates_.rbegin(); it != dates_.rend(); ++it)
+        if (it->first == *text.deletionDate) {
+            out.deletedAt = it->second;
+            return out;
+        }
+    out.deletedAt = localTimeReadings(*text.deletionDate);
+    constexpr size_t kept = 8;
+    if (dates_.size() == kept) dates_.erase(dates_.begin());
+    dates_.emplace_back(std::move(*text.deletionDate), out.deletedAt);
     return out;
 }
 
