@@ -3,7 +3,11 @@
 #include "platform/SafeFile.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
+#include "util/AsciiText.h"
+#include "util/DirStream.h"
+#include "util/PathText.h"
 #include "util/UniqueFd.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,12 +38,6 @@ struct UuidHash {
         return static_cast<size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
     }
 };
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -98,11 +96,6 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         if (r.restoredRecord) restored.insert(*r.restoredRecord);
         all.push_back(&r);
     });
-    auto lowered = [](std::string key) {
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return key;
-    };
     // Walking backwards, the first clean record met for a location (compared without letter case) is its
     // latest, and it is still alive only when no purge or restore record for that location came after
     // it: a purge ends an item's life even when the file system gives the same inode number to a file
@@ -113,11 +106,11 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         const AuditRecord& r = *all[i];
         if (!r.trashedTo) continue;
         if (r.kind == "purge" || r.kind == "restore") {
-            ended.insert(lowered(*r.trashedTo));
+            ended.insert(AsciiText::lowered(*r.trashedTo));
             continue;
         }
         if (r.kind != "clean" || r.status != "done" || r.method != "trash" || restored.count(r.id)) continue;
-        std::string key = lowered(*r.trashedTo);
+        std::string key = AsciiText::lowered(*r.trashedTo);
         const bool latest = locations.insert(key).second;
         if (latest && !ended.count(key)) candidates.push_back(&r);
     }
@@ -326,9 +319,7 @@ std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
 constexpr size_t listingLimit = 64;
 
 bool settled(const struct stat& st) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    return UtcDate::now() - static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec)) >= 2;
 }
 
 // The original locations read from the .trashinfo files of one Trash "info" folder, kept while the folder
@@ -407,15 +398,14 @@ std::shared_ptr<const Listing> listingOf(const std::string& folder) {
             sameTime(it->second->changed, st.st_ctim))
             return it->second;
     }
-    DIR* dir = ::opendir(folder.c_str());
+    DirStream dir = DirStream::open(folder);
     if (!dir) return nullptr;
     auto listing = std::make_shared<Listing>();
     listing->device = st.st_dev;
     listing->inode = st.st_ino;
     listing->modified = st.st_mtim;
     listing->changed = st.st_ctim;
-    while (dirent* ent = ::readdir(dir)) listing->names.emplace(ent->d_name);
-    ::closedir(dir);
+    while (dirent* ent = dir.next()) listing->names.emplace(ent->d_name);
     listing->reusable = settled(st);
     std::lock_guard g(listingLock);
     if (listings.size() >= listingLimit) listings.clear();
@@ -433,7 +423,7 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
     if (batch.empty()) return std::nullopt;
     std::lock_guard g(lock_);
 
-    const std::string folder = parentOf(url_);
+    const std::string folder(PathText::parentOf(url_));
     if (folder == UserFolders::dataFolder()) {
         UserFolders::ensureDataFolder();
     } else if (!folder.empty()) {
