@@ -106,6 +106,7 @@ struct InfoText {
 };
 
 // The raw values of "Path=" and "DeletionDate=" in the "[Trash Info]" group of an information file.
+// By hand rather than QSettings: a bounded read that never follows a link and takes a key's first value.
 InfoText readInfoText(const std::string& infoFile) {
     InfoText out;
     UniqueFd fd(::open(infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -185,7 +186,8 @@ std::vector<std::string> infoLocations(const std::string& trashedTo, const InfoT
 }
 
 // Everything inside an open folder, deleted without following links or leaving the file system.
-// Goes on after a failure; `firstError` keeps the first one.
+// Goes on after a failure; `firstError` keeps the first one. By hand rather than std::filesystem::remove_all,
+// which works by path and would follow a folder swapped for a link midway or walk into another mount.
 void deleteContents(int folder, dev_t device, int& firstError, int depth = 0) {
     auto fail = [&](int e) {
         if (firstError == 0) firstError = e;
