@@ -269,6 +269,43 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
     EXPECT_TRUE(log.restorable(batchA).empty());
 }
 
+// A long history of which few items are left, in two Trash folders taken in turns: the items are found
+// name by name, answered in file order, and each information file's own date decides (two files are
+// never read with each other's date, however many dates one call reads).
+TEST(AuditLog, RestorableFindsTheFewItemsLeftOfALongHistoryInEveryTrashFolder) {
+    TempDir dir, otherDisk;
+    const FakeTrash trashes[] = {FakeTrash(dir), FakeTrash(otherDisk)};
+    AuditLog log(dir / "audit.jsonl");
+    const double start = std::floor(UtcDate::now()) - 100000;
+    std::vector<AuditRecord> all;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        const FakeTrash& trash = trashes[(i / 10) % 2];
+        const std::string name = "item-" + std::to_string(i);
+        AuditRecord r = record("/home/me/" + name);
+        r.date = start + 7 * i;
+        r.trashedTo = trash.item(name);
+        if (i % 10 == 0) { // still in the Trash; one in three says a date a minute before its record's
+            const bool sameDate = (i / 10) % 3 != 2;
+            trash.put(name, r.path);
+            trash.writeInfo(name, r.path, FakeTrash::deletionDate(static_cast<std::time_t>(r.date - (sameDate ? 0 : 60))));
+            r.trashedInode = inodeOf(*r.trashedTo);
+            if (sameDate) expected.push_back(r.path);
+        }
+        all.push_back(std::move(r));
+    }
+    log.append(all);
+    EXPECT_EQ(pathsOf(log.restorable()), expected);
+    EXPECT_EQ(pathsOf(log.restorable(all[30].batch)), (std::vector<std::string>{"/home/me/item-30"}));
+    EXPECT_TRUE(log.restorable(all[50].batch).empty());
+    // A folder that cannot be listed: its items are still examined one by one (not as root, who lists anyway).
+    if (::getuid() != 0) {
+        fs::permissions(trashes[1].folder() + "/files", fs::perms::owner_read, fs::perm_options::remove);
+        EXPECT_EQ(pathsOf(log.restorable()), expected);
+        fs::permissions(trashes[1].folder() + "/files", fs::perms::owner_read, fs::perm_options::add);
+    }
+}
+
 TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     TempDir dir;
     FakeTrash trash(dir);
