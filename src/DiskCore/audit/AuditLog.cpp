@@ -322,67 +322,103 @@ bool settled(const struct stat& st) {
     return UtcDate::now() - static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec)) >= 2;
 }
 
-// The original locations read from the .trashinfo files of one Trash "info" folder, kept while the folder
-// is settled and unchanged: information files are written once, and a new one (for an item that took
-// the place of an old one) changes the folder.
-struct InfoMemo {
+// The state of one file or folder, to notice any change of it.
+struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
+    off_t size = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, Trash::Info, StringViewHash, std::equal_to<>> readings; // by item name
+
+    static Stamp of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    bool operator==(const Stamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && sameTime(modified, o.modified) &&
+               sameTime(changed, o.changed);
+    }
+};
+
+// The original locations and dates read from the .trashinfo files of one Trash "info" folder. A reading
+// is used again without looking at its file while the folder is settled and unchanged since the reading
+// was checked (information files are written once, and one put in an old one's place changes the
+// folder); after the folder changed, while the file itself is unchanged since before it was read and
+// had settled by then (so a new cleanup's items do not make every older file be read again).
+struct InfoMemo {
+    struct Reading {
+        Trash::Info info;
+        std::optional<Stamp> file;   // the file's state just before it was read, when it had settled then
+        std::uint64_t checkedIn = 0; // the folder state (`generation`) it was last read or checked in
+    };
+    Stamp folder;
+    std::uint64_t generation = 0; // counts the settled folder states seen; 0: none yet
+    std::unordered_map<std::string, Reading, StringViewHash, std::equal_to<>> readings; // by item name
 };
 
 std::mutex infoLock;
 std::unordered_map<std::string, InfoMemo> infoMemos; // by "files" folder
+constexpr size_t readingLimit = 1 << 16;
 
-// The state of a Trash folder's "info" folder when it is settled; none otherwise (then every
-// information file is read afresh).
-std::optional<struct stat> settledInfoFolder(const std::string& filesFolder) {
-    const auto slash = filesFolder.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
+// A Trash folder's "info" folder, opened once for the items of one call.
+struct InfoFolder {
+    UniqueFd fd;
+    std::optional<struct stat> settledState; // its state when settled
+};
+
+InfoFolder openInfoFolder(const std::string& filesFolder) {
+    InfoFolder out;
+    const std::string_view trash = PathText::parentOf(filesFolder);
+    if (trash.empty()) return out;
+    out.fd.reset(::open((std::string(trash) + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (::stat((filesFolder.substr(0, slash) + "/info").c_str(), &st) != 0 || !settled(st)) return std::nullopt;
-    return st;
-}
-
-bool sameState(const InfoMemo& memo, const struct stat& st) {
-    return memo.device == st.st_dev && memo.inode == st.st_ino && sameTime(memo.modified, st.st_mtim) &&
-           sameTime(memo.changed, st.st_ctim);
+    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st)) out.settledState = st;
+    return out;
 }
 
 // True when the item's .trashinfo names the record's path and was written when the record was made (so
-// it is the item the record moved there, not a later one that got the same name and inode number); the
-// reading is remembered while the info folder keeps the settled state `info`.
+// it is the item the record moved there, not a later one that got the same name and inode number).
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                         const std::optional<struct stat>& info, Trash::InfoReader& reader) {
+                         const InfoFolder& info, Trash::InfoReader& reader) {
     auto matches = [&](const Trash::Info& readings) {
         return std::find(readings.origins.begin(), readings.origins.end(), r.path) != readings.origins.end() &&
                readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
     };
-    if (!info) return matches(reader.read(*r.trashedTo));
+    // The memo of this folder, its state brought up to date (a new state trusts nothing checked before).
+    auto memoOf = [&]() -> InfoMemo& {
+        InfoMemo& memo = infoMemos[filesFolder];
+        if (info.settledState && !(memo.generation != 0 && memo.folder == Stamp::of(*info.settledState))) {
+            memo.folder = Stamp::of(*info.settledState);
+            ++memo.generation;
+        }
+        return memo;
+    };
     {
         std::lock_guard g(infoLock);
-        auto it = infoMemos.find(filesFolder);
-        if (it != infoMemos.end() && sameState(it->second, *info)) {
-            auto known = it->second.readings.find(name);
-            if (known != it->second.readings.end()) return matches(known->second);
+        InfoMemo& memo = memoOf();
+        auto known = memo.readings.find(name);
+        if (known != memo.readings.end() && info.settledState && known->second.checkedIn == memo.generation)
+            return matches(known->second.info);
+    }
+    std::optional<Stamp> file;
+    struct stat st;
+    const std::string infoName = std::string(name) + ".trashinfo";
+    if (info.fd && ::fstatat(info.fd.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && settled(st))
+        file = Stamp::of(st);
+    if (file) {
+        std::lock_guard g(infoLock);
+        InfoMemo& memo = memoOf();
+        auto known = memo.readings.find(name);
+        if (known != memo.readings.end() && known->second.file == file) {
+            if (info.settledState) known->second.checkedIn = memo.generation;
+            return matches(known->second.info);
         }
     }
-    auto readings = reader.read(*r.trashedTo);
-    const bool found = matches(readings);
+    InfoMemo::Reading reading{reader.read(*r.trashedTo), file, 0};
+    const bool found = matches(reading.info);
     std::lock_guard g(infoLock);
-    auto it = infoMemos.find(filesFolder);
-    if (it == infoMemos.end() || !sameState(it->second, *info)) {
-        if (infoMemos.size() >= listingLimit) infoMemos.clear();
-        InfoMemo fresh;
-        fresh.device = info->st_dev;
-        fresh.inode = info->st_ino;
-        fresh.modified = info->st_mtim;
-        fresh.changed = info->st_ctim;
-        it = infoMemos.insert_or_assign(filesFolder, std::move(fresh)).first;
-    }
-    it->second.readings[std::string(name)] = std::move(readings);
+    if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();
+    InfoMemo& memo = memoOf();
+    if (memo.readings.size() >= readingLimit) memo.readings.clear();
+    if (info.settledState) reading.checkedIn = memo.generation;
+    memo.readings.insert_or_assign(std::string(name), std::move(reading));
     return found;
 }
 
@@ -529,7 +565,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     std::vector<AuditRecord> out;
     Trash::InfoReader reader;
     std::vector<UniqueFd> folderFds(candidates->folders.size());
-    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
+    std::vector<InfoFolder> infoFolders(candidates->folders.size());
     std::vector<bool> opened(candidates->folders.size(), false);
     for (const size_t i : present) {
         const auto& item = candidates->items[i];
@@ -539,14 +575,14 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         if (!opened[item.folder]) {
             opened[item.folder] = true;
             folderFds[item.folder].reset(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            infoStates[item.folder] = settledInfoFolder(folder);
+            infoFolders[item.folder] = openInfoFolder(folder);
         }
         const UniqueFd& folderFd = folderFds[item.folder];
         struct stat st;
         if (!folderFd || ::fstatat(folderFd.get(), std::string(item.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
         // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!infoNamesRemembered(r, item.name, folder, infoStates[item.folder], reader)) continue;
+        if (!infoNamesRemembered(r, item.name, folder, infoFolders[item.folder], reader)) continue;
         out.push_back(r);
     }
     return out;

@@ -341,6 +341,34 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/c"}));
 }
 
+// After the Trash changed, an older information file is taken from memory only while it is the same file
+// with the same contents: one rewritten in place (same inode, same size) since is read again.
+TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    AuditLog log(dir / "audit.jsonl");
+    auto trashed = [&](const std::string& name) {
+        AuditRecord r = record("/home/me/" + name);
+        r.trashedTo = trash.put(name, r.path);
+        r.trashedInode = inodeOf(*r.trashedTo);
+        return r;
+    };
+    const AuditRecord b = trashed("b");
+    log.append({trashed("a"), b});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
+
+    const auto inodeBefore = inodeOf(trash.info("b"));
+    const auto sizeBefore = fs::file_size(trash.info("b"));
+    std::ofstream(trash.info("b"), std::ios::trunc)
+        << "[Trash Info]\nPath=/home/me/q\nDeletionDate=" << FakeTrash::deletionDate(static_cast<std::time_t>(b.date)) << "\n";
+    ASSERT_EQ(inodeOf(trash.info("b")), inodeBefore);
+    ASSERT_EQ(fs::file_size(trash.info("b")), sizeBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // settled again
+    log.append({trashed("c")}); // the Trash changed a moment ago
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/c"}));
+}
+
 TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
     TempDir dir;
     const std::string path = dir / "audit.jsonl";
