@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
         });
     }
     const auto bytes = fs::file_size(logPath);
-    // Right after a cleanup: both parts of the Trash folder changed a moment ago (the log itself is read
-    // once before, so only the Trash's cost is measured).
+    // Right after a cleanup: both parts of the Trash folder changed a moment ago and every item in it was
+    // trashed then, each at its own time (the log itself is read once before, so only the Trash's cost is
+    // measured).
     Timing restorableFresh;
     {
         AuditLog log(logPath);
@@ -161,6 +162,11 @@ int main(int argc, char** argv) {
     Timing restorableAfterAppend = millis([&] { log.restorable(); });
     std::ofstream(trash + "/files/new") << "y";
     restorableAfterTrashChange = millis([&] { log.restorable(); });
+    // A cleanup just moved something to the Trash that already held the older items.
+    Timing restorableOlderItems = median(5, [&] {
+        touchTrash(trash);
+        log.restorable();
+    });
 
     std::printf("audit log: %zu lines (%zu records read), %.1f MB, %zu items still in the Trash, %zu restorable%s\n",
                 lines + lines / 200, count, static_cast<double>(bytes) / 1e6, present, restorable,
@@ -177,6 +183,7 @@ int main(int argc, char** argv) {
     show("restorable() after that append", restorableAfterAppend);
     show("restorable() right after the Trash changed", restorableAfterTrashChange);
     show("restorable(), Trash folders just changed (median of 5)", restorableFresh);
+    show("  the same, its items trashed over 2 s before", restorableOlderItems);
     fs::remove_all(root);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,17 +101,26 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
     // latest, and it is still alive only when no purge or restore record for that location came after
     // it: a purge ends an item's life even when the file system gives the same inode number to a file
     // trashed there later.
+    // The keys view the records' own text where it has no capital letter (nearly always), else a
+    // lower-cased copy kept in `loweredCopies`.
+    std::deque<std::string> loweredCopies;
+    auto keyOf = [&](const std::string& location) -> std::string_view {
+        if (std::none_of(location.begin(), location.end(), [](char c) { return AsciiText::lower(c) != c; }))
+            return location;
+        return loweredCopies.emplace_back(AsciiText::lowered(location));
+    };
     std::vector<const AuditRecord*> candidates;
-    std::unordered_set<std::string> locations, ended;
+    std::unordered_set<std::string_view> locations, ended;
+    locations.reserve(all.size());
     for (size_t i = all.size(); i-- > 0;) {
         const AuditRecord& r = *all[i];
         if (!r.trashedTo) continue;
         if (r.kind == "purge" || r.kind == "restore") {
-            ended.insert(AsciiText::lowered(*r.trashedTo));
+            ended.insert(keyOf(*r.trashedTo));
             continue;
         }
         if (r.kind != "clean" || r.status != "done" || r.method != "trash" || restored.count(r.id)) continue;
-        std::string key = AsciiText::lowered(*r.trashedTo);
+        const std::string_view key = keyOf(*r.trashedTo);
         const bool latest = locations.insert(key).second;
         if (latest && !ended.count(key)) candidates.push_back(&r);
     }
