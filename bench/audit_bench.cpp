@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             log.restorable();
         });
     }
-    // A Trash folder that changed within the last two seconds is listed on every call; measure the
+    // A Trash folder that changed a moment ago is listed on every call; measure the
     // steady state the periodic refresh sees.
     ::sleep(3);
 

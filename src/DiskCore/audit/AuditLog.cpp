@@ -313,8 +313,8 @@ CachedLog load(const std::string& url) {
 // ---- What the Trash holds -----------------------------------------------------------------------
 
 // The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
-// while the folder's identity and times are unchanged; a folder that changed in the last two seconds is
-// listed again every time, since its time stamp may not yet show a change in the same clock tick.
+// while the folder's identity and times are unchanged; a folder that changed a moment ago (see settled())
+// is listed again every time, since its time stamp may not yet show a change in the same clock tick.
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
@@ -328,8 +328,15 @@ std::mutex listingLock;
 std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
 constexpr size_t listingLimit = 64;
 
+// True when a change after this state would show in its times. The kernel stamps a change with a clock
+// that lags by at most one tick (10 ms at the coarsest), so on a file system with sub-second times (a
+// nanosecond part in the stamp) 20 ms suffice; one with whole-second or coarser times waits two seconds.
 bool settled(const struct stat& st) {
-    return UtcDate::now() - static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec)) >= 2;
+    auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    const double latest = fine ? std::max(seconds(st.st_mtim), seconds(st.st_ctim))
+                               : static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec));
+    return UtcDate::now() - latest >= (fine ? 0.02 : 2.0);
 }
 
 // The state of one file or folder, to notice any change of it.
@@ -400,28 +407,32 @@ bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std:
         }
         return memo;
     };
+    bool stamped = false; // a reading with the state of its file is known
     {
         std::lock_guard g(infoLock);
         InfoMemo& memo = memoOf();
         auto known = memo.readings.find(name);
-        if (known != memo.readings.end() && info.settledState && known->second.checkedIn == memo.generation)
-            return matches(known->second.info);
+        if (known != memo.readings.end()) {
+            if (info.settledState && known->second.checkedIn == memo.generation) return matches(known->second.info);
+            stamped = known->second.file.has_value();
+        }
     }
-    std::optional<Stamp> file;
     struct stat st;
     const std::string infoName = std::string(name) + ".trashinfo";
-    if (info.fd && ::fstatat(info.fd.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && settled(st))
-        file = Stamp::of(st);
-    if (file) {
+    if (stamped && info.fd && ::fstatat(info.fd.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         std::lock_guard g(infoLock);
         InfoMemo& memo = memoOf();
         auto known = memo.readings.find(name);
-        if (known != memo.readings.end() && known->second.file == file) {
+        if (known != memo.readings.end() && known->second.file == Stamp::of(st)) {
             if (info.settledState) known->second.checkedIn = memo.generation;
             return matches(known->second.info);
         }
     }
-    InfoMemo::Reading reading{reader.read(*r.trashedTo), file, 0};
+    // The state is taken as the file is opened, before its text is read: a change after that point
+    // makes the next look read it again.
+    std::optional<struct stat> opened;
+    InfoMemo::Reading reading{reader.read(*r.trashedTo, &opened), std::nullopt, 0};
+    if (opened && settled(*opened)) reading.file = Stamp::of(*opened);
     const bool found = matches(reading.info);
     std::lock_guard g(infoLock);
     if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();

@@ -107,11 +107,12 @@ struct InfoText {
 
 // The raw values of "Path=" and "DeletionDate=" in the "[Trash Info]" group of an information file.
 // By hand rather than QSettings: a bounded read that never follows a link and takes a key's first value.
-InfoText readInfoText(const std::string& infoFile) {
+InfoText readInfoText(const std::string& infoFile, std::optional<struct stat>* file) {
     InfoText out;
     UniqueFd fd(::open(infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (file) *file = st;
     std::string text;
     char buf[4096];
     for (;;) {
@@ -492,11 +493,12 @@ std::optional<std::string> Trash::infoFileFor(const std::string& trashedTo) {
 
 Trash::Info Trash::info(const std::string& trashedTo) { return InfoReader().read(trashedTo); }
 
-Trash::Info Trash::InfoReader::read(const std::string& trashedTo) {
+Trash::Info Trash::InfoReader::read(const std::string& trashedTo, std::optional<struct stat>* fileState) {
     Info out;
+    if (fileState) fileState->reset();
     auto file = infoFileFor(trashedTo);
     if (!file) return out;
-    InfoText text = readInfoText(*file);
+    InfoText text = readInfoText(*file, fileState);
     out.origins = infoLocations(trashedTo, text);
     if (!text.deletionDate) return out;
     // Items trashed together share their date: look through the last few texts, newest first.

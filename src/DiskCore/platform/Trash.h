@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,7 +88,8 @@ public:
     // of the time zone meanwhile is not noticed.
     class InfoReader {
     public:
-        Info read(const std::string& trashedTo);
+        // `file`, when given, gets the information file's state as it was opened (none when it was not).
+        Info read(const std::string& trashedTo, std::optional<struct stat>* file = nullptr);
 
     private:
         std::vector<std::pair<std::string, std::vector<double>>> dates_; // the latest few, newest last
