@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
         });
     }
     const auto bytes = fs::file_size(logPath);
-    // Right after a cleanup: both parts of the Trash folder changed a moment ago and every item in it was
-    // trashed then, each at its own time (the log itself is read once before, so only the Trash's cost is
-    // measured).
+    // Right after a cleanup: both parts of the Trash folder changed a moment ago (the log itself is read
+    // once before, so only the Trash's cost is measured). Its information files were written while the log
+    // was made, each with its own date.
     Timing restorableFresh;
     {
         AuditLog log(logPath);
