@@ -59,6 +59,14 @@ std::uint64_t inodeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The clean record of "/home/me/<name>", put in `trash` just now.
+AuditRecord trashedRecord(const FakeTrash& trash, const std::string& name) {
+    AuditRecord r = record("/home/me/" + name);
+    r.trashedTo = trash.put(name, r.path);
+    r.trashedInode = inodeOf(*r.trashedTo);
+    return r;
+}
+
 } // namespace
 
 TEST(AuditLog, AnEmptyBatchTouchesNothing) {
@@ -310,12 +318,7 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     TempDir dir;
     FakeTrash trash(dir);
     AuditLog log(dir / "audit.jsonl");
-    auto trashed = [&](const std::string& name) {
-        AuditRecord r = record("/home/me/" + name);
-        r.trashedTo = trash.put(name, r.path);
-        r.trashedInode = inodeOf(*r.trashedTo);
-        return r;
-    };
+    auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
     log.append({trashed("a"), trashed("b")});
     // A Trash folder that changed within the last two seconds is listed again on every call; wait
     // until this one has settled, so its listing is kept between calls.
@@ -347,12 +350,7 @@ TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
     TempDir dir;
     FakeTrash trash(dir);
     AuditLog log(dir / "audit.jsonl");
-    auto trashed = [&](const std::string& name) {
-        AuditRecord r = record("/home/me/" + name);
-        r.trashedTo = trash.put(name, r.path);
-        r.trashedInode = inodeOf(*r.trashedTo);
-        return r;
-    };
+    auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
     const AuditRecord b = trashed("b");
     log.append({trashed("a"), b});
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
