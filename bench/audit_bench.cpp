@@ -53,6 +53,25 @@ Timing median(int runs, const std::function<void()>& f) {
     return t[t.size() / 2];
 }
 
+std::string localDate(double secondsSince1970) {
+    const time_t t = static_cast<time_t>(secondsSince1970);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+// Changes both parts of a Trash folder, as a cleanup that just moved items there does: the listing and
+// every information file are read afresh.
+void touchTrash(const std::string& trash) {
+    for (const char* part : {"/files/", "/info/"}) {
+        const std::string p = trash + part + "touch";
+        std::ofstream(p) << "";
+        fs::remove(p);
+    }
+}
+
 void show(const char* what, Timing t) { std::printf("  %-46s %8.2f ms wall %8.2f ms cpu\n", what, t.wall, t.cpu); }
 
 } // namespace
@@ -84,13 +103,26 @@ int main(int argc, char** argv) {
             if (i % step != 0 || i / step >= present) return;
             const std::string name = "item-" + std::to_string(i);
             std::ofstream(*r.trashedTo) << "x";
+            // The information file as the Trash writes it: the record's path, trashed at the record's date.
             std::ofstream(trash + "/info/" + name + ".trashinfo") << "[Trash Info]\nPath=" << r.path
-                                                                   << "\nDeletionDate=2026-01-01T00:00:00\n";
+                                                                   << "\nDeletionDate=" << localDate(r.date) << "\n";
             r.trashedInode = AuditLog::inode(*r.trashedTo);
         });
     }
     const auto bytes = fs::file_size(logPath);
-    // A Trash folder that changed within the last two seconds is listed on every call; measure the
+    // Right after a cleanup: both parts of the Trash folder changed a moment ago (the log itself is read
+    // once before, so only the Trash's cost is measured). Its information files were written while the log
+    // was made, each with its own date.
+    Timing restorableFresh;
+    {
+        AuditLog log(logPath);
+        log.restorable();
+        restorableFresh = median(5, [&] {
+            touchTrash(trash);
+            log.restorable();
+        });
+    }
+    // A Trash folder that changed a moment ago is listed on every call; measure the
     // steady state the periodic refresh sees.
     ::sleep(3);
 
@@ -130,6 +162,11 @@ int main(int argc, char** argv) {
     Timing restorableAfterAppend = millis([&] { log.restorable(); });
     std::ofstream(trash + "/files/new") << "y";
     restorableAfterTrashChange = millis([&] { log.restorable(); });
+    // A cleanup just moved something to the Trash that already held the older items.
+    Timing restorableOlderItems = median(5, [&] {
+        touchTrash(trash);
+        log.restorable();
+    });
 
     std::printf("audit log: %zu lines (%zu records read), %.1f MB, %zu items still in the Trash, %zu restorable%s\n",
                 lines + lines / 200, count, static_cast<double>(bytes) / 1e6, present, restorable,
@@ -145,6 +182,8 @@ int main(int argc, char** argv) {
     show("records() after that append", afterAppend);
     show("restorable() after that append", restorableAfterAppend);
     show("restorable() right after the Trash changed", restorableAfterTrashChange);
+    show("restorable(), Trash folders just changed (median of 5)", restorableFresh);
+    show("  the same, its items trashed over 2 s before", restorableOlderItems);
     fs::remove_all(root);
     return 0;
 }

@@ -3,12 +3,17 @@
 #include "platform/SafeFile.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
+#include "util/AsciiText.h"
+#include "util/DirStream.h"
+#include "util/PathText.h"
 #include "util/UniqueFd.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,13 +40,12 @@ struct UuidHash {
     }
 };
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+struct StringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 // ---- The decoded log ----------------------------------------------------------------------------
 
@@ -57,6 +61,9 @@ struct Candidates {
     std::vector<ChunkPtr> keepAlive; // the records the pointers point into
     std::vector<std::string> folders;
     std::vector<Item> items;
+    // For each folder, its items by name (a name is never the latest for its location twice): a Trash
+    // that holds few of a long history's items is matched name by name instead of item by item.
+    std::vector<std::unordered_map<std::string_view, size_t, StringViewHash, std::equal_to<>>> byName;
 };
 
 // One state of the file: whole lines in immutable chunks (an append adds a chunk), and the record of a
@@ -90,26 +97,30 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         if (r.restoredRecord) restored.insert(*r.restoredRecord);
         all.push_back(&r);
     });
-    auto lowered = [](std::string key) {
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return key;
-    };
     // Walking backwards, the first clean record met for a location (compared without letter case) is its
     // latest, and it is still alive only when no purge or restore record for that location came after
     // it: a purge ends an item's life even when the file system gives the same inode number to a file
     // trashed there later.
+    // The keys view the records' own text where it has no capital letter (nearly always), else a
+    // lower-cased copy kept in `loweredCopies`.
+    std::deque<std::string> loweredCopies;
+    auto keyOf = [&](const std::string& location) -> std::string_view {
+        if (std::none_of(location.begin(), location.end(), [](char c) { return AsciiText::lower(c) != c; }))
+            return location;
+        return loweredCopies.emplace_back(AsciiText::lowered(location));
+    };
     std::vector<const AuditRecord*> candidates;
-    std::unordered_set<std::string> locations, ended;
+    std::unordered_set<std::string_view> locations, ended;
+    locations.reserve(all.size());
     for (size_t i = all.size(); i-- > 0;) {
         const AuditRecord& r = *all[i];
         if (!r.trashedTo) continue;
         if (r.kind == "purge" || r.kind == "restore") {
-            ended.insert(lowered(*r.trashedTo));
+            ended.insert(keyOf(*r.trashedTo));
             continue;
         }
         if (r.kind != "clean" || r.status != "done" || r.method != "trash" || restored.count(r.id)) continue;
-        std::string key = lowered(*r.trashedTo);
+        const std::string_view key = keyOf(*r.trashedTo);
         const bool latest = locations.insert(key).second;
         if (latest && !ended.count(key)) candidates.push_back(&r);
     }
@@ -123,8 +134,12 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         const auto slash = to.rfind('/');
         std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash);
         auto [it, added] = folderIndex.try_emplace(std::move(folder), out->folders.size());
-        if (added) out->folders.push_back(it->first);
+        if (added) {
+            out->folders.push_back(it->first);
+            out->byName.emplace_back();
+        }
         std::string_view name = slash == std::string::npos ? std::string_view(to) : std::string_view(to).substr(slash + 1);
+        out->byName[it->second].emplace(name, out->items.size());
         out->items.push_back({r, it->second, name});
     }
     return out;
@@ -297,14 +312,9 @@ CachedLog load(const std::string& url) {
 
 // ---- What the Trash holds -----------------------------------------------------------------------
 
-struct StringViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
-// while the folder's identity and times are unchanged; a folder that changed in the last two seconds is
-// listed again every time, since its time stamp may not yet show a change in the same clock tick.
+// while the folder's identity and times are unchanged; a folder that changed a moment ago (see settled())
+// is listed again every time, since its time stamp may not yet show a change in the same clock tick.
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
@@ -318,73 +328,118 @@ std::mutex listingLock;
 std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
 constexpr size_t listingLimit = 64;
 
+// True when a change after this state would show in its times. The kernel stamps a change with a clock
+// that lags by at most one tick (10 ms at the coarsest), so on a file system with sub-second times (a
+// nanosecond part in the stamp) 20 ms suffice; one with whole-second or coarser times waits two seconds.
 bool settled(const struct stat& st) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    const double latest = fine ? std::max(seconds(st.st_mtim), seconds(st.st_ctim))
+                               : static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec));
+    return UtcDate::now() - latest >= (fine ? 0.02 : 2.0);
 }
 
-// The original locations read from the .trashinfo files of one Trash "info" folder, kept while the folder
-// is settled and unchanged: information files are written once, and a new one (for an item that took
-// the place of an old one) changes the folder.
-struct InfoMemo {
+// The state of one file or folder, to notice any change of it.
+struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
+    off_t size = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, Trash::Info> readings; // by item name
+
+    static Stamp of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    bool operator==(const Stamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && sameTime(modified, o.modified) &&
+               sameTime(changed, o.changed);
+    }
+};
+
+// The original locations and dates read from the .trashinfo files of one Trash "info" folder. A reading
+// is used again without looking at its file while the folder is settled and unchanged since the reading
+// was checked (information files are written once, and one put in an old one's place changes the
+// folder); after the folder changed, while the file itself is unchanged since before it was read and
+// had settled by then (so a new cleanup's items do not make every older file be read again).
+struct InfoMemo {
+    struct Reading {
+        Trash::Info info;
+        std::optional<Stamp> file;   // the file's state just before it was read, when it had settled then
+        std::uint64_t checkedIn = 0; // the folder state (`generation`) it was last read or checked in
+    };
+    Stamp folder;
+    std::uint64_t generation = 0; // counts the settled folder states seen; 0: none yet
+    std::unordered_map<std::string, Reading, StringViewHash, std::equal_to<>> readings; // by item name
 };
 
 std::mutex infoLock;
 std::unordered_map<std::string, InfoMemo> infoMemos; // by "files" folder
+constexpr size_t readingLimit = 1 << 16;
 
-// The state of a Trash folder's "info" folder when it is settled; none otherwise (then every
-// information file is read afresh).
-std::optional<struct stat> settledInfoFolder(const std::string& filesFolder) {
-    const auto slash = filesFolder.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
+// A Trash folder's "info" folder, opened once for the items of one call.
+struct InfoFolder {
+    UniqueFd fd;
+    std::optional<struct stat> settledState; // its state when settled
+};
+
+InfoFolder openInfoFolder(const std::string& filesFolder) {
+    InfoFolder out;
+    const std::string_view trash = PathText::parentOf(filesFolder);
+    if (trash.empty()) return out;
+    out.fd.reset(::open((std::string(trash) + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (::stat((filesFolder.substr(0, slash) + "/info").c_str(), &st) != 0 || !settled(st)) return std::nullopt;
-    return st;
-}
-
-bool sameState(const InfoMemo& memo, const struct stat& st) {
-    return memo.device == st.st_dev && memo.inode == st.st_ino && sameTime(memo.modified, st.st_mtim) &&
-           sameTime(memo.changed, st.st_ctim);
+    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st)) out.settledState = st;
+    return out;
 }
 
 // True when the item's .trashinfo names the record's path and was written when the record was made (so
-// it is the item the record moved there, not a later one that got the same name and inode number); the
-// reading is remembered while the info folder keeps the settled state `info`.
+// it is the item the record moved there, not a later one that got the same name and inode number).
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                         const std::optional<struct stat>& info) {
+                         const InfoFolder& info, Trash::InfoReader& reader) {
     auto matches = [&](const Trash::Info& readings) {
         return std::find(readings.origins.begin(), readings.origins.end(), r.path) != readings.origins.end() &&
                readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
     };
-    if (!info) return matches(Trash::info(*r.trashedTo));
+    // The memo of this folder, its state brought up to date (a new state trusts nothing checked before).
+    auto memoOf = [&]() -> InfoMemo& {
+        InfoMemo& memo = infoMemos[filesFolder];
+        if (info.settledState && !(memo.generation != 0 && memo.folder == Stamp::of(*info.settledState))) {
+            memo.folder = Stamp::of(*info.settledState);
+            ++memo.generation;
+        }
+        return memo;
+    };
+    bool stamped = false; // a reading with the state of its file is known
     {
         std::lock_guard g(infoLock);
-        auto it = infoMemos.find(filesFolder);
-        if (it != infoMemos.end() && sameState(it->second, *info)) {
-            auto known = it->second.readings.find(std::string(name));
-            if (known != it->second.readings.end()) return matches(known->second);
+        InfoMemo& memo = memoOf();
+        auto known = memo.readings.find(name);
+        if (known != memo.readings.end()) {
+            if (info.settledState && known->second.checkedIn == memo.generation) return matches(known->second.info);
+            stamped = known->second.file.has_value();
         }
     }
-    auto readings = Trash::info(*r.trashedTo);
-    const bool found = matches(readings);
-    std::lock_guard g(infoLock);
-    auto it = infoMemos.find(filesFolder);
-    if (it == infoMemos.end() || !sameState(it->second, *info)) {
-        if (infoMemos.size() >= listingLimit) infoMemos.clear();
-        InfoMemo fresh;
-        fresh.device = info->st_dev;
-        fresh.inode = info->st_ino;
-        fresh.modified = info->st_mtim;
-        fresh.changed = info->st_ctim;
-        it = infoMemos.insert_or_assign(filesFolder, std::move(fresh)).first;
+    struct stat st;
+    const std::string infoName = std::string(name) + ".trashinfo";
+    if (stamped && info.fd && ::fstatat(info.fd.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::lock_guard g(infoLock);
+        InfoMemo& memo = memoOf();
+        auto known = memo.readings.find(name);
+        if (known != memo.readings.end() && known->second.file == Stamp::of(st)) {
+            if (info.settledState) known->second.checkedIn = memo.generation;
+            return matches(known->second.info);
+        }
     }
-    it->second.readings[std::string(name)] = std::move(readings);
+    // The state is taken as the file is opened, before its text is read: a change after that point
+    // makes the next look read it again.
+    std::optional<struct stat> opened;
+    InfoMemo::Reading reading{reader.read(*r.trashedTo, &opened), std::nullopt, 0};
+    if (opened && settled(*opened)) reading.file = Stamp::of(*opened);
+    const bool found = matches(reading.info);
+    std::lock_guard g(infoLock);
+    if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();
+    InfoMemo& memo = memoOf();
+    if (memo.readings.size() >= readingLimit) memo.readings.clear();
+    if (info.settledState) reading.checkedIn = memo.generation;
+    memo.readings.insert_or_assign(std::string(name), std::move(reading));
     return found;
 }
 
@@ -400,15 +455,14 @@ std::shared_ptr<const Listing> listingOf(const std::string& folder) {
             sameTime(it->second->changed, st.st_ctim))
             return it->second;
     }
-    DIR* dir = ::opendir(folder.c_str());
+    DirStream dir = DirStream::open(folder);
     if (!dir) return nullptr;
     auto listing = std::make_shared<Listing>();
     listing->device = st.st_dev;
     listing->inode = st.st_ino;
     listing->modified = st.st_mtim;
     listing->changed = st.st_ctim;
-    while (dirent* ent = ::readdir(dir)) listing->names.emplace(ent->d_name);
-    ::closedir(dir);
+    while (dirent* ent = dir.next()) listing->names.emplace(ent->d_name);
     listing->reusable = settled(st);
     std::lock_guard g(listingLock);
     if (listings.size() >= listingLimit) listings.clear();
@@ -426,7 +480,7 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
     if (batch.empty()) return std::nullopt;
     std::lock_guard g(lock_);
 
-    const std::string folder = parentOf(url_);
+    const std::string folder(PathText::parentOf(url_));
     if (folder == UserFolders::dataFolder()) {
         UserFolders::ensureDataFolder();
     } else if (!folder.empty()) {
@@ -509,26 +563,47 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         rememberCandidates(url_, entry.snapshot, candidates);
     }
 
-    // The Trash is examined outside the lock: each folder's listing first, then the items found there.
-    std::vector<std::shared_ptr<const Listing>> folderListings(candidates->folders.size());
-    std::vector<std::optional<struct stat>> infoStates(candidates->folders.size());
-    std::vector<bool> listed(candidates->folders.size(), false);
+    // The Trash is examined outside the lock, folder by folder: its listing first, then only the items
+    // found there (each examined through the folder opened once, which is what a lookup of its path does).
+    std::vector<size_t> present; // indices into candidates->items
+    for (size_t f = 0; f < candidates->folders.size(); ++f) {
+        const auto& named = candidates->byName[f];
+        const auto listing = listingOf(candidates->folders[f]);
+        if (!listing) { // not listable: every item there is examined alone
+            for (const auto& [name, i] : named) present.push_back(i);
+            continue;
+        }
+        if (listing->names.size() < named.size()) {
+            for (const auto& name : listing->names)
+                if (auto it = named.find(name); it != named.end()) present.push_back(it->second);
+        } else {
+            for (const auto& [name, i] : named)
+                if (listing->names.contains(name)) present.push_back(i);
+        }
+    }
+    std::sort(present.begin(), present.end()); // file order
+
     std::vector<AuditRecord> out;
-    for (const auto& item : candidates->items) {
+    Trash::InfoReader reader;
+    std::vector<UniqueFd> folderFds(candidates->folders.size());
+    std::vector<InfoFolder> infoFolders(candidates->folders.size());
+    std::vector<bool> opened(candidates->folders.size(), false);
+    for (const size_t i : present) {
+        const auto& item = candidates->items[i];
         const AuditRecord& r = *item.record;
         if (batch && r.batch != *batch) continue;
-        if (!listed[item.folder]) {
-            folderListings[item.folder] = listingOf(candidates->folders[item.folder]);
-            infoStates[item.folder] = settledInfoFolder(candidates->folders[item.folder]);
-            listed[item.folder] = true;
+        const std::string& folder = candidates->folders[item.folder];
+        if (!opened[item.folder]) {
+            opened[item.folder] = true;
+            folderFds[item.folder].reset(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            infoFolders[item.folder] = openInfoFolder(folder);
         }
-        const auto& listing = folderListings[item.folder];
-        if (listing && listing->names.find(item.name) == listing->names.end()) continue;
+        const UniqueFd& folderFd = folderFds[item.folder];
         struct stat st;
-        if (::lstat(r.trashedTo->c_str(), &st) != 0) continue;
+        if (!folderFd || ::fstatat(folderFd.get(), std::string(item.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
         // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!infoNamesRemembered(r, item.name, candidates->folders[item.folder], infoStates[item.folder])) continue;
+        if (!infoNamesRemembered(r, item.name, folder, infoFolders[item.folder], reader)) continue;
         out.push_back(r);
     }
     return out;

@@ -1,10 +1,11 @@
 #include "cleanup/Cleaner.h"
 
 #include "platform/ProcessTable.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
 #include "util/Utf8Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -24,12 +25,6 @@ const std::string kUnrecognised = "Tindlewick doesn't recognise this, so it can'
 const std::string kChangedSinceScan = "Changed since the scan. Rescan if you want current sizes.";
 const std::string kChangedRecently = "Changed in the last hour, so something may be using it.";
 const std::string kOpenCheckIncomplete = "Couldn't finish checking whether anything has it open (too many files).";
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> pieces;
@@ -55,23 +50,6 @@ size_t characterCount(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-// Absolute, not "/", and every piece between single slashes non-empty and neither "." nor "..".
-bool isPlainAbsolutePath(std::string_view path) {
-    if (path.size() < 2 || path.front() != '/') return false;
-    size_t pos = 1;
-    while (true) {
-        size_t end = path.find('/', pos);
-        std::string_view piece = path.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (piece.empty() || piece == "." || piece == "..") return false;
-        if (end == std::string_view::npos) return true;
-        pos = end + 1;
-    }
 }
 
 std::string canonicalFolder(const std::string& path) {
@@ -135,7 +113,7 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
     // the Linux data roots.
     std::optional<std::string> folder;
     const std::string library = home + "/Library/";
-    if (startsWith(path, library)) {
+    if (path.starts_with(library)) {
         auto pieces = split(std::string_view(path).substr(library.size()), '/');
         if (pieces.size() < 2) return std::nullopt;
         const auto& known = libraryDataFolders();
@@ -144,7 +122,7 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
     } else {
         for (const auto& root : linuxDataRoots()) {
             const std::string prefix = home + "/" + root + "/";
-            if (!startsWith(path, prefix)) continue;
+            if (!path.starts_with(prefix)) continue;
             auto pieces = split(std::string_view(path).substr(prefix.size()), '/');
             if (pieces.empty()) return std::nullopt;
             folder = pieces[0];
@@ -153,12 +131,12 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
     }
     if (!folder) return std::nullopt;
 
-    const std::string name = lowered(*folder);
+    const std::string name = AsciiText::lowered(*folder);
     const auto folderTokens = tokens(name);
     for (const auto& app : among) {
-        const std::string id = lowered(app.bundleID);
-        bool owns = name == id || name == lowered(app.name) || startsWith(name, id + ".") ||
-                    startsWith(id, name + ".");
+        const std::string id = AsciiText::lowered(app.bundleID);
+        bool owns = name == id || name == AsciiText::lowered(app.name) || name.starts_with(id + ".") ||
+                    id.starts_with(name + ".");
         if (!owns && !folderTokens.empty() && folderTokens.size() < 3) {
             const auto appTokens = tokens(id);
             owns = std::any_of(folderTokens.begin(), folderTokens.end(),
@@ -187,7 +165,7 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     std::vector<std::string> accepted;
     for (const auto& [entry, path, length] : pairs) {
         const bool covered = std::any_of(accepted.begin(), accepted.end(), [&](const std::string& a) {
-            return path == a || (startsWith(path, a) && path.size() > a.size() && path[a.size()] == '/');
+            return PathText::isInside(path, a);
         });
         if (covered) continue;
         auto checked = validate(*entry, path, now);
@@ -211,7 +189,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     if (const auto& problem = classifier_->unreadableUserRules()) return Refusal{rulesUnreadable(*problem)};
     auto resolved = index_->resolve(path);
     if (!resolved || *resolved != entry.id) return Refusal{kNotInScan};
-    if (!isPlainAbsolutePath(path)) return Refusal{kUnusualPath};
+    if (!PathText::isPlainAbsolute(path)) return Refusal{kUnusualPath};
     if (!Utf8Text::isValid(path)) return Refusal{kNotText};
 
     Classification classification = classifier_->classify(entry, path, *index_, now);
@@ -237,13 +215,12 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
 
     if (auto app = owner(path, home_, runningApps_()))
         return Refusal{*app + " is running and this looks like its data. Quit it first."};
-    if (!startsWith(path, home_ + "/")) return Refusal{kOutsideHome};
+    if (!path.starts_with(home_ + "/")) return Refusal{kOutsideHome};
 
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
 
-    const std::string parent = path.substr(0, path.rfind('/'));
-    const std::string parentShown = parent.empty() ? "/" : parent;
+    const std::string parentShown(PathText::parentOf(path));
     char* real = ::realpath(parentShown.c_str(), nullptr);
     if (!real) return Refusal{kParentUnreachable};
     const bool throughLink = parentShown != real;

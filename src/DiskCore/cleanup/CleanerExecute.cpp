@@ -3,12 +3,13 @@
 
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
 #include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,12 +22,6 @@ const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick wo
 const std::string kUserCommand = "Commands of your own rules are never run.";
 const std::string kGone = "No longer exists.";
 const std::string kThroughLink = "The path passes through a symbolic link.";
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -79,17 +74,6 @@ struct Cleaner::Target {
     std::optional<SafeFolder::Identity> expected; // the file the target was when it was chosen
 };
 
-namespace {
-
-std::string parentPathOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-} // namespace
-
 CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const {
     CleanupReport report;
     report.batch = Uuid::random();
@@ -130,7 +114,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             outcome.path = item.path;
             outcome.bytes = 0;
             outcome.method = "command";
-            if (classification.rule && classification.rule->id.rfind("user:", 0) == 0) {
+            if (classification.rule && classification.rule->id.starts_with("user:")) {
                 // Rules the user wrote never run programs, whatever their file says.
                 outcome.method = "none";
                 outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
@@ -177,9 +161,9 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
         refused.push_back(skippedOutcome(item.path, 0, "none", text));
         return std::vector<Target>{};
     };
-    const std::string name = leafOf(item.path);
+    const std::string name(PathText::nameOf(item.path));
     int error = 0;
-    auto parent = std::make_shared<UniqueFd>(SafeFolder::open(parentPathOf(item.path), &error));
+    auto parent = std::make_shared<UniqueFd>(SafeFolder::open(std::string(PathText::parentOf(item.path)), &error));
     if (!*parent) {
         if (error == ENOENT) return skip(kGone);
         if (error == ELOOP || error == ENOTDIR || error == EXDEV) return skip(kThroughLink);
@@ -285,7 +269,7 @@ bool Cleaner::holdsKeptData(int folder, const std::string& path) const {
         bool complete = false;
         for (const auto& name : SafeFolder::names(fd.get(), &complete)) {
             std::string child = at + "/" + name;
-            if (keptNames.count(lowered(name))) {
+            if (keptNames.count(AsciiText::lowered(name))) {
                 Classification c = classifier_->classify(child, std::nullopt, UtcDate::now());
                 if (c.tier == SafetyTier::protected_ && c.rule && c.rule->keepInside) return true;
             }

@@ -1,5 +1,7 @@
 #include "index/FileCategory.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
 
 namespace {
@@ -53,10 +55,7 @@ constexpr std::array<Names, 9> names = {{
 std::string extensionOf(std::string_view name) {
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return AsciiText::lowered(name.substr(dot + 1));
 }
 
 }  // namespace

@@ -542,7 +542,7 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     if (p == root) return rootId;
     std::string prefix = root == "/" ? "/" : root + "/";
-    if (p.compare(0, prefix.size(), prefix) != 0 || p.size() < prefix.size()) return std::nullopt;
+    if (!p.starts_with(prefix)) return std::nullopt;
 
     Lease childLease(*statements_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
     Statement& child = *childLease;

@@ -1,5 +1,7 @@
 #include "platform/SafeFolder.h"
 
+#include "util/DirStream.h"
+
 #include <linux/openat2.h>
 
 #include <algorithm>
@@ -82,18 +84,14 @@ std::vector<std::string> SafeFolder::names(int folder, bool* complete) {
     std::vector<std::string> out;
     if (complete) *complete = false;
     // A listing of its own: readdir moves the descriptor's position, which the caller may share.
-    UniqueFd listing(::openat(folder, ".", folderFlags));
-    if (!listing) return out;
-    DIR* dir = ::fdopendir(listing.get());
+    DirStream dir(UniqueFd(::openat(folder, ".", folderFlags)));
     if (!dir) return out;
-    listing.release(); // now owned by `dir`
     errno = 0;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = dir.next()) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
         errno = 0;
     }
     const bool ok = errno == 0;
-    ::closedir(dir);
     std::sort(out.begin(), out.end());
     if (complete) *complete = ok;
     return out;

@@ -3,7 +3,9 @@
 #include "platform/MountTable.h"
 #include "platform/SafeFolder.h"
 #include "platform/UserFolders.h"
+#include "util/PathText.h"
 #include "util/UniqueFd.h"
+#include "util/UtcDate.h"
 #include "util/Utf8Text.h"
 
 #include <QByteArray>
@@ -27,58 +29,15 @@ std::string message(int err) { return std::strerror(err); }
 
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string parentOf(const std::string& path) { return std::string(PathText::parentOf(path)); }
 
-std::string nameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string nameOf(const std::string& path) { return std::string(PathText::nameOf(path)); }
 
 bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && !hasNul(name);
 }
 
-// The path with repeated slashes, "." parts and trailing slashes removed and ".." parts resolved
-// by their text alone.
-std::string lexicallyNormal(const std::string& path) {
-    std::vector<std::string_view> parts;
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        auto slash = rest.find('/');
-        std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string out;
-    for (auto p : parts) {
-        out += '/';
-        out += p;
-    }
-    return out.empty() ? "/" : out;
-}
-
-// True for an absolute path whose every part is a real name (no empty, "." or ".." part).
-bool isPlainAbsolute(const std::string& path) {
-    if (path.size() < 2 || path[0] != '/' || hasNul(path)) return false;
-    std::string_view rest(path);
-    rest.remove_prefix(1);
-    for (;;) {
-        auto slash = rest.find('/');
-        std::string_view part = rest.substr(0, slash);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (slash == std::string_view::npos) return true;
-        rest.remove_prefix(slash + 1);
-    }
-}
+std::string lexicallyNormal(const std::string& path) { return PathText::lexicallyNormal(path); }
 
 std::string uidText() { return std::to_string(::getuid()); }
 
@@ -112,7 +71,7 @@ bool isTrashFolder(const std::string& folder, const std::vector<std::string>& mo
 std::optional<std::string> topFolderOf(const std::string& trashFolder) {
     if (trashFolder == lexicallyNormal(Trash::homeTrash()) || trashFolder == canonicalHomeTrash()) return std::nullopt;
     const std::string name = nameOf(trashFolder);
-    if (name.rfind(".Trash-", 0) == 0) return parentOf(trashFolder);
+    if (name.starts_with(".Trash-")) return parentOf(trashFolder);
     return parentOf(parentOf(trashFolder));
 }
 
@@ -147,11 +106,13 @@ struct InfoText {
 };
 
 // The raw values of "Path=" and "DeletionDate=" in the "[Trash Info]" group of an information file.
-InfoText readInfoText(const std::string& infoFile) {
+// By hand rather than QSettings: a bounded read that never follows a link and takes a key's first value.
+InfoText readInfoText(const std::string& infoFile, std::optional<struct stat>* file) {
     InfoText out;
     UniqueFd fd(::open(infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (file) *file = st;
     std::string text;
     char buf[4096];
     for (;;) {
@@ -174,8 +135,8 @@ InfoText readInfoText(const std::string& infoFile) {
             continue;
         }
         if (!inGroup) continue;
-        if (!out.path && line.rfind("Path=", 0) == 0) out.path = std::string(line.substr(5));
-        if (!out.deletionDate && line.rfind("DeletionDate=", 0) == 0) out.deletionDate = std::string(line.substr(13));
+        if (!out.path && line.starts_with("Path=")) out.path = std::string(line.substr(5));
+        if (!out.deletionDate && line.starts_with("DeletionDate=")) out.deletionDate = std::string(line.substr(13));
     }
     return out;
 }
@@ -226,7 +187,8 @@ std::vector<std::string> infoLocations(const std::string& trashedTo, const InfoT
 }
 
 // Everything inside an open folder, deleted without following links or leaving the file system.
-// Goes on after a failure; `firstError` keeps the first one.
+// Goes on after a failure; `firstError` keeps the first one. By hand rather than std::filesystem::remove_all,
+// which works by path and would follow a folder swapped for a link midway or walk into another mount.
 void deleteContents(int folder, dev_t device, int& firstError, int depth = 0) {
     auto fail = [&](int e) {
         if (firstError == 0) firstError = e;
@@ -352,7 +314,7 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
     std::string top;
     for (const auto& m : Trash::mountPoints()) {
         const std::string mount = lexicallyNormal(m);
-        const bool below = mount == "/" || path.rfind(mount + "/", 0) == 0;
+        const bool below = PathText::isBelow(path, mount);
         if (!below || mount.size() <= top.size()) continue;
         struct stat st;
         if (::stat(mount.c_str(), &st) == 0 && st.st_dev == device) top = mount;
@@ -407,10 +369,10 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
     if (!info) return fail(error);
 
     std::string location = path;
-    if (place.top && *place.top != "/" && path.rfind(*place.top + "/", 0) == 0) location = path.substr(place.top->size() + 1);
+    if (place.top && *place.top != "/" && PathText::isBelow(path, *place.top)) location = path.substr(place.top->size() + 1);
     else if (place.top && *place.top == "/") location = path.substr(1);
     const std::string encoded = QByteArray::fromStdString(location).toPercentEncoding("/").toStdString();
-    const time_t now = ::time(nullptr);
+    const time_t now = static_cast<time_t>(UtcDate::now());
     const std::string text = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + localTimeText(now) + "\n";
 
     for (int n = 1; n < 100000; ++n) {
@@ -515,7 +477,7 @@ Trash::MoveResult Trash::moveToTrash(const std::string& path) {
 }
 
 bool Trash::isInsideTrash(const std::string& path, const std::vector<std::string>& mountPoints) {
-    if (!isPlainAbsolute(path)) return false;
+    if (!PathText::isPlainAbsolute(path)) return false;
     const std::string files = parentOf(path);
     if (nameOf(files) != "files") return false;
     return isTrashFolder(parentOf(files), mountPoints);
@@ -529,13 +491,26 @@ std::optional<std::string> Trash::infoFileFor(const std::string& trashedTo) {
     return folder + "/info/" + name + ".trashinfo";
 }
 
-Trash::Info Trash::info(const std::string& trashedTo) {
+Trash::Info Trash::info(const std::string& trashedTo) { return InfoReader().read(trashedTo); }
+
+Trash::Info Trash::InfoReader::read(const std::string& trashedTo, std::optional<struct stat>* fileState) {
     Info out;
+    if (fileState) fileState->reset();
     auto file = infoFileFor(trashedTo);
     if (!file) return out;
-    const InfoText text = readInfoText(*file);
+    InfoText text = readInfoText(*file, fileState);
     out.origins = infoLocations(trashedTo, text);
-    if (text.deletionDate) out.deletedAt = localTimeReadings(*text.deletionDate);
+    if (!text.deletionDate) return out;
+    // Items trashed together share their date: look through the last few texts, newest first.
+    for (auto it = dates_.rbegin(); it != dates_.rend(); ++it)
+        if (it->first == *text.deletionDate) {
+            out.deletedAt = it->second;
+            return out;
+        }
+    out.deletedAt = localTimeReadings(*text.deletionDate);
+    constexpr size_t kept = 8;
+    if (dates_.size() == kept) dates_.erase(dates_.begin());
+    dates_.emplace_back(std::move(*text.deletionDate), out.deletedAt);
     return out;
 }
 

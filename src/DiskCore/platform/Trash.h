@@ -1,7 +1,10 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The user's Trash as the freedesktop.org Trash specification lays it out: the home Trash
@@ -78,6 +81,19 @@ public:
     static bool infoNames(const std::string& trashedTo, const std::string& original);
     // Everything the item's .trashinfo says; empty without a readable file.
     static Info info(const std::string& trashedTo);
+
+    // Reads the information files of many items in a row, as info() does, turning each distinct
+    // DeletionDate text into times only once (the items of one cleanup share a handful of dates, and the
+    // local-time conversion costs more than reading the file). Keep one only for a run of reads: a change
+    // of the time zone meanwhile is not noticed.
+    class InfoReader {
+    public:
+        // `file`, when given, gets the information file's state as it was opened (none when it was not).
+        Info read(const std::string& trashedTo, std::optional<struct stat>* file = nullptr);
+
+    private:
+        std::vector<std::pair<std::string, std::vector<double>>> dates_; // the latest few, newest last
+    };
 
     // Moves a trashed item back to `original` without ever replacing anything there (a dangling link
     // counts as something), creating missing parent folders; removes its .trashinfo afterwards.

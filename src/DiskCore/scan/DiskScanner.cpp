@@ -1,6 +1,8 @@
 #include "scan/DiskScanner.h"
 
 #include "util/AsciiText.h"
+#include "util/PathText.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,10 +37,6 @@ bool isPackageName(const std::string& name) {
 
 uint64_t nonNegative(int64_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
 
-double nowSeconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -234,8 +232,7 @@ std::string DiskScanner::normalizedRoot(const std::string& root) {
 
 bool DiskScanner::isExcluded(const std::string& path) const {
     for (const auto& prefix : options_.excluded) {
-        if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-        if (path.size() == prefix.size() || path[prefix.size()] == '/') return true;
+        if (PathText::isInside(path, prefix)) return true;
     }
     return false;
 }
@@ -476,7 +473,7 @@ void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
 }
 
 ScanSummary DiskScanner::run() {
-    const double started = nowSeconds();
+    const double started = UtcDate::now();
     const std::string& root = options_.root;
 
     struct statx stx {};
@@ -532,7 +529,7 @@ ScanSummary DiskScanner::run() {
     ScanSummary summary;
     summary.root = root;
     summary.started = started;
-    summary.duration = nowSeconds() - started;
+    summary.duration = UtcDate::now() - started;
     summary.volumeTotal = volume.total;
     summary.volumeFree = volume.free;
     summary.volumeFreeImportant = volume.important;

@@ -32,7 +32,7 @@ uint64_t defaultInMemoryLimit() {
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("MemAvailable:", 0) != 0) continue;
+        if (!line.starts_with("MemAvailable:")) continue;
         std::istringstream fields(line.substr(13));
         uint64_t kib = 0;
         if (fields >> kib) return kib * 1024 / 2;

@@ -2,6 +2,7 @@
 
 #include "platform/MountTable.h"
 #include "platform/UserFolders.h"
+#include "util/PathText.h"
 
 std::vector<std::string> ScanOptions::defaultExcluded() { return {"/proc", "/sys", "/dev", "/run"}; }
 
@@ -9,7 +10,7 @@ std::optional<std::string> ScanOptions::localMountHolding(const std::string& pat
     std::string bestMount, bestSource;
     bool found = false;
     for (const auto& mount : MountTable::parse(mountinfo)) {
-        if (!MountTable::isUnder(path, mount.mountPoint)) continue;
+        if (!PathText::isInside(path, mount.mountPoint)) continue;
         // A longer mount point is nearer; among equals the later line is mounted on top.
         if (!found || mount.mountPoint.size() >= bestMount.size()) {
             bestMount = mount.mountPoint;
@@ -17,7 +18,7 @@ std::optional<std::string> ScanOptions::localMountHolding(const std::string& pat
             found = true;
         }
     }
-    if (!found || bestSource.rfind("/dev/", 0) != 0) return std::nullopt;
+    if (!found || !bestSource.starts_with("/dev/")) return std::nullopt;
     return bestMount;
 }
 

@@ -2,6 +2,8 @@
 
 #include "index/Index.h"
 #include "platform/SafeFile.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
 #include "util/UtcDate.h"
 
 #include <sys/stat.h>
@@ -34,10 +36,6 @@ const std::unordered_map<std::string_view, std::string_view>& known() {
     return table;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string_view trimSpacesAndTabs(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -51,11 +49,6 @@ bool nothingAt(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0) return false;
     return errno == ENOENT || errno == ENOTDIR;
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -136,7 +129,7 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
     // A rule that changed since the snapshot can turn an item into one that needs the user's call.
     for (const auto& item : plan.items) {
         if (item.command || item.classification.tier == SafetyTier::safe) continue;
-        const std::string name = item.classification.rule ? item.classification.rule->name : lastComponent(item.path);
+        const std::string name = item.classification.rule ? item.classification.rule->name : std::string(PathText::nameOf(item.path));
         result.skipped.push_back(name + " now needs your call");
     }
 
@@ -161,7 +154,7 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
         case CleanupOutcome::Status::Kind::done:
             for (const auto& item : plan.items) {
                 // A removal inside a folder whose contents are cleaned counts for the folder.
-                if (outcome.path == item.path || startsWith(outcome.path, item.path + "/")) {
+                if (PathText::isInside(outcome.path, item.path)) {
                     if (auto remembered = idOfPath.find(item.path); remembered != idOfPath.end())
                         result.sweptIDs.insert(remembered->second);
                     break;
@@ -199,7 +192,7 @@ int64_t SweepRunner::undo(const Uuid& batch) {
 std::string SweepRunner::friendly(std::string_view text) {
     constexpr std::string_view quit = "Quit ";
     constexpr std::string_view first = " first.";
-    if (startsWith(text, quit)) {
+    if (text.starts_with(quit)) {
         const auto end = text.find(first, quit.size());
         if (end != std::string_view::npos)
             return "quit " + std::string(text.substr(quit.size(), end - quit.size())) + " first";
@@ -211,7 +204,7 @@ std::string SweepRunner::friendly(std::string_view text) {
 
     constexpr std::string_view inUse = "In use right now by ";
     constexpr std::string_view quitIt = ". Quit it first.";
-    if (startsWith(text, inUse)) {
+    if (text.starts_with(inUse)) {
         if (const auto end = text.find(quitIt, inUse.size()); end != std::string_view::npos) {
             const std::string_view between = text.substr(inUse.size(), end - inUse.size());
             std::string_view name = between;
@@ -231,10 +224,10 @@ std::string SweepRunner::friendly(std::string_view text) {
     }
 
     if (auto row = known().find(text); row != known().end()) return std::string(row->second);
-    if (startsWith(text, "Protected:")) return "it's protected";
+    if (text.starts_with("Protected:")) return "it's protected";
 
     std::string plain(trimSpacesAndTabs(text));
     while (!plain.empty() && plain.back() == '.') plain.pop_back();
-    if (!plain.empty() && plain.front() >= 'A' && plain.front() <= 'Z') plain.front() = static_cast<char>(plain.front() - 'A' + 'a');
+    if (!plain.empty()) plain.front() = AsciiText::lower(plain.front());
     return plain;
 }

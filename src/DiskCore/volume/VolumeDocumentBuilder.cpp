@@ -139,7 +139,7 @@ bool hasMountPoint(const BlockDevice& device, const std::string& point) {
 // The block device behind a mount: same device number (not for btrfs and other anonymous devices),
 // same device path, or lsblk's own mount point list.
 bool holds(const BlockDevice& device, const Mount& mount) {
-    const bool anonymous = mount.majorMinor.rfind("0:", 0) == 0;
+    const bool anonymous = mount.majorMinor.starts_with("0:");
     if (!anonymous && !device.majorMinor.empty() && device.majorMinor == mount.majorMinor) return true;
     if (!mount.source.empty() && device.path == mount.source) return true;
     return hasMountPoint(device, mount.mountPoint);
@@ -307,7 +307,7 @@ std::optional<Layout> buildLayout(const VolumeSources& sources) {
     // The scanner enters the mount holding the home folder when it is a local disk file system.
     if (!sources.home.empty() && sources.homeSpace) {
         const Mount* home = mountOf(mounts, sources.home);
-        if (home && home->mountPoint != "/" && home->source.rfind("/dev/", 0) == 0 &&
+        if (home && home->mountPoint != "/" && home->source.starts_with("/dev/") &&
             home->source != context.root->source && home->majorMinor != context.root->majorMinor) {
             context.home = home;
             context.homeSpace = *sources.homeSpace;

@@ -59,6 +59,14 @@ std::uint64_t inodeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The clean record of "/home/me/<name>", put in `trash` just now.
+AuditRecord trashedRecord(const FakeTrash& trash, const std::string& name) {
+    AuditRecord r = record("/home/me/" + name);
+    r.trashedTo = trash.put(name, r.path);
+    r.trashedInode = inodeOf(*r.trashedTo);
+    return r;
+}
+
 } // namespace
 
 TEST(AuditLog, AnEmptyBatchTouchesNothing) {
@@ -269,16 +277,48 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
     EXPECT_TRUE(log.restorable(batchA).empty());
 }
 
+// A long history of which few items are left, in two Trash folders taken in turns: the items are found
+// name by name, answered in file order, and each information file's own date decides (two files are
+// never read with each other's date, however many dates one call reads).
+TEST(AuditLog, RestorableFindsTheFewItemsLeftOfALongHistoryInEveryTrashFolder) {
+    TempDir dir, otherDisk;
+    const FakeTrash trashes[] = {FakeTrash(dir), FakeTrash(otherDisk)};
+    AuditLog log(dir / "audit.jsonl");
+    const double start = std::floor(UtcDate::now()) - 100000;
+    std::vector<AuditRecord> all;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        const FakeTrash& trash = trashes[(i / 10) % 2];
+        const std::string name = "item-" + std::to_string(i);
+        AuditRecord r = record("/home/me/" + name);
+        r.date = start + 7 * i;
+        r.trashedTo = trash.item(name);
+        if (i % 10 == 0) { // still in the Trash; one in three says a date a minute before its record's
+            const bool sameDate = (i / 10) % 3 != 2;
+            trash.put(name, r.path);
+            trash.writeInfo(name, r.path, FakeTrash::deletionDate(static_cast<std::time_t>(r.date - (sameDate ? 0 : 60))));
+            r.trashedInode = inodeOf(*r.trashedTo);
+            if (sameDate) expected.push_back(r.path);
+        }
+        all.push_back(std::move(r));
+    }
+    log.append(all);
+    EXPECT_EQ(pathsOf(log.restorable()), expected);
+    EXPECT_EQ(pathsOf(log.restorable(all[30].batch)), (std::vector<std::string>{"/home/me/item-30"}));
+    EXPECT_TRUE(log.restorable(all[50].batch).empty());
+    // A folder that cannot be listed: its items are still examined one by one (not as root, who lists anyway).
+    if (::getuid() != 0) {
+        fs::permissions(trashes[1].folder() + "/files", fs::perms::owner_read, fs::perm_options::remove);
+        EXPECT_EQ(pathsOf(log.restorable()), expected);
+        fs::permissions(trashes[1].folder() + "/files", fs::perms::owner_read, fs::perm_options::add);
+    }
+}
+
 TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     TempDir dir;
     FakeTrash trash(dir);
     AuditLog log(dir / "audit.jsonl");
-    auto trashed = [&](const std::string& name) {
-        AuditRecord r = record("/home/me/" + name);
-        r.trashedTo = trash.put(name, r.path);
-        r.trashedInode = inodeOf(*r.trashedTo);
-        return r;
-    };
+    auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
     log.append({trashed("a"), trashed("b")});
     // A Trash folder that changed within the last two seconds is listed again on every call; wait
     // until this one has settled, so its listing is kept between calls.
@@ -302,6 +342,29 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     std::ofstream(trash.info("b") + ".new") << "[Trash Info]\nPath=/home/me/someone-else\n";
     fs::rename(trash.info("b") + ".new", trash.info("b"));
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/c"}));
+}
+
+// After the Trash changed, an older information file is taken from memory only while it is the same file
+// with the same contents: one rewritten in place (same inode, same size) since is read again.
+TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
+    TempDir dir;
+    FakeTrash trash(dir);
+    AuditLog log(dir / "audit.jsonl");
+    auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
+    const AuditRecord b = trashed("b");
+    log.append({trashed("a"), b});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
+
+    const auto inodeBefore = inodeOf(trash.info("b"));
+    const auto sizeBefore = fs::file_size(trash.info("b"));
+    std::ofstream(trash.info("b"), std::ios::trunc)
+        << "[Trash Info]\nPath=/home/me/q\nDeletionDate=" << FakeTrash::deletionDate(static_cast<std::time_t>(b.date)) << "\n";
+    ASSERT_EQ(inodeOf(trash.info("b")), inodeBefore);
+    ASSERT_EQ(fs::file_size(trash.info("b")), sizeBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // settled again
+    log.append({trashed("c")}); // the Trash changed a moment ago
+    EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/c"}));
 }
 
 TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
