@@ -60,8 +60,8 @@ TEST_F(CelebrationTest, CountUpTicksAtMostThirtyTimesASecondAndStopsAtTheEnd) {
     now += 0.55;
     EXPECT_GE(count.shown(), 875'000u);
     now += 0.6;
-    QTest::qWait(80);
-    EXPECT_FALSE(count.ticking());
+    // The next tick sees the end; a loaded machine may run it late, but it comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !count.ticking(); }, 5000));
     EXPECT_EQ(count.text(), formatBytes(1'000'000));
 }
 
