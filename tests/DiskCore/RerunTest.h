@@ -50,15 +50,19 @@ inline int run(const std::vector<std::string>& argv, const char* marker, bool qu
             ::dup2(null, 2);
         }
         if (marker) ::setenv(marker, "1", 1);
-        if (uid >= 0) {
-            ::unsetenv("TMPDIR");
-            if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(uid)) != 0 ||
-                ::setuid(static_cast<uid_t>(uid)) != 0)
-                ::_exit(kCouldNotStart);
-        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        if (uid >= 0) {
+            // The program is opened before the switch: the other user may not reach the folder it is in.
+            const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
+            ::unsetenv("TMPDIR");
+            if (program < 0 || ::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 ||
+                ::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0)
+                ::_exit(kCouldNotStart);
+            ::fexecve(program, args.data(), environ);
+            ::_exit(kCouldNotStart);
+        }
         ::execvp(args[0], args.data());
         ::_exit(kCouldNotStart);
     }
