@@ -86,7 +86,9 @@ TEST(MountCrossing, PurgeEmptyingAndDeletingRefuseAFolderHoldingAMountWhole) {
         }
         EXPECT_EQ(error, std::string(Trash::holdsMount));
         EXPECT_TRUE(present(letter));
-        if (way != Way::mountPointItself) EXPECT_TRUE(present(sibling)); // nothing of it went
+        if (way != Way::mountPointItself) {
+            EXPECT_TRUE(present(sibling)); // nothing of it went
+        }
         EXPECT_TRUE(present(trash.info("cache")));
     }
 }
