@@ -117,6 +117,11 @@ private:
     std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
                                   bool& onlyKeptData) const;
     Removal remove(const Target& target, RemovalMode mode, bool dryRun) const;
+    // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
+    // on disk, or a part it can't look into. None for a file, or a folder that may go.
+    std::optional<std::string> refusalInside(int parent, const std::string& name, const std::string& path) const;
+    // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion.
+    static int deniedLikeAMove(int parent, const std::string& name);
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<Target>& out) const;

@@ -1,6 +1,7 @@
 // Carrying out a plan, and purging and restoring what went to the Trash.
 #include "cleanup/Cleaner.h"
 
+#include "platform/FolderTree.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
 #include "util/AsciiText.h"
@@ -22,6 +23,10 @@ const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick wo
 const std::string kUserCommand = "Commands of your own rules are never run.";
 const std::string kGone = "No longer exists.";
 const std::string kThroughLink = "The path passes through a symbolic link.";
+
+std::string cantLookInside(const std::string& path) {
+    return "Couldn't look inside " + path + ", so Tindlewick can't tell whether it holds protected items.";
+}
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -187,7 +192,12 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
 
     std::vector<Target> targets;
     const bool safe = item.classification.tier == SafetyTier::safe;
-    if (safe && folder && (item.contentsOnly || holdsKeptData(folder->get(), item.path))) {
+    const bool aroundKeptData = safe && folder && (item.contentsOnly || holdsKeptData(folder->get(), item.path));
+    // A folder removed in pieces is refused whole when a mount is inside it, as one removed at once is.
+    if (folder && (aroundKeptData || item.contentsOnly) &&
+        FolderTree::look(folder->get(), item.path, [](const std::string&, bool) { return true; }).mountPoint)
+        return skip(std::string(Trash::holdsMount));
+    if (aroundKeptData) {
         const auto names = SafeFolder::names(folder->get());
         for (const auto& child : names) cleanableTargets(folder, child, item.path + "/" + child, 0, targets);
         onlyKeptData = targets.empty() && !names.empty();
@@ -233,6 +243,16 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
         return removal;
     }
 
+    if (auto refusal = refusalInside(parent, target.name, path)) {
+        removal.outcome = skippedOutcome(path, 0, "none", *refusal);
+        return removal;
+    }
+    if (mode == RemovalMode::permanent)
+        if (int denied = deniedLikeAMove(parent, target.name)) {
+            removal.outcome = failedOutcome(path, method, std::strerror(denied));
+            return removal;
+        }
+
     CleanupOutcome& o = removal.outcome;
     o.path = path;
     o.method = method;
@@ -245,7 +265,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
         o.trashedTo = moved.trashedTo;
         removal.trashedInode = moved.inode;
         removal.trashedAt = moved.deletedAt;
-    } else if (auto failure = Trash::deleteAt(parent, target.name)) {
+    } else if (auto failure = Trash::deleteAt(parent, target.name, true)) {
         o = failedOutcome(path, method, *failure);
         return removal;
     }
@@ -253,6 +273,47 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
     o.status = CleanupOutcome::Status::done();
     o.indexUpdated = index_->forgetChecked(path) != ForgetResult::failed;
     return removal;
+}
+
+std::optional<std::string> Cleaner::refusalInside(int parent, const std::string& name, const std::string& path) const {
+    struct stat st;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    int error = 0;
+    UniqueFd folder = SafeFolder::openChild(parent, name, &error);
+    if (!folder && error == EXDEV) return std::string(Trash::holdsMount);
+    if (!folder || SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
+        return cantLookInside(path);
+    // What the folder holds now, not what the scan saw: whatever came since, or was out of the scan's
+    // reach, is classified by the same rules (globs included) before any of it goes.
+    const double now = UtcDate::now();
+    std::optional<std::string> protectedItem;
+    FolderTree::Look look = FolderTree::look(folder.get(), path, [&](const std::string& below, bool) {
+        if (classifier_->classify(below, std::nullopt, now).tier != SafetyTier::protected_) return true;
+        protectedItem = below;
+        return false;
+    });
+    if (look.mountPoint) return std::string(Trash::holdsMount);
+    if (protectedItem) return std::string(holdsProtectedPrefix) + *protectedItem + ".";
+    if (look.unreadable) return cantLookInside(*look.unreadable);
+    return std::nullopt;
+}
+
+int Cleaner::deniedLikeAMove(int parent, const std::string& name) {
+    // Deleting needs only the parent's permission, and deleting a folder's contents can be allowed by
+    // making it writable; a move needs the parent writable, a folder itself writable (its ".." changes) and,
+    // in a sticky folder, the item or the folder to be ours. Deleting asks the same, so an item that can't
+    // go to the Trash is not deleted for good either, not even in part.
+    if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    struct stat st, holder;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(parent, &holder) != 0) return errno;
+    const uid_t me = ::geteuid();
+    if ((holder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.st_uid != me) return EPERM;
+    if (!S_ISDIR(st.st_mode)) return 0;
+    int error = 0;
+    UniqueFd folder = SafeFolder::openChild(parent, name, &error);
+    if (!folder) return error;
+    if (::faccessat(folder.get(), ".", W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
 }
 
 bool Cleaner::holdsKeptData(int folder, const std::string& path) const {

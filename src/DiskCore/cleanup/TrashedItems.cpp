@@ -63,6 +63,7 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         auto moved = Trash::restore(trashedTo, item.path);
         switch (moved.status) {
         case Trash::RestoreStatus::occupied: result.failed.push_back(occupied(item.path)); continue;
+        case Trash::RestoreStatus::refused:
         case Trash::RestoreStatus::failed: result.failed.push_back(item.path + ": " + moved.error); continue;
         case Trash::RestoreStatus::done: break;
         }

@@ -23,11 +23,23 @@ public:
     // failure the descriptor is invalid and `error` (when given) holds the error number: ELOOP or
     // ENOTDIR when a link or a file is in the way, ENOENT when something is missing.
     static UniqueFd open(const std::string& path, int* error = nullptr);
-    // The folder `name` inside an open folder, the name itself not followed.
+    // The folder `name` inside an open folder, the name itself not followed and never another file system
+    // mounted there (bind mounts included): EXDEV when `name` is a mount point.
     static UniqueFd openChild(int folder, const std::string& name, int* error = nullptr);
     // The names in an open folder ("." and ".." left out), in byte order; none when it cannot be read.
     // `complete` (when given) turns false when the listing failed part way.
     static std::vector<std::string> names(int folder, bool* complete = nullptr);
+
+    // What statusAt() tells of one entry.
+    struct Status {
+        mode_t mode = 0;
+        Identity id;
+        bool mountPoint = false; // the root of another mount than the folder's (a bind mount too)
+    };
+    // The entry `name` of an open folder, not followed. A mount point is told by the kernel's mount-root
+    // mark or a mount id other than the folder's, never by the device alone (a bind mount of the same
+    // file system has the same one); where the kernel has neither, by the device.
+    static std::optional<Status> statusAt(int folder, const std::string& name, int* error = nullptr);
 
     static std::optional<Identity> identity(int fd);
     // The identity of `name` inside an open folder, the name itself not followed; none when it is not

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FolderTree.h"
 #include "platform/MountTable.h"
 #include "platform/SafeFolder.h"
 #include "platform/UserFolders.h"
@@ -186,10 +187,11 @@ std::vector<std::string> infoLocations(const std::string& trashedTo, const InfoT
     return out;
 }
 
-// Everything inside an open folder, deleted without following links or leaving the file system.
-// Goes on after a failure; `firstError` keeps the first one. By hand rather than std::filesystem::remove_all,
-// which works by path and would follow a folder swapped for a link midway or walk into another mount.
-void deleteContents(int folder, dev_t device, int& firstError, int depth = 0) {
+// Everything inside an open folder, deleted without following links or leaving the file system (a bind
+// mount of the same disk included). Goes on after a failure; `firstError` keeps the first one. By hand
+// rather than std::filesystem::remove_all, which works by path and would follow a folder swapped for a
+// link midway or walk into another mount.
+void deleteContents(int folder, int& firstError, int depth = 0) {
     auto fail = [&](int e) {
         if (firstError == 0) firstError = e;
     };
@@ -199,30 +201,39 @@ void deleteContents(int folder, dev_t device, int& firstError, int depth = 0) {
     if (!complete) fail(EIO);
     bool madeWritable = false;
     for (const auto& name : names) {
-        struct stat st;
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) fail(errno);
+        int error = 0;
+        auto status = SafeFolder::statusAt(folder, name, &error);
+        if (!status) {
+            if (error != ENOENT) fail(error);
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device) { // another file system is mounted here
-                fail(EBUSY);
-                continue;
-            }
-            int error = 0;
+        if (status->mountPoint) { // another file system is mounted here
+            fail(EBUSY);
+            continue;
+        }
+        const bool isFolder = S_ISDIR(status->mode);
+        if (isFolder) {
             UniqueFd child = SafeFolder::openChild(folder, name, &error);
-            if (!child && error == EACCES && st.st_uid == ::getuid()) {
-                // A folder of ours without read or search permission (read-only module caches): allow it.
-                ::fchmodat(folder, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
-                child = SafeFolder::openChild(folder, name, &error);
+            if (!child && error == EACCES) {
+                struct stat st;
+                if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+                    st.st_uid == ::getuid()) {
+                    // A folder of ours without read or search permission (read-only module caches): allow it.
+                    ::fchmodat(folder, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+                    child = SafeFolder::openChild(folder, name, &error);
+                }
             }
             if (!child) {
-                fail(error);
+                fail(error == EXDEV ? EBUSY : error);
                 continue;
             }
-            deleteContents(child.get(), device, firstError, depth + 1);
+            if (SafeFolder::identity(child.get()) != status->id) { // replaced while we looked
+                fail(EAGAIN);
+                continue;
+            }
+            deleteContents(child.get(), firstError, depth + 1);
         }
-        int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+        int flags = isFolder ? AT_REMOVEDIR : 0;
         if (::unlinkat(folder, name.c_str(), flags) != 0) {
             int e = errno;
             struct stat self;
@@ -531,7 +542,7 @@ bool Trash::infoNames(const std::string& trashedTo, const std::string& original)
 Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::string& original) {
     RestoreResult r;
     std::string folder, name;
-    if (!splitItem(trashedTo, folder, name) || hasNul(original) || original.empty() || original[0] != '/') {
+    if (!splitItem(trashedTo, folder, name) || !PathText::isPlainAbsolute(original)) {
         r.error = message(EINVAL);
         return r;
     }
@@ -542,24 +553,35 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
         r.error = message(error);
         return r;
     }
-    struct stat st;
-    if (::lstat(original.c_str(), &st) == 0) {
+    // The folder it came from, opened the way removal opens it: a link anywhere on the way, or a folder
+    // that is gone or is now something else, refuses the restore; it never lands somewhere else.
+    UniqueFd parent = SafeFolder::open(parentOf(original), &error);
+    if (!parent) {
+        if (error == ELOOP || error == EXDEV) {
+            r.status = RestoreStatus::refused;
+            r.error = std::string(throughLink);
+        } else if (error == ENOENT || error == ENOTDIR) {
+            r.status = RestoreStatus::refused;
+            r.error = std::string(folderGone);
+        } else {
+            r.error = message(error);
+        }
+        return r;
+    }
+    const std::string leaf = nameOf(original);
+    if (SafeFolder::identityAt(parent.get(), leaf)) {
         r.status = RestoreStatus::occupied;
         return r;
     }
-    if (int err = UserFolders::makeFolders(parentOf(original))) {
-        r.error = message(err);
-        return r;
-    }
-    if (::renameat2(files.get(), name.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(files.get(), name.c_str(), parent.get(), leaf.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EINVAL || e == ENOSYS) {
             // The file system cannot refuse to replace by itself: look once more right before moving.
-            if (::lstat(original.c_str(), &st) == 0) {
+            if (SafeFolder::identityAt(parent.get(), leaf)) {
                 r.status = RestoreStatus::occupied;
                 return r;
             }
-            e = ::renameat(files.get(), name.c_str(), AT_FDCWD, original.c_str()) != 0 ? errno : 0;
+            e = ::renameat(files.get(), name.c_str(), parent.get(), leaf.c_str()) != 0 ? errno : 0;
         }
         if (e == EEXIST) {
             r.status = RestoreStatus::occupied;
@@ -587,7 +609,7 @@ std::optional<std::string> Trash::purge(const std::string& trashedTo) {
     return std::nullopt;
 }
 
-std::optional<std::string> Trash::deleteAt(int parent, const std::string& name) {
+std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
     if (!isPlainName(name)) return message(EINVAL);
     struct stat st;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
@@ -601,11 +623,18 @@ std::optional<std::string> Trash::deleteAt(int parent, const std::string& name) 
         ::fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
         folder = SafeFolder::openChild(parent, name, &error);
     }
+    if (!folder && error == EXDEV) return std::string(holdsMount); // it is a mount point itself
     if (!folder) return message(error);
     if (SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
         return message(EAGAIN); // replaced while we looked
+    // A folder with a mount inside goes nowhere, not even in part. (Deleting never enters a mount either:
+    // this look makes the refusal whole.)
+    if (!lookedThrough) {
+        FolderTree::Look look = FolderTree::look(folder.get(), name, [](const std::string&, bool) { return true; });
+        if (look.mountPoint) return std::string(holdsMount);
+    }
     int firstError = 0;
-    deleteContents(folder.get(), st.st_dev, firstError);
+    deleteContents(folder.get(), firstError);
     if (firstError != 0) return message(firstError);
     if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return message(errno);
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,11 +36,18 @@ public:
         bool deletedNear(double date, double tolerance) const;
     };
 
-    enum class RestoreStatus { done, occupied, failed };
+    enum class RestoreStatus { done, occupied, refused, failed };
     struct RestoreResult {
         RestoreStatus status = RestoreStatus::failed;
-        std::string error; // failed: the system's message
+        std::string error; // failed: the system's message; refused: the reason (throughLink, folderGone)
     };
+
+    // Why a folder (or what it holds) is not deleted: another file system is mounted there.
+    static constexpr std::string_view holdsMount = "Holds another file system mounted inside it.";
+    // Why an item is not put back: the way to its folder passes through a link, or the folder is gone
+    // (or is now something else).
+    static constexpr std::string_view throughLink = "The path passes through a symbolic link.";
+    static constexpr std::string_view folderGone = "The folder it was in no longer exists.";
 
     struct EmptyResult {
         std::int64_t removed = 0;        // top-level items deleted from the Trash folders
@@ -96,19 +104,22 @@ public:
     };
 
     // Moves a trashed item back to `original` without ever replacing anything there (a dangling link
-    // counts as something), creating missing parent folders; removes its .trashinfo afterwards.
-    // The caller checks isInsideTrash first.
+    // counts as something), into its parent folder opened with no link on the way; removes its .trashinfo
+    // afterwards. A parent reached through a link, missing, or not a folder refuses the restore (never a
+    // restore elsewhere, never folders made on the way). The caller checks isInsideTrash first.
     static RestoreResult restore(const std::string& trashedTo, const std::string& original);
 
     // Deletes a trashed item for good (a folder with everything below it; links are removed, never
-    // followed) and then its .trashinfo. None on success, else the system's message. The caller checks
-    // isInsideTrash first.
+    // followed, mounts never entered) and then its .trashinfo. None on success, else the system's message
+    // or holdsMount. The caller checks isInsideTrash first.
     static std::optional<std::string> purge(const std::string& trashedTo);
 
     // Deletes the item `name` of the open folder `parent` and everything below it without following any
-    // link and without leaving its file system. None on success, else the system's message for the
-    // first failure.
-    static std::optional<std::string> deleteAt(int parent, const std::string& name);
+    // link and without entering a mount (bind mounts included). A folder that is a mount point or holds
+    // one is refused whole (holdsMount) after a look through it, which `lookedThrough` skips when the
+    // caller has just looked (FolderTree); deleting still never enters a mount. None on success, else
+    // the system's message for the first failure.
+    static std::optional<std::string> deleteAt(int parent, const std::string& name, bool lookedThrough = false);
 
     // The home Trash folder ($XDG_DATA_HOME/Trash).
     static std::string homeTrash();

@@ -54,6 +54,45 @@ std::string tidied(std::string_view path) {
     return out;
 }
 
+// The one lexical form of a user rule's path: "~", "~/..." or absolute, without runs of slashes, "." parts
+// or a trailing slash, each ".." taking back the part before it ("~/a/../Important" is "~/Important").
+// None for a path that has no such form: relative, "~name/...", a NUL byte, or ".." that climbs above its
+// start or past a wildcard part (what "**" stood for is not known).
+std::optional<std::string> ruleLexicalForm(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string start;
+    if (path == "~" || path.starts_with("~/")) {
+        start = "~";
+        path.remove_prefix(1);
+    } else if (!path.starts_with('/')) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view part = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty() || parts.back().find('*') != std::string_view::npos) return std::nullopt;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out = start;
+    for (const auto& part : parts) out.append("/").append(part);
+    return out.empty() ? "/" : out;
+}
+
+// A leaf name matches a whole last part of a path, so it is one non-empty part other than "." and "..".
+bool isLeafName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 } // namespace
 
 Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::optional<std::string> unreadableUserRules)
@@ -106,10 +145,26 @@ Classifier::LoadedRules Classifier::loadUserRules(const std::string& from, const
         return result;
     }
     for (Rule& rule : *document) {
-        // "~/Important/" and "~/Work//Taxes" name the same folders as their plain forms, and queried paths
-        // are tidied the same way: a rule path written like that must still match.
-        for (auto& path : rule.paths)
-            if (needsTidying(path)) path = tidied(path);
+        // "~/Important/", "~/./Important" and "~/a/../Important" name the same folder as "~/Important",
+        // which is the form queried paths have: a rule is kept in that one form, so whatever it names is
+        // matched. A path or name with no such form is refused, never kept to match nothing.
+        std::optional<std::string> problem;
+        for (auto& path : rule.paths) {
+            auto form = ruleLexicalForm(path);
+            if (!form) {
+                problem = rule.id + ": \"" + path + "\" can't be matched. Write a path from ~/ or /, with no \"..\" " +
+                          "above its start or after a wildcard.";
+                break;
+            }
+            path = std::move(*form);
+        }
+        for (const auto& name : rule.names)
+            if (!problem && !isLeafName(name))
+                problem = rule.id + ": \"" + name + "\" isn't a file or folder name.";
+        if (problem) {
+            result.problems.push_back(std::move(*problem));
+            continue;
+        }
         if (rule.paths.empty() && rule.names.empty()) {
             result.problems.push_back(rule.id + ": needs at least one path or name.");
             continue;

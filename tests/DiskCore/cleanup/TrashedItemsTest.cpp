@@ -72,8 +72,7 @@ TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
     auto ra = cleanToTrash(a, first, 10), rb = cleanToTrash(b, first, 20), rc = cleanToTrash(c, second, 30);
     log.append({ra, rb, rc});
 
-    fs::remove_all(dir / "projects"); // the parents are made again
-    dir.write("b.bin", 1);            // someone put a new file where b was
+    dir.write("b.bin", 1); // someone put a new file where b was
 
     auto result = TrashedItems::restore(log, first);
     EXPECT_EQ(result.restored, 1);
@@ -114,6 +113,32 @@ TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
     EXPECT_TRUE(rest.failed.empty());
     EXPECT_TRUE(present(b) && present(c));
     EXPECT_TRUE(log.restorable().empty());
+}
+
+// An item whose folder is now a link (to the documents) or gone stays in the Trash, counted with its reason.
+TEST(TrashedItems, AFolderReplacedByALinkOrGoneKeepsTheItemInTheTrash) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    const Uuid batch = Uuid::random();
+    dir.write("projects/webapp-fresh/node_modules/x.js", 10);
+    const std::string old = dir.write("old/notes.txt", 20);
+    auto rm = cleanToTrash(dir / "projects/webapp-fresh/node_modules", batch, 10), ro = cleanToTrash(old, batch, 20);
+    log.append({rm, ro});
+    fs::rename(dir / "projects/webapp-fresh", dir / "projects/webapp-old");
+    dir.mkdir("Documents");
+    fs::create_directory_symlink(dir / "Documents", dir / "projects/webapp-fresh");
+    fs::remove_all(dir / "old");
+
+    auto result = TrashedItems::restore(log, batch);
+    EXPECT_EQ(result.restored, 0);
+    EXPECT_EQ(result.failed, (std::vector<std::string>{rm.path + ": The path passes through a symbolic link.",
+                                                       old + ": The folder it was in no longer exists."}));
+    EXPECT_TRUE(present(*rm.trashedTo));
+    EXPECT_TRUE(present(*ro.trashedTo));
+    EXPECT_TRUE(fs::is_empty(dir / "Documents"));
+    EXPECT_FALSE(present(dir / "old"));
+    EXPECT_TRUE(ofKind(log.records(), "restore").empty());
+    EXPECT_EQ(log.restorable(batch).size(), 2u);
 }
 
 TEST(TrashedItems, PurgesOnceAndRecordsIt) {

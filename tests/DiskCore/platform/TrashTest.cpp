@@ -124,8 +124,8 @@ TEST(Trash, ReadsPlainAndPercentEncodedAndRelativeOrigins) {
 TEST(Trash, RestoresWithoutReplacingAnything) {
     TempDir dir;
     FakeTrash trash(dir);
-    // Parents are recreated.
-    const std::string original = dir / "gone/deeper/item";
+    dir.mkdir("here/deeper");
+    const std::string original = dir / "here/deeper/item";
     const std::string item = trash.put("item", original, 7);
     const ino_t ino = inodeOf(item);
     auto r = Trash::restore(item, original);
@@ -144,12 +144,42 @@ TEST(Trash, RestoresWithoutReplacingAnything) {
     EXPECT_TRUE(present(trash.info("second")));
     EXPECT_EQ(fs::read_symlink(dangling), dir / "no-such-target");
 
-    // A parent that cannot be made (a file stands in its way) gives the system's message.
-    dir.write("blocker", 1);
-    auto blocked = Trash::restore(second, dir / "blocker/item");
-    EXPECT_EQ(blocked.status, Trash::RestoreStatus::failed);
-    EXPECT_FALSE(blocked.error.empty());
-    EXPECT_TRUE(present(second));
+}
+
+// The folder an item came from is opened the way removal opens it. A link on the way (the project folder
+// replaced by a link to the documents), a folder that is gone, or a file in its place refuses the restore
+// with its reason: the item stays in the Trash and never lands anywhere else.
+TEST(Trash, RestoresOnlyIntoTheFolderItCameFromWithNoLinkOnTheWay) {
+    struct Case {
+        const char* what;
+        std::string original; // below the test folder
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"the folder is a link now", "projects/webapp/node_modules", std::string(Trash::throughLink)},
+        {"a folder further up is a link now", "archive/kept/cache", std::string(Trash::throughLink)},
+        {"the folder is gone", "gone/deeper/item", std::string(Trash::folderGone)},
+        {"a file stands in its place", "blocker/item", std::string(Trash::folderGone)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FakeTrash trash(dir);
+        dir.mkdir("Documents");
+        dir.write("blocker", 1);
+        dir.mkdir("projects/kept");
+        fs::create_directory_symlink(dir / "Documents", dir / "projects/webapp");
+        fs::create_directory_symlink(dir / "projects", dir / "archive");
+        const std::string item = trash.put("item", dir / c.original, 7);
+        auto r = Trash::restore(item, dir / c.original);
+        EXPECT_EQ(r.status, Trash::RestoreStatus::refused);
+        EXPECT_EQ(r.error, c.reason);
+        EXPECT_TRUE(present(item));
+        EXPECT_TRUE(present(trash.info("item")));
+        EXPECT_TRUE(fs::is_empty(dir / "Documents"));
+        EXPECT_TRUE(fs::is_empty(dir / "projects/kept"));
+        EXPECT_FALSE(present(dir / "gone"));
+    }
 }
 
 TEST(Trash, PurgeDeletesTheItemAndItsInfoButNeverFollowsLinks) {

@@ -273,3 +273,58 @@ TEST(RulesLoader, RulePathsAreTidiedAsQueriedPathsAre) {
     }
     EXPECT_EQ(classifier->classify(dir.path() + "/.cache/tool/blob").tier, SafetyTier::safe);
 }
+
+// Every spelling of a path is kept in one lexical form, so a protected rule that loads protects what it
+// names; a spelling with no such form is refused with a problem, never loaded to match nothing.
+TEST(RulesLoader, RulePathsAreKeptInOneLexicalFormOrRefused) {
+    TempDir dir;
+    const std::string file = dir / "rules.json";
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {"~/./Important", "~/Important"},   {"~/Important/.", "~/Important"}, {"~/a/../Important", "~/Important"},
+        {"~//Important/", "~/Important"},   {"~/a/b/../../Important/./", "~/Important"},
+        {"~/**/./x.kdbx", "~/**/x.kdbx"},   {"/opt/../srv/data", "/srv/data"}, {"~/", "~"},
+    };
+    for (const auto& [written, form] : same) {
+        SCOPED_TRACE(written);
+        writeFile(file, "[" + rule("p", "protected", R"("paths":[")" + written + R"("])") + "]");
+        auto loaded = Classifier::loadUserRules(file, "/home/me");
+        EXPECT_TRUE(loaded.problems.empty());
+        ASSERT_EQ(loaded.rules.size(), 1u);
+        EXPECT_EQ(loaded.rules[0].paths, std::vector<std::string>{form});
+        if (form != "~/Important") continue;
+        auto classifier = Classifier::standard(dir.path(), loaded.rules);
+        for (const char* path : {"/Important", "/Important/letter.pdf"})
+            EXPECT_EQ(classifier->classify(dir.path() + path).tier, SafetyTier::protected_) << path;
+    }
+
+    const std::vector<std::string> refusedPaths = {"Important", "./Important", "~me/Important", "~/../other",
+                                                   "/..", "~/**/../Important", "~/a*/../b", ""};
+    for (const auto& written : refusedPaths) {
+        SCOPED_TRACE(written);
+        writeFile(file, "[" + rule("p", "protected", R"("paths":[")" + written + R"("])") + "," +
+                            rule("fine", "protected", R"("paths":["~/Fine"])") + "]");
+        auto loaded = Classifier::loadUserRules(file, "/home/me");
+        ASSERT_EQ(loaded.rules.size(), 1u);
+        EXPECT_EQ(loaded.rules[0].id, "user:fine");
+        EXPECT_EQ(loaded.problems, std::vector<std::string>{"p: \"" + written + "\" can't be matched. Write a path from ~/ "
+                                                            "or /, with no \"..\" above its start or after a wildcard."});
+        EXPECT_FALSE(loaded.unreadable);
+    }
+    for (const std::string written : {"a/b", "", ".", ".."}) {
+        SCOPED_TRACE(written);
+        writeFile(file, "[" + rule("n", "protected", R"("names":[")" + written + R"("])") + "]");
+        auto loaded = Classifier::loadUserRules(file, "/home/me");
+        EXPECT_TRUE(loaded.rules.empty());
+        EXPECT_EQ(loaded.problems, std::vector<std::string>{"n: \"" + written + "\" isn't a file or folder name."});
+    }
+}
+
+// A "safe" rule is checked in its lexical form: "~/a/../*" is "~/*", which names no specific folder.
+TEST(RulesLoader, TheSafeCheckSeesTheLexicalForm) {
+    TempDir dir;
+    const std::string file = dir / "rules.json";
+    writeFile(file, "[" + rule("s", "safe", R"("paths":["~/a/../*"])") + "]");
+    auto loaded = Classifier::loadUserRules(file, "/home/me");
+    EXPECT_TRUE(loaded.rules.empty());
+    EXPECT_EQ(loaded.problems, std::vector<std::string>{"s" + kSafeProblem});
+}

@@ -1,0 +1,128 @@
+// Removing a folder takes what is in it on disk now, not what the scan saw: what it meets is classified
+// before any of it goes, mounts inside it are never entered, and both modes answer alike for an item the
+// user may not remove.
+#include "CleanerFixture.h"
+#include "MountedFolder.h"
+#include "RerunTest.h"
+#include "util/UtcDate.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+const char* modeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
+
+CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::string& path) {
+    return c.plan({f.entry(path)}, UtcDate::now() + 7200);
+}
+
+} // namespace
+
+// Protected items the index does not name: made after the scan, matched by a glob rule (the user's or a
+// built-in one), or inside a folder the scan could not read. The folder is refused whole, in both modes.
+TEST(CleanerOnDisk, ProtectedItemsBelowThatTheIndexDoesNotNameRefuseTheFolder) {
+    struct Case {
+        const char* what;
+        std::string made;      // below ~/junk/tree, after the scan
+        std::string protects;  // the rule's path (empty: only the .git name)
+        std::string first;     // the first protected item met, below ~/junk/tree
+    };
+    const std::vector<Case> cases = {
+        {"a repository made after the scan", "sub/.git/HEAD", "", "sub/.git"},
+        {"a user glob rule", "vault/passwords.kdbx", "~/**/*.kdbx", "vault/passwords.kdbx"},
+        {"a glob like the built-in bundle rule", "Tool.app/Contents/binary", "**/*.app/**", "Tool.app/Contents"},
+        {"a keyring in a folder the scan did not list", "locked/keyrings/login.keyring", "~/junk/tree/locked/keyrings",
+         "locked/keyrings"},
+    };
+    for (const auto& c : cases) {
+        for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + modeName(mode));
+            CleanerFixture f;
+            const std::string h = f.home, tree = h + "/junk/tree";
+            f.write("home/junk/tree/a.txt");
+            f.write("home/junk/tree/sub/b.txt");
+            std::vector<Rule> extra{CleanerFixture::rule("t.git", SafetyTier::protected_, {}, {".git"})};
+            if (!c.protects.empty()) extra.push_back(CleanerFixture::rule("t.extra", SafetyTier::protected_, {c.protects}));
+            f.useRules(extra);
+            f.scan();
+            const std::string made = f.write("home/junk/tree/" + c.made);
+            Cleaner cleaner = f.cleaner();
+            CleanupPlan plan = planOf(f, cleaner, tree);
+            ASSERT_EQ(plan.items.size(), 1u) << "the index check does not see it";
+
+            CleanupReport report = cleaner.execute(plan, mode, false);
+            ASSERT_EQ(report.outcomes.size(), 1u);
+            EXPECT_EQ(report.outcomes[0].status,
+                      CleanupOutcome::Status::skipped("Holds protected items, such as " + tree + "/" + c.first + "."));
+            EXPECT_TRUE(exists(made));
+            EXPECT_TRUE(exists(tree + "/a.txt")); // nothing of it went
+            EXPECT_TRUE(exists(tree + "/sub/b.txt"));
+        }
+    }
+}
+
+// A bind mount of ~/Documents inside a safe folder (same file system, same device number) is never
+// entered: the folder is refused whole, to the Trash as for good.
+TEST(CleanerOnDisk, AFolderHoldingABindMountIsRefusedWhole) {
+    RUN_IN_OWN_MOUNT_NAMESPACE();
+    // A safe folder (cleaned in pieces around sign-in data), a folder cleaned by contents, and a folder of
+    // no rule (removed at once).
+    for (const std::string folder : {"junk", ".cache/app", "stuff"}) {
+        for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+            SCOPED_TRACE(folder + ", " + modeName(mode));
+            CleanerFixture f;
+            const std::string h = f.home;
+            const std::string letter = f.write("home/Documents/letter.txt");
+            const std::string blob = f.write("home/" + folder + "/blob");
+            f.mkdir("home/" + folder + "/sandbox/documents");
+            f.scan();
+            MountedFolder bind(h + "/Documents", h + "/" + folder + "/sandbox/documents");
+            ASSERT_TRUE(bind.ok());
+            Cleaner cleaner = f.cleaner();
+            CleanupPlan plan = planOf(f, cleaner, h + "/" + folder);
+            ASSERT_EQ(plan.items.size(), 1u);
+
+            CleanupReport report = cleaner.execute(plan, mode, false);
+            ASSERT_EQ(report.outcomes.size(), 1u);
+            EXPECT_EQ(report.outcomes[0].status.text, "Holds another file system mounted inside it.");
+            EXPECT_TRUE(report.outcomes[0].status.isSkipped());
+            EXPECT_TRUE(exists(letter));
+            EXPECT_TRUE(exists(blob)); // nothing of it went
+            EXPECT_TRUE(exists(h + "/" + folder + "/sandbox/documents/letter.txt"));
+        }
+    }
+}
+
+// A read-only folder can't be moved to the Trash (a move rewrites its ".."): deleting it for good is
+// refused the same way, before any of its contents go.
+TEST(CleanerOnDisk, AReadOnlyFolderGetsTheSameAnswerInBothModes) {
+    RUN_AS_A_USER_PERMISSIONS_STOP();
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        CleanerFixture f;
+        const std::string h = f.home;
+        const std::string inside = f.write("home/junk/module@v1/go.mod");
+        f.write("home/junk/module@v1/sub/file.go");
+        f.scan();
+        ASSERT_EQ(::chmod((h + "/junk/module@v1").c_str(), 0555), 0);
+        Cleaner cleaner = f.cleaner();
+        CleanupPlan plan = planOf(f, cleaner, h + "/junk/module@v1");
+        ASSERT_EQ(plan.items.size(), 1u);
+
+        CleanupReport report = cleaner.execute(plan, mode, false);
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::failed("Permission denied"));
+        EXPECT_TRUE(exists(inside));
+        EXPECT_TRUE(exists(h + "/junk/module@v1/sub/file.go"));
+        ::chmod((h + "/junk/module@v1").c_str(), 0755);
+    }
+}
