@@ -4,6 +4,7 @@
 #include "analysis/Suggester.h"
 
 #include "index/Index.h"
+#include "platform/ReadOnlyOpen.h"
 #include "util/AsciiText.h"
 #include "util/Sha256.h"
 #include "util/UniqueFd.h"
@@ -33,11 +34,10 @@ constexpr size_t chunkBytes = 1'048'576;     // read size of the whole-file pass
 
 // Opens a candidate for reading without changing it and without getting stuck: the path may hold
 // something else than at scan time. Never follows a final link, never blocks on a FIFO or device, does
-// not update the access time where the system allows that, and only accepts a regular file.
+// not update the access time where the system allows that (ReadOnlyOpen, which also reaches paths
+// beyond the system's length limit), and only accepts a regular file.
 UniqueFd openForHashing(const std::string& path) {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), flags | O_NOATIME));
-    if (!fd && errno == EPERM) fd.reset(::open(path.c_str(), flags));  // O_NOATIME needs ownership
+    UniqueFd fd = ReadOnlyOpen::open(path, O_NOFOLLOW | O_NONBLOCK);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return fd;

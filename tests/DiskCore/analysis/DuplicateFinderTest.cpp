@@ -3,6 +3,7 @@
 #include "IndexTestRows.h"
 #include "util/Sha256.h"
 #include "analysis/Suggester.h"
+#include "scan/DiskScanner.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -230,4 +232,50 @@ TEST(DuplicateFinder, UserContentTable) {
         {"", true},
     };
     for (const auto& c : cases) EXPECT_EQ(Suggester::isUserContent(c.path), c.expected) << c.path;
+}
+
+TEST(DuplicateFinder, AScanAndASearchKeepTheAccessTimesOfFilesAndFolders) {
+    TempDir dir;
+    const std::string twin(200'000, 't');
+    for (const char* p : {"home/docs/a.bin", "home/docs/b.bin", "control/c.bin"}) writeBytes(dir, p, twin);
+    // A year since last use, older than the last change, so even relatime would move it on a read.
+    const time_t now = ::time(nullptr);
+    const time_t yearAgo = now - 365 * 86'400;
+    const struct timespec times[2] = {{yearAgo, 0}, {now - 86'400, 0}};
+    const std::vector<std::string> kept = {"home/docs/a.bin", "home/docs/b.bin", "home/docs", "home"};
+    for (const std::string& p : kept) ASSERT_EQ(::utimensat(AT_FDCWD, (dir / p).c_str(), times, 0), 0) << p;
+    for (const char* p : {"control/c.bin", "control"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / p).c_str(), times, 0), 0) << p;
+    auto accessed = [&](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat((dir / p).c_str(), &st), 0) << p;
+        return st.st_atim.tv_sec;
+    };
+
+    // Reading as anyone else would: what this file system records for folders and for files.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "control")) (void)entry;
+    {
+        std::ifstream in(dir / "control/c.bin", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    const bool foldersRecord = accessed("control") != yearAgo;
+    const bool filesRecord = accessed("control/c.bin") != yearAgo;
+    if (!foldersRecord && !filesRecord) GTEST_SKIP() << "this file system records no access times (noatime)";
+
+    ScanOptions options;
+    options.root = dir / "home";
+    options.enteredMounts = std::vector<std::string>{};
+    auto index = Index::createInMemory();
+    DiskScanner(options, index).run();
+    auto classifier = std::make_shared<const Classifier>(std::vector<Rule>{}, dir / "home");
+    const auto groups = Suggester(index, classifier, dir / "home", {}).duplicates(0);
+    ASSERT_EQ(groups.size(), 1u);  // both files were read whole
+    EXPECT_EQ(relativePaths(dir, groups[0]), (std::vector<std::string>{"home/docs/a.bin", "home/docs/b.bin"}));
+
+    for (const std::string& p : kept) {
+        const bool isFolder = p.find('.') == std::string::npos;
+        if (isFolder ? foldersRecord : filesRecord) {
+            EXPECT_EQ(accessed(p), yearAgo) << p;
+        }
+    }
 }
