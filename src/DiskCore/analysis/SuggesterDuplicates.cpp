@@ -1,9 +1,12 @@
 // The duplicate finder of Suggester: equal sizes from the index, then a hash of each file's two ends,
 // then a hash of whole files. Hashing runs on several threads (whole files only when the home folder's
-// disk does not spin); results are gathered in the order a single thread would produce them.
+// disk does not spin); results are gathered in the order a single thread would produce them. What is
+// kept per candidate is small (no paths, no full records): paths are put together from a compact folder
+// table when a file is opened, and only the files of the groups found are read back as whole records.
 #include "analysis/Suggester.h"
 
 #include "index/Index.h"
+#include "platform/ReadOnlyOpen.h"
 #include "util/AsciiText.h"
 #include "util/Sha256.h"
 #include "util/UniqueFd.h"
@@ -18,13 +21,13 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -33,11 +36,10 @@ constexpr size_t chunkBytes = 1'048'576;     // read size of the whole-file pass
 
 // Opens a candidate for reading without changing it and without getting stuck: the path may hold
 // something else than at scan time. Never follows a final link, never blocks on a FIFO or device, does
-// not update the access time where the system allows that, and only accepts a regular file.
+// not update the access time where the system allows that (ReadOnlyOpen, which also reaches paths
+// beyond the system's length limit), and only accepts a regular file.
 UniqueFd openForHashing(const std::string& path) {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), flags | O_NOATIME));
-    if (!fd && errno == EPERM) fd.reset(::open(path.c_str(), flags));  // O_NOATIME needs ownership
+    UniqueFd fd = ReadOnlyOpen::open(path, O_NOFOLLOW | O_NONBLOCK);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return fd;
@@ -60,9 +62,20 @@ ssize_t readAt(int fd, char* into, size_t length, off_t offset) {
 
 // The digest of a file's first 64 KiB and, for files above 128 KiB, of its last 64 KiB after them.
 // Nothing when the file cannot be opened or its start not read.
-std::optional<Sha256::Digest> endsDigest(const std::string& path, uint64_t logicalSize, std::vector<char>& buffer) {
+// The device and inode of the file read, so two links of one file are known as one.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<Sha256::Digest> endsDigest(const std::string& path, uint64_t logicalSize, std::vector<char>& buffer,
+                                         FileIdentity& identity) {
     const UniqueFd fd = openForHashing(path);
     if (!fd) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+    identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     Sha256 hash;
     const ssize_t head = readAt(fd.get(), buffer.data(), endBytes, 0);
     if (head <= 0) return std::nullopt;
@@ -114,11 +127,12 @@ size_t processorThreads() {
 // Runs work(i) for i in 0..<count, up to `threads` at once, and announce(k) on the calling thread for
 // every k with (k + 1) a multiple of `every`, in order, once items 0..<k are done (announce(0) before
 // any work starts). With one thread this is exactly the plain loop: announce(k) if due, then work(k).
+// Each thread reads into a buffer of its own of `bufferBytes`.
 template <typename Work, typename Announce>
-void runInOrder(size_t count, size_t threads, size_t every, Work work, Announce announce) {
+void runInOrder(size_t count, size_t threads, size_t every, size_t bufferBytes, Work work, Announce announce) {
     auto due = [every](size_t k) { return (k + 1) % every == 0; };
     if (threads <= 1 || count <= 1) {
-        std::vector<char> buffer(chunkBytes);
+        std::vector<char> buffer(bufferBytes);
         for (size_t i = 0; i < count; ++i) {
             if (due(i)) announce(i);
             work(i, buffer);
@@ -144,7 +158,7 @@ void runInOrder(size_t count, size_t threads, size_t every, Work work, Announce 
     } joiner{pool, stop};
     for (size_t t = 0; t < std::min(threads, count); ++t) {
         pool.emplace_back([&] {
-            std::vector<char> buffer(chunkBytes);
+            std::vector<char> buffer(bufferBytes);
             for (;;) {
                 const size_t i = next.fetch_add(1);
                 if (i >= count || stop) return;
@@ -176,67 +190,127 @@ void runInOrder(size_t count, size_t threads, size_t every, Work work, Announce 
     pool.clear();
 }
 
-struct Candidate {
-    EntryInfo entry;
-    std::string path;
-};
-
-// The full paths of the folders that hold the candidates, each built once, the same as Index::path gives
-// them. With few folders each is asked of the index; with many, all folder rows are read in one query
-// and the paths are put together from them, which saves one lookup per level per folder.
-class FolderPaths {
+// The index's folders, compactly: parent position and name (in one arena) in id order, and each
+// folder's standing towards the home folder, decided once per folder: outside it, the user's own content
+// (the home folder or below it with no part that fails the user-content test), or below such a part.
+class FolderTable {
 public:
-    FolderPaths(const Index& index, const std::vector<EntryInfo>& files) : index_(index) {
-        std::unordered_set<int64_t> parents;
-        for (const auto& f : files)
-            if (f.parentID) parents.insert(*f.parentID);
-        if (parents.size() < 2'000) return;
-        for (auto& d : index.search("", 0, EntryKind::directory, std::numeric_limits<int64_t>::max()))
-            rows_.emplace(d.id, Link{d.parentID, std::move(d.name)});
+    enum class Standing : uint8_t { unknown, outside, content, excluded };
+    static constexpr uint32_t none = UINT32_MAX;
+
+    FolderTable(const Index& index, std::string home, std::optional<int64_t> homeID)
+        : home_(std::move(home)), homeID_(homeID) {
+        std::vector<int64_t> parents;
+        index.forEachFolder([&](int64_t id, std::optional<int64_t> parent, std::string_view name) {
+            folders_.push_back({id, none, names_.size(), static_cast<uint32_t>(name.size()), Standing::unknown});
+            parents.push_back(parent.value_or(-1));
+            names_.append(name);
+        });
+        for (size_t i = 0; i < folders_.size(); ++i)
+            if (parents[i] >= 0) folders_[i].parent = find(parents[i]).value_or(none);
     }
 
-    const std::string& path(int64_t id) {
-        if (auto it = memo_.find(id); it != memo_.end()) return it->second;
-        // Climb to a folder already known (or the root), then build the paths on the way down.
-        std::vector<int64_t> chain;
-        for (int64_t at = id;;) {
-            if (memo_.count(at)) break;
-            auto row = rows_.find(at);
-            if (row == rows_.end() || chain.size() > 100'000) return memo_[id] = index_.path(id);
-            chain.push_back(at);
-            if (!row->second.parent) break;
-            at = *row->second.parent;
+    // The position of folder `id`, or nothing.
+    std::optional<uint32_t> find(int64_t id) const {
+        auto it = std::lower_bound(folders_.begin(), folders_.end(), id,
+                                   [](const Folder& f, int64_t key) { return f.id < key; });
+        if (it == folders_.end() || it->id != id) return std::nullopt;
+        return static_cast<uint32_t>(it - folders_.begin());
+    }
+
+    Standing standing(uint32_t at) {
+        // Climb to a folder already decided (or the top), then decide the way down.
+        std::vector<uint32_t> chain;
+        for (uint32_t f = at; f != none && folders_[f].standing == Standing::unknown; f = folders_[f].parent) {
+            if (chain.size() > folders_.size()) return Standing::outside;  // a parent cycle in a damaged file
+            chain.push_back(f);
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const Link& link = rows_.at(*it);
-            if (!link.parent) {
-                memo_[*it] = link.name;
+            Folder& f = folders_[*it];
+            if (f.parent == none) {
+                f.standing = topStanding(f);
                 continue;
             }
-            const std::string& above = memo_.at(*link.parent);
-            memo_[*it] = above == "/" ? "/" + link.name : above + "/" + link.name;
+            switch (folders_[f.parent].standing) {
+            case Standing::content:
+                f.standing = Suggester::isUserContent(name(f)) ? Standing::content : Standing::excluded;
+                break;
+            case Standing::excluded: f.standing = Standing::excluded; break;
+            default: f.standing = homeID_ && f.id == *homeID_ ? Standing::content : Standing::outside;
+            }
         }
-        return memo_.at(id);
+        return folders_[at].standing;
+    }
+
+    // The folder's full path, the same as Index::path gives it.
+    void path(uint32_t at, std::string& into) const {
+        std::vector<uint32_t> chain;
+        for (uint32_t f = at; f != none && chain.size() <= folders_.size(); f = folders_[f].parent) chain.push_back(f);
+        into.clear();
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const std::string_view part = name(folders_[*it]);
+            if (it == chain.rbegin()) {
+                if (part != "/" || chain.size() == 1) into.append(part);
+                continue;
+            }
+            into += '/';
+            into.append(part);
+        }
     }
 
 private:
-    struct Link {
-        std::optional<int64_t> parent;
-        std::string name;
+    struct Folder {
+        int64_t id;
+        uint32_t parent;  // position of the parent, or none
+        size_t nameAt;
+        uint32_t nameLength;
+        Standing standing;
     };
-    const Index& index_;
-    std::unordered_map<int64_t, Link> rows_;
-    std::unordered_map<int64_t, std::string> memo_;
+
+    std::string_view name(const Folder& f) const { return std::string_view(names_).substr(f.nameAt, f.nameLength); }
+
+    // A folder without a parent row: the scanned root, whose name is its path (or a damaged row).
+    Standing topStanding(const Folder& f) const {
+        if (f.parent == none && homeID_ && f.id == *homeID_) return Standing::content;
+        const std::string_view path = name(f);
+        if (path == home_) return Standing::content;
+        if (path.size() > home_.size() + 1 && path.starts_with(home_) && path[home_.size()] == '/')
+            return Suggester::isUserContent(path.substr(home_.size() + 1)) ? Standing::content : Standing::excluded;
+        return Standing::outside;
+    }
+
+    std::string home_;
+    std::optional<int64_t> homeID_;
+    std::vector<Folder> folders_;
+    std::string names_;
 };
 
-// Groups item indices by key, keeping keys in order of first appearance and items in their order.
-template <typename Key>
-std::vector<std::vector<size_t>> groupInOrder(const std::vector<std::optional<Key>>& keys) {
+// What the search keeps of one candidate file.
+struct Candidate {
+    int64_t id = 0;
+    uint64_t size = 0;  // logical size
+    size_t nameAt = 0;  // in the names arena
+    uint32_t nameLength = 0;
+    uint32_t folder = 0;  // position in the folder table
+};
+
+struct DigestHash {
+    size_t operator()(const Sha256::Digest& d) const noexcept {
+        size_t h;
+        std::memcpy(&h, d.data(), sizeof h);
+        return h;
+    }
+};
+
+// Positions of `members` grouped by digest (those without one left out), keys in order of first
+// appearance and members in their order.
+std::vector<std::vector<size_t>> groupByDigest(const std::vector<size_t>& members,
+                                               const std::vector<std::optional<Sha256::Digest>>& digests) {
     std::vector<std::vector<size_t>> groups;
-    std::unordered_map<Key, size_t> at;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (!keys[i]) continue;
-        auto [it, added] = at.try_emplace(*keys[i], groups.size());
+    std::unordered_map<Sha256::Digest, size_t, DigestHash> at;
+    for (size_t i : members) {
+        if (!digests[i]) continue;
+        auto [it, added] = at.try_emplace(*digests[i], groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(i);
     }
@@ -279,84 +353,117 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
     };
     report(DuplicateStage::collecting());
 
-    // Candidates of the home folder's own content.
-    const std::string prefix = home_ + "/";
-    std::vector<EntryInfo> candidates = index_->filesWithRepeatedSize(minBytes);
-    FolderPaths folders(*index_, candidates);
+    // Candidates of the home folder's own content: the folder's standing and the file's own name decide,
+    // whichever link of a hard-linked file the index counted. Empty files are never read.
+    FolderTable folders(*index_, home_, index_->resolve(home_));
     std::vector<Candidate> kept;
-    for (auto& e : candidates) {
-        std::string path;
-        if (e.parentID) {
-            const std::string& folder = folders.path(*e.parentID);
-            if (folder.empty()) continue;  // the folder's row is gone
-            path = folder == "/" ? "/" + e.name : folder + "/" + e.name;
-        } else {
-            path = index_->path(e.id);
-        }
-        if (path.size() <= prefix.size() || !path.starts_with(prefix)) continue;
-        if (!isUserContent(std::string_view(path).substr(prefix.size()))) continue;
-        kept.push_back({std::move(e), std::move(path)});
-    }
-    candidates.clear();
+    std::string names;
+    index_->forEachRepeatedSizeFile(minBytes, [&](const EntryInfo& e) {
+        if (e.logicalSize == 0 || !e.parentID || !Suggester::isUserContent(e.name)) return;
+        if (e.name.size() > UINT32_MAX || e.name.find('/') != std::string::npos) return;
+        const std::optional<uint32_t> folder = folders.find(*e.parentID);
+        if (!folder || folders.standing(*folder) != FolderTable::Standing::content) return;
+        kept.push_back({e.id, e.logicalSize, names.size(), static_cast<uint32_t>(e.name.size()), *folder});
+        names += e.name;
+    });
 
-    // Sizes held by two or more kept files (positions in `kept`, set after set).
-    std::vector<size_t> sized;
-    {
-        std::vector<std::optional<uint64_t>> sizes;
-        sizes.reserve(kept.size());
-        for (const auto& c : kept) sizes.push_back(c.entry.logicalSize);
-        for (const auto& set : groupInOrder(sizes))
-            if (set.size() >= 2) sized.insert(sized.end(), set.begin(), set.end());
+    // Largest first; within a size, in index order. Then only sizes held by two or more kept files.
+    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
+        return a.size != b.size ? a.size > b.size : a.id < b.id;
+    });
+    std::vector<size_t> sized;             // positions in `kept`, size set after size set
+    std::vector<size_t> sizeSetEnds;       // end position in `sized` of each size set
+    for (size_t begin = 0; begin < kept.size();) {
+        size_t end = begin + 1;
+        while (end < kept.size() && kept[end].size == kept[begin].size) ++end;
+        if (end - begin >= 2) {
+            for (size_t i = begin; i < end; ++i) sized.push_back(i);
+            sizeSetEnds.push_back(sized.size());
+        }
+        begin = end;
     }
-    // Both ends of many files: reads of at most 128 KiB each, worth running side by side on any disk.
+    auto pathOf = [&](const Candidate& c, std::string& into) {
+        folders.path(c.folder, into);
+        if (into != "/") into += '/';
+        into.append(names, c.nameAt, c.nameLength);
+    };
     const size_t threads = processorThreads();
 
-    // Partial pass: both ends of every file.
+    // Partial pass: both ends of every file (reads of at most 128 KiB each, worth running side by side on
+    // any disk).
     const int firstTotal = static_cast<int>(sized.size());
-    std::vector<std::optional<std::string>> partialKeys(sized.size());
+    std::vector<std::optional<Sha256::Digest>> partial(sized.size());
+    std::vector<FileIdentity> identities(sized.size());
     runInOrder(
-        sized.size(), threads, 25,
+        sized.size(), threads, 25, 2 * endBytes,
         [&](size_t i, std::vector<char>& buffer) {
             const Candidate& c = kept[sized[i]];
-            if (auto d = endsDigest(c.path, c.entry.logicalSize, buffer))
-                partialKeys[i] = std::to_string(c.entry.logicalSize) + "-" + Sha256::hex(*d);
+            thread_local std::string path;
+            pathOf(c, path);
+            partial[i] = endsDigest(path, c.size, buffer, identities[i]);
         },
         [&](size_t k) { report(DuplicateStage::partialHash(static_cast<int>(k) + 1, firstTotal)); });
 
-    // Files whose size and ends agree with another file, key set after key set.
-    std::vector<size_t> matched;
+    // Files whose size and ends agree with another file, key set after key set; of several links of one
+    // file, only the first one met.
+    std::vector<size_t> matched;     // positions in `kept`
     std::vector<size_t> keySetEnds;  // end position in `matched` of each key set
-    for (const auto& set : groupInOrder(partialKeys)) {
-        if (set.size() < 2) continue;
-        for (size_t i : set) matched.push_back(sized[i]);
-        keySetEnds.push_back(matched.size());
+    {
+        std::vector<size_t> members;
+        size_t begin = 0;
+        for (size_t end : sizeSetEnds) {
+            members.clear();
+            for (size_t i = begin; i < end; ++i) members.push_back(i);
+            for (auto& set : groupByDigest(members, partial)) {
+                std::vector<size_t> distinct;
+                for (size_t i : set)
+                    if (std::none_of(distinct.begin(), distinct.end(),
+                                     [&](size_t d) { return identities[d] == identities[i]; }))
+                        distinct.push_back(i);
+                if (distinct.size() < 2) continue;
+                for (size_t i : distinct) matched.push_back(sized[i]);
+                keySetEnds.push_back(matched.size());
+            }
+            begin = end;
+        }
     }
+    partial = {};
+    identities = {};
 
     // Whole-file pass.
     const int secondTotal = static_cast<int>(matched.size());
     const size_t wholeFileThreads = onSpinningDisk(home_) ? 1 : threads;
-    std::vector<std::optional<std::string>> fullHashes(matched.size());
+    std::vector<std::optional<Sha256::Digest>> whole(matched.size());
     runInOrder(
-        matched.size(), wholeFileThreads, 1,
+        matched.size(), wholeFileThreads, 1, chunkBytes,
         [&](size_t i, std::vector<char>& buffer) {
-            if (auto d = wholeDigest(kept[matched[i]].path, buffer)) fullHashes[i] = Sha256::hex(*d);
+            thread_local std::string path;
+            pathOf(kept[matched[i]], path);
+            whole[i] = wholeDigest(path, buffer);
         },
         [&](size_t k) { report(DuplicateStage::fullHash(static_cast<int>(k) + 1, secondTotal)); });
 
+    // Only the files of the groups found are read back whole from the index.
     std::vector<DuplicateGroup> groups;
+    std::vector<size_t> members;
     size_t begin = 0;
     for (size_t end : keySetEnds) {
-        std::vector<std::optional<std::string>> hashes(fullHashes.begin() + static_cast<ptrdiff_t>(begin),
-                                                       fullHashes.begin() + static_cast<ptrdiff_t>(end));
-        for (const auto& set : groupInOrder(hashes)) {
+        members.clear();
+        for (size_t i = begin; i < end; ++i) members.push_back(i);
+        for (const auto& set : groupByDigest(members, whole)) {
             if (set.size() < 2) continue;
             DuplicateGroup g;
-            g.hash = *hashes[set.front()];
-            g.size = kept[matched[begin + set.front()]].entry.logicalSize;
+            g.hash = Sha256::hex(*whole[set.front()]);
+            g.size = kept[matched[set.front()]].size;
             for (size_t i : set) {
-                Candidate& c = kept[matched[begin + i]];
-                g.files.push_back({std::move(c.entry), std::move(c.path)});
+                const Candidate& c = kept[matched[i]];
+                std::optional<EntryInfo> entry = index_->entry(c.id);
+                if (!entry) continue;  // forgotten meanwhile
+                DuplicateFile f{std::move(*entry), {}};
+                pathOf(c, f.path);
+                g.files.push_back(std::move(f));
             }
+            if (g.files.size() < 2) continue;
             std::sort(g.files.begin(), g.files.end(),
                       [](const DuplicateFile& a, const DuplicateFile& b) { return a.path < b.path; });
             groups.push_back(std::move(g));

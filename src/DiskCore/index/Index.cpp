@@ -599,6 +599,49 @@ std::vector<EntryInfo> Index::filesWithRepeatedSize(uint64_t minBytes) const {
     return queryEntries(sql, {clamped(minBytes), clamped(minBytes)});
 }
 
+void Index::forEachRepeatedSizeFile(uint64_t minBytes, const std::function<void(const EntryInfo&)>& visit) const {
+    // A repeated link's own allocation is 0 (its blocks count at the first link), so it is measured by
+    // what its inode has.
+    const char* condition = "kind=0 AND (CASE WHEN is_dup THEN raw_alloc ELSE alloc_size END)>=? "
+                            "AND (is_dup OR raw_alloc<=alloc_size)";
+    const std::string sql = std::string("SELECT id,parent_id,name,logical_size,inode,nlink,is_dup FROM entries WHERE ") +
+                            condition + " AND logical_size IN (SELECT logical_size FROM entries WHERE " + condition +
+                            " GROUP BY logical_size HAVING COUNT(*)>1)";
+    std::lock_guard guard(lock_);
+    Lease sLease(*statements_, sql);
+    Statement& s = *sLease;
+    if (!s) return;
+    s.bind(1, clamped(minBytes));
+    s.bind(2, clamped(minBytes));
+    EntryInfo e;
+    while (s.step() == SQLITE_ROW) {
+        e.id = s.int64(0);
+        e.parentID = s.isNull(1) ? std::nullopt : std::optional<int64_t>(s.int64(1));
+        const unsigned char* name = sqlite3_column_text(s.get(), 2);
+        e.name.assign(name ? reinterpret_cast<const char*>(name) : "",
+                      static_cast<size_t>(sqlite3_column_bytes(s.get(), 2)));
+        e.logicalSize = static_cast<uint64_t>(s.int64(3));
+        e.inode = static_cast<uint64_t>(s.int64(4));
+        e.nlink = static_cast<uint32_t>(s.int64(5));
+        e.isHardlinkDup = s.int64(6) != 0;
+        visit(e);
+    }
+}
+
+void Index::forEachFolder(
+    const std::function<void(int64_t id, std::optional<int64_t> parent, std::string_view name)>& visit) const {
+    std::lock_guard guard(lock_);
+    Lease sLease(*statements_, "SELECT id,parent_id,name FROM entries WHERE kind=1 ORDER BY id");
+    Statement& s = *sLease;
+    if (!s) return;
+    while (s.step() == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(s.get(), 2);
+        visit(s.int64(0), s.isNull(1) ? std::nullopt : std::optional<int64_t>(s.int64(1)),
+              std::string_view(name ? reinterpret_cast<const char*>(name) : "",
+                               static_cast<size_t>(sqlite3_column_bytes(s.get(), 2))));
+    }
+}
+
 std::vector<EntryInfo> Index::search(const std::string& name, uint64_t minSize, std::optional<EntryKind> kind,
                                      int64_t limit) const {
     std::string escaped;

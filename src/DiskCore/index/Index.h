@@ -7,10 +7,12 @@
 #include "index/ScanSummary.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,18 @@ public:
     // Regular files, not repeated hard links, not clones counted at their private size, allocated size at
     // least `minBytes`, whose logical size occurs at least twice among such files; largest first.
     std::vector<EntryInfo> filesWithRepeatedSize(uint64_t minBytes) const;
+    // The duplicate search's candidates, one at a time: every regular file whose allocation is at least
+    // `minBytes` and whose logical size occurs at least twice among such files, in no particular order.
+    // Unlike filesWithRepeatedSize, repeated hard links are included (each by the allocation its inode
+    // has), so whichever link lies where the search looks can stand for its inode; clones counted at
+    // their private size are not. `visit` gets id, parentID, name, logicalSize, inode, nlink and
+    // isHardlinkDup (the other fields at their defaults, the record reused from call to call) and runs
+    // under the index's lock: it must not use the index.
+    void forEachRepeatedSizeFile(uint64_t minBytes, const std::function<void(const EntryInfo&)>& visit) const;
+    // Every folder's id, parent and name, in id order, one at a time, under the index's lock (`visit`
+    // must not use the index).
+    void forEachFolder(
+        const std::function<void(int64_t id, std::optional<int64_t> parent, std::string_view name)>& visit) const;
     // Entries whose name contains `name` (ASCII letters case-insensitive; "%" "_" "\" match literally),
     // with `totalAlloc` at least `minSize` and, when given, of that kind; largest `totalAlloc` first.
     std::vector<EntryInfo> search(const std::string& name, uint64_t minSize, std::optional<EntryKind> kind,

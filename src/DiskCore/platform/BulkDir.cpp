@@ -1,5 +1,6 @@
 #include "platform/BulkDir.h"
 
+#include "platform/ReadOnlyOpen.h"
 #include "util/UniqueFd.h"
 
 #include <atomic>
@@ -131,9 +132,9 @@ uint32_t BulkDir::flagsFromAttributes(uint64_t attributes) {
 
 // Hand-written over the system calls because the walk's cost is these calls: one getdents64 lists many
 // names at once and one statx per entry, relative to the open folder, reads just the needed attributes.
-BulkDir::Result BulkDir::read(const std::string& path, Method method) {
+BulkDir::Result BulkDir::read(const std::string& path, Method method, std::optional<uint32_t> owner) {
     Result result;
-    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder = ReadOnlyOpen::open(path, O_DIRECTORY | O_NOFOLLOW, owner);
     if (!folder) {
         result.error = errno;
         return result;

@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/RawEntry.h"
 
 // Reads one folder in bulk: the names with getdents64, then one statx per entry relative to the open
-// folder (never following links, never triggering an automount). Has no state; safe from many threads.
+// folder (never following links, never triggering an automount). The folder is opened through
+// ReadOnlyOpen: its access time stays as it was where the kernel allows, and a path beyond the system's
+// length limit is reached through descriptors. Has no state; safe from many threads.
 class BulkDir {
 public:
     struct Result {
@@ -21,8 +24,9 @@ public:
     // Reads the folder at `path`. A folder that cannot be opened gives no entries and the errno of the
     // open; a failure part-way gives the entries read so far and the errno. An entry that vanished
     // between listing and statx is dropped; one whose attributes cannot be read otherwise is kept with
-    // zero fields and its type from the listing.
-    static Result read(const std::string& path, Method method = Method::statx);
+    // zero fields and its type from the listing. `owner`, when known, is the folder's owner (ReadOnlyOpen).
+    static Result read(const std::string& path, Method method = Method::statx,
+                       std::optional<uint32_t> owner = std::nullopt);
 
     // statx attribute bits (stx_attributes) as the RawEntry::flag... bits.
     static uint32_t flagsFromAttributes(uint64_t attributes);

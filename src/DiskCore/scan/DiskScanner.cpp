@@ -214,7 +214,6 @@ DiskScanner::DiskScanner(ScanOptions options, std::shared_ptr<Index> index, Prog
     : options_(std::move(options)), index_(std::move(index)), onProgress_(std::move(onProgress)),
       reader_(std::move(reader)) {
     options_.root = normalizedRoot(options_.root);
-    if (!reader_) reader_ = [](const std::string& path) { return BulkDir::read(path); };
     if (options_.enteredMounts) {
         enteredMounts_ = *options_.enteredMounts;
     } else if (auto home = ScanOptions::homeMountPoint()) {
@@ -262,7 +261,8 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         std::lock_guard guard(stateLock_);
         if (aborted_) return x;
     }
-    BulkDir::Result read = reader_(task.path);
+    // The real reader is told the folder's owner, so it asks to keep the access time only where it may.
+    BulkDir::Result read = reader_ ? reader_(task.path) : BulkDir::read(task.path, BulkDir::Method::statx, task.uid);
     if (read.error != 0) {
         index_->recordError(task.path, read.error);
         std::lock_guard guard(stateLock_);

@@ -3,6 +3,7 @@
 #include "IndexTestRows.h"
 #include "util/Sha256.h"
 #include "analysis/Suggester.h"
+#include "scan/DiskScanner.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace {
 
-// A small index of a real tree: folders and regular files, as a scan would have recorded them.
+// A small index of a real tree: folders and regular files, as a scan would have recorded them, walked in
+// name order (so of a file's hard links, the first by name is counted and the others are repeated links).
 std::shared_ptr<Index> indexTree(const std::string& root) {
     std::vector<Row> rows;
+    std::set<std::pair<dev_t, ino_t>> counted;
     std::function<void(const std::string&, const std::string&, std::optional<int64_t>)> walk =
         [&](const std::string& path, const std::string& name, std::optional<int64_t> parent) {
             struct stat st {};
@@ -44,6 +49,10 @@ std::shared_ptr<Index> indexTree(const std::string& root) {
                 r.logicalSize = r.allocSize = r.rawAlloc = r.totalAlloc = static_cast<uint64_t>(st.st_size);
                 r.fileCount = 1;
                 r.nlink = static_cast<uint32_t>(st.st_nlink);
+                if (r.nlink >= 2 && !counted.insert({st.st_dev, st.st_ino}).second) {
+                    r.isHardlinkDup = true;
+                    r.allocSize = r.totalAlloc = 0;
+                }
                 rows.push_back(r);
             }
         };
@@ -200,6 +209,38 @@ TEST(DuplicateFinder, ChangedPathsNeitherHangNorFollowLinksNorTouchAccessTimes) 
     }
 }
 
+TEST(DuplicateFinder, AnyLinkInTheUsersContentStandsForItsFile) {
+    TempDir dir;
+    auto link = [&](const char* from, const char* to) { ASSERT_EQ(::link((dir / from).c_str(), (dir / to).c_str()), 0); };
+    // The link the index counted lies in a hidden folder; the other one is the user's content.
+    const std::string first(50'000, 'h');
+    writeBytes(dir, "home/.stash/orig.bin", first);
+    writeBytes(dir, "home/docs/copy.bin", first);
+    std::filesystem::create_directories(dir / "home/docs");
+    link("home/.stash/orig.bin", "home/docs/link.bin");
+    // Two links of one file, both in the user's content, and nothing else like them: no twins.
+    writeBytes(dir, "home/one/a.bin", std::string(60'000, 'o'));
+    link("home/one/a.bin", "home/one/b.bin");
+    // Both links in the user's content beside a copy: the file counts once.
+    const std::string third(70'000, 't');
+    writeBytes(dir, "home/two/p.bin", third);
+    writeBytes(dir, "home/two/r.bin", third);
+    link("home/two/p.bin", "home/two/q.bin");
+
+    auto index = indexTree(dir.path());
+    for (const char* repeated : {"home/docs/link.bin", "home/one/b.bin", "home/two/q.bin"}) {
+        const auto id = index->resolve(dir / repeated);
+        ASSERT_TRUE(id) << repeated;
+        EXPECT_TRUE(index->entry(*id)->isHardlinkDup) << repeated;
+    }
+    auto classifier = std::make_shared<const Classifier>(std::vector<Rule>{}, dir / "home");
+    const auto groups = Suggester(index, classifier, dir / "home", {}).duplicates(0);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(relativePaths(dir, groups[0]), (std::vector<std::string>{"home/two/p.bin", "home/two/r.bin"}));
+    EXPECT_EQ(relativePaths(dir, groups[1]), (std::vector<std::string>{"home/docs/copy.bin", "home/docs/link.bin"}));
+    EXPECT_TRUE(groups[1].files[1].entry.isHardlinkDup);
+}
+
 TEST(DuplicateFinder, UserContentTable) {
     struct Case { const char* path; bool expected; };
     const Case cases[] = {
@@ -230,4 +271,50 @@ TEST(DuplicateFinder, UserContentTable) {
         {"", true},
     };
     for (const auto& c : cases) EXPECT_EQ(Suggester::isUserContent(c.path), c.expected) << c.path;
+}
+
+TEST(DuplicateFinder, AScanAndASearchKeepTheAccessTimesOfFilesAndFolders) {
+    TempDir dir;
+    const std::string twin(200'000, 't');
+    for (const char* p : {"home/docs/a.bin", "home/docs/b.bin", "control/c.bin"}) writeBytes(dir, p, twin);
+    // A year since last use, older than the last change, so even relatime would move it on a read.
+    const time_t now = ::time(nullptr);
+    const time_t yearAgo = now - 365 * 86'400;
+    const struct timespec times[2] = {{yearAgo, 0}, {now - 86'400, 0}};
+    const std::vector<std::string> kept = {"home/docs/a.bin", "home/docs/b.bin", "home/docs", "home"};
+    for (const std::string& p : kept) ASSERT_EQ(::utimensat(AT_FDCWD, (dir / p).c_str(), times, 0), 0) << p;
+    for (const char* p : {"control/c.bin", "control"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / p).c_str(), times, 0), 0) << p;
+    auto accessed = [&](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat((dir / p).c_str(), &st), 0) << p;
+        return st.st_atim.tv_sec;
+    };
+
+    // Reading as anyone else would: what this file system records for folders and for files.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "control")) (void)entry;
+    {
+        std::ifstream in(dir / "control/c.bin", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    const bool foldersRecord = accessed("control") != yearAgo;
+    const bool filesRecord = accessed("control/c.bin") != yearAgo;
+    if (!foldersRecord && !filesRecord) GTEST_SKIP() << "this file system records no access times (noatime)";
+
+    ScanOptions options;
+    options.root = dir / "home";
+    options.enteredMounts = std::vector<std::string>{};
+    auto index = Index::createInMemory();
+    DiskScanner(options, index).run();
+    auto classifier = std::make_shared<const Classifier>(std::vector<Rule>{}, dir / "home");
+    const auto groups = Suggester(index, classifier, dir / "home", {}).duplicates(0);
+    ASSERT_EQ(groups.size(), 1u);  // both files were read whole
+    EXPECT_EQ(relativePaths(dir, groups[0]), (std::vector<std::string>{"home/docs/a.bin", "home/docs/b.bin"}));
+
+    for (const std::string& p : kept) {
+        const bool isFolder = p.find('.') == std::string::npos;
+        if (isFolder ? foldersRecord : filesRecord) {
+            EXPECT_EQ(accessed(p), yearAgo) << p;
+        }
+    }
 }

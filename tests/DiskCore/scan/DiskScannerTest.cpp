@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "scan/DiskScanner.h"
+#include "DeepChain.h"
 #include "ScanFixtures.h"
 #include "TempDir.h"
 
@@ -361,4 +362,30 @@ TEST(DiskScanner, FolderRowFollowsItsSubtreeWhenTasksHandOverSmallBatches) {
             EXPECT_EQ(misplaced, 0u);
         }
     }
+}
+
+TEST(DiskScanner, ContentBelowAPathLongerThanTheSystemLimitIsCounted) {
+    TempDir t;
+    const std::string root = t.mkdir("root");
+    DeepChain chain(root, 24);  // about 4,850 bytes below the root
+    ASSERT_TRUE(chain.complete(24));
+    const std::string file = chain.write("deep.bin", 40'000);
+    ASSERT_EQ(::mkdirat(chain.folder(), "below", 0755), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstatat(chain.folder(), "deep.bin", &st, 0), 0);
+    const uint64_t fileBytes = static_cast<uint64_t>(st.st_blocks) * 512;
+    ASSERT_GT(fileBytes, 0u);
+
+    Scan s = scan(options(root));
+    ::unlinkat(chain.folder(), "below", AT_REMOVEDIR);
+    EXPECT_EQ(s.summary.errorCount, 0u);
+    EXPECT_TRUE(s.index->errors(10).empty());
+    EXPECT_EQ(s.summary.entryCount, 1u + 24 + 2);  // the root, the chain, the file and the folder beside it
+    EXPECT_EQ(s.summary.totalAlloc, fileBytes);
+    expectConsistent(*s.index, s.summary);
+    const auto rows = byPath(*s.index);
+    ASSERT_TRUE(rows.count(file));
+    EXPECT_EQ(rows.at(file).allocSize, fileBytes);
+    EXPECT_EQ(rows.at(file).logicalSize, 40'000u);
+    EXPECT_EQ(rows.at(chain.path() + "/below").err, 0);
 }
