@@ -151,6 +151,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_EQ(model->state().session->restoredCount, 2);
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
+    runner->runAll();
     EXPECT_EQ(model->state().trashBytes, 0u);
     model->undoCleanup(); // nothing left to put back
     EXPECT_EQ(model->state().session->restoredCount, 0);
