@@ -1,5 +1,6 @@
 #include "analysis/RecentlyUsedList.h"
 
+#include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
 #include "util/AsciiText.h"
 #include "util/UtcDate.h"
@@ -8,17 +9,14 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <fstream>
-#include <sstream>
-
 std::string RecentlyUsedList::standardPath() { return UserFolders::dataHome() + "/recently-used.xbel"; }
 
 RecentlyUsedList RecentlyUsedList::load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return parse(content.str());
+    // Anyone who can write the user's files can put a FIFO or a link to /dev/zero here: only a regular
+    // file of a sane size is read.
+    const SafeFile::Contents content = SafeFile::read(file, SafeFile::documentLimit);
+    if (!content.bytes) return {};
+    return parse(*content.bytes);
 }
 
 RecentlyUsedList RecentlyUsedList::parse(const std::string& xml) {

@@ -10,8 +10,9 @@ class RecentlyUsedList {
 public:
     // $XDG_DATA_HOME/recently-used.xbel (or ~/.local/share/recently-used.xbel).
     static std::string standardPath();
-    // Reads the file once. A missing or unreadable file gives an empty list; a damaged one keeps the
-    // bookmarks read before the damage.
+    // Reads the file once, only as a regular file of at most SafeFile::documentLimit bytes. A missing or
+    // unreadable file, or anything else in its place (a link, a FIFO, a device), gives an empty list at once;
+    // a damaged one keeps the bookmarks read before the damage.
     static RecentlyUsedList load(const std::string& file);
     // The same from the file's content.
     static RecentlyUsedList parse(const std::string& xml);

@@ -4,6 +4,7 @@
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
 #include "util/AsciiText.h"
+#include "util/BoundedLineReader.h"
 #include "util/DirStream.h"
 #include "util/PathText.h"
 #include "util/UniqueFd.h"
@@ -71,6 +72,7 @@ struct Candidates {
 struct Snapshot {
     std::vector<ChunkPtr> chunks;
     ChunkPtr fragment;
+    std::uint64_t damaged = 0; // lines that are not records, the last line without line feed included
 
     template <class F> void forEach(F&& f) const {
         for (const auto& c : chunks)
@@ -145,42 +147,25 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
     return out;
 }
 
-// Decodes the lines of an open file from `offset` to its end, a block at a time. Whole lines go into
-// `out` (empty lines and lines that do not decode are skipped); `end` becomes the offset just past the
-// last line feed and `fragment` holds what follows it. False when reading fails.
-bool decodeFile(int fd, off_t offset, off_t sizeHint, Chunk& out, size_t& end, std::string& fragment) {
-    constexpr size_t block = 1 << 20;
-    if (sizeHint > offset) out.reserve(out.size() + static_cast<size_t>(sizeHint - offset) / 200 + 16);
-    std::string buf;
-    buf.reserve(block * 2);
-    size_t bufStart = static_cast<size_t>(offset); // file offset of buf[0]
-    off_t at = offset;
-    for (;;) {
-        const size_t had = buf.size();
-        buf.resize(had + block);
-        ssize_t n = ::pread(fd, buf.data() + had, block, at);
-        if (n < 0 && errno == EINTR) {
-            buf.resize(had);
-            continue;
-        }
-        if (n < 0) return false;
-        buf.resize(had + static_cast<size_t>(n));
-        if (n == 0) break;
-        at += n;
-        size_t pos = 0;
-        for (;;) {
-            const void* hit = std::memchr(buf.data() + pos, '\n', buf.size() - pos);
-            if (!hit) break;
-            const size_t eol = static_cast<size_t>(static_cast<const char*>(hit) - buf.data());
-            if (eol > pos)
-                if (auto r = AuditRecord::fromJsonLine(std::string_view(buf.data() + pos, eol - pos))) out.push_back(std::move(*r));
-            pos = eol + 1;
-        }
-        buf.erase(0, pos);
-        bufStart += pos;
-    }
-    end = bufStart;
-    fragment = std::move(buf);
+// Decodes the lines of an open file from `offset` to its end. Whole lines go into `out` (empty lines are
+// skipped; lines that do not decode, or are longer than a record can be, are skipped and counted in
+// `damaged`); `end` becomes the offset just past the last line feed, `stop` the end of what was read, and
+// `fragment` holds what follows the last line feed (`fragmentTooLong` when that is longer than a record
+// can be). False when reading fails.
+bool decodeFile(int fd, off_t offset, Chunk& out, size_t& end, size_t& stop, std::string& fragment,
+                bool& fragmentTooLong, std::uint64_t& damaged) {
+    BoundedLineReader::Result read =
+        BoundedLineReader(AuditLog::lineLimit).read(fd, static_cast<std::uint64_t>(offset), [&](std::string_view line) {
+            if (line.empty()) return;
+            if (auto r = AuditRecord::fromJsonLine(line)) out.push_back(std::move(*r));
+            else ++damaged;
+        });
+    if (!read.ok) return false;
+    damaged += read.overlong;
+    end = static_cast<size_t>(read.end);
+    stop = static_cast<size_t>(read.stop);
+    fragment = std::move(read.tail);
+    fragmentTooLong = read.tailTooLong;
     return true;
 }
 
@@ -192,6 +177,7 @@ struct CachedLog {
     timespec modified{};
     timespec changed{};
     size_t consumed = 0;     // bytes up to and including the last line feed; 0: decode from the start
+    std::uint64_t settledDamaged = 0; // lines up to `consumed` that are not records
     std::string fingerprint; // the bytes just before `consumed`, to notice a rewritten file
     Snapshot snapshot;
     std::shared_ptr<const Candidates> candidates; // derived lazily
@@ -232,16 +218,32 @@ void rememberCandidates(const std::string& url, const Snapshot& snap, std::share
             entry.candidates = std::move(candidates);
 }
 
+// The record of a last line without line feed, if it reads; counts it in `damaged` when it does not.
+ChunkPtr decodeFragment(const std::string& fragment, bool tooLong, std::uint64_t& damaged) {
+    if (tooLong) {
+        ++damaged;
+        return nullptr;
+    }
+    if (fragment.empty()) return nullptr;
+    auto last = AuditRecord::fromJsonLine(fragment);
+    if (!last) {
+        ++damaged;
+        return nullptr;
+    }
+    return std::make_shared<const Chunk>(Chunk{std::move(*last)});
+}
+
 // Every record of the file, decoded without keeping anything.
 std::vector<AuditRecord> decodeWhole(const std::string& url) {
     std::vector<AuditRecord> out;
     SafeFile::Opened file = SafeFile::open(url, SafeFile::unlimited);
     if (!file) return out;
-    size_t end = 0;
+    size_t end = 0, stop = 0;
     std::string fragment;
-    if (!decodeFile(file.fd.get(), 0, file.status.st_size, out, end, fragment)) return {};
-    if (!fragment.empty())
-        if (auto last = AuditRecord::fromJsonLine(fragment)) out.push_back(std::move(*last));
+    bool fragmentTooLong = false;
+    std::uint64_t damaged = 0;
+    if (!decodeFile(file.fd.get(), 0, out, end, stop, fragment, fragmentTooLong, damaged)) return {};
+    if (ChunkPtr last = decodeFragment(fragment, fragmentTooLong, damaged)) out.push_back(last->front());
     return out;
 }
 
@@ -270,9 +272,11 @@ CachedLog load(const std::string& url) {
             start = old->consumed;
     }
     auto chunk = std::make_shared<Chunk>();
-    size_t consumed = 0;
+    size_t consumed = 0, stop = 0;
     std::string fragment;
-    if (!decodeFile(fd, static_cast<off_t>(start), st.st_size, *chunk, consumed, fragment)) {
+    bool fragmentTooLong = false;
+    std::uint64_t damaged = start > 0 ? old->settledDamaged : 0;
+    if (!decodeFile(fd, static_cast<off_t>(start), *chunk, consumed, stop, fragment, fragmentTooLong, damaged)) {
         forget(url);
         return {};
     }
@@ -282,7 +286,8 @@ CachedLog load(const std::string& url) {
     entry.inode = st.st_ino;
     entry.modified = st.st_mtim;
     entry.changed = st.st_ctim;
-    entry.size = static_cast<off_t>(consumed + fragment.size());
+    entry.size = static_cast<off_t>(stop);
+    entry.settledDamaged = damaged;
     if (start > 0) entry.snapshot.chunks = old->snapshot.chunks;
     if (!chunk->empty()) entry.snapshot.chunks.push_back(chunk);
     if (entry.snapshot.chunks.size() > chunkLimit) { // many small appends: make it one chunk again
@@ -303,9 +308,8 @@ CachedLog load(const std::string& url) {
     }
 
     // A last line without its line feed still counts, but stays out of the part decoded for good.
-    if (!fragment.empty())
-        if (auto last = AuditRecord::fromJsonLine(fragment))
-            entry.snapshot.fragment = std::make_shared<const Chunk>(Chunk{std::move(*last)});
+    entry.snapshot.fragment = decodeFragment(fragment, fragmentTooLong, damaged);
+    entry.snapshot.damaged = damaged;
     remember(url, entry);
     return entry;
 }
@@ -540,6 +544,11 @@ std::vector<AuditRecord> AuditLog::records() {
     out.reserve(snap.size());
     snap.forEach([&](const AuditRecord& r) { out.push_back(r); });
     return out;
+}
+
+std::uint64_t AuditLog::damagedLines() {
+    std::lock_guard g(lock_);
+    return load(url_).snapshot.damaged;
 }
 
 void AuditLog::forEachRecord(const std::function<void(const AuditRecord&)>& visit) {

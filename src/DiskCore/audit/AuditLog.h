@@ -34,8 +34,16 @@ public:
     // what went wrong (records that cannot be encoded are left out, the others still written).
     std::optional<std::string> append(const std::vector<AuditRecord>& batch);
 
-    // Every readable record, in file order; lines that do not decode are skipped one by one.
+    // The longest line read as a record, in bytes. A longer line is skipped without being kept whole,
+    // so a damaged or hostile log (a line of gigabytes, a sparse file of zeros) is read in bounded memory.
+    static constexpr size_t lineLimit = 1 << 20;
+
+    // Every readable record, in file order; lines that do not decode, or are longer than lineLimit, are
+    // skipped one by one. The file is read in blocks, in time linear in its size.
     std::vector<AuditRecord> records();
+    // How many lines of the file, as it is now, are not records (too long, broken, or of another form);
+    // empty lines do not count.
+    std::uint64_t damagedLines();
     // Calls `visit` with every readable record, in file order, without copying the log (the lock is
     // not held meanwhile). For callers that go over the whole log often.
     void forEachRecord(const std::function<void(const AuditRecord&)>& visit);

@@ -249,11 +249,15 @@ std::shared_ptr<Index> Index::open(const std::string& path, bool readOnly) {
     if (SafeFile::Opened checked = SafeFile::open(path, SafeFile::unlimited); !checked && !checked.missing)
         throw IndexError::sqlite("cannot open " + checked.error);
     std::shared_ptr<Index> index(new Index(path, readOnly));
-    // Files of earlier versions answer every query correctly; a newer version's file may not.
+    // Files of earlier versions answer every query correctly; a newer version's file may not. A file that
+    // is no database at all fails here already, with SQLite's word for it; one that another program holds
+    // locked is opened all the same (its queries wait for the lock).
     Statement version(index->db_, "PRAGMA user_version");
-    if (version && version.step() == SQLITE_ROW && version.int64(0) > schemaVersion)
-        throw IndexError::sqlite("cannot open " + path + ": the index was written by a newer version (" +
-                                 std::to_string(version.int64(0)) + "); scan again");
+    const int rc = version ? version.step() : sqlite3_errcode(index->db_);
+    if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+        throw IndexError::sqlite("cannot open " + path + ": " + sqlite3_errmsg(index->db_));
+    if (rc == SQLITE_ROW && version.int64(0) > schemaVersion)
+        throw IndexError::sqlite("cannot open " + path + ": it was written by a newer version of Tindlewick");
     return index;
 }
 

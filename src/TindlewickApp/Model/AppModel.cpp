@@ -7,8 +7,6 @@
 
 #include <QPointer>
 
-#include <limits>
-
 AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QObject* parent)
     : QObject(parent), services_(std::move(services)), runner_(std::move(runner)) {
     const std::string home = UserFolders::canonicalHome();
@@ -112,11 +110,6 @@ void AppModel::refreshVolume() {
     const DiskScanner::VolumeStats stats = services_.volumeStats("/");
     assign(&AppState::volumeTotal, stats.total, Field::volumeTotal);
     assign(&AppState::volumeFree, stats.important != 0 ? stats.important : stats.free, Field::volumeFree);
-    uint64_t trash = 0;
-    for (const AuditRecord& record : services_.auditLog()->restorable())
-        trash = record.bytes > std::numeric_limits<uint64_t>::max() - trash ? std::numeric_limits<uint64_t>::max()
-                                                                            : trash + record.bytes;
-    assign(&AppState::trashBytes, trash, Field::trashBytes);
     refreshProgress();
 }
 

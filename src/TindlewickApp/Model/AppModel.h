@@ -7,6 +7,7 @@
 #include "core/NewestRequest.h"
 #include "core/TaskRunner.h"
 #include "analysis/DuplicateStage.h"
+#include "progress/ProgressStats.h"
 #include "rules/Classifier.h"
 #include "sweep/QuickSweepSignal.h"
 #include "sweep/SignalEchoGuard.h"
@@ -72,8 +73,8 @@ public:
     void setNewBadges(std::vector<BadgeID> badges);
 
     // --- Volume, look and access ---
-    // Access check, the volume numbers of "/", the bytes of our items still restorable from the Trash,
-    // then refreshProgress(). Runs on the GUI thread every 4 seconds.
+    // Access check and the volume numbers of "/", then refreshProgress(). Runs on the GUI thread every 4
+    // seconds.
     void refreshVolume();
     // Opens the system's settings for file access; does nothing outside a sandbox.
     void openFullDiskAccessSettings();
@@ -83,8 +84,10 @@ public:
     bool isCritical() const;
     // Free space as a fraction of a fifth of the volume, at most 1; 0 without numbers.
     double breathingRoom() const;
-    // The cleaned total and the badges from the audit log; badges never announced before go to newBadges,
-    // and the "badges" preference records what is earned now.
+    // Reads the audit log on the runner: the bytes of our items still restorable from the Trash, the
+    // cleaned total and the badges come back to the GUI thread; badges never announced before go to
+    // newBadges, and the "badges" preference records what is earned now. Asked for while a read runs, it
+    // reads once more after that one.
     void refreshProgress();
 
     // --- Navigation, selection and search ---
@@ -105,10 +108,14 @@ public:
     static uint64_t sizeFloor(int64_t minSizeMB);
 
     // --- Scan lifecycle ---
-    // Opens and installs the index file at dbPath() when there is a usable one (a file that cannot be
-    // opened or has no root is ignored), then schedules the Quick Sweep offer 0.8 s later unless it was
-    // answered. Called once, by the main window when it is first shown.
+    // Opens and installs the index file at dbPath() when there is a usable one, then schedules the Quick
+    // Sweep offer 0.8 s later unless it was answered. A file that cannot be opened (damaged, of a newer
+    // version) or has no root is moved aside to dbPath() + ".unreadable" until a scan saved to disk
+    // replaces it; scanError says why (unreadableIndexText), at this start and at later ones while it
+    // stays aside, and the welcome counts as passed. Called once, by the main window when it is first shown.
     void loadExisting();
+    // "The last scan can't be read: <reason>. Scan again to replace it."
+    static std::string unreadableIndexText(const std::string& reason);
     // Scans the whole disk into a new index, unless a scan runs. The installed index stays usable until the
     // scan ends; a failure leaves it installed and sets scanError.
     void startScan();
@@ -242,6 +249,8 @@ private:
 
     void scheduleSearch();
     void applyWindowColor();
+    // The figures of one read of the audit log, on the GUI thread.
+    void auditLogRead(uint64_t trashBytes, const ProgressStats& stats);
     void observeHelper();
     double now() const;
 
@@ -284,6 +293,11 @@ private:
     // The pending plan and history load: a newer request makes every older one stale.
     NewestRequest planRequest_;
     NewestRequest historyRequest_;
+    // The read of the audit log behind refreshProgress (GUI thread only): one runs, and another is due after it.
+    struct {
+        bool running = false;
+        bool again = false;
+    } auditRead_;
     // A purge or emptying of the Trash runs (GUI thread only).
     bool trashWorkRunning_ = false;
     // The running suggestion analysis, and whether the helper is to be told when it publishes.

@@ -80,13 +80,17 @@ void AppModel::runCleanup(RemovalMode mode) {
     runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
                                                busy = removalStarted(), cleaner = std::move(*cleaner),
                                                plan = state_.session->plan, sessionID = state_.session->id,
-                                               generation = state_.generation, mode]() mutable {
+                                               generation = state_.generation, mode, log = services_.auditLog()]() mutable {
         CleanupReport report = cleaner.execute(plan, mode, false);
         busy.reset();
+        // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
+        const int undoable = mode == RemovalMode::trash ? static_cast<int>(log->restorable(report.batch).size()) : 0;
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
-        runner->toMain([self, sessionID, generation, plan = std::move(plan), report = std::move(report)] {
-            if (self) self->finishCleanup(sessionID, plan, report, generation);
+        runner->toMain([self, sessionID, generation, plan = std::move(plan), report = std::move(report), undoable] {
+            if (!self) return;
+            if (self->state_.session && self->state_.session->id == sessionID) self->state_.session->undoable = undoable;
+            self->finishCleanup(sessionID, plan, report, generation);
         });
     });
 }

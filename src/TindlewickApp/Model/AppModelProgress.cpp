@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -40,9 +43,36 @@ double AppModel::breathingRoom() const {
     return std::min(static_cast<double>(state_.volumeFree) / (static_cast<double>(state_.volumeTotal) * 0.2), 1.0);
 }
 
+// The audit log may be large or damaged (a line of gigabytes, a sparse file): it is read on the runner, and
+// only the figures come back to the GUI thread. A refresh asked for while a read runs is served by one
+// more read after it, so a slow log never piles reads up.
 void AppModel::refreshProgress() {
-    const ProgressStats stats =
-        Progression::stats(*services_.auditLog(), state_.ranDuplicates, state_.hasFullDiskAccess);
+    if (auditRead_.running) {
+        auditRead_.again = true;
+        return;
+    }
+    auditRead_.running = true;
+    auditRead_.again = false;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), log = services_.auditLog(),
+                                                ranDuplicates = state_.ranDuplicates,
+                                                access = state_.hasFullDiskAccess] {
+        uint64_t trash = 0;
+        for (const AuditRecord& record : log->restorable())
+            trash = record.bytes > std::numeric_limits<uint64_t>::max() - trash ? std::numeric_limits<uint64_t>::max()
+                                                                                : trash + record.bytes;
+        const ProgressStats stats = Progression::stats(*log, ranDuplicates, access);
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self, trash, stats] {
+            if (self) self->auditLogRead(trash, stats);
+        });
+    });
+}
+
+void AppModel::auditLogRead(uint64_t trashBytes, const ProgressStats& stats) {
+    auditRead_.running = false;
+    assign(&AppState::trashBytes, trashBytes, Field::trashBytes);
     assign(&AppState::cleanedBytes, stats.cleanedBytes, Field::cleanedBytes);
     std::set<BadgeID> earnedNow = Achievements::earned(stats);
 
@@ -62,4 +92,6 @@ void AppModel::refreshProgress() {
     const auto* storedText = stored ? std::get_if<std::string>(&*stored) : nullptr;
     if (!storedText || *storedText != text) services_.preferences->setString(badgesKey, text);
     assign(&AppState::earned, std::move(earnedNow), Field::earned);
+
+    if (auditRead_.again) refreshProgress();
 }

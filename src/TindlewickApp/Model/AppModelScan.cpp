@@ -8,27 +8,99 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
 
 bool fileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The files of an index: the database and SQLite's companions beside it.
+constexpr const char* indexCompanions[] = {"", "-journal", "-wal", "-shm"};
+
+// Where an index file that can't be read is kept until a new scan replaces it.
+std::string asideOf(const std::string& indexPath) { return indexPath + ".unreadable"; }
+
+// Moves the index file and its companions aside, so nothing opens them again; a new scan removes them.
+void setAside(const std::string& indexPath) {
+    for (const char* suffix : indexCompanions)
+        std::rename((indexPath + suffix).c_str(), (asideOf(indexPath) + suffix).c_str());
+}
+
+void removeAside(const std::string& indexPath) {
+    for (const char* suffix : indexCompanions) std::remove((asideOf(indexPath) + suffix).c_str());
+}
+
+// Why an index file can't be used, in words that follow "The last scan can't be read: ".
+std::string unreadableReason(const std::string& path, const std::string& message) {
+    // The index's own messages name the file first: "cannot open <path>: <reason>" or
+    // "cannot open <path> <is what it is>".
+    const std::string prefix = "cannot open " + path;
+    if (message.starts_with(prefix + ": ")) return message.substr(prefix.size() + 2);
+    if (message.starts_with(prefix + " ")) return "it" + message.substr(prefix.size());
+    return message.empty() ? "it could not be opened" : message;
+}
+
+// Opens the index file at `path`: the index and its root, or why it can't be used.
+struct Opened {
+    std::shared_ptr<Index> index;
+    int64_t root = 0;
+    std::string problem;
+};
+
+Opened openIndexFile(const std::function<std::shared_ptr<Index>(const std::string&)>& open, const std::string& path) {
+    Opened out;
+    try {
+        out.index = open(path);
+    } catch (const IndexError& error) {
+        out.problem = unreadableReason(path, error.message());
+    } catch (const std::exception& error) {
+        out.problem = unreadableReason(path, error.what());
+    }
+    if (!out.index) {
+        if (out.problem.empty()) out.problem = "it could not be opened";
+        return out;
+    }
+    if (const std::optional<int64_t> root = out.index->rootID()) {
+        out.root = *root;
+    } else {
+        out.index.reset();
+        out.problem = "it holds no finished scan";
+    }
+    return out;
 }
 
 } // namespace
 
+std::string AppModel::unreadableIndexText(const std::string& reason) {
+    return "The last scan can't be read: " + reason + ". Scan again to replace it.";
+}
+
 void AppModel::loadExisting() {
-    if (!state_.index && fileExists(dbPath())) {
-        std::shared_ptr<Index> index;
-        try {
-            index = services_.openIndex(dbPath());
-        } catch (...) {
-            // An unusable file is ignored: the welcome or first-scan screen offers a scan.
+    if (!state_.index) {
+        const std::string& path = dbPath();
+        std::string problem;
+        if (fileExists(path)) {
+            Opened opened = openIndexFile(services_.openIndex, path);
+            if (opened.index) {
+                install(std::move(opened.index), opened.root);
+            } else {
+                // Kept aside, not deleted: the new scan's file takes its place, and only then does it go.
+                problem = std::move(opened.problem);
+                setAside(path);
+            }
+        } else if (fileExists(asideOf(path))) {
+            // Set aside at an earlier start, and no scan has replaced it since: still say why.
+            problem = openIndexFile([](const std::string& p) { return Index::open(p, /*readOnly=*/true); }, asideOf(path))
+                          .problem;
         }
-        if (index) {
-            if (const std::optional<int64_t> root = index->rootID()) install(std::move(index), *root);
+        if (!problem.empty()) {
+            // Someone who scanned before is past the welcome: the first-scan screen says what happened.
+            if (!state_.onboarded) finishOnboarding();
+            assign(&AppState::scanError, unreadableIndexText(problem), Field::scanError);
         }
     }
     scheduleOfferCheck(offerDelayAtLaunch);
@@ -100,6 +172,8 @@ void AppModel::startScan() {
 void AppModel::scanSucceeded(ScanResult result) {
     assign(&AppState::scanning, false, Field::scanning);
     assign(&AppState::scanNotSaved, !result.savedToDisk, Field::scanNotSaved);
+    // The new file replaced an unreadable one kept aside: that one can go now.
+    if (result.savedToDisk) removeAside(dbPath());
     const std::optional<int64_t> root = result.index ? result.index->rootID() : std::nullopt;
     if (!root) {
         assign(&AppState::index, nullptr, Field::index);

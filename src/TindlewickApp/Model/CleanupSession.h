@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // One pass through the review sheet: the plan for the user's selection and, once it ran, its report.
 struct CleanupSession {
@@ -15,4 +16,15 @@ struct CleanupSession {
     bool running = false;                  // from the start of the run until its report arrives
     std::optional<CleanupReport> report;   // absent until the run finishes
     std::optional<int> restoredCount;      // items an undo put back; absent until then
+    // Of the run's items, those the audit log holds as still in the Trash, which is all an undo can find;
+    // counted with the report.
+    int undoable = 0;
+
+    // The run's items that went to the Trash.
+    int trashedCount() const;
+    // Undo is offered while some of the run's items can be put back and no undo ran yet.
+    bool offersUndo() const;
+    // Why Undo is not offered for every item that went to the Trash (none when it is, and when nothing
+    // went there): the moves that could not be recorded can't be found again to be put back.
+    std::optional<std::string> undoWithheld() const;
 };

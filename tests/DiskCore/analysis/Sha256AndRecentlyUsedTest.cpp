@@ -1,11 +1,15 @@
 #include "analysis/RecentlyUsedList.h"
 #include "util/Sha256.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Sha256, KnownDigestsAndIncrementalFeeding) {
     EXPECT_EQ(Sha256::hex(Sha256::of("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -59,6 +63,31 @@ TEST(RecentlyUsedList, MissingDamagedAndStandardFile) {
         out << "<xbel><bookmark href=\"file:///x\" visited=\"2024-01-01T00:00:00Z\"/></xbel>";
     }
     EXPECT_DOUBLE_EQ(*RecentlyUsedList::load(dir / "r.xbel").lastUsed("/x"), 1704067200.0);
+}
+
+// Whatever stands in the list's place, loading it returns at once with nothing, in bounded memory: the
+// reader would otherwise wait for a FIFO's writer forever, or read /dev/zero until memory runs out.
+TEST(RecentlyUsedList, AnythingButARegularFileOfASaneSizeGivesAnEmptyListAtOnce) {
+    TempDir dir;
+    const std::string good = dir / "good.xbel";
+    std::ofstream(good) << "<xbel><bookmark href=\"file:///x\" visited=\"2024-01-01T00:00:00Z\"/></xbel>";
+    ASSERT_EQ(::mkfifo((dir / "fifo.xbel").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.xbel");
+    std::filesystem::create_symlink(good, dir / "link.xbel");
+    std::filesystem::create_directory(dir / "folder.xbel");
+    std::ofstream(dir / "huge.xbel") << "<xbel>";
+    std::filesystem::resize_file(dir / "huge.xbel", (64ull << 20) + 1); // sparse
+    for (const char* name : {"fifo.xbel", "zero.xbel", "link.xbel", "folder.xbel", "huge.xbel"}) {
+        const std::string path = dir / name;
+        const ChildOutcome outcome = runWithin(std::chrono::seconds(10), [&] {
+            const long long before = residentBytes();
+            if (RecentlyUsedList::load(path).size() != 0) return 1;
+            return residentBytes("VmHWM:") - before < (32ll << 20) ? 0 : 2;
+        });
+        EXPECT_TRUE(outcome.finished && outcome.status == 0)
+            << name << ": " << outcome.describe() << " (1: not empty, 2: memory grew by 32 MiB or more)";
+    }
+    EXPECT_EQ(RecentlyUsedList::load(good).size(), 1u);
 }
 
 TEST(RecentlyUsedList, DateForms) {

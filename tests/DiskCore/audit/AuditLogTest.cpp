@@ -1,6 +1,7 @@
 #include "audit/AuditLog.h"
 #include "FakeTrash.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 #include "platform/UserFolders.h"
 #include "util/UtcDate.h"
 
@@ -102,6 +103,47 @@ TEST(AuditLog, SkipsBadLinesOneByOne) {
                         << c.toJsonLine().value(); // no final line feed
     AuditLog log(path);
     EXPECT_EQ(pathsOf(log.records()), (std::vector<std::string>{"/a", "/c"}));
+}
+
+TEST(AuditLog, SkipsAndCountsLinesLongerThanTheLimit) {
+    TempDir dir;
+    const std::string path = dir / "audit.jsonl";
+    auto a = record("/a"), b = record("/b"), c = record("/c");
+    std::string fits = record(std::string(1000, 'x')).toJsonLine().value(); // long, but a record
+    const std::string tooLong = R"({"pad":")" + std::string(AuditLog::lineLimit, 'x') + R"("})";
+    std::ofstream(path) << a.toJsonLine().value() << "\n" << tooLong << "\n" << b.toJsonLine().value() << "\n"
+                        << "{broken\n" << fits << "\n" << c.toJsonLine().value() << "\n" << tooLong; // no final line feed
+    AuditLog log(path);
+    EXPECT_EQ(pathsOf(log.records()), (std::vector<std::string>{"/a", "/b", std::string(1000, 'x'), "/c"}));
+    EXPECT_EQ(log.damagedLines(), 3u); // two too long, one broken
+    seen(log);
+    // Appending after the too long last line (the writer ends it first) keeps the count right.
+    log.append({record("/d")});
+    EXPECT_EQ(seen(log).back(), "/d");
+    EXPECT_EQ(log.damagedLines(), 3u);
+}
+
+// A sparse log of 256 MiB of zeros between two records: read in bounded memory, in linear time.
+TEST(AuditLog, ReadsAHugeLineInBoundedMemoryAndLinearTime) {
+    TempDir dir;
+    const std::string path = dir / "audit.jsonl";
+    auto a = record("/a"), b = record("/b");
+    {
+        std::ofstream(path) << a.toJsonLine().value() << "\n";
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(fs::file_size(path) + (256ull << 20))), 0);
+        std::ofstream(path, std::ios::app) << "\n" << b.toJsonLine().value() << "\n";
+    }
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(30), [&] {
+        const long long before = residentBytes();
+        AuditLog log(path);
+        const std::vector<AuditRecord> records = log.records();
+        const std::uint64_t damaged = log.damagedLines();
+        if (pathsOf(records) != std::vector<std::string>{"/a", "/b"} || damaged != 1) return 1;
+        const long long grown = residentBytes("VmHWM:") - before;
+        return grown < (64ll << 20) ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: wrong records, 2: memory grew by 64 MiB or more)";
 }
 
 TEST(AuditLog, KeepsANewBatchReadableAfterAPartialLine) {

@@ -148,6 +148,37 @@ TEST(IndexStorage, CreateRemovesOldFilesAndMakesFolders) {
     }
 }
 
+// A file that is no database, or one of a newer version, is refused when opened, with the reason after the
+// path; so is anything that is not a regular file.
+TEST(IndexStorage, OpeningADamagedOrNewerFileSaysWhy) {
+    TempDir dir;
+    const std::string garbage = dir / "garbage.sqlite";
+    std::ofstream(garbage) << std::string(4096, 'x');
+    const std::string newer = dir / "newer.sqlite";
+    {
+        auto index = Index::create(newer);
+        index->append(std::vector<Row>{folderRow(1, std::nullopt, "/")});
+        index->finish(summaryFor("/"));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(newer.c_str(), &db);
+    sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(Index::schemaVersion + 1)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {garbage, "cannot open " + garbage + ": file is not a database"},
+        {newer, "cannot open " + newer + ": it was written by a newer version of Tindlewick"},
+    };
+    for (const auto& [path, text] : cases)
+        for (bool readOnly : {true, false}) {
+            try {
+                Index::open(path, readOnly);
+                ADD_FAILURE() << path << " opened";
+            } catch (const IndexError& e) {
+                EXPECT_EQ(e.description(), text);
+            }
+        }
+}
+
 TEST(IndexStorage, OpenFailureNamesThePath) {
     TempDir dir;
     std::string missing = dir / "nope/scan.sqlite";

@@ -81,7 +81,7 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     installSmallTree();
     clock += 5;
     helperPosts();
-    EXPECT_EQ(runner->pendingJobs(), 2u); // the history's reload and the analysis
+    EXPECT_EQ(runner->pendingJobs(), 3u); // the audit log's read, the history's reload and the analysis
     EXPECT_TRUE(model->state().analyzing);
     const int posts = dataChangedPosts();
     runner->runAll();
@@ -92,7 +92,7 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     const int reads = volumeReads;
     helperPosts();
     EXPECT_EQ(volumeReads, reads + 1);
-    EXPECT_EQ(runner->pendingJobs(), 2u); // the scan and the history's reload, no analysis
+    EXPECT_EQ(runner->pendingJobs(), 3u); // the scan, the audit log's read and the history's reload, no analysis
     EXPECT_EQ(runner->priorities().back(), TaskPriority::utility);
     EXPECT_FALSE(model->state().analyzing);
 }

@@ -147,10 +147,16 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_EQ(model->state().trashBytes, session.report->succeededBytes());
     EXPECT_GT(model->state().trashBytes, 0u);
 
+    EXPECT_EQ(session.undoable, 2);
+    EXPECT_TRUE(session.offersUndo());
+    EXPECT_FALSE(session.undoWithheld());
+
     model->undoCleanup();
     EXPECT_EQ(model->state().session->restoredCount, 2);
+    EXPECT_FALSE(model->state().session->offersUndo());
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
+    runner->runAll();
     EXPECT_EQ(model->state().trashBytes, 0u);
     model->undoCleanup(); // nothing left to put back
     EXPECT_EQ(model->state().session->restoredCount, 0);
@@ -286,4 +292,64 @@ TEST_F(AppModelCleanup, TheProgramWaitsForARunInFlight) {
     runner->runJobs();
     waiting.get();
     EXPECT_FALSE(std::filesystem::exists(homePath + "/junk"));
+}
+
+// When the audit log can't be written the items still move, but an undo could not find them: Undo is not
+// offered, and the sheet can say why.
+TEST_F(AppModelCleanup, UndoIsOfferedOnlyForWhatTheAuditLogRecorded) {
+    const std::string a = write("junk/a", 3000);
+    auto model = makeCleanupModel();
+    install(*model);
+    std::filesystem::create_directories(AuditLog::standard()->url()); // nothing can be appended there
+    planAndRun(*model, {entry(*model, "junk")});
+    const CleanupSession& session = *model->state().session;
+    ASSERT_TRUE(session.report);
+    EXPECT_TRUE(session.report->recordingProblem());
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_EQ(session.trashedCount(), 1);
+    EXPECT_EQ(session.undoable, 0);
+    EXPECT_FALSE(session.offersUndo());
+    EXPECT_EQ(session.undoWithheld(), "Undo isn't offered: the moves could not be recorded, so they can't be put "
+                                      "back from here. The items are in the Trash.");
+}
+
+TEST(CleanupSessionUndo, OfferAndReasonFollowWhatWasRecorded) {
+    auto outcome = [](const std::string& method, bool done) {
+        CleanupOutcome o;
+        o.method = method;
+        if (!done) o.status = CleanupOutcome::Status::failed("no");
+        return o;
+    };
+    struct Case {
+        std::string name;
+        RemovalMode mode;
+        std::vector<CleanupOutcome> outcomes;
+        int undoable;
+        std::optional<int> restored;
+        bool offered;
+        std::optional<std::string> withheld;
+    };
+    const std::vector<Case> cases = {
+        {"all recorded", RemovalMode::trash, {outcome("trash", true), outcome("trash", true)}, 2, std::nullopt, true, std::nullopt},
+        {"none recorded", RemovalMode::trash, {outcome("trash", true)}, 0, std::nullopt, false,
+         "Undo isn't offered: the moves could not be recorded, so they can't be put back from here. The items are in the Trash."},
+        {"some recorded", RemovalMode::trash, {outcome("trash", true), outcome("trash", true), outcome("trash", true)}, 2,
+         std::nullopt, true, "Undo puts back the 2 recorded items; 1 other item could not be recorded and stays in the Trash."},
+        {"one of three", RemovalMode::trash, {outcome("trash", true), outcome("trash", true), outcome("trash", true)}, 1,
+         std::nullopt, true, "Undo puts back the 1 recorded item; 2 other items could not be recorded and stay in the Trash."},
+        {"nothing moved", RemovalMode::trash, {outcome("trash", false), outcome("command", true)}, 0, std::nullopt, false, std::nullopt},
+        {"deleted for good", RemovalMode::permanent, {outcome("delete", true)}, 0, std::nullopt, false, std::nullopt},
+        {"already undone", RemovalMode::trash, {outcome("trash", true)}, 1, 1, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanupSession session;
+        session.report = CleanupReport{};
+        session.report->mode = c.mode;
+        session.report->outcomes = c.outcomes;
+        session.undoable = c.undoable;
+        session.restoredCount = c.restored;
+        EXPECT_EQ(session.offersUndo(), c.offered);
+        EXPECT_EQ(session.undoWithheld(), c.withheld);
+    }
 }

@@ -108,7 +108,8 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_FALSE(suggestion(*model, pip));
     EXPECT_TRUE(suggestion(*model, models));
     EXPECT_EQ(model->state().dataVersion, version + 1);
-    EXPECT_EQ(model->state().trashBytes, session.report->succeededBytes());
+    // The audit log is read on the runner: its figures follow a moment later.
+    EXPECT_TRUE(waitFor([&] { return model->state().trashBytes == session.report->succeededBytes(); }));
     EXPECT_GE(model->state().trashBytes, static_cast<uint64_t>(2 * megabytes30));
     EXPECT_FALSE(model->state().index->resolve(pip + "/a.whl"));
     EXPECT_FALSE(model->state().index->resolve(pip + "/b.whl"));
@@ -141,7 +142,7 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_TRUE(model->state().purgeMessage->starts_with("Deleted ")) << *model->state().purgeMessage;
     EXPECT_TRUE(model->state().purgeMessage->ends_with(" from the Trash.")) << *model->state().purgeMessage;
     EXPECT_TRUE(trashed().empty());
-    EXPECT_EQ(model->state().trashBytes, 0u);
+    EXPECT_TRUE(waitFor([&] { return model->state().trashBytes == 0; }));
     EXPECT_TRUE(model->state().earned.contains(BadgeID::firstClean));
     EXPECT_TRUE(model->state().earned.contains(BadgeID::undoHero));
 

@@ -51,6 +51,31 @@ void appendClean(uint64_t bytes) {
 
 } // namespace
 
+// The audit log may be huge or damaged: the model reads it only on the runner, and only the figures come
+// back, on the GUI thread. Refreshes asked for while a read runs are served by one more read after it.
+TEST_F(AppModelProgress, TheAuditLogIsReadOnTheRunnerAndTheFiguresComeBackToTheGuiThread) {
+    appendClean(20'000'000'000);
+    auto model = std::make_unique<AppModel>(services(), runner);
+    EXPECT_EQ(model->state().cleanedBytes, 0u); // not read on the GUI thread
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runJobs();
+    EXPECT_EQ(model->state().cleanedBytes, 0u); // read, and on its way back
+    runner->runPosts();
+    EXPECT_EQ(model->state().cleanedBytes, 20'000'000'000u);
+
+    model->refreshVolume();
+    model->refreshVolume();
+    runner->advance(AppModel::volumeInterval * 3);
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    appendClean(1);
+    runner->runAll();
+    EXPECT_EQ(model->state().cleanedBytes, 20'000'000'001u);
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    runner->advance(AppModel::volumeInterval);
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runAll();
+}
+
 TEST_F(AppModelProgress, BadgesAreAnnouncedOnceAndAgainWhenLostAndEarnedAgain) {
     auto model = makeModel(); // access is granted: fullAccess is earned at the first refresh
     EXPECT_EQ(model->state().earned, std::set<BadgeID>{BadgeID::fullAccess});
@@ -60,20 +85,24 @@ TEST_F(AppModelProgress, BadgesAreAnnouncedOnceAndAgainWhenLostAndEarnedAgain) {
     appendClean(20'000'000'000);
     FieldLog log(*model);
     model->refreshVolume();
+    runner->runAll();
     EXPECT_EQ(model->state().newBadges, (std::vector<BadgeID>{BadgeID::firstClean, BadgeID::tenGB}));
     EXPECT_EQ(model->state().cleanedBytes, 20'000'000'000u);
     EXPECT_EQ(log.count(Field::newBadges), 1);
 
     model->setNewBadges({}); // the toast showed them
     model->refreshVolume();
+    runner->runAll();
     EXPECT_TRUE(model->state().newBadges.empty());
 
     access = false;
     model->refreshVolume();
+    runner->runAll();
     EXPECT_FALSE(model->state().earned.count(BadgeID::fullAccess));
     EXPECT_TRUE(model->state().newBadges.empty());
     access = true;
     model->refreshVolume();
+    runner->runAll();
     EXPECT_EQ(model->state().newBadges, std::vector<BadgeID>{BadgeID::fullAccess});
 }
 

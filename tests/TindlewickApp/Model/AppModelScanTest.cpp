@@ -3,6 +3,11 @@
 
 #include "sweep/QuickSweepSettings.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
 using Field = AppState::Field;
 
 class AppModelScan : public LifecycleFixture {};
@@ -186,5 +191,64 @@ TEST_F(AppModelScan, TheOfferIsShownOnceAfterItsDelaysUnlessAnswered) {
         runner->advance(std::chrono::milliseconds(1000));
         EXPECT_EQ(model->state().showQuickSweepPrompt, c.shownAtMs.has_value());
         EXPECT_EQ(log.count(Field::showQuickSweepPrompt), c.shownAtMs ? 1 : 0);
+    }
+}
+
+// An index file that can't be used is not passed over in silence: the first-scan screen says why, the file
+// is kept aside (also across starts) and goes only when a new scan's file takes its place.
+TEST_F(AppModelScan, AnUnreadableIndexIsSaidAndKeptAsideUntilANewScanReplacesIt) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", [](const std::string& path) { std::ofstream(path) << std::string(8192, 'x'); },
+         "file is not a database"},
+        {"newer",
+         [this](const std::string& path) {
+             writeIndexFile(smallTree());
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "it was written by a newer version of Tindlewick"},
+        {"no root", [this](const std::string&) { writeIndexFile({}); }, "it holds no finished scan"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = model->dbPath();
+        const std::string aside = path + ".unreadable";
+        std::filesystem::remove_all(aside);
+        UserFolders::ensureDataFolder();
+        c.make(path);
+        ownPreferences()->setBool("onboarded", false);
+        const std::string expected = "The last scan can't be read: " + c.reason + ". Scan again to replace it.";
+        for (int start = 0; start < 2; ++start) { // the first start sets it aside, the next still says why
+            runner = std::make_shared<ManualTaskRunner>();
+            model = std::make_unique<AppModel>(lifecycleServices(), runner);
+            model->loadExisting();
+            EXPECT_FALSE(model->state().index);
+            EXPECT_EQ(model->state().scanError, expected) << "start " << start;
+            EXPECT_TRUE(model->state().onboarded); // the first-scan screen, not the welcome
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            EXPECT_TRUE(std::filesystem::exists(aside));
+        }
+
+        // A scan that stays in memory replaces nothing: the file stays aside.
+        auto fresh = memoryIndex(smallTree());
+        nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, false}; };
+        model->startScan();
+        EXPECT_FALSE(model->state().scanError);
+        runner->runAll();
+        EXPECT_TRUE(std::filesystem::exists(aside));
+        nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, true}; };
+        model->startScan();
+        runner->runAll();
+        EXPECT_EQ(model->state().index, fresh);
+        EXPECT_FALSE(std::filesystem::exists(aside));
+        EXPECT_FALSE(model->state().scanError);
     }
 }

@@ -65,7 +65,17 @@ protected:
     std::unique_ptr<AppModel> makeCleanupModel(std::shared_ptr<ManualTaskRunner> with = nullptr) {
         std::filesystem::create_directories(UserFolders::dataFolder());
         writeRules();
-        return std::make_unique<AppModel>(cleanupServices(), with ? with : runner);
+        const std::shared_ptr<ManualTaskRunner> used = with ? with : runner;
+        auto model = std::make_unique<AppModel>(cleanupServices(), used);
+        // Past its start: the first read of the audit log, which start-up leaves to the runner, is done.
+        if (auto* held = dynamic_cast<HeldRunner*>(used.get()))
+            while (!held->held.empty()) {
+                auto job = std::move(held->held.front());
+                held->held.erase(held->held.begin());
+                job();
+            }
+        used->runAll();
+        return model;
     }
 
     // Scans the home folder into a new index and installs it with its suggestions, as a scan would.

@@ -44,6 +44,7 @@ protected:
     void SetUp() override {
         ModelFixture::SetUp();
         model = std::make_unique<AppModel>(lifecycleServices(), runner);
+        runner->runAll(); // the start-up read of the audit log
     }
 
     // The helper's data-changed notification arriving at the current clock.

@@ -92,7 +92,12 @@ protected:
         return s;
     }
 
-    std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(services(), runner); }
+    // A model past its start: the first read of the audit log, which start-up leaves to the runner, is done.
+    std::unique_ptr<AppModel> makeModel() {
+        auto model = std::make_unique<AppModel>(services(), runner);
+        runner->runAll();
+        return model;
+    }
 
     // The program's own preferences, as the model opens them.
     std::shared_ptr<PreferencesStore> ownPreferences() {
