@@ -198,6 +198,40 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     EXPECT_EQ(exitOf(helper), 0);
 }
 
+// Every press is answered, however the keys are let go: the release of the press that closes the panel
+// reaches the helper although the panel held the keyboard then.
+TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
+    QProcess& helper = start();
+    ASSERT_TRUE(launched(helper));
+    remote.moveTo({700, 450});
+    const uint8_t ctrl = remote.keycode(ctrlKey), alt = remote.keycode(altKey), d = remote.keycode(keyD);
+    auto shown = [&] { return remote.windowGeometry(title).has_value(); };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Three presses, three changes: open, close, open. Odd rounds let go of the modifiers first.
+        for (bool open : {true, false, true}) {
+            remote.press(ctrl);
+            remote.press(alt);
+            remote.press(d);
+            if (round % 2) {
+                remote.release(alt);
+                remote.release(ctrl);
+                remote.release(d);
+            } else {
+                remote.release(d);
+                remote.release(alt);
+                remote.release(ctrl);
+            }
+            remote.sync();
+            ASSERT_TRUE(spinUntil([&] { return shown() == open; }, 5000)) << (open ? "opening" : "closing");
+        }
+        remote.chord({ctrlKey, altKey, keyD});
+        ASSERT_TRUE(spinUntil([&] { return !shown(); }, 5000)) << "closing for the next round";
+    }
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
 TEST_F(SweepProgramTest, ShowPieWithoutAHelperStartsOne) {
     remote.moveTo({700, 450});
     QProcess& helper = start({"--show-pie"});
