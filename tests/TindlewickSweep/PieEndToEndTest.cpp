@@ -270,7 +270,7 @@ TEST_F(PieEndToEnd, WithoutACompositorWhatIsBehindThePieStaysLive) {
     for (QPoint at : offPie) EXPECT_EQ(rgb(at), behind(at)) << at.x() << "," << at.y();
     // The pie itself is still there: the dial's white middle.
     EXPECT_EQ(rgb({700, 450}), 0xffffffu);
-    EXPECT_NE(rgb({700, 450 - 130}), behind({700, 450 - 130})) << "a wedge";
+    EXPECT_NE(rgb({812, 385}), behind({812, 385})) << "the first wedge, at two o'clock";
     remote.chord({escapeKey});
     EXPECT_TRUE(panelGone());
 }

@@ -208,11 +208,15 @@ TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
     auto shown = [&] { return remote.windowGeometry(title).has_value(); };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        // Three presses, three changes: open, close, open. Odd rounds let go of the modifiers first.
+        // Three presses, three changes: open, close, open. The keys are held until the panel has changed,
+        // as a person holds them; odd rounds let go of the modifiers first.
         for (bool open : {true, false, true}) {
             remote.press(ctrl);
             remote.press(alt);
             remote.press(d);
+            remote.sync();
+            ASSERT_TRUE(spinUntil([&] { return shown() == open; }, 5000)) << (open ? "opening" : "closing");
+            spinUntil(nullptr, 30);
             if (round % 2) {
                 remote.release(alt);
                 remote.release(ctrl);
@@ -223,7 +227,6 @@ TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
                 remote.release(ctrl);
             }
             remote.sync();
-            ASSERT_TRUE(spinUntil([&] { return shown() == open; }, 5000)) << (open ? "opening" : "closing");
         }
         remote.chord({ctrlKey, altKey, keyD});
         ASSERT_TRUE(spinUntil([&] { return !shown(); }, 5000)) << "closing for the next round";
