@@ -227,6 +227,8 @@ TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
                 remote.release(ctrl);
             }
             remote.sync();
+            // A release and a press in the same millisecond are how the server repeats a held key.
+            spinUntil(nullptr, 20);
         }
         remote.chord({ctrlKey, altKey, keyD});
         ASSERT_TRUE(spinUntil([&] { return !shown(); }, 5000)) << "closing for the next round";
