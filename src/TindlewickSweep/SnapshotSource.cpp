@@ -21,7 +21,10 @@ SnapshotSource::~SnapshotSource() = default;
 
 SnapshotSource::Reading SnapshotSource::readStandard() {
     Reading r;
-    r.snapshot = SweepSnapshot::read(SweepSnapshot::standardURL(), r.problem);
+    const std::string path = SweepSnapshot::standardURL();
+    r.snapshot = SweepSnapshot::read(path, r.problem);
+    // The pie has room for a few words: the file is named by the message, not by its whole path.
+    if (r.problem.rfind(path, 0) == 0) r.problem = "the file" + r.problem.substr(path.size());
     return r;
 }
 

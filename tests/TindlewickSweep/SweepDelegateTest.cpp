@@ -462,8 +462,7 @@ TEST_F(SweepDelegateTest, ADamagedSnapshotSaysWhatIsWrongWhenAScanExists) {
     ASSERT_TRUE(delegate->isOpen());
     const PieCenter::Message* said = desk.models.back()->center().message();
     ASSERT_NE(said, nullptr);
-    EXPECT_EQ(said->text, "Can't read the list of safe cleanups: it is not valid JSON. Open Tindlewick to write "
-                          "it again.");
+    EXPECT_EQ(said->text, "Can't read sweep.json: it is not valid JSON. Open Tindlewick to scan.");
     delegate->press();
     desk.scanExists = false;
     delegate->press();

@@ -120,8 +120,8 @@ PieModel::Center PieModel::center() const {
     using Kind = SweepSnapshot::Usability::Kind;
     if (usability_.kind == Kind::scanning) return Center::Message{scanningText};
     if (usability_.kind == Kind::none && !snapshotProblem_.isEmpty())
-        return Center::Message{QStringLiteral("Can't read the list of safe cleanups: ") + snapshotProblem_ +
-                               QStringLiteral(". Open Tindlewick to write it again.")};
+        return Center::Message{QStringLiteral("Can't read sweep.json: ") + snapshotProblem_ +
+                               QStringLiteral(". Open Tindlewick to scan.")};
     if (usability_.kind == Kind::none) return Center::Message{openToScanText};
     if (hovered_)
         if (const PieSliceLayout* s = slice(*hovered_)) return Center::Hovered{s->kind};
