@@ -1,7 +1,13 @@
-// The Quick Sweep pie's speed, three figures:
-//   pie_open_bench press <helper> <presses>  the shortcut pressed through XTest on a connection of our own
-//                                            until the dial's pixels read back from the screen, the first
-//                                            press after launch included (needs an X display and a bus)
+// The Quick Sweep pie's speed:
+//   pie_open_bench press <helper> <presses>  the shortcut pressed through XTest on a connection of our own;
+//                                            the panel's rectangle read back from the X server (RGB only)
+//                                            until it first changes and until it equals the settled pie,
+//                                            beside a trivial X client mapping a window there, round by
+//                                            round (needs an X display and a bus)
+//   pie_open_bench show-pie <helper> <runs>  `--show-pie` to the process's exit with the helper running,
+//                                            beside dbus-send of one call
+//   pie_open_bench hostile <presses>         presses with a 64 MiB damaged sweep.json: the GUI thread's
+//                                            worst stall
 //   pie_open_bench paint <runs>              one full paint of the view (offscreen)
 //   pie_open_bench sweep <items>             a sweep of that many real files with the real checks in this
 //                                            process: the GUI thread's worst stall (the lateness of a 5 ms
@@ -10,6 +16,7 @@
 // HOME and the XDG folders must point at a scratch folder (the script does that).
 #include "PiePanel.h"
 #include "PieView.h"
+#include "SweepDelegate.h"
 #include "SweepProgram.h"
 #include "audit/AuditLog.h"
 #include "index/Index.h"
@@ -26,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
+#include <QRect>
 #include <QThread>
 #include <QTimer>
 
@@ -145,6 +153,79 @@ SweepSnapshot fiveSlices() {
     return s;
 }
 
+// RGB only: the top byte of a 32-bit pixel carries nothing on a 24-bit screen.
+constexpr uint32_t rgbMask = 0x00ffffff;
+bool sameRgb(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] & rgbMask) != (b[i] & rgbMask)) return false;
+    return true;
+}
+
+// How long after `act` the rectangle first differs from `before` (any pixel) and first equals `final`.
+struct Seen {
+    double firstChange = -1;
+    double complete = -1;
+};
+Seen watchRect(Desk& desk, QRect r, const std::vector<uint32_t>& before, const std::vector<uint32_t>& final,
+               const std::function<void()>& act) {
+    Seen seen;
+    const auto start = Clock::now();
+    act();
+    const auto end = start + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+        const std::vector<uint32_t> now = desk.read(r.x(), r.y(), r.width(), r.height());
+        const double t = ms(Clock::now() - start);
+        if (seen.firstChange < 0 && !sameRgb(now, before)) seen.firstChange = t;
+        if (sameRgb(now, final)) {
+            seen.complete = t;
+            if (seen.firstChange < 0) seen.firstChange = t;
+            break;
+        }
+    }
+    return seen;
+}
+
+// The floor: a trivial X client that maps a plain white window of the panel's size over the same spot.
+class PlainWindow {
+public:
+    explicit PlainWindow(QRect r) : r_(r) {
+        c_ = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        w_ = xcb_generate_id(c_);
+        const uint32_t values[] = {screen->white_pixel, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w_, screen->root, int16_t(r.x()), int16_t(r.y()),
+                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_flush(c_);
+    }
+    ~PlainWindow() { xcb_disconnect(c_); }
+    void map() {
+        xcb_map_window(c_, w_);
+        xcb_flush(c_);
+    }
+    void unmap() {
+        xcb_unmap_window(c_, w_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
+private:
+    QRect r_;
+    xcb_connection_t* c_ = nullptr;
+    uint32_t w_ = 0;
+};
+
+void reportSeen(const char* what, const std::vector<Seen>& seen, double target) {
+    std::vector<double> first, complete;
+    for (const Seen& s : seen) {
+        first.push_back(s.firstChange);
+        complete.push_back(s.complete);
+    }
+    std::printf("  %s\n", what);
+    report("    first visible change", first, target);
+    report("    complete frame", complete, target);
+}
+
 int press(const QString& helper, int presses) {
     Desk desk;
     if (!desk.ok()) return 1;
@@ -159,30 +240,126 @@ int press(const QString& helper, int presses) {
         return 1;
     }
     desk.moveTo(700, 450);
-    // A point of the dial's white disc below its text: black desktop before, the pie's dial after.
-    const int px = 700, py = 492;
-    const uint32_t backdrop = desk.read(px, py, 1, 1).at(0);
-    std::vector<double> times;
+    // The panel's rectangle for a pie at (700, 450); read whole from the X server each time.
+    const QRect panel(420, 240, 560, 530);
+    const std::vector<uint32_t> empty = desk.read(panel.x(), panel.y(), panel.width(), panel.height());
+    // The final picture: the pie once it has settled after a first opening.
+    desk.shortcut();
+    waitUntil([&] { return !sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<uint32_t> pie = desk.read(panel.x(), panel.y(), panel.width(), panel.height());
+    desk.shortcut();
+    waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
+
+    PlainWindow plain(panel);
+    const std::vector<uint32_t> white(size_t(panel.width()) * panel.height(), 0xffffff);
+    std::vector<Seen> pies, floors;
     for (int i = 0; i < presses; ++i) {
-        const auto start = Clock::now();
-        desk.shortcut();
-        if (!waitUntil([&] { return desk.read(px, py, 1, 1).at(0) != backdrop; }, 5000)) {
-            std::printf("  press %d: the dial never showed\n", i + 1);
+        // Round by round: the floor, then the pie, on the same screen at the same moment.
+        floors.push_back(watchRect(desk, panel, empty, white, [&] { plain.map(); }));
+        plain.unmap();
+        waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
+        const Seen seen = watchRect(desk, panel, empty, pie, [&] { desk.shortcut(); });
+        if (seen.complete < 0) {
+            std::printf("  press %d: the complete pie never showed\n", i + 1);
             return 1;
         }
-        times.push_back(ms(Clock::now() - start));
-        if (i == 0) std::printf("  first press after launch: %.2f ms\n", times.back());
+        pies.push_back(seen);
         desk.shortcut();  // closes again
-        if (!waitUntil([&] { return desk.read(px, py, 1, 1).at(0) == backdrop; }, 5000)) {
+        if (!waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); },
+                       5000)) {
             std::printf("  press %d: the panel did not close\n", i + 1);
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    report("shortcut to the dial on screen", times, 50);
+    std::printf("  pixels read back from the X server (RGB only), %d presses, no compositor:\n", presses);
+    reportSeen("the shortcut to the pie", pies, 50);
+    reportSeen("the floor: a trivial X client maps a white window of the same size", floors, 50);
     QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
         "com.tindlewick.sweep", "/com/tindlewick/sweep", "com.tindlewick.sweep", "Quit"));
     if (!p.waitForFinished(10000)) p.kill();
+    return 0;
+}
+
+// `tindlewick-sweep --show-pie` with the helper running, to the process's end, against a bare D-Bus call
+// from its own process (dbus-send), interleaved.
+int showPie(const QString& helper, int runs) {
+    fiveSlices().write(SweepSnapshot::standardURL());
+    PreferencesStore shared(QuickSweepSettings::suiteName);
+    shared.remove("quickSweep.shortcutUnavailable");
+    QProcess p;
+    p.start(helper, {});
+    if (!waitUntil([&] { return shared.contains("quickSweep.shortcutUnavailable"); }, 10000)) return 1;
+    const QString dbusSend = QStringLiteral("/usr/bin/dbus-send");
+    const bool haveDbusSend = fs::exists(dbusSend.toStdString());
+    std::vector<double> ours, bare;
+    auto timeRun = [](const QString& program, const QStringList& args) {
+        QProcess run;
+        const auto start = Clock::now();
+        run.start(program, args);
+        run.waitForFinished(10000);
+        return run.exitCode() == 0 ? ms(Clock::now() - start) : -1.0;
+    };
+    auto close = [] {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            "com.tindlewick.sweep", "/com/tindlewick/sweep", "com.tindlewick.sweep", "Quit"));
+    };
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(timeRun(helper, {"--show-pie"}));
+        if (haveDbusSend)
+            bare.push_back(timeRun(dbusSend, {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    report("tindlewick-sweep --show-pie, helper running, to its exit", ours, 100);
+    if (!bare.empty()) report("the floor: dbus-send of one call, to its exit", bare, 100, "for reference");
+    close();
+    if (!p.waitForFinished(10000)) p.kill();
+    return 0;
+}
+
+// A hostile sweep.json (64 MiB of "[") under the helper in this process: the GUI thread's worst stall over
+// presses that open and close the pie, and how soon the pie says what is wrong.
+int hostile(int presses) {
+    Desk desk;
+    if (!desk.ok()) return 1;
+    fs::create_directories(fs::path(SweepSnapshot::standardURL()).parent_path());
+    std::ofstream(SweepSnapshot::standardURL()) << std::string(64u << 20, '[');
+    std::ofstream(UserFolders::dataFile("scan.sqlite")) << "";
+    SweepDelegate::Services services = SweepProgram::desktopServices();
+    services.quit = [] {};
+    SweepDelegate delegate(std::make_shared<QuickSweepSettings>(QuickSweepSettings::openSharedSuite()), services);
+    if (!delegate.launch()) return 1;
+    desk.moveTo(700, 450);
+    double worst = 0;
+    QElapsedTimer tick;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        worst = std::max(worst, double(tick.nsecsElapsed()) / 1e6 - 5);
+        tick.restart();
+    });
+    tick.start();
+    timer.start();
+    std::vector<double> opens;
+    for (int i = 0; i < presses; ++i) {
+        const auto start = Clock::now();
+        delegate.press();
+        while (!delegate.isOpen() && ms(Clock::now() - start) < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        opens.push_back(ms(Clock::now() - start));
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        delegate.press();
+        wait.restart();
+        while (wait.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    timer.stop();
+    report("a press to the panel with a 64 MiB damaged sweep.json (the first reads it)", opens, 50);
+    std::printf("  the GUI thread's worst stall meanwhile: %.2f ms (target under 50 ms)\n", worst);
     return 0;
 }
 
@@ -344,7 +521,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "press" && argc > 3) return press(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]));
     if (mode == "paint" && argc > 2) return paint(std::stoi(argv[2]));
+    if (mode == "show-pie" && argc > 3) return showPie(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]));
+    if (mode == "hostile" && argc > 2) return hostile(std::stoi(argv[2]));
     if (mode == "sweep" && argc > 2) return sweep(std::stoi(argv[2]));
-    std::fprintf(stderr, "usage: pie_open_bench press <helper> <presses> | paint <runs> | sweep <items>\n");
+    std::fprintf(stderr, "usage: pie_open_bench press <helper> <presses> | show-pie <helper> <runs> | paint <runs> | "
+                         "sweep <items> | hostile <presses>\n");
     return 2;
 }

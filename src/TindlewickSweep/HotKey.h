@@ -17,6 +17,10 @@ public:
     virtual bool registerCombo(const HotKeyCombo& combo) = 0;
     // Drops the registration, if any; the object stays usable.
     virtual void unregister() = 0;
+    // Whether registering again later can succeed where it failed now (another program may let go).
+    virtual bool canRetry() const { return false; }
 
     std::function<void()> onPress;
+    // Called when the combination asked for was gained or lost by itself (the keymap changed).
+    std::function<void(bool held)> onHeldChanged;
 };

@@ -59,7 +59,10 @@ PiePanel::PiePanel(const SweepPlacement& placement, double progress, std::shared
             open();
         }
     };
+    // Without a compositor the window takes the shape of what the pie paints.
+    view_->setShaped(!compositor_);
     connect(view_, &PieView::toastChanged, this, &PiePanel::updateMask);
+    connect(view_, &PieView::shapeChanged, this, &PiePanel::updateMask);
     grabRetry_.setInterval(grabRetryMs);
     connect(&grabRetry_, &QTimer::timeout, this, &PiePanel::grabOrFallBack);
 }
@@ -67,14 +70,8 @@ PiePanel::PiePanel(const SweepPlacement& placement, double progress, std::shared
 PiePanel::~PiePanel() = default;
 
 void PiePanel::present() {
-    if (!compositor_) {
-        // The screen under the panel, taken before the panel covers it.
-        if (QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
-            const QRect at = geometry().translated(-screen->geometry().topLeft());
-            view_->setBackdrop(screen->grabWindow(0, at.x(), at.y(), at.width(), at.height()));
-        }
-        updateMask();
-    }
+    // Shaped before it is mapped, so no pixel outside the pie ever shows.
+    updateMask();
     show();
     raise();
     windowHandle()->installEventFilter(this);

@@ -16,8 +16,9 @@ struct xcb_connection_t;
 // manager: placed exactly, above every window (full-screen ones too), on every workspace, in no taskbar or
 // window cycle, never activated, and the first click acts. It takes the keyboard with a grab instead of
 // the focus, so the program the user was in keeps its focus; when the grab is refused it activates itself
-// and gives the focus back when it closes. Without a compositor it shows only the pie's disc and the
-// toast card, with the screen as it was painted under the pie. Elsewhere (Wayland) it is a frameless
+// and gives the focus back when it closes. Without a compositor the window is shaped to what the pie
+// paints and the toast card (clicks too), so whatever lies behind stays live around and between them.
+// Elsewhere (Wayland) it is a frameless
 // window the compositor places, and losing activation counts as losing the keyboard.
 //
 // Every reason to close goes through onClose: Escape, losing the keyboard, the backdrop, being hidden.

@@ -28,8 +28,10 @@ QString staleNote(int64_t days) {
 
 QString itemCount(int64_t count) { return QStringLiteral("%1 item%2").arg(count).arg(count == 1 ? "" : "s"); }
 
+QString reasonText(const std::string& reason) { return QString::fromStdString(reason).remove(u'`'); }
+
 CentreLines centreLines(bool centreHovered, uint64_t left, const PieCenter& center, std::optional<int> hovered,
-                        const std::set<int>& swept) {
+                        const std::set<int>& swept, const std::set<int>& gone) {
     if (centreHovered && left > 0) return {formatBytes(left), QStringLiteral("Sweep every safe slice")};
     if (const auto* free = center.free())
         return {free->text, free->staleDays ? staleNote(*free->staleDays) : free->word};
@@ -37,8 +39,8 @@ CentreLines centreLines(bool centreHovered, uint64_t left, const PieCenter& cent
     const PieSliceKind& kind = center.hovered()->kind;
     if (kind.isNeedsCall()) return {itemCount(kind.count()), QStringLiteral("Opens Tindlewick")};
     const bool done = hovered && swept.count(*hovered);
-    return {formatBytes(kind.slice().bytes),
-            done ? QStringLiteral("Swept") : QString::fromStdString(kind.slice().reason)};
+    if (done && gone.count(*hovered)) return {formatBytes(kind.slice().bytes), QStringLiteral("Already gone")};
+    return {formatBytes(kind.slice().bytes), done ? QStringLiteral("Swept") : reasonText(kind.slice().reason)};
 }
 
 QString icon(const PieSliceKind& kind) {
@@ -70,8 +72,9 @@ QString shortName(const PieSliceKind& kind) {
     return first + u'\n' + pieces.join(u' ');
 }
 
-QString sizeText(const PieSliceKind& kind, bool done) {
+QString sizeText(const PieSliceKind& kind, bool done, bool gone) {
     if (kind.isNeedsCall()) return itemCount(kind.count());
+    if (done && gone) return QStringLiteral("Already gone");
     if (done) return QStringLiteral("Swept");
     return formatBytes(kind.slice().bytes);
 }

@@ -25,8 +25,11 @@ uint64_t safeLeft(const std::vector<PieSliceLayout>& slices, const std::set<int>
 
 // The dial's lines: the bytes still to sweep while the dial is hovered and some are left; otherwise what
 // the model's centre says. `hovered` and `swept` tell whether a hovered safe slice is already swept.
+// `gone`: the swept slices whose items had all gone before the sweep ("Already gone", not "Swept").
 CentreLines centreLines(bool centreHovered, uint64_t safeLeft, const PieCenter& center, std::optional<int> hovered,
-                        const std::set<int>& swept);
+                        const std::set<int>& swept, const std::set<int>& gone = {});
+// A slice's reason as shown: the rules' code marks (`npm install`) are left out, their words kept.
+QString reasonText(const std::string& reason);
 
 // "Checked 9 days ago", "Checked 1 day ago".
 QString staleNote(int64_t days);
@@ -37,7 +40,8 @@ QString itemCount(int64_t count);
 QString icon(const PieSliceKind& kind);
 // The chip's label: one or two lines, joined by "\n".
 QString shortName(const PieSliceKind& kind);
-// The chip's size line: the needs-call count, "Swept" once done, else the slice's bytes.
-QString sizeText(const PieSliceKind& kind, bool done);
+// The chip's size line: the needs-call count, "Swept" once done ("Already gone" when nothing was left to
+// move), else the slice's bytes.
+QString sizeText(const PieSliceKind& kind, bool done, bool gone = false);
 
 } // namespace PieTexts

@@ -11,6 +11,7 @@
 #include "widgets/TabularDigits.h"
 #include "widgets/Typeface.h"
 
+#include <QBitmap>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -76,18 +77,25 @@ Fitted fit(Face face, double size, double minScale, const QString& text, double 
            bool figures = false) {
     const int largest = std::max(1, int(std::round(size)));
     const int smallest = std::max(1, int(std::ceil(size * minScale)));
+    // The text's own line breaks first; where its lines do not fit, the words wrapped afresh, before
+    // any shrinking.
+    QStringList forms{text};
+    if (text.contains(u'\n')) forms << QString(text).replace(u'\n', u' ');
     Fitted out;
     for (int px = largest; px >= smallest; --px) {
         out.font = face(px);
         const QFontMetricsF fm(out.font);
-        out.lines = wrap(text, fm, width, figures);
         out.lineHeight = fm.height();
         const TabularDigits f(fm);
-        const bool fits = out.lines.size() <= maxLines &&
-                          std::all_of(out.lines.begin(), out.lines.end(), [&](const QString& l) {
-                              return (figures ? f.width(l) : fm.horizontalAdvance(l)) <= width;
-                          });
-        if (fits) return out;
+        for (const QString& form : forms) {
+            out.lines = wrap(form, fm, width, figures);
+            const bool fits = out.lines.size() <= maxLines &&
+                              std::all_of(out.lines.begin(), out.lines.end(), [&](const QString& l) {
+                                  return (figures ? f.width(l) : fm.horizontalAdvance(l)) <= width;
+                              });
+            if (fits) return out;
+        }
+        out.lines = wrap(forms.back(), fm, width, figures);
     }
     // Still too long at the smallest size: keep the first lines and cut the last one off.
     const QFontMetricsF fm(out.font);
@@ -203,18 +211,39 @@ uint64_t PieView::safeLeft() const { return model_ ? PieTexts::safeLeft(model_->
 
 PieView::CentreLines PieView::centreLines() const {
     if (!model_) return {};
-    return PieTexts::centreLines(centerHovered_, safeLeft(), model_->center(), model_->hovered(), model_->swept());
+    return PieTexts::centreLines(centerHovered_, safeLeft(), model_->center(), model_->hovered(), model_->swept(),
+                                 model_->alreadyGone());
 }
 
-void PieView::setBackdrop(const QPixmap& backdrop) {
-    backdrop_ = backdrop;
+void PieView::setShaped(bool shaped) {
+    shaped_ = shaped;
     update();
 }
 
+// The pixels at least half covered: a window's shape has no partly covered pixels.
+QRegion PieView::opaquePart(const QImage& frame) {
+    return QRegion(QBitmap::fromImage(frame.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+QImage PieView::render() const {
+    QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    paintPie(p);
+    return frame;
+}
+
 QRegion PieView::visibleRegion() const {
-    const QPointF c = pieCentre();
-    const double r = PieGeometry::visibleRadius;
-    QRegion region(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
+    QRegion region;
+    if (shaped_) {
+        // Before the first paint, from a paint of its own.
+        if (painted_.isEmpty()) painted_ = opaquePart(render());
+        region = painted_;
+    } else {
+        const QPointF c = pieCentre();
+        const double r = PieGeometry::visibleRadius;
+        region = QRegion(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
+    }
     if (card_ && card_->isVisible()) region += card_->geometry();
     return region;
 }
@@ -252,7 +281,7 @@ void PieView::showEvent(QShowEvent* event) {
     if (everShown_) return;
     everShown_ = true;
     appeared_ = true;
-    if (Motion::reduced()) {
+    if (Motion::reduced() || shaped_) {
         appear_ = 1;
         shownProgress_ = progress_;
         update();
@@ -408,10 +437,27 @@ void PieView::placeToast() {
 }
 
 void PieView::paintEvent(QPaintEvent*) {
+    if (!shaped_) {
+        QPainter p(this);
+        paintPie(p);
+        return;
+    }
+    // Painted aside first: the window's shape follows what this frame covers, set before the frame
+    // reaches the screen.
+    const QImage frame = render();
+    const QRegion covered = opaquePart(frame);
+    if (covered != painted_) {
+        painted_ = covered;
+        emit shapeChanged();
+    }
     QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, frame);
+}
+
+void PieView::paintPie(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (!backdrop_.isNull()) p.drawPixmap(0, 0, backdrop_);
     if (!model_) return;
     p.translate(pieCentre());
     const double scale = 0.86 + 0.14 * appear_;
@@ -446,12 +492,20 @@ void PieView::paintWedge(QPainter& p, const PieSliceLayout& s) const {
     p.restore();
 }
 
+PieView::ChipLabel PieView::chipLabel(const PieSliceKind& kind, size_t sliceCount) {
+    const Fitted name = fit(&Typeface::heavy, 9.5, 0.7, shortName(kind), chipWidthFor(sliceCount), 2);
+    return {name.font.pixelSize(), name.lines};
+}
+
+double PieView::chipWidthFor(size_t sliceCount) { return PieGeometry::chipWidth(sliceCount); }
+
 void PieView::paintChip(QPainter& p, const PieSliceLayout& s) const {
     const bool swept = model_->swept().count(s.id) > 0;
+    const bool gone = model_->alreadyGone().count(s.id) > 0;
     const double w = PieGeometry::chipWidth(model_->slices().size());
     const QColor black = ink(Ink::Name::black);
     const Fitted name = fit(&Typeface::heavy, 9.5, 0.7, shortName(s.kind), w, 2);
-    const Fitted size = fit(&Typeface::body, 9, 0.7, sizeText(s.kind, swept), w, 1, true);
+    const Fitted size = fit(&Typeface::body, 9, 0.7, sizeText(s.kind, swept, gone), w, 1, true);
     constexpr double spacing = 2;
     constexpr double iconSize = 11;
     const double badge = PieGeometry::keyBadge;
@@ -470,7 +524,7 @@ void PieView::paintChip(QPainter& p, const PieSliceLayout& s) const {
     p.setPen(black);
     p.setFont(Typeface::heavy(9));
     p.drawText(key, Qt::AlignCenter, QString(QChar::fromLatin1(s.key)));
-    Symbols::paint(p, swept ? QStringLiteral("checkmark") : icon(s.kind),
+    Symbols::paint(p, swept && !gone ? QStringLiteral("checkmark") : icon(s.kind),
                    QRectF(key.right() + 3, top + (badge - iconSize) / 2, iconSize, iconSize), black, QFont::Bold);
     top += badge + spacing;
     p.setPen(black);

@@ -72,11 +72,23 @@ public:
     uint64_t safeLeft() const;
     static QString icon(const PieSliceKind& kind) { return PieTexts::icon(kind); }
     static QString shortName(const PieSliceKind& kind) { return PieTexts::shortName(kind); }
-    static QString sizeText(const PieSliceKind& kind, bool done) { return PieTexts::sizeText(kind, done); }
+    static QString sizeText(const PieSliceKind& kind, bool done, bool gone = false) {
+        return PieTexts::sizeText(kind, done, gone);
+    }
+    // A chip's label as drawn: its pixel size and lines.
+    struct ChipLabel {
+        int pixelSize = 0;
+        QStringList lines;
+    };
+    static ChipLabel chipLabel(const PieSliceKind& kind, size_t sliceCount);
+    static double chipWidthFor(size_t sliceCount);
 
-    // Without a compositor: the screen as it was under the view, painted below everything.
-    void setBackdrop(const QPixmap& backdrop);
-    // What must show of the view without a compositor: the pie's disc and the toast card.
+    // Without a compositor: the view is shown only where it paints (the window is shaped to
+    // visibleRegion()), so what lies behind stays live everywhere else. It then appears at once, whole: a
+    // shaped window cannot fade, and nothing may be drawn over an old picture of the screen.
+    void setShaped(bool shaped);
+    bool shaped() const { return shaped_; }
+    // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card.
     QRegion visibleRegion() const;
     // The toast card while a toast shows (also while it fades out), else null.
     QWidget* toastCard() const;
@@ -91,6 +103,8 @@ public:
 signals:
     // The toast card appeared, changed or left: what shows of the view changed.
     void toastChanged();
+    // What the pie paints covers other pixels now (shaped views only); emitted from within painting.
+    void shapeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,6 +124,9 @@ private:
     void updateLifts();
     void updateToast();
     void placeToast();
+    void paintPie(QPainter& p) const;
+    QImage render() const;
+    static QRegion opaquePart(const QImage& frame);
     void paintWedge(QPainter& p, const PieSliceLayout& s) const;
     void paintChip(QPainter& p, const PieSliceLayout& s) const;
     void paintDial(QPainter& p) const;
@@ -138,5 +155,6 @@ private:
     QGraphicsOpacityEffect* fade_ = nullptr;
     QVariantAnimation* fadeAnimation_ = nullptr;
 
-    QPixmap backdrop_;
+    bool shaped_ = false;
+    mutable QRegion painted_;  // what the pie paints, in a shaped view (set by painting)
 };

@@ -1,12 +1,14 @@
 #include "SweepDelegate.h"
 
 #include "audit/AuditLog.h"
+#include "core/QtTaskRunner.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/UserFolders.h"
 #include "sweep/SweepRunner.h"
 #include "sweep/SweepSnapshot.h"
 
 #include <QDateTime>
+#include <sys/stat.h>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,7 +17,15 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
     Services& s = services_;
     if (!s.fullDiskAccess) s.fullDiskAccess = [] { return FullDiskAccess::check(); };
     if (!s.volumeStats) s.volumeStats = [] { return DiskScanner::volumeStats("/"); };
-    if (!s.readSnapshot) s.readSnapshot = [] { return SweepSnapshot::read(SweepSnapshot::standardURL()); };
+    if (!s.readSnapshot) s.readSnapshot = [] { return SnapshotSource::readStandard(); };
+    if (s.snapshotPaths.empty())
+        s.snapshotPaths = {SweepSnapshot::standardURL(), UserFolders::dataFile("sweep.json")};
+    if (!s.tasks) s.tasks = std::make_shared<QtTaskRunner>();
+    if (!s.scanExists)
+        s.scanExists = [] {
+            struct stat st {};
+            return ::lstat(indexPath().c_str(), &st) == 0;
+        };
     if (!s.makeRunner)
         s.makeRunner = []() -> std::shared_ptr<SweepRunnerProtocol> {
             return std::make_shared<SweepRunner>(indexPath(), UserFolders::home(), AuditLog::standard());
@@ -25,6 +35,7 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
         s.observeSettings = [](std::function<void()> handler) {
             return QuickSweepSignal::settingsChanged.observe(std::move(handler));
         };
+    if (!s.postSettingsChanged) s.postSettingsChanged = [] { QuickSweepSignal::settingsChanged.post(); };
     if (!s.urlOpener) s.urlOpener = std::make_shared<UrlOpener>();
     if (!s.makeModel)
         s.makeModel = [](ModelInputs in) {
@@ -34,6 +45,7 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
         };
     if (!s.whenNoSweepRuns)
         s.whenNoSweepRuns = [](std::function<void()> fn) { PieModel::whenNoSweepRuns(std::move(fn)); };
+    snapshots_ = std::make_unique<SnapshotSource>(s.readSnapshot, s.snapshotPaths, s.tasks);
 }
 
 SweepDelegate::~SweepDelegate() {
@@ -67,27 +79,59 @@ bool SweepDelegate::launch() {
             if (self) self->press();
         });
     });
+    // A keymap change can free or take the combination (the hot key registers again by itself then).
+    hotKey_->onHeldChanged = [self](bool held) {
+        if (!self || self->quitting_) return;
+        self->registered_ = held ? std::optional<HotKeyCombo>(self->settings_->combo()) : std::nullopt;
+        self->setAvailable(held);
+    };
     reRegister(settings_->combo());
     settingsObserver_ = services_.observeSettings([self] {
         QTimer::singleShot(0, self.data(), [self] {
             if (self) self->settingsChanged();
         });
     });
+    // Read now, so the first press finds the snapshot ready.
+    snapshots_->refresh();
     return true;
 }
 
 void SweepDelegate::reRegister(const HotKeyCombo& combo) {
     const bool ok = hotKey_ && hotKey_->registerCombo(combo);
     registered_ = ok ? std::optional<HotKeyCombo>(combo) : std::nullopt;
-    settings_->setShortcutUnavailable(!ok);
+    setAvailable(ok);
+}
+
+// While another program holds the combination it is tried again now and then; nothing wakes the helper
+// otherwise, nor where trying again cannot help (no X connection).
+void SweepDelegate::setAvailable(bool available) {
+    const bool changed = settings_->shortcutUnavailable() == available;
+    settings_->setShortcutUnavailable(!available);
+    if (available || quitting_ || !hotKey_ || !hotKey_->canRetry()) {
+        retry_.reset();
+    } else if (!retry_) {
+        QPointer<SweepDelegate> self(this);
+        retry_ = services_.tasks->every(shortcutRetry, [self] {
+            if (self && !self->quitting_ && !self->registered_) self->reRegister(self->settings_->combo());
+        });
+    }
+    // The main program shows whether the shortcut works; it hears of the change like any other.
+    if (changed && settingsObserver_) services_.postSettingsChanged();
 }
 
 void SweepDelegate::press() {
     if (quitting_) return;
     if (panel_)
         close(false, false);
+    else if (opening_)
+        opening_ = false;
     else
         open();
+}
+
+void SweepDelegate::showPie() {
+    if (quitting_ || panel_ || opening_) return;
+    open();
 }
 
 void SweepDelegate::settingsChanged() {
@@ -102,6 +146,18 @@ void SweepDelegate::settingsChanged() {
 }
 
 void SweepDelegate::open() {
+    if (panel_ || opening_ || quitting_) return;
+    opening_ = true;
+    QPointer<SweepDelegate> self(this);
+    // At once when the file is as it was last read; else once it has been read off this thread.
+    snapshots_->get([self](const SnapshotSource::Reading& reading) {
+        if (!self || !self->opening_) return;
+        self->opening_ = false;
+        self->show(reading);
+    });
+}
+
+void SweepDelegate::show(const SnapshotSource::Reading& reading) {
     if (panel_ || quitting_) return;
     services_.applyCalm(settings_->calm());
     recordFileAccess();
@@ -109,9 +165,13 @@ void SweepDelegate::open() {
     const uint64_t freeBytes = stats.important != 0 ? stats.important : stats.free;
 
     // The model gets its own settings object over the same open suite.
-    std::shared_ptr<PieModel> model = services_.makeModel(ModelInputs{
-        services_.readSnapshot(), freeBytes, stats.total, services_.makeRunner(), services_.now(),
-        QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay});
+    ModelInputs inputs{reading.snapshot, freeBytes, stats.total, services_.makeRunner(), services_.now(),
+                       QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay};
+    if (!reading.snapshot && !reading.problem.empty() && services_.scanExists())
+        inputs.snapshotProblem = reading.problem;
+    const QString problem = QString::fromStdString(inputs.snapshotProblem);
+    std::shared_ptr<PieModel> model = services_.makeModel(std::move(inputs));
+    model->setSnapshotProblem(problem);
 
     QPointer<SweepDelegate> self(this);
     auto handOver = [self](const char* url) {
@@ -183,6 +243,8 @@ void SweepDelegate::close(bool fade, bool force) {
 void SweepDelegate::requestQuit() {
     if (quitting_) return;
     quitting_ = true;
+    opening_ = false;
+    retry_.reset();
     close(false, true);
     if (hotKey_) hotKey_->unregister();
     registered_.reset();

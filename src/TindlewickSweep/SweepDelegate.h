@@ -3,6 +3,7 @@
 #include "HotKey.h"
 #include "ScreenSource.h"
 #include "SweepPanel.h"
+#include "SnapshotSource.h"
 #include "SweepPlacement.h"
 #include "UrlOpener.h"
 #include "core/PieModel.h"
@@ -36,6 +37,9 @@ public:
         QuickSweepSettings settings;  // a second object over the shared suite
         std::string snapshotURL;
         std::chrono::milliseconds finishDelay{0};
+        // Why the file there gives no snapshot, when a scan exists (empty otherwise); the delegate hands it
+        // to the model it gets.
+        std::string snapshotProblem;
     };
 
     // What the delegate shows and reads. Every member has a working default except those marked.
@@ -57,7 +61,14 @@ public:
         std::shared_ptr<ClickMonitor> clickMonitor;
         std::function<bool()> fullDiskAccess;
         std::function<DiskScanner::VolumeStats()> volumeStats;
-        std::function<std::optional<SweepSnapshot>()> readSnapshot;
+        // Reads sweep.json; runs on a pool thread of `tasks`.
+        std::function<SnapshotSource::Reading()> readSnapshot;
+        // The files whose change means reading sweep.json again.
+        std::vector<std::string> snapshotPaths;
+        // Where the snapshot is read and the shortcut retried.
+        std::shared_ptr<TaskRunner> tasks;
+        // Whether the main program has scanned (its index exists).
+        std::function<bool()> scanExists;
         std::function<std::shared_ptr<SweepRunnerProtocol>()> makeRunner;
         std::function<double()> now;
         // Whether closing may fade: false under Reduce Motion or without a compositor.
@@ -66,12 +77,16 @@ public:
         std::function<void(bool calm)> applyCalm = [](bool) {};
         // Observes the settings-changed signal.
         std::function<QuickSweepSignal::Token(std::function<void()>)> observeSettings;
+        // Posts the settings-changed signal (the shortcut became available or unavailable).
+        std::function<void()> postSettingsChanged;
         // Ends the event loop (required).
         std::function<void()> quit;
     };
 
     static constexpr int fadeMilliseconds = 250;
     static constexpr std::chrono::milliseconds finishDelay{3000};
+    // How often a shortcut another program holds is tried again.
+    static constexpr std::chrono::milliseconds shortcutRetry{30000};
 
     // `settings` wraps the shared suite the program opened.
     SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Services services, QObject* parent = nullptr);
@@ -79,8 +94,10 @@ public:
 
     // The launch sequence; false when Quick Sweep is off and the program is on its way out.
     bool launch();
-    // A press of the shortcut (or a ShowPie request): opens the panel, or closes the open one.
+    // A press of the shortcut: opens the panel, or closes the open one (or the one about to open).
     void press();
+    // A ShowPie request: opens the panel unless it is open or opening.
+    void showPie();
     // Re-applies the shared settings.
     void settingsChanged();
     void open();
@@ -94,12 +111,16 @@ public:
 
     const std::optional<HotKeyCombo>& registered() const { return registered_; }
     bool isOpen() const { return panel_ != nullptr; }
+    // Waiting for sweep.json to be read before showing the panel.
+    bool isOpening() const { return opening_; }
     bool quitting() const { return quitting_; }
     const std::shared_ptr<QuickSweepSettings>& settings() const { return settings_; }
 
 private:
     void recordFileAccess();
     void reRegister(const HotKeyCombo& combo);
+    void setAvailable(bool available);
+    void show(const SnapshotSource::Reading& reading);
     void clickedOutside();
 
     std::shared_ptr<QuickSweepSettings> settings_;
@@ -109,6 +130,9 @@ private:
     QuickSweepSignal::Token settingsObserver_;
     std::shared_ptr<SweepPanel> panel_;
     std::shared_ptr<PieModel> model_;
+    std::unique_ptr<SnapshotSource> snapshots_;
+    std::unique_ptr<RepeatingTask> retry_;
     bool clickMonitorOn_ = false;
+    bool opening_ = false;
     bool quitting_ = false;
 };

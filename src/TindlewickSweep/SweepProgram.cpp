@@ -20,7 +20,12 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -52,24 +57,53 @@ SweepDelegate::Services SweepProgram::desktopServices() {
     return s;
 }
 
+namespace {
+
+constexpr const char* startingEnv = "TINDLEWICK_SWEEP_STARTING";
+
+// `--show-pie` with a helper running: one call on a plain core application, no display set up. Nothing
+// when no helper answers (the caller then starts as the helper itself).
+std::optional<int> handOverShowPie(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        say(QStringLiteral("cannot reach the session bus: %1").arg(bus.lastError().message()));
+        return 1;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(SweepService::serviceName, SweepService::objectPath,
+                                                       SweepService::interfaceName, "ShowPie");
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() != QDBusMessage::ErrorMessage) return 0;
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return std::nullopt;
+    say(reply.errorMessage());
+    return 1;
+}
+
+} // namespace
+
 int SweepProgram::run(int argc, char** argv) {
+    bool showPie = false;
+    for (int i = 1; i < argc; ++i) showPie |= std::strcmp(argv[i], "--show-pie") == 0;
+    if (showPie && !std::getenv(startingEnv)) {
+        if (std::optional<int> status = handOverShowPie(argc, argv)) return *status;
+        // No helper runs: this process becomes it. Started afresh, as the GUI application cannot follow
+        // the core one in one process.
+        ::setenv(startingEnv, "1", 1);
+        ::execv("/proc/self/exe", argv);
+        say(QStringLiteral("cannot start the helper: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
+    ::unsetenv(startingEnv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const bool showPie = QCoreApplication::arguments().contains(QStringLiteral("--show-pie"));
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) {
         say(QStringLiteral("cannot reach the session bus: %1").arg(bus.lastError().message()));
         return 1;
-    }
-    if (showPie && bus.interface()->isServiceRegistered(SweepService::serviceName).value()) {
-        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-            SweepService::serviceName, SweepService::objectPath, SweepService::interfaceName, "ShowPie"));
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            say(reply.errorMessage());
-            return 1;
-        }
-        return 0;
     }
     // One helper per login: a second one leaves quietly.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus.interface()->registerService(
@@ -91,7 +125,7 @@ int SweepProgram::run(int argc, char** argv) {
 
     Style::setSuites(QuickSweepSettings::suiteName, std::string());
     SweepDelegate delegate(std::make_shared<QuickSweepSettings>(suite), desktopServices());
-    SweepService service([&delegate] { delegate.press(); }, [&delegate] { delegate.requestQuit(); });
+    SweepService service([&delegate] { delegate.showPie(); }, [&delegate] { delegate.requestQuit(); });
     if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))
         say(QStringLiteral("cannot offer ShowPie and Quit on the bus"));
     QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
@@ -105,6 +139,6 @@ int SweepProgram::run(int argc, char** argv) {
     }
     // Once the shortcut is held: the faces and symbols are loaded before the first opening needs them.
     QTimer::singleShot(0, [] { PieView::warmUp(); });
-    if (showPie) delegate.press();
+    if (showPie) delegate.showPie();
     return app.exec();
 }

@@ -4,8 +4,8 @@
 #include <functional>
 
 // The helper's methods on the session bus: object "/com/tindlewick/sweep", interface "com.tindlewick.sweep".
-// ShowPie acts as a press of the shortcut (a Wayland desktop binds its own shortcut to it); Quit ends the
-// helper the orderly way.
+// ShowPie opens the pie unless it is open or opening (a Wayland desktop binds its own shortcut to it; a
+// flood of calls opens one panel); Quit ends the helper the orderly way.
 class SweepService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.tindlewick.sweep")

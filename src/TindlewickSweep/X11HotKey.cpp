@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +59,31 @@ X11HotKey::X11HotKey(std::function<void()> onPress, KeyLookup lookup)
     }
     root_ = screens.data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_input_id);
+    if (ext && ext->present) xinputOpcode_ = ext->major_opcode;
+}
+
+// Selected per master keyboard: the masks for "all devices" and "all master devices" on the root are
+// Qt's and the click monitor's, and a selection replaces the earlier one for the same device.
+void X11HotKey::followReleases(bool on) {
+    if (!xinputOpcode_) return;
+    if (on && keyboards_.empty()) {
+        xcb_input_xi_query_device_reply_t* devices = xcb_input_xi_query_device_reply(
+            connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL_MASTER), nullptr);
+        if (!devices) return;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it))
+            if (it.data->type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD) keyboards_.push_back(it.data->deviceid);
+        std::free(devices);
+    }
+    for (uint16_t keyboard : keyboards_) {
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask{{keyboard, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+        xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
+    }
+    if (!on) keyboards_.clear();
+    xcb_flush(connection_);
 }
 
 X11HotKey::~X11HotKey() {
@@ -131,6 +157,7 @@ void X11HotKey::ungrab(const Grab& grab, const std::vector<uint16_t>& variants) 
 bool X11HotKey::registerCombo(const HotKeyCombo& combo) {
     unregister();
     combo_ = combo;
+    wanted_ = true;
     if (!connection_ || !symbols_) return false;
     if (!filterInstalled_) {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -159,12 +186,17 @@ bool X11HotKey::registerCombo(const HotKeyCombo& combo) {
         return false;
     }
     held_ = grab;
+    followReleases(true);
     return true;
 }
 
 void X11HotKey::unregister() {
-    if (held_ && connection_) ungrab(*held_, lockVariants(*held_));
+    if (held_ && connection_) {
+        ungrab(*held_, lockVariants(*held_));
+        followReleases(false);
+    }
     held_.reset();
+    wanted_ = false;
     down_ = false;
     lastRelease_ = 0;
 }
@@ -177,7 +209,23 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
     if (type == XCB_MAPPING_NOTIFY) {
         auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
         if (symbols_) xcb_refresh_keyboard_mapping(symbols_, mapping);
-        if (held_ && mapping->request != XCB_MAPPING_POINTER) registerCombo(*combo_);
+        // Whether held or refused before, the combination is registered again for the new keymap: the key
+        // may have moved, and a combination another program held may be free now.
+        if (wanted_ && combo_ && mapping->request != XCB_MAPPING_POINTER) {
+            const bool before = held_.has_value();
+            const bool now = registerCombo(*combo_);
+            if (now != before && onHeldChanged) onHeldChanged(now);
+        }
+        return false;
+    }
+    if (type == XCB_GE_GENERIC && held_ && xinputOpcode_) {
+        auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if (generic->extension != xinputOpcode_ || generic->event_type != XCB_INPUT_RAW_KEY_RELEASE) return false;
+        auto* raw = reinterpret_cast<xcb_input_raw_key_release_event_t*>(event);
+        if (raw->detail == held_->keycode && down_) {
+            down_ = false;
+            lastRelease_ = raw->time;
+        }
         return false;
     }
     if (!held_ || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)) return false;

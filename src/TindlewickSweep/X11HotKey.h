@@ -16,6 +16,11 @@ struct _XCBKeySymbols;
 // by its label (keysym) in the current keymap, so the key printed D works on any layout; by its position
 // only when the keymap lacks the label. Option and Command are the modifiers that hold Alt_L and Super_L.
 //
+// A press counts only after the key's release. Releases are followed as XInput 2 raw events on the root
+// as well, which reach this client whoever holds the keyboard then: while the panel holds it, the
+// release of the press that closes the panel goes to the panel's grab, which is gone by the time the key
+// comes up.
+//
 // Without an X connection, or in a Wayland session (where X grabs fire only while an X window has the
 // focus), registering fails.
 class X11HotKey : public HotKey, public QAbstractNativeEventFilter {
@@ -35,6 +40,7 @@ public:
 
     bool registerCombo(const HotKeyCombo& combo) override;
     void unregister() override;
+    bool canRetry() const override { return connected(); }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -52,13 +58,17 @@ private:
     std::optional<Grab> resolve(const HotKeyCombo& combo);
     std::vector<uint16_t> lockVariants(const Grab& grab) const;
     void ungrab(const Grab& grab, const std::vector<uint16_t>& variants);
+    void followReleases(bool on);
 
     KeyLookup lookup_;
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     _XCBKeySymbols* symbols_ = nullptr;
     bool filterInstalled_ = false;
+    uint8_t xinputOpcode_ = 0;          // the XInput extension's major opcode; 0 when the server lacks it
+    std::vector<uint16_t> keyboards_;   // the master keyboards whose raw releases are followed
     std::optional<HotKeyCombo> combo_;  // the combination asked for, kept for a keymap change
+    bool wanted_ = false;               // registered and not unregistered since (held or not)
     std::optional<Grab> held_;
     bool down_ = false;                 // the key is held (a press without its release yet)
     uint32_t lastRelease_ = 0;          // the time of the key's last release

@@ -243,6 +243,52 @@ TEST_F(PieEndToEnd, EscapeAndAClickOutsideClose) {
     EXPECT_NE(shownPanel(), nullptr);
 }
 
+// With no compositor (as here) the panel is shaped to the pie: what lies behind it stays live outside the
+// painted disc, with no old picture of it anywhere.
+TEST_F(PieEndToEnd, WithoutACompositorWhatIsBehindThePieStaysLive) {
+    WitnessWindow below(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(below.ok());
+    below.paintStripes(0xffffff, 0xdddddd, 12);
+    PiePanel* panel = openAt({700, 450});
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return remote.screenImage().pixel(700, 450) != qRgb(0, 0, 0); }, 3000));
+    remote.screenImage().save(QString::fromStdString(screenshotPath("pie-xvfb-shaped-before.png")));
+
+    // The program behind repaints: new stripes, another colour.
+    const QRgb blue = qRgb(0x33, 0x66, 0xcc), yellow = qRgb(0xff, 0xdd, 0x55);
+    below.paintStripes(0x3366cc, 0xffdd55, 10);
+    spinUntil(nullptr, 200);
+    const QImage shot = remote.screenImage();
+    shot.save(QString::fromStdString(screenshotPath("pie-xvfb-shaped-window-behind-changed.png")));
+    auto rgb = [&](QPoint at) { return shot.pixel(at) & 0xffffff; };
+    auto behind = [&](QPoint at) { return ((at.y() / 10) % 2 ? yellow : blue) & 0xffffff; };
+    // Inside the panel's frame (420,240 560x530) but off the pie: the corners, the strip for the toast,
+    // and just beyond the wedges' rim (radius 186 and its shadow) on every side.
+    const std::vector<QPoint> offPie = {{425, 245}, {975, 245}, {425, 765}, {975, 765}, {700, 250},
+                                        {700, 450 - 196}, {700 - 196, 450}, {700 + 200, 450}, {700, 450 + 200},
+                                        {560, 300}, {840, 600}};
+    for (QPoint at : offPie) EXPECT_EQ(rgb(at), behind(at)) << at.x() << "," << at.y();
+    // The pie itself is still there: the dial's white middle.
+    EXPECT_EQ(rgb({700, 450}), 0xffffffu);
+    EXPECT_NE(rgb({812, 385}), behind({812, 385})) << "the first wedge, at two o'clock";
+    remote.chord({escapeKey});
+    EXPECT_TRUE(panelGone());
+}
+
+// The first movement of the pointer after the pie opens under it hovers a slice, each time it opens.
+TEST_F(PieEndToEnd, TheFirstPointerMovementAfterOpeningHovers) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        PiePanel* panel = openAt({700, 450});
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->model->hovered().has_value());
+        remote.moveTo({700 + (round % 2 ? 60 : -60), 330});
+        EXPECT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered().has_value(); }, 2000));
+        remote.chord({escapeKey});
+        ASSERT_TRUE(panelGone());
+    }
+}
+
 TEST_F(PieEndToEnd, AClickOutsideMidSweepLetsGoOfTheKeyboardButKeepsThePanel) {
     WitnessWindow below(QRect(0, 0, 1440, 900));
     ASSERT_TRUE(below.ok());

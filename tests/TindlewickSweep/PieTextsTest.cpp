@@ -21,6 +21,7 @@ TEST(PieTexts, TheDialSaysWhatTheModelsCentreSays) {
     const PieCenter needs1(PieCenter::Hovered{PieSliceKind::needsCall(1)});
     const PieCenter needs3(PieCenter::Hovered{PieSliceKind::needsCall(3)});
     const PieCenter caches(PieCenter::Hovered{safe("Caches", 2'500'000, "Apps rebuild them.")});
+    const PieCenter npm(PieCenter::Hovered{safe("npm", 2'500'000, "Rebuilt by `npm install` when needed.")});
     struct Case {
         const char* name;
         bool dialHovered;
@@ -29,6 +30,7 @@ TEST(PieTexts, TheDialSaysWhatTheModelsCentreSays) {
         std::optional<int> hovered;
         std::set<int> swept;
         Lines want;
+        std::set<int> gone = {};
     } cases[] = {
         {"dial hovered with safe slices left", true, 1'500'000'000, free, {}, {},
          {formatBytes(1'500'000'000), "Sweep every safe slice"}},
@@ -41,10 +43,12 @@ TEST(PieTexts, TheDialSaysWhatTheModelsCentreSays) {
         {"needs call, 3 items", false, 10, needs3, 3, {}, {QString("3 items"), "Opens Tindlewick"}},
         {"a hovered safe slice", false, 10, caches, 0, {1}, {formatBytes(2'500'000), "Apps rebuild them."}},
         {"a hovered swept slice", false, 10, caches, 0, {0}, {formatBytes(2'500'000), "Swept"}},
+        {"a hovered slice that had gone", false, 10, caches, 0, {0}, {formatBytes(2'500'000), "Already gone"}, {0}},
+        {"code marks in a reason", false, 10, npm, 0, {}, {formatBytes(2'500'000), "Rebuilt by npm install when needed."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Lines got = PieTexts::centreLines(c.dialHovered, c.left, c.center, c.hovered, c.swept);
+        const Lines got = PieTexts::centreLines(c.dialHovered, c.left, c.center, c.hovered, c.swept, c.gone);
         EXPECT_EQ(got.top, c.want.top);
         EXPECT_EQ(got.bottom, c.want.bottom);
     }
@@ -92,6 +96,7 @@ TEST(PieTexts, ChipsNameEachSliceBriefly) {
 TEST(PieTexts, SizeLinesAndTheDialsTint) {
     EXPECT_EQ(PieTexts::sizeText(safe("Caches", 2'500'000), false), formatBytes(2'500'000));
     EXPECT_EQ(PieTexts::sizeText(safe("Caches", 2'500'000), true), "Swept");
+    EXPECT_EQ(PieTexts::sizeText(safe("Caches", 2'500'000), true, true), "Already gone");
     EXPECT_EQ(PieTexts::sizeText(PieSliceKind::needsCall(1), false), "1 item");
     EXPECT_EQ(PieTexts::sizeText(PieSliceKind::needsCall(3), true), "3 items");
     // The dial's ring by its final progress.

@@ -328,6 +328,42 @@ TEST_F(PieViewTest, WedgesDialAndToastInPixels) {
     EXPECT_EQ(at(grab(*roomy), polar(*roomy, 180, 63)), ink(Ink::Name::mint));
 }
 
+// A long name wraps onto the chip's two lines before it shrinks, and is cut only when two lines at the
+// smallest size cannot hold it.
+TEST_F(PieViewTest, ChipLabelsWrapBeforeTheyShrink) {
+    auto kind = [](const char* name) { return PieSliceKind::safe(SweepSlice{name, "why", 1, {}}); };
+    const PieView::ChipLabel full = PieView::chipLabel(kind("Caches"), 5);
+    const PieView::ChipLabel vms = PieView::chipLabel(kind("VMs, containers & emulators"), 5);
+    EXPECT_EQ(vms.lines.size(), 2);
+    EXPECT_EQ(vms.lines.join(u' '), "VMs, containers & emulators") << "every word shown, none cut";
+    const int smallest = PieView::chipLabel(kind("Supercalifragilisticexpialidocious"), 6).pixelSize;
+    EXPECT_GT(vms.pixelSize, smallest)
+        << "not shrunk to the smallest size: " << vms.lines.join(u'|').toStdString();
+    EXPECT_LE(vms.pixelSize, full.pixelSize);
+    for (size_t slices : {size_t(5), size_t(6)}) {
+        const PieView::ChipLabel label = PieView::chipLabel(kind("Photos library thumbnails"), slices);
+        EXPECT_EQ(label.lines.join(u' '), "Photos library thumbnails") << slices;
+    }
+    const PieView::ChipLabel huge = PieView::chipLabel(kind("Supercalifragilisticexpialidocious caches"), 6);
+    EXPECT_LE(huge.lines.size(), 2);
+
+    // On screen, with a slice whose items had gone before the sweep.
+    SweepSnapshot s = fullSnapshot();
+    s.slices[1].name = "VMs, containers & emulators";
+    runner->answers = {sweptResult({}, 0, {"already gone"}, {2})};
+    auto m = model(s);
+    auto v = view(m);
+    v->show();
+    m->key(QChar(u'2'));
+    settle();
+    EXPECT_EQ(m->alreadyGone(), std::set<int>{1});
+    EXPECT_EQ(v->toastCard()->findChild<QLabel*>()->text(), "Skipped 1: already gone.");
+    EXPECT_TRUE(v->toastCard()->findChildren<QAbstractButton*>()[0]->isHidden()) << "no Undo: nothing moved";
+    m->setHovered(1);
+    EXPECT_EQ(v->centreLines().bottom, "Already gone");
+    save(*v, "pie-long-label-and-already-gone.png");
+}
+
 TEST_F(PieViewTest, AHoveredWedgeLiftsUnlessMotionIsReduced) {
     Motion::setReducedOverride(false);
     auto m = model();

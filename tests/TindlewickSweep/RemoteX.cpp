@@ -110,6 +110,25 @@ std::optional<QRect> RemoteX::windowGeometry(const QString& title) const {
     return found;
 }
 
+int RemoteX::windowCount(const QString& title) const {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return 0;
+    int count = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_property_reply_t* name = xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                      xcb_get_property_value_length(name)) == title)
+            ++count;
+        std::free(name);
+    }
+    std::free(tree);
+    return count;
+}
+
 QImage RemoteX::screenImage() const {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     xcb_get_image_reply_t* reply = xcb_get_image_reply(

@@ -41,6 +41,8 @@ public:
     QImage screenImage() const;
     // The geometry of the first viewable top-level window whose name is `title`.
     std::optional<QRect> windowGeometry(const QString& title) const;
+    // How many top-level windows named `title` exist, mapped or not.
+    int windowCount(const QString& title) const;
 
 private:
     xcb_connection_t* connection_ = nullptr;

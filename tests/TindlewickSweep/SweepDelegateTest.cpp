@@ -8,6 +8,7 @@
 #include <QEventLoop>
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +47,24 @@ struct Desk {
     std::vector<QString> urls;
     std::function<void()> settingsHandler;
     int quits = 0;
+    int snapshotReads = 0;
+    bool retryable = true;
+    int settingsPosts = 0;
+    HotKey* hotKey = nullptr;
+    bool scanExists = true;
+};
+
+// Jobs and posts run at once, unless held; timers wait for the test's clock.
+struct InlineTasks : ManualTaskRunner {
+    void background(TaskPriority priority, Job job) override {
+        if (hold) ManualTaskRunner::background(priority, std::move(job));
+        else job();
+    }
+    void toMain(Job fn) override {
+        if (hold) ManualTaskRunner::toMain(std::move(fn));
+        else fn();
+    }
+    bool hold = false;
 };
 
 struct FakeHotKey : HotKey {
@@ -55,6 +74,7 @@ struct FakeHotKey : HotKey {
         return desk.registerSucceeds;
     }
     void unregister() override { ++desk.unregisters; }
+    bool canRetry() const override { return desk.retryable; }
     Desk& desk;
 };
 
@@ -142,7 +162,9 @@ protected:
         s.makeHotKey = [this](std::function<void()> onPress) -> std::unique_ptr<HotKey> {
             ++desk.hotKeysMade;
             desk.pressHandler = onPress;
-            return std::make_unique<FakeHotKey>(std::move(onPress), desk);
+            auto made = std::make_unique<FakeHotKey>(std::move(onPress), desk);
+            desk.hotKey = made.get();
+            return made;
         };
         s.makePanel = [this](const SweepPlacement& placement, double progress,
                              const std::shared_ptr<PieModel>&) -> std::shared_ptr<SweepPanel> {
@@ -167,7 +189,12 @@ protected:
             return true;
         };
         s.volumeStats = [this] { return desk.stats; };
-        s.readSnapshot = [] { return SweepSnapshot::read(SweepSnapshot::standardURL()); };
+        s.readSnapshot = [this] {
+            ++desk.snapshotReads;
+            return SnapshotSource::readStandard();
+        };
+        s.tasks = helperTasks;
+        s.scanExists = [this] { return desk.scanExists; };
         s.now = [] { return now; };
         s.fadeAllowed = [this] { return desk.fadeAllowed; };
         s.applyCalm = [this](bool calm) { desk.calmApplied.push_back(calm); };
@@ -176,12 +203,14 @@ protected:
             return std::make_shared<int>(0);
         };
         s.quit = [this] { ++desk.quits; };
+        s.postSettingsChanged = [this] { ++desk.settingsPosts; };
         return std::make_unique<SweepDelegate>(settings, std::move(s));
     }
 
     static constexpr double now = 1'800'000'000;
     TempDir dir;
     std::shared_ptr<ManualTaskRunner> tasks = std::make_shared<ManualTaskRunner>();
+    std::shared_ptr<InlineTasks> helperTasks = std::make_shared<InlineTasks>();
     std::shared_ptr<PreferencesStore> store;
     std::shared_ptr<QuickSweepSettings> settings;
     Desk desk;
@@ -363,10 +392,133 @@ TEST_F(SweepDelegateTest, ClosingWaysAndTheirFade) {
     EXPECT_EQ(desk.urls, (std::vector<QString>{"tindlewick://open", "tindlewick://needs-your-call"}));
 }
 
+// sweep.json is read on a pool thread at launch and again only when the file changed, so a press
+// never parses it; the panel of a press that finds a changed file shows once it is read.
+TEST_F(SweepDelegateTest, TheSnapshotIsReadOncePerChangeOffThePress) {
+    auto delegate = makeDelegate();
+    delegate->launch();
+    EXPECT_EQ(desk.snapshotReads, 1) << "read at launch";
+    for (int i = 0; i < 5; ++i) {
+        delegate->press();
+        ASSERT_TRUE(delegate->isOpen());
+        delegate->press();
+    }
+    EXPECT_EQ(desk.snapshotReads, 1);
+
+    SweepSnapshot one = twoSlices(now);
+    one.slices.pop_back();
+    one.write(SweepSnapshot::standardURL());
+    helperTasks->hold = true;
+    delegate->press();
+    EXPECT_TRUE(delegate->isOpening());
+    EXPECT_FALSE(delegate->isOpen()) << "not before the file is read";
+    helperTasks->runAll();
+    EXPECT_TRUE(delegate->isOpen());
+    EXPECT_EQ(desk.inputs.back().slices, 1u);
+    EXPECT_EQ(desk.snapshotReads, 2);
+    delegate->press();
+
+    // A press while it opens takes the opening back.
+    twoSlices(now).write(SweepSnapshot::standardURL());
+    delegate->press();
+    delegate->press();
+    EXPECT_FALSE(delegate->isOpening());
+    helperTasks->runAll();
+    EXPECT_FALSE(delegate->isOpen());
+    EXPECT_EQ(desk.panels.size(), 6u);
+    EXPECT_EQ(desk.snapshotReads, 3);
+}
+
+// ShowPie opens the panel and does nothing while it is open or opening: a flood of calls makes one panel.
+TEST_F(SweepDelegateTest, AFloodOfShowPieOpensOnePanel) {
+    auto delegate = makeDelegate();
+    delegate->launch();
+    for (int i = 0; i < 9000; ++i) delegate->showPie();
+    EXPECT_TRUE(delegate->isOpen());
+    EXPECT_EQ(desk.panels.size(), 1u);
+    EXPECT_EQ(desk.models.size(), 1u);
+    delegate->press();
+    EXPECT_FALSE(delegate->isOpen());
+
+    twoSlices(now + 1).write(SweepSnapshot::standardURL());
+    helperTasks->hold = true;
+    for (int i = 0; i < 9000; ++i) delegate->showPie();
+    EXPECT_TRUE(delegate->isOpening());
+    helperTasks->runAll();
+    for (int i = 0; i < 9000; ++i) delegate->showPie();
+    EXPECT_EQ(desk.panels.size(), 2u);
+    EXPECT_TRUE(delegate->isOpen());
+}
+
+// A damaged file says what is wrong in the pie once a scan exists; before any scan the pie asks for one.
+TEST_F(SweepDelegateTest, ADamagedSnapshotSaysWhatIsWrongWhenAScanExists) {
+    {
+        std::ofstream file(SweepSnapshot::standardURL(), std::ios::trunc);
+        file << std::string(1 << 20, '[');
+    }
+    auto delegate = makeDelegate();
+    delegate->launch();
+    delegate->press();
+    ASSERT_TRUE(delegate->isOpen());
+    const PieCenter::Message* said = desk.models.back()->center().message();
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text, "Can't read sweep.json: it is not valid JSON. Open Tindlewick to scan.");
+    delegate->press();
+    desk.scanExists = false;
+    delegate->press();
+    said = desk.models.back()->center().message();
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text, "Open Tindlewick to scan");
+}
+
+// A combination another program holds is tried again every 30 seconds until it is free, and the
+// shared flag says so; while it is held, nothing is scheduled.
+TEST_F(SweepDelegateTest, ATakenShortcutIsTriedAgainUntilItWorks) {
+    desk.registerSucceeds = false;
+    auto delegate = makeDelegate();
+    delegate->launch();
+    EXPECT_TRUE(settings->shortcutUnavailable());
+    EXPECT_EQ(helperTasks->pendingTimers(), 1u);
+    helperTasks->advance(std::chrono::seconds(29));
+    EXPECT_EQ(desk.registrations.size(), 1u);
+    helperTasks->advance(std::chrono::seconds(1));
+    helperTasks->runPosts();
+    EXPECT_EQ(desk.registrations.size(), 2u);
+    desk.registerSucceeds = true;
+    helperTasks->advance(std::chrono::seconds(30));
+    helperTasks->runPosts();
+    EXPECT_EQ(desk.registrations.size(), 3u);
+    EXPECT_EQ(delegate->registered(), HotKeyCombo::defaultCombo);
+    EXPECT_FALSE(settings->shortcutUnavailable());
+    EXPECT_EQ(helperTasks->pendingTimers(), 0u) << "no wake-ups once held";
+    EXPECT_EQ(desk.settingsPosts, 1) << "the main program hears that it works now";
+    helperTasks->advance(std::chrono::seconds(300));
+    EXPECT_EQ(desk.registrations.size(), 3u);
+
+    // Lost or regained by a keymap change, as the hot key reports it.
+    desk.hotKey->onHeldChanged(false);
+    EXPECT_TRUE(settings->shortcutUnavailable());
+    EXPECT_FALSE(delegate->registered());
+    EXPECT_EQ(helperTasks->pendingTimers(), 1u);
+    desk.hotKey->onHeldChanged(true);
+    EXPECT_FALSE(settings->shortcutUnavailable());
+    EXPECT_EQ(helperTasks->pendingTimers(), 0u);
+
+    // Where trying again cannot help, nothing is scheduled.
+    desk = Desk();
+    desk.registerSucceeds = false;
+    desk.retryable = false;
+    auto second = makeDelegate();
+    second->launch();
+    EXPECT_TRUE(settings->shortcutUnavailable());
+    EXPECT_EQ(helperTasks->pendingTimers(), 0u);
+}
+
 TEST_F(SweepDelegateTest, WhileASweepRunsOnlyAForcedCloseGoesThrough) {
     auto delegate = makeDelegate();
     delegate->launch();
     delegate->press();
+    ASSERT_EQ(desk.models.size(), 1u) << delegate->isOpening() << " reads " << desk.snapshotReads;
     auto model = desk.models.back();
     model->activate(model->slices()[0].id);
     ASSERT_TRUE(model->busy());

@@ -6,13 +6,19 @@
 #include "SweepService.h"
 #include "UrlOpener.h"
 #include "platform/PreferencesStore.h"
+#include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
 #include "sweep/QuickSweepSignal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <algorithm>
+#include <fstream>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -194,6 +200,84 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     remote.moveTo({100, 100});
     remote.click(1);
     EXPECT_TRUE(panelGone());
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
+// Every press is answered, however the keys are let go: the release of the press that closes the panel
+// reaches the helper although the panel held the keyboard then.
+TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
+    QProcess& helper = start();
+    ASSERT_TRUE(launched(helper));
+    remote.moveTo({700, 450});
+    const uint8_t ctrl = remote.keycode(ctrlKey), alt = remote.keycode(altKey), d = remote.keycode(keyD);
+    auto shown = [&] { return remote.windowGeometry(title).has_value(); };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Three presses, three changes: open, close, open. The keys are held until the panel has changed,
+        // as a person holds them; odd rounds let go of the modifiers first.
+        for (bool open : {true, false, true}) {
+            remote.press(ctrl);
+            remote.press(alt);
+            remote.press(d);
+            remote.sync();
+            ASSERT_TRUE(spinUntil([&] { return shown() == open; }, 5000)) << (open ? "opening" : "closing");
+            spinUntil(nullptr, 30);
+            if (round % 2) {
+                remote.release(alt);
+                remote.release(ctrl);
+                remote.release(d);
+            } else {
+                remote.release(d);
+                remote.release(alt);
+                remote.release(ctrl);
+            }
+            remote.sync();
+            // A release and a press in the same millisecond are how the server repeats a held key.
+            spinUntil(nullptr, 20);
+        }
+        remote.chord({ctrlKey, altKey, keyD});
+        ASSERT_TRUE(spinUntil([&] { return !shown(); }, 5000)) << "closing for the next round";
+    }
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
+// A 64 MiB sweep.json of "[" and a flood of queued ShowPie calls: one panel, saying what is wrong, and
+// the helper answers the bus at once throughout (the calls are handled on its GUI thread).
+TEST_F(SweepProgramTest, AHugeDamagedSnapshotAndAFloodOfShowPieMakeOnePanel) {
+    ASSERT_TRUE(UserFolders::ensureDataFolder());
+    const std::string data = UserFolders::dataFolder();
+    std::ofstream(data + "/sweep.json") << std::string(64u << 20, '[');
+    std::ofstream(data + "/scan.sqlite") << "";
+    QProcess& helper = start();
+    ASSERT_TRUE(launched(helper));
+    remote.moveTo({700, 450});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage call = QDBusMessage::createMethodCall(SweepService::serviceName, SweepService::objectPath,
+                                                             SweepService::interfaceName, "ShowPie");
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 3000; ++i) calls.push_back(bus.asyncCall(call));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(spinUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c.isFinished(); }); },
+                          20000));
+    EXPECT_LT(clock.elapsed(), 10000) << "3,000 calls answered";
+    EXPECT_TRUE(panelWhenShown().has_value());
+    spinUntil(nullptr, 500);
+    EXPECT_EQ(remote.windowCount(title), 1) << "one panel at most";
+    // Each press is answered at once: the file is not parsed again.
+    for (int i = 0; i < 5; ++i) {
+        clock.restart();
+        remote.chord({ctrlKey, altKey, keyD});
+        spinUntil(nullptr, 20);
+        callHelper("ShowPie");
+        EXPECT_LT(clock.elapsed(), 2000) << i;
+        ASSERT_TRUE(panelWhenShown().has_value()) << i;
+    }
+    QImage shot;
+    spinUntil([&] { return (shot = remote.screenImage()).pixel(700, 450) != qRgb(0, 0, 0); }, 3000);  // painted
+    shot.save(QString::fromStdString(screenshotPath("sweep-panel-damaged-snapshot.png")));
     callHelper("Quit");
     EXPECT_EQ(exitOf(helper), 0);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-WitnessWindow::WitnessWindow(const QRect& g) {
+WitnessWindow::WitnessWindow(const QRect& g) : geometry_(g) {
     connection_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection_)) return;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -60,4 +60,18 @@ bool WitnessWindow::focused() {
     const bool ours = r && r->focus == window_;
     std::free(r);
     return ours;
+}
+
+void WitnessWindow::paintStripes(uint32_t first, uint32_t second, int stripe) {
+    if (!window_) return;
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, gc, window_, 0, nullptr);
+    for (int y = 0, i = 0; y < geometry_.height(); y += stripe, ++i) {
+        const uint32_t colour = i % 2 ? second : first;
+        xcb_change_gc(connection_, gc, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t band{0, int16_t(y), uint16_t(geometry_.width()), uint16_t(stripe)};
+        xcb_poly_fill_rectangle(connection_, window_, gc, 1, &band);
+    }
+    xcb_free_gc(connection_, gc);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

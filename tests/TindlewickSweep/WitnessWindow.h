@@ -24,6 +24,9 @@ public:
     bool focused();
     // Reads what has arrived so far.
     void poll();
+    // Paints stripes of the two colours (0xRRGGBB), `stripe` pixels high each, over the whole window:
+    // this program's content changing while the pie is open.
+    void paintStripes(uint32_t first, uint32_t second, int stripe);
 
     int keyPresses = 0;
     int buttonPresses = 0;
@@ -31,4 +34,5 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     uint32_t window_ = 0;
+    QRect geometry_;
 };

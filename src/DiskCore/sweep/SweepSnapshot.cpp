@@ -153,6 +153,28 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
     return slice;
 }
 
+// Whether the brackets of `bytes` (outside strings) nest no deeper than `limit`. The file's form nests
+// four deep (object, slices, slice, items, item); a parser given millions of "[" builds that many values
+// before it finds the end missing.
+bool nestsAtMost(std::string_view bytes, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : bytes) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -245,9 +267,17 @@ std::string SweepSnapshot::encoded() const {
     return out;
 }
 
-std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes) {
+std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes, std::string* problem) {
+    auto failed = [problem](const char* why) -> std::optional<SweepSnapshot> {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
+    const char* notJson = "it is not valid JSON";
+    if (!nestsAtMost(bytes, 8)) return failed(notJson);
     Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    if (doc.is_discarded()) return failed(notJson);
+    const char* foreign = "it does not hold a list of safe cleanups";
+    if (!doc.is_object()) return failed(foreign);
 
     const Json* critical = member(doc, "isCritical");
     auto reviewCount = asInt64(member(doc, "reviewCount"));
@@ -258,8 +288,8 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes) {
     const std::string* writtenAt = asString(member(doc, "writtenAt"));
     if (!critical || !critical->is_boolean() || !reviewCount || !slices || !slices->is_array() || !state ||
         !version || !writtenAt)
-        return std::nullopt;
-    if (scanID && !scanID->is_null() && !scanID->is_number()) return std::nullopt;
+        return failed(foreign);
+    if (scanID && !scanID->is_null() && !scanID->is_number()) return failed(foreign);
 
     SweepSnapshot snapshot;
     if (*state == "ready")
@@ -267,9 +297,9 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes) {
     else if (*state == "scanning")
         snapshot.state = State::scanning;
     else
-        return std::nullopt;
+        return failed(foreign);
     auto date = UtcDate::parse(*writtenAt);
-    if (!date) return std::nullopt;
+    if (!date) return failed(foreign);
 
     snapshot.version = *version;
     snapshot.writtenAt = *date;
@@ -279,7 +309,7 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes) {
     snapshot.slices.reserve(slices->size());
     for (const Json& slice : *slices) {
         auto decodedSlice = decodeSlice(slice);
-        if (!decodedSlice) return std::nullopt;
+        if (!decodedSlice) return failed(foreign);
         snapshot.slices.push_back(std::move(*decodedSlice));
     }
     return snapshot;
@@ -326,15 +356,27 @@ void SweepSnapshot::write(const std::string& path) const {
 }
 
 std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path) {
+    std::string ignored;
+    return read(path, ignored);
+}
+
+std::optional<SweepSnapshot> SweepSnapshot::read(const std::string& path, std::string& problem) {
+    problem.clear();
     std::string source = path;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && path == standardURL())
         source = UserFolders::dataFile("sweep.json");
     // Only a regular file of a sane size is read: a FIFO or a link to a device in its place reads as nothing.
     auto contents = SafeFile::read(source, SafeFile::documentLimit);
-    if (!contents.bytes) return std::nullopt;
-    auto snapshot = decoded(*contents.bytes);
-    if (!snapshot || snapshot->version >= 2) return std::nullopt;
+    if (!contents.bytes) {
+        if (!contents.missing) problem = contents.error;
+        return std::nullopt;
+    }
+    auto snapshot = decoded(*contents.bytes, &problem);
+    if (snapshot && snapshot->version >= 2) {
+        problem = "it was written by a newer version of Tindlewick";
+        return std::nullopt;
+    }
     return snapshot;
 }
 

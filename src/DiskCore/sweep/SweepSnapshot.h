@@ -73,12 +73,16 @@ struct SweepSnapshot {
     // version 2 and above. When `path` is standardURL() and no file is there, the former product's file
     // ("Quillfen/sweep.json" in the data home) is read instead when it exists.
     static std::optional<SweepSnapshot> read(const std::string& path);
+    // The same; when a file is there but gives no snapshot, `problem` says why in words for the user
+    // ("it is not valid JSON"), else it is left empty.
+    static std::optional<SweepSnapshot> read(const std::string& path, std::string& problem);
 
     // The exact file bytes. Throws std::system_error (illegal byte sequence) when a text is not valid
     // UTF-8 or the scan id is not a finite number.
     std::string encoded() const;
-    // The strict reading of file bytes (no version check).
-    static std::optional<SweepSnapshot> decoded(std::string_view bytes);
+    // The strict reading of file bytes (no version check). Nesting deeper than the form has is refused
+    // before parsing, so hostile bytes cost one linear pass. `problem`, when given, says why on failure.
+    static std::optional<SweepSnapshot> decoded(std::string_view bytes, std::string* problem = nullptr);
 
     // Fresh enough to offer at `now` (seconds since 1970)?
     Usability usable(double now) const;

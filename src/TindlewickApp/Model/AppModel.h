@@ -150,9 +150,13 @@ public:
     // Turns Quick Sweep on: the login item, the shared setting, the settings-changed signal. A failure
     // sets quickSweepOfferError and leaves the offer open.
     void acceptQuickSweepOffer();
-    // Answers the offer with no: the offer is marked answered (and its preference written); Quick Sweep's
-    // settings are not touched.
+    // Answers the offer with no ("Maybe Later", the sheet's close button, "No thanks"): the offer is marked
+    // answered (and its preference written), Quick Sweep is turned off (the shared setting, the login
+    // item) and a running helper is asked to quit, so the settings' switch tells whether the shortcut
+    // works.
     void declineQuickSweepOffer();
+    // Puts the offer away without an answer (Escape): it is marked answered; nothing else changes.
+    void dismissQuickSweepOffer();
     // The settings window's side of the helper: the shared suite (never null in the program), the login
     // item's status, switching it (throws LoginItem::Error) and posting a signal.
     const std::shared_ptr<PreferencesStore>& sharedSuite() const { return services_.sharedSuite; }

@@ -63,7 +63,21 @@ void AppModel::acceptQuickSweepOffer() {
     setQuickSweepOffered(true);
 }
 
-void AppModel::declineQuickSweepOffer() { setQuickSweepOffered(true); }
+void AppModel::declineQuickSweepOffer() {
+    QuickSweepSettings(services_.sharedSuite).setEnabled(false);
+    try {
+        LoginItem::setEnabled(false, services_.loginItem);
+    } catch (const LoginItem::Error&) {
+        // The entry stays; the helper it starts reads the setting and leaves at once.
+    }
+    // Also when no entry was enabled: the helper may have been started with this program.
+    LoginItem::terminateHelper(services_.loginItem);
+    services_.post(QuickSweepSignal::settingsChanged);
+    assign(&AppState::quickSweepOfferError, std::nullopt, Field::quickSweepOfferError);
+    setQuickSweepOffered(true);
+}
+
+void AppModel::dismissQuickSweepOffer() { setQuickSweepOffered(true); }
 
 LoginItem::Status AppModel::loginItemStatus() const { return LoginItem::status(services_.loginItem); }
 

@@ -122,16 +122,30 @@ void LoginItem::writeEntry(const Environment& environment) {
     if (!file.commit()) throw Error(path + ": " + file.errorString().toStdString());
 }
 
+namespace {
+
+// Whether the enabled entry at `path` starts `helper`.
+bool startsHelper(const std::string& path, const std::string& helper) {
+    const auto entry = DesktopEntry::read(path);
+    const auto arguments = entry ? entry->execArguments() : std::nullopt;
+    return arguments && !arguments->empty() && arguments->front() == helper;
+}
+
+} // namespace
+
+bool LoginItem::refreshEntry(const Environment& environment) {
+    if (environment.applicationDir.empty() || status(environment) != Status::enabled) return false;
+    if (startsHelper(entryPath(environment), expectedHelperPath(environment))) return false;
+    writeEntry(environment);
+    return true;
+}
+
 void LoginItem::setEnabled(bool enabled, const Environment& environment) {
     const std::string path = entryPath(environment);
     if (enabled) {
         cleanupLegacy(environment);
-        bool current = status(environment) == Status::enabled;
-        if (current) {
-            const auto entry = DesktopEntry::read(path);
-            const auto arguments = entry ? entry->execArguments() : std::nullopt;
-            current = arguments && !arguments->empty() && arguments->front() == expectedHelperPath(environment);
-        }
+        const bool current =
+            status(environment) == Status::enabled && startsHelper(path, expectedHelperPath(environment));
         if (!current) writeEntry(environment);
         launchHelperImmediately(environment);
         return;

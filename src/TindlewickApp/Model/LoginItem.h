@@ -62,6 +62,11 @@ public:
     // helper keeps running) and asks the helper to quit; otherwise does nothing.
     static void setEnabled(bool enabled, const Environment& environment = Environment::system());
 
+    // Rewrites an enabled entry that starts another program than this helper (the programs moved), as
+    // the main program's desktop entry is rewritten; a missing or hidden entry is left alone. True when
+    // it was rewritten; throws Error when it cannot be.
+    static bool refreshEntry(const Environment& environment = Environment::system());
+
     // Removes the former helper's enabled entry; failures are ignored.
     static void cleanupLegacy(const Environment& environment = Environment::system());
 

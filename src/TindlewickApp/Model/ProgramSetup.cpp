@@ -10,6 +10,10 @@
 
 bool ProgramSetup::launchHelperIfEnabled(const std::shared_ptr<PreferencesStore>& sharedSuite,
                                          const LoginItem::Environment& loginItem) {
+    try {
+        LoginItem::refreshEntry(loginItem);
+    } catch (const LoginItem::Error&) {
+    }
     if (!QuickSweepSettings(sharedSuite).enabled()) return false;
     return LoginItem::launchHelperImmediately(loginItem);
 }

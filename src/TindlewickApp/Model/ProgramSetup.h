@@ -18,7 +18,8 @@ public:
     static constexpr double xdgMimeTimeoutSeconds = 5;
 
     // Starts the helper when the shared suite has Quick Sweep on (absent means on). True when it was asked
-    // to start or already runs.
+    // to start or already runs. First an enabled autostart entry naming another program is rewritten for
+    // this one (see LoginItem::refreshEntry; a failure to write it is left for the settings to show).
     static bool launchHelperIfEnabled(const std::shared_ptr<PreferencesStore>& sharedSuite,
                                       const LoginItem::Environment& loginItem);
 

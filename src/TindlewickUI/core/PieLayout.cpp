@@ -13,6 +13,29 @@ std::vector<PieSliceLayout> PieLayout::slices(const SweepSnapshot& snapshot) {
     std::vector<PieSliceLayout> out;
     if (kinds.empty()) return out;
     const int n = static_cast<int>(kinds.size());
+
+    // Colours: each name its own slot, but two neighbours on the ring (the last and the first are
+    // neighbours too) never share one; the later slice takes the next free slot. The needs-call slice is
+    // drawn white and "Other safe junk" keeps its slot.
+    std::vector<int> colours(size_t(n), -1);
+    for (int i = 0; i < n; ++i)
+        if (kinds[size_t(i)].isNeedsCall() || kinds[size_t(i)].slice().name == SweepSnapshot::otherName)
+            colours[size_t(i)] = otherColorIndex;
+    auto clashes = [&](int i, int colour) {
+        if (n < 2) return false;
+        for (int neighbour : {(i + n - 1) % n, (i + 1) % n})
+            if (neighbour != i && !kinds[size_t(neighbour)].isNeedsCall() && colours[size_t(neighbour)] == colour)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (colours[size_t(i)] >= 0) continue;
+        const int wanted = colorIndex(kinds[size_t(i)].slice().name);
+        int colour = wanted;
+        for (int step = 1; step < paletteCount && clashes(i, colour); ++step) colour = (wanted + step) % paletteCount;
+        colours[size_t(i)] = colour;
+    }
+
     const double step = 360.0 / n;
     out.reserve(kinds.size());
     for (int i = 0; i < n; ++i) {
@@ -21,7 +44,7 @@ std::vector<PieSliceLayout> PieLayout::slices(const SweepSnapshot& snapshot) {
         s.key = static_cast<char>('1' + i);
         s.startAngle = i * step;
         s.endAngle = i == n - 1 ? 360.0 : (i + 1) * step;
-        s.colorIndex = kinds[size_t(i)].isNeedsCall() ? otherColorIndex : colorIndex(kinds[size_t(i)].slice().name);
+        s.colorIndex = colours[size_t(i)];
         s.kind = std::move(kinds[size_t(i)]);
         out.push_back(std::move(s));
     }

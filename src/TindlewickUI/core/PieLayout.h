@@ -21,7 +21,8 @@ public:
 
     // The slices in ring order: the first SweepSnapshot::maxSlices safe slices of the file (the file is
     // user-writable and a reader keeps every slice, but only nine keys exist), then one needs-call slice
-    // when reviewCount is 1 or more. Equal angles; the last ends at exactly 360.
+    // when reviewCount is 1 or more. Equal angles; the last ends at exactly 360. Each slice has its name's
+    // colour unless a neighbour has it already: then the next free one.
     static std::vector<PieSliceLayout> slices(const SweepSnapshot& snapshot);
 
     // "Other safe junk" gets 5; any other name |h % 5| of its name hash, so a name keeps its colour.

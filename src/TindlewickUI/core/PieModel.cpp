@@ -119,6 +119,9 @@ void PieModel::setHovered(std::optional<int> sliceID) {
 PieModel::Center PieModel::center() const {
     using Kind = SweepSnapshot::Usability::Kind;
     if (usability_.kind == Kind::scanning) return Center::Message{scanningText};
+    if (usability_.kind == Kind::none && !snapshotProblem_.isEmpty())
+        return Center::Message{QStringLiteral("Can't read sweep.json: ") + snapshotProblem_ +
+                               QStringLiteral(". Open Tindlewick to scan.")};
     if (usability_.kind == Kind::none) return Center::Message{openToScanText};
     if (hovered_)
         if (const PieSliceLayout* s = slice(*hovered_)) return Center::Hovered{s->kind};
@@ -242,7 +245,7 @@ void PieModel::apply(const Outcome& outcome) {
         if (!outcome.removed.empty()) {
             snapshot_ = outcome.reduced;
             if (didChange_) didChange_();
-            dropFromSlices(outcome.removed);
+            dropFromSlices(outcome.removed, result.sweptIDs);
         }
         showToast(toast(result, outcome.critical));
         lastBatch_ = result.batch;
@@ -269,6 +272,8 @@ void PieModel::apply(const Outcome& outcome) {
                 emit changed();
                 if (!swept_.empty()) {
                     swept_.clear();
+                    gone_.clear();
+                    movedFrom_.clear();
                     emit changed();
                 }
                 showToast(plainToast(QStringLiteral("Updated to latest scan.")));
@@ -283,7 +288,7 @@ void PieModel::apply(const Outcome& outcome) {
     emit changed();
 }
 
-void PieModel::dropFromSlices(const std::set<int64_t>& removed) {
+void PieModel::dropFromSlices(const std::set<int64_t>& removed, const std::set<int64_t>& moved) {
     // The ring keeps its ids, keys, angles and colours; each safe slice loses the removed items and is
     // recounted as the snapshot is, so sweeping it again sends only what is left.
     bool slicesChanged = false;
@@ -296,11 +301,16 @@ void PieModel::dropFromSlices(const std::set<int64_t>& removed) {
             continue;
         SweepSlice kept{current.name, current.reason, 0, {}};
         for (const auto& item : current.items) {
+            if (moved.count(item.id)) movedFrom_.insert(layout.id);
             if (removed.count(item.id)) continue;
             kept.bytes += item.bytes;
             kept.items.push_back(item);
         }
-        if (kept.items.empty()) sweptChanged |= swept_.insert(layout.id).second;
+        if (kept.items.empty()) {
+            sweptChanged |= swept_.insert(layout.id).second;
+            // Nothing of it was moved: its items had gone before the sweep came.
+            if (!movedFrom_.count(layout.id)) gone_.insert(layout.id);
+        }
         layout.kind = PieSliceKind::safe(std::move(kept));
         slicesChanged = true;
     }
@@ -327,10 +337,12 @@ PieModel::Toast PieModel::toast(const SweepResult& result, bool critical) {
     if (result.failedCount >= 1) parts << finishTheRestText;
 
     Toast toast;
+    if (parts.isEmpty() && !result.goneIDs.empty()) parts << QStringLiteral("Already gone");
     toast.text = parts.isEmpty() ? nothingToSweepText : parts.join(QLatin1Char(' '));
     const bool trashNote = critical && result.freedBytes > 0;
     if (trashNote) toast.text += QStringLiteral("\nSpace comes back when the Trash is emptied");
-    toast.canUndo = result.batch.has_value();
+    // Undo puts back what moved; a batch that moved nothing has nothing to put back.
+    toast.canUndo = result.batch.has_value() && !result.sweptIDs.empty();
     if (result.failedCount >= 1 || trashNote) toast.action = Toast::Action::openApp;
     return toast;
 }

@@ -60,9 +60,13 @@ public:
     // The view's one write. A real change restarts a running finish countdown from its full delay.
     void setHovered(std::optional<int> sliceID);
     const std::set<int>& swept() const { return swept_; }
+    // The slices among swept() whose items were all found already gone: none of them was moved.
+    const std::set<int>& alreadyGone() const { return gone_; }
     const std::optional<Toast>& toast() const { return toast_; }
     bool busy() const { return busy_; }
     Center center() const;
+    // Why the snapshot file gives nothing to offer, shown instead of the call to scan (a scan exists).
+    void setSnapshotProblem(QString problem) { snapshotProblem_ = std::move(problem); }
 
     // Set by the owner. onOpenApp is for the view (the model never calls it); onOpenNeedsCall runs when the
     // needs-call slice is activated; onFinished when the finish countdown runs out.
@@ -99,7 +103,7 @@ private:
                             const SweepSnapshot& snapshot, QuickSweepSettings& settings, const std::string& url);
     void sweep(const std::vector<int>& sliceIDs);
     void apply(const Outcome& outcome);
-    void dropFromSlices(const std::set<int64_t>& removed);
+    void dropFromSlices(const std::set<int64_t>& removed, const std::set<int64_t>& moved);
     void showToast(Toast toast);
     const PieSliceLayout* slice(int id) const;
     void stopCountdown();
@@ -108,6 +112,8 @@ private:
     std::vector<PieSliceLayout> slices_;
     std::optional<int> hovered_;
     std::set<int> swept_;
+    std::set<int> gone_;
+    std::set<int> movedFrom_;  // slices with at least one item moved by this opening
     std::optional<Toast> toast_;
     bool busy_ = false;
 
@@ -124,6 +130,7 @@ private:
     Clock clock_;
     std::unique_ptr<CountdownTimer> countdown_;
     std::optional<Uuid> lastBatch_;
+    QString snapshotProblem_;
     // Background jobs hold it weakly: expired means the model is gone (both sides checked on the GUI thread).
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

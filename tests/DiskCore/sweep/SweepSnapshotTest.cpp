@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 namespace {
 
+constexpr size_t SafeFileLimit = 64u << 20;
 int64_t nextID = 100;
 
 Rule trashRule(const std::string& description) {
@@ -259,6 +261,39 @@ TEST(SweepSnapshot, ReadIsStrict) {
     many += R"(],"state":"ready","version":1,"writtenAt":"2025-12-16T09:00:00Z"})";
     writeFile(dir / "many.json", many);
     EXPECT_EQ(SweepSnapshot::read(dir / "many.json")->slices.size(), 7u);
+}
+
+// A damaged file says why, and hostile bytes cost one pass, not a parse of millions of nested values.
+TEST(SweepSnapshot, AnUnreadableFileSaysWhyAtOnce) {
+    TempDir dir;
+    const std::string nested = dir / "nested.json";
+    writeFile(nested, std::string(SafeFileLimit, '['));
+    const auto started = std::chrono::steady_clock::now();
+    std::string problem;
+    EXPECT_FALSE(SweepSnapshot::read(nested, problem).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(problem, "it is not valid JSON");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"truncated", "{\"isCritical\":tr", "it is not valid JSON"},
+        {"an array", "[[1],[2]]", "it does not hold a list of safe cleanups"},
+        {"newer", R"({"isCritical":false,"reviewCount":0,"slices":[],"state":"ready","version":2,"writtenAt":"2025-12-16T09:00:00Z"})",
+         "it was written by a newer version of Tindlewick"},
+        {"good", R"({"isCritical":false,"reviewCount":0,"slices":[],"state":"ready","version":1,"writtenAt":"2025-12-16T09:00:00Z"})", ""},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "case.json", c.bytes);
+        SweepSnapshot::read(dir / "case.json", problem);
+        EXPECT_EQ(problem, c.problem) << c.name;
+    }
+    SweepSnapshot::read(dir / "missing.json", problem);
+    EXPECT_EQ(problem, "") << "no file is no problem";
+    SweepSnapshot::read(dir.path(), problem);
+    EXPECT_NE(problem.find("is not a regular file"), std::string::npos) << problem;
 }
 
 TEST(SweepSnapshot, FormerProductsFileIsReadOnlyForTheStandardLocation) {

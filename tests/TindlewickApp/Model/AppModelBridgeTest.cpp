@@ -118,6 +118,37 @@ TEST_F(AppModelBridge, AcceptingTheOfferTurnsQuickSweepOnOrReportsWhyNot) {
     EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
 }
 
+// "Maybe Later", the sheet's close button and "No thanks" turn Quick Sweep off and stop the helper that
+// the program started; Escape only puts the offer away.
+TEST_F(AppModelBridge, DecliningTheOfferTurnsQuickSweepOffAndStopsTheHelper) {
+    const auto suite = QuickSweepSettings::openSharedSuite();
+    QuickSweepSettings shared(suite);
+    suite->remove("quickSweep.enabled");
+    EXPECT_TRUE(shared.enabled()) << "on until the offer is answered";
+    model->dismissQuickSweepOffer();
+    EXPECT_TRUE(model->state().quickSweepOffered);
+    EXPECT_TRUE(shared.enabled());
+    EXPECT_EQ(quitRequests, 0);
+    EXPECT_TRUE(posts.empty());
+
+    model->acceptQuickSweepOffer();
+    ASSERT_TRUE(shared.enabled());
+    posts.clear();
+    model->declineQuickSweepOffer();
+    EXPECT_FALSE(shared.enabled());
+    EXPECT_NE(LoginItem::status(loginEnvironment()), LoginItem::Status::enabled);
+    EXPECT_GE(quitRequests, 1);
+    EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
+    EXPECT_TRUE(ownPreferences()->boolean("quickSweepOffered"));
+
+    // Without a login item (the helper only started with the program) it is still asked to quit.
+    const int before = quitRequests;
+    shared.setEnabled(true);
+    model->declineQuickSweepOffer();
+    EXPECT_FALSE(shared.enabled());
+    EXPECT_EQ(quitRequests, before + 1);
+}
+
 TEST(ProgramUrlTest, OnlyOurSchemesAreReadAndTheHostIsTakenAsWritten) {
     struct Case {
         std::string text;

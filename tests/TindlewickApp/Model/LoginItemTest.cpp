@@ -1,6 +1,8 @@
 #include "ModelFixture.h"
 
 #include "Model/DesktopEntry.h"
+#include "Model/ProgramSetup.h"
+#include "sweep/QuickSweepSettings.h"
 #include "platform/UserFolders.h"
 
 #include <fstream>
@@ -81,6 +83,27 @@ TEST_F(LoginItemTest, AnEnabledEntryForAnotherHelperIsRewritten) {
     LoginItem::setEnabled(true, env);
     EXPECT_EQ(DesktopEntry::read(entry())->execArguments(),
               std::vector<std::string>{appDir() + "/tindlewick-sweep"});
+}
+
+// At the program's start, with the desktop entry: an enabled entry left by the programs' old place
+// is rewritten; a hidden, missing or current one is not.
+TEST_F(LoginItemTest, AnEnabledEntryIsRewrittenWhenTheProgramsMove) {
+    putHelper();
+    EXPECT_FALSE(LoginItem::refreshEntry(env)) << "no entry";
+    writeEntry("[Desktop Entry]\nExec=\"/old/place/tindlewick-sweep\"\nHidden=true\n");
+    EXPECT_FALSE(LoginItem::refreshEntry(env)) << "hidden";
+    writeEntry("[Desktop Entry]\nExec=\"/old/place/tindlewick-sweep\"\n");
+    EXPECT_TRUE(LoginItem::refreshEntry(env));
+    EXPECT_EQ(DesktopEntry::read(entry())->execArguments(), std::vector<std::string>{appDir() + "/tindlewick-sweep"});
+    EXPECT_FALSE(LoginItem::refreshEntry(env)) << "current";
+    EXPECT_TRUE(launched.empty()) << "rewriting starts nothing";
+
+    // Through the program's start: the entry is current before the helper is launched.
+    writeEntry("[Desktop Entry]\nExec=\"/old/place/tindlewick-sweep\"\n");
+    auto suite = std::make_shared<PreferencesStore>("login-item-test", dir.path() + "/shared.sqlite");
+    QuickSweepSettings(suite).setEnabled(false);
+    ProgramSetup::launchHelperIfEnabled(suite, env);
+    EXPECT_EQ(DesktopEntry::read(entry())->execArguments(), std::vector<std::string>{appDir() + "/tindlewick-sweep"});
 }
 
 TEST_F(LoginItemTest, TurningOnWithoutTheHelperRegistersAndLaunchesNothing) {

@@ -77,6 +77,38 @@ TEST(PieLayout, ColourSlots) {
     }
 }
 
+// Names whose colour slots collide, in every arrangement of up to five slices with and without the
+// needs-call slice and "Other safe junk": no two neighbours on the ring share a colour.
+TEST(PieLayout, NeighboursNeverShareAColour) {
+    std::vector<std::string> sameSlot;
+    for (int i = 0; sameSlot.size() < 5 && i < 1000; ++i) {
+        const std::string name = "Group " + std::to_string(i);
+        if (PieLayout::colorIndex(name) == PieLayout::colorIndex("Group 0")) sameSlot.push_back(name);
+    }
+    ASSERT_EQ(sameSlot.size(), 5u);
+    for (int count = 2; count <= 5; ++count)
+        for (int64_t review : {0, 3})
+            for (bool other : {false, true}) {
+                SweepSnapshot s;
+                s.reviewCount = review;
+                for (int i = 0; i < count; ++i)
+                    s.slices.push_back(SweepSlice{other && i == count - 1 ? SweepSnapshot::otherName : sameSlot[size_t(i)],
+                                                  "why", uint64_t(100 - i), {SweepItem{i + 1, "/p", 1}}});
+                const auto ring = PieLayout::slices(s);
+                SCOPED_TRACE(testing::Message() << count << " slices, review " << review << ", other " << other);
+                EXPECT_EQ(ring[0].colorIndex, PieLayout::colorIndex(sameSlot[0])) << "the first keeps its own";
+                for (size_t i = 0; i < ring.size(); ++i) {
+                    const PieSliceLayout& a = ring[i];
+                    const PieSliceLayout& b = ring[(i + 1) % ring.size()];
+                    if (a.kind.isNeedsCall() || b.kind.isNeedsCall()) continue;
+                    EXPECT_NE(a.colorIndex, b.colorIndex) << "slices " << a.id << " and " << b.id;
+                    EXPECT_GE(a.colorIndex, 0);
+                    EXPECT_LT(a.colorIndex, PieLayout::paletteCount);
+                }
+                if (other) EXPECT_EQ(ring[size_t(count - 1)].colorIndex, PieLayout::otherColorIndex);
+            }
+}
+
 TEST(PieLayout, OriginAndPanel) {
     const QRectF wide(0, 25, 1440, 300);  // 300 high: less than a diameter
     EXPECT_EQ(PieLayout::origin({100, 0}, wide), QPointF(190, 175));

@@ -195,13 +195,15 @@ TEST_F(PieModelTest, ToastOfAResult) {
         {"freed with notes", result({1}, 300'000'000, true, {}, {"already gone", "changed since the scan"}), false,
          {"Freed 300 MB. Skipped 2: already gone.", true, {}}},
         {"gone only", result({}, 0, false, {3}, {"already gone"}), false, {"Skipped 1: already gone.", false, {}}},
-        {"failures only", withFailures(result({}, 0), 2), false, {"Open Tindlewick to finish the rest.", true, openApp}},
+        {"failures only", withFailures(result({}, 0), 2), false, {"Open Tindlewick to finish the rest.", false, openApp}},
         {"freed with a failure", withFailures(result({1}, 5'000'000), 1), false,
          {"Freed 5 MB. Open Tindlewick to finish the rest.", true, openApp}},
         {"every part", withFailures(result({1}, 5'000'000, true, {}, {"quit Firefox first"}), 1), false,
          {"Freed 5 MB. Skipped 1: quit Firefox first. Open Tindlewick to finish the rest.", true, openApp}},
         {"nothing", result({}, 0, false), false, {"Nothing safe to sweep", false, {}}},
-        {"a batch that freed nothing", result({}, 0, true), false, {"Nothing safe to sweep", true, {}}},
+        {"a batch that moved nothing", result({}, 0, true), false, {"Nothing safe to sweep", false, {}}},
+        {"gone without a note", result({}, 0, true, {3}), false, {"Already gone", false, {}}},
+        {"an empty file moved", result({1}, 0, true), false, {"Nothing safe to sweep", true, {}}},
         {"critical, freed", result({1}, 2'000'000'000), true,
          {"Freed 2 GB \u00B7 in the Trash\nSpace comes back when the Trash is emptied", true, openApp}},
         {"critical, nothing freed", result({}, 0, false, {3}, {"already gone"}), true,
@@ -300,6 +302,7 @@ TEST_F(PieModelTest, SweepingASliceWholeAndThenOneInParts) {
     EXPECT_EQ(runner->calls[2].slices[0].name, "Logs");
     EXPECT_EQ(runner->calls[2].slices[1].name, "Trash bins");
     EXPECT_EQ(model->swept(), (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(model->alreadyGone(), std::set<int>{2}) << "Trash bins had gone before: not swept by us";
     EXPECT_EQ(model->toast(), (PieToast{"Skipped 1: already gone.", false, {}}));
 
     model->sweepAll();
