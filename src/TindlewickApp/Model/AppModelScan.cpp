@@ -181,7 +181,21 @@ void AppModel::scanSucceeded(ScanResult result) {
         noteAndPost();
         return;
     }
+    // The explorer stays where it was when that folder (and the selected entry) are in the new index too;
+    // ids differ between scans, so they are looked up by path.
+    std::optional<std::string> shownPath;
+    std::optional<std::string> selectedPath;
+    if (state_.index) {
+        if (state_.current) shownPath = state_.index->path(state_.current->id);
+        if (state_.selected) selectedPath = state_.index->path(state_.selected->id);
+    }
     install(std::move(result.index), *root);
+    const auto found = [this](const std::optional<std::string>& path) -> std::optional<int64_t> {
+        if (!path || path->empty()) return std::nullopt;
+        return state_.index->resolve(*path);
+    };
+    if (const auto shown = found(shownPath); shown && *shown != *root) navigateTo(*shown);
+    if (const auto selected = found(selectedPath)) select(*selected);
 }
 
 void AppModel::scanFailed(std::string text) {

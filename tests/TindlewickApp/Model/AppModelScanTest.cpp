@@ -80,6 +80,48 @@ TEST_F(AppModelScan, ASuccessfulScanInstallsTheNewIndexAndResetsWhatBelongedToTh
     EXPECT_FALSE(model->state().scanNotSaved);
 }
 
+TEST_F(AppModelScan, ARescanKeepsTheFolderShownAndTheSelectionWhereTheyStillExist) {
+    writeIndexFile(smallTree());
+    loadAndSettle();
+    // Every id differs in the new scans: the place is found again by path.
+    const auto rescan = [this](const std::vector<Row>& rows) {
+        auto fresh = memoryIndex(rows);
+        nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, true}; };
+        model->startScan();
+        runner->runAll();
+        ASSERT_EQ(model->state().index, fresh);
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        int64_t shown;
+        std::optional<int64_t> selected;
+    };
+    const std::vector<Case> cases{
+        {"both still there",
+         {folderRow(10, std::nullopt, "/", 300, 2), folderRow(11, 10, "var", 300, 2), fileRow(12, 11, "b.log", 200),
+          fileRow(13, 11, "c.log", 100)},
+         11, 12},
+        {"the selection gone",
+         {folderRow(10, std::nullopt, "/", 300, 2), folderRow(11, 10, "var", 300, 1), fileRow(13, 11, "c.log", 300)},
+         11, std::nullopt},
+        {"the folder gone", {folderRow(10, std::nullopt, "/", 300, 1), fileRow(14, 10, "b.log", 300)}, 10,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rescan(smallTree());  // back to the first tree, then down to /var with b.log picked
+        model->navigateTo(2);
+        model->select(4);
+        rescan(c.rows);
+        const AppState& s = model->state();
+        ASSERT_TRUE(s.current);
+        EXPECT_EQ(s.current->id, c.shown);
+        EXPECT_EQ(s.breadcrumb.back().id, c.shown);
+        EXPECT_EQ(s.selected ? std::optional<int64_t>(s.selected->id) : std::nullopt, c.selected);
+    }
+}
+
 TEST_F(AppModelScan, AScanWithoutARootLeavesNoIndexAndNoSnapshot) {
     writeIndexFile(smallTree());
     loadAndSettle();
