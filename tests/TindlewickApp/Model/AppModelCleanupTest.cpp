@@ -287,3 +287,29 @@ TEST_F(AppModelCleanup, TheProgramWaitsForARunInFlight) {
     waiting.get();
     EXPECT_FALSE(std::filesystem::exists(homePath + "/junk"));
 }
+
+TEST_F(AppModelCleanup, AHistoryReadWhileARunGoesOnShowsTheWholeRunOnceItEnds) {
+    write("junk/x", 4000);
+    write("junk/y", 4000);
+    auto held = std::make_shared<HeldRunner>();
+    auto model = makeCleanupModel(held);
+    install(*model);
+    model->beginCleanup({entry(*model, "junk/x"), entry(*model, "junk/y")});
+    held->runHeld(0);
+    held->runPosts();
+    ASSERT_TRUE(model->state().session);
+    model->runCleanup(RemovalMode::trash); // job 1
+    model->loadHistory();                  // job 2: the history screen is opened meanwhile
+    held->runHeld(2);                      // it reads the log before the run has written it
+    held->runPosts();
+    EXPECT_TRUE(model->state().history.empty());
+    held->runHeld(1);
+    held->runPosts();
+    for (size_t next = 3; next < held->held.size(); ++next) { // what the run's end started, in order
+        held->runHeld(next);
+        held->runPosts();
+    }
+    ASSERT_EQ(model->state().history.size(), 1u);
+    EXPECT_EQ(model->state().history[0].id, model->state().session->report->batch);
+    EXPECT_EQ(model->state().history[0].trashed, 2);
+}
