@@ -1,5 +1,8 @@
 // Cleanup sessions: planning, running, folding the outcome back into the lists and views, undo.
 #include "CleanupFixture.h"
+#include "platform/SafeFolder.h"
+
+#include <cmath>
 
 #include <future>
 
@@ -312,4 +315,36 @@ TEST_F(AppModelCleanup, AHistoryReadWhileARunGoesOnShowsTheWholeRunOnceItEnds) {
     ASSERT_EQ(model->state().history.size(), 1u);
     EXPECT_EQ(model->state().history[0].id, model->state().session->report->batch);
     EXPECT_EQ(model->state().history[0].trashed, 2);
+}
+
+TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
+    // A run that announced an item and was killed after moving it: its process is gone, its record missing.
+    const std::string file = write("junk/x", 4000);
+    auto log = AuditLog::standard();
+    AuditRecord intent;
+    intent.id = Uuid::random();
+    intent.batch = Uuid::random();
+    intent.date = std::floor(clock);
+    intent.kind = "intent";
+    intent.path = file;
+    intent.bytes = 4000;
+    intent.method = "trash";
+    intent.tier = "safe";
+    intent.status = "pending";
+    intent.trashKey = Uuid::random();
+    ASSERT_FALSE(log->append({intent}, true));
+    {
+        UniqueFd parent = SafeFolder::open(homePath + "/junk");
+        ASSERT_TRUE(Trash::moveToTrash(parent.get(), "x", file, intent.trashKey->toString()).ok);
+    }
+
+    AppServices s = cleanupServices();
+    s.settleInterrupted = AppServices::system().settleInterrupted;
+    auto model = std::make_unique<AppModel>(s, runner);
+    runner->runAll();
+    ASSERT_EQ(model->state().history.size(), 1u);
+    EXPECT_EQ(model->state().history[0].id, intent.batch);
+    EXPECT_EQ(model->state().history[0].undoable, 1);
+    model->undoBatch(intent.batch);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
