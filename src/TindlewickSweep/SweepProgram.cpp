@@ -9,6 +9,9 @@
 #include "X11ClickMonitor.h"
 #include "X11Compositor.h"
 #include "X11HotKey.h"
+#include "audit/AuditLog.h"
+#include "cleanup/Cleaner.h"
+#include "cleanup/InterruptedRemovals.h"
 #include "core/Style.h"
 #include "widgets/Motion.h"
 
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -128,7 +132,13 @@ int SweepProgram::run(int argc, char** argv) {
     SweepService service([&delegate] { delegate.showPie(); }, [&delegate] { delegate.requestQuit(); });
     if (!bus.registerObject(SweepService::objectPath, &service, QDBusConnection::ExportScriptableSlots))
         say(QStringLiteral("cannot offer ShowPie and Quit on the bus"));
-    QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
+    // Asked to quit (a logout, a kill): a sweep in progress finishes the item in hand and records it.
+    QuitSignals quitSignals([&delegate] {
+        Cleaner::requestStop();
+        delegate.requestQuit();
+    });
+    // A sweep cut short last time left items announced but unrecorded: they are settled from the disk.
+    std::jthread settling([] { InterruptedRemovals::settle(*AuditLog::standard()); });
 
     if (!delegate.launch()) {
         if (showPie) {

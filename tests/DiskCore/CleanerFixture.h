@@ -10,6 +10,8 @@
 #include "TempDir.h"
 #include "TestRules.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -111,6 +113,23 @@ public:
                 commandsRun.push_back(argv);
                 return commandAnswer;
             });
+    }
+
+    // The log's records without the intents a run writes before its items move, after checking that
+    // each intent was completed by a later record.
+    std::vector<AuditRecord> records() const {
+        std::vector<AuditRecord> out;
+        std::set<Uuid> open;
+        for (auto& r : audit->records()) {
+            if (r.kind == "intent") {
+                open.insert(r.id);
+                continue;
+            }
+            if (r.intent) EXPECT_EQ(open.erase(*r.intent), 1u) << "a record completes an intent before it: " << r.path;
+            out.push_back(std::move(r));
+        }
+        EXPECT_TRUE(open.empty()) << open.size() << " intents left open";
+        return out;
     }
 
     EntryInfo entry(const std::string& path) const {

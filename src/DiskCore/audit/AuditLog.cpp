@@ -51,8 +51,8 @@ struct StringViewHash {
 // ---- The decoded log ----------------------------------------------------------------------------
 
 // What restorable() derives from the records alone, for one state of the file: the clean records of
-// items moved to the Trash that were not restored and are the latest for their Trash location (compared
-// without letter case), in file order, each with its Trash folder and name there.
+// items moved to the Trash that were not restored and are the latest for their Trash location, in file
+// order, each with its Trash folder and name there.
 struct Candidates {
     struct Item {
         const AuditRecord* record;
@@ -99,18 +99,11 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
         if (r.restoredRecord) restored.insert(*r.restoredRecord);
         all.push_back(&r);
     });
-    // Walking backwards, the first clean record met for a location (compared without letter case) is its
-    // latest, and it is still alive only when no purge or restore record for that location came after
-    // it: a purge ends an item's life even when the file system gives the same inode number to a file
-    // trashed there later.
-    // The keys view the records' own text where it has no capital letter (nearly always), else a
-    // lower-cased copy kept in `loweredCopies`.
-    std::deque<std::string> loweredCopies;
-    auto keyOf = [&](const std::string& location) -> std::string_view {
-        if (std::none_of(location.begin(), location.end(), [](char c) { return AsciiText::lower(c) != c; }))
-            return location;
-        return loweredCopies.emplace_back(AsciiText::lowered(location));
-    };
+    // Walking backwards, the first clean record met for a location is its latest, and it is still alive
+    // only when no purge or restore record for that location came after it: a purge ends an item's life
+    // even when the file system gives the same inode number to a file trashed there later. Locations are
+    // compared as bytes: "Report.txt" and "report.txt" are two items.
+    auto keyOf = [](const std::string& location) -> std::string_view { return location; };
     std::vector<const AuditRecord*> candidates;
     std::unordered_set<std::string_view> locations, ended;
     locations.reserve(all.size());
@@ -394,13 +387,16 @@ InfoFolder openInfoFolder(const std::string& filesFolder) {
     return out;
 }
 
-// True when the item's .trashinfo names the record's path and was written when the record was made (so
-// it is the item the record moved there, not a later one that got the same name and inode number).
+// True when the item's .trashinfo is the one the record's move wrote (so it is the item the record moved
+// there, not a later one that got the same name and inode number): it names the record's path and carries
+// the record's key; a record from before keys were written needs a deletion date within a few seconds of
+// its own instead.
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
                          const InfoFolder& info, Trash::InfoReader& reader) {
     auto matches = [&](const Trash::Info& readings) {
-        return std::find(readings.origins.begin(), readings.origins.end(), r.path) != readings.origins.end() &&
-               readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
+        if (std::find(readings.origins.begin(), readings.origins.end(), r.path) == readings.origins.end()) return false;
+        if (r.trashKey) return readings.key && Uuid::parse(*readings.key) == r.trashKey;
+        return readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
     };
     // The memo of this folder, its state brought up to date (a new state trusts nothing checked before).
     auto memoOf = [&]() -> InfoMemo& {
@@ -480,8 +476,16 @@ AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
 
 std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
 
-std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batch) {
+std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batch, bool durable,
+                                            std::vector<size_t>* leftOutAt) {
+    if (leftOutAt) leftOutAt->clear();
     if (batch.empty()) return std::nullopt;
+    // Every record counts as not written until the whole buffer is.
+    auto allLeftOut = [&] {
+        if (!leftOutAt) return;
+        leftOutAt->resize(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) (*leftOutAt)[i] = i;
+    };
     std::lock_guard g(lock_);
 
     const std::string folder(PathText::parentOf(url_));
@@ -494,12 +498,13 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
 
     std::string buffer;
     size_t leftOut = 0;
-    for (const auto& record : batch) {
-        if (auto line = record.toJsonLine()) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (auto line = batch[i].toJsonLine()) {
             buffer += *line;
             buffer += '\n';
         } else {
             ++leftOut;
+            if (leftOutAt) leftOutAt->push_back(i);
         }
     }
     std::optional<std::string> failure;
@@ -510,9 +515,16 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
 
     // Never through a link, never waiting on a FIFO: only a regular file takes the batch.
     UniqueFd fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
-    if (!fd) return "cannot open the audit log " + url_ + ": " + std::strerror(errno);
+    if (!fd) {
+        const int error = errno;
+        allLeftOut();
+        return "cannot open the audit log " + url_ + ": " + std::strerror(error);
+    }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "the audit log " + url_ + " is not a regular file";
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        allLeftOut();
+        return "the audit log " + url_ + " is not a regular file";
+    }
     // An earlier write that failed midway leaves a last line without line feed: end it, so this batch's
     // first line stays readable. Our writers take turns here, so none mistakes another's write in
     // progress for such a line; a writer that does not take turns still lands its batch whole.
@@ -526,12 +538,83 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
     while (done < buffer.size()) {
         ssize_t n = ::write(fd.get(), buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            return "writing the audit log " + url_ + " failed (" + (n < 0 ? std::strerror(errno) : "nothing written") +
-                   "): " + std::to_string(done) + " of " + std::to_string(buffer.size()) + " bytes written";
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+            allLeftOut();
+            return "writing the audit log " + url_ + " failed (" + why + "): " + std::to_string(done) + " of " +
+                   std::to_string(buffer.size()) + " bytes written";
+        }
         done += static_cast<size_t>(n);
     }
+    while (durable && ::fdatasync(fd.get()) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) break; // a file that cannot be synchronised: written is all there is
+        const int error = errno;
+        allLeftOut();
+        return "the audit log " + url_ + " could not be written to disk: " + std::strerror(error);
+    }
     return failure;
+}
+
+std::vector<AuditRecord> AuditLog::pendingIntents() {
+    std::unordered_set<Uuid, UuidHash> completed;
+    std::vector<AuditRecord> intents;
+    forEachRecord([&](const AuditRecord& r) {
+        if (r.intent) completed.insert(*r.intent);
+        if (r.kind == "intent") intents.push_back(r);
+    });
+    std::erase_if(intents, [&](const AuditRecord& r) { return completed.count(r.id) > 0; });
+    return intents;
+}
+
+std::string AuditLog::runsFolder() const { return url_ + ".runs"; }
+
+namespace {
+
+// The lock file of one run inside the runs folder, opened (and created when `create`) without following a link.
+UniqueFd openRunLock(const std::string& folder, const Uuid& batch, bool create) {
+    if (create) ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/" + batch.toString();
+    return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600));
+}
+
+bool lockedNow(int fd, int how) {
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+} // namespace
+
+AuditLog::RunHold AuditLog::holdRun(const Uuid& batch) {
+    RunHold hold;
+    hold.fd = std::make_shared<UniqueFd>(openRunLock(runsFolder(), batch, true));
+    if (!*hold.fd || !lockedNow(hold.fd->get(), LOCK_EX)) hold.fd->reset();
+    hold.path = runsFolder() + "/" + batch.toString();
+    return hold;
+}
+
+void AuditLog::RunHold::release() {
+    if (!fd || !*fd) return;
+    ::unlink(path.c_str()); // while still held: nobody takes a lock on a file that is about to go
+    fd->reset();
+}
+
+bool AuditLog::runIsLive(const Uuid& batch) {
+    UniqueFd fd = openRunLock(runsFolder(), batch, false);
+    if (!fd) return false;
+    // The lock is held for as long as the run's process lives: taking it means nobody runs that batch.
+    if (!lockedNow(fd.get(), LOCK_EX)) return errno == EWOULDBLOCK;
+    ::unlink((runsFolder() + "/" + batch.toString()).c_str());
+    return false;
+}
+
+UniqueFd AuditLog::settling() {
+    ::mkdir(runsFolder().c_str(), 0700);
+    UniqueFd fd(::open((runsFolder() + "/settling").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (fd && !lockedNow(fd.get(), LOCK_EX)) fd.reset();
+    return fd;
 }
 
 std::vector<AuditRecord> AuditLog::records() {

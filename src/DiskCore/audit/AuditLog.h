@@ -1,5 +1,6 @@
 #pragma once
 #include "audit/AuditRecord.h"
+#include "util/UniqueFd.h"
 #include "util/Uuid.h"
 
 #include <cstdint>
@@ -30,9 +31,32 @@ public:
 
     const std::string& url() const { return url_; }
 
-    // Appends one batch. An empty batch touches nothing. None when every record was written; otherwise
-    // what went wrong (records that cannot be encoded are left out, the others still written).
-    std::optional<std::string> append(const std::vector<AuditRecord>& batch);
+    // Appends one batch. An empty batch touches nothing. With `durable`, returns only once the lines are
+    // on the disk (fdatasync). None when every record was written; otherwise what went wrong (records that
+    // cannot be encoded are left out, the others still written). `leftOut`, when given, gets the positions
+    // of the records that were not written: those that cannot be encoded, or all when writing failed.
+    std::optional<std::string> append(const std::vector<AuditRecord>& batch, bool durable = false,
+                                      std::vector<size_t>* leftOut = nullptr);
+
+    // The "intent" records that no later record completes (names in its `intent`), in file order: the
+    // items of runs that are still going or that ended without writing how their items ended.
+    std::vector<AuditRecord> pendingIntents();
+
+    // A run that writes intents holds a lock named after its batch for as long as it lives (the lock
+    // goes with its process, however that ends), so another program can tell a run in progress from one
+    // that was cut short. The holder releases it after the run's last records are written.
+    struct RunHold {
+        std::shared_ptr<UniqueFd> fd; // invalid when the lock could not be taken
+        std::string path;
+        bool held() const { return fd && *fd; }
+        void release();
+    };
+    RunHold holdRun(const Uuid& batch);
+    // True while a process holds the batch's run lock.
+    bool runIsLive(const Uuid& batch);
+    // An exclusive lock for settling interrupted runs, so two programs starting at once do not both
+    // complete the same intents; invalid when another holds it (or it cannot be made).
+    UniqueFd settling();
 
     // The longest line read as a record, in bytes. A longer line is skipped without being kept whole,
     // so a damaged or hostile log (a line of gigabytes, a sparse file of zeros) is read in bounded memory.
@@ -62,6 +86,8 @@ public:
     static std::optional<std::uint64_t> inode(const std::string& path);
 
 private:
+    std::string runsFolder() const;
+
     std::string url_;
     std::mutex lock_;
 };

@@ -45,6 +45,8 @@ std::optional<std::string> AuditRecord::toJsonLine() const {
     if (error) j["error"] = *error;
     if (restoredRecord) j["restoredRecord"] = restoredRecord->toString();
     if (trashedInode) j["trashedInode"] = *trashedInode;
+    if (trashKey) j["trashKey"] = trashKey->toString();
+    if (intent) j["intent"] = intent->toString();
     try {
         return j.dump();
     } catch (const nlohmann::json::exception&) { // a text that is not valid UTF-8

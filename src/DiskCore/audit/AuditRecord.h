@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
-// One line of the audit log: an item a cleanup acted on, an item purged from the Trash for good, or an
-// item put back. kind, method, tier and status stay plain strings, so any text reads back unchanged.
+// One line of the audit log: an item a cleanup is about to remove (an "intent", which a later "clean" line
+// naming it completes), an item a cleanup acted on, an item purged from the Trash for good, or an item put
+// back. kind, method, tier and status stay plain strings, so any text reads back unchanged.
 struct AuditRecord {
     Uuid id;                                 // this record's own identifier
     Uuid batch;                              // shared by the records of one run; a restore repeats the undone record's
     double date = 0;                         // seconds since 1970, whole seconds in the file
-    std::string kind;                        // "clean", "purge" or "restore"
+    std::string kind;                        // "intent", "clean", "purge" or "restore"
     std::string path;                        // where the item was found (and where a restore puts it back)
     std::optional<std::string> trashedTo;    // the item's full path inside the Trash
     std::uint64_t bytes = 0;                 // the item's size as the cleanup counted it
@@ -23,6 +24,8 @@ struct AuditRecord {
     std::optional<std::string> error;        // the failure or skip text
     std::optional<Uuid> restoredRecord;      // restore records: the id of the clean record undone
     std::optional<std::uint64_t> trashedInode; // inode of the item at its Trash location, right after the move
+    std::optional<Uuid> trashKey;            // the key written into the item's .trashinfo (our own items only)
+    std::optional<Uuid> intent;              // clean records: the id of the intent record this one completes
 
     bool operator==(const AuditRecord&) const = default;
 

@@ -36,6 +36,8 @@ AuditRecordBuilder::Key AuditRecordBuilder::seen(std::string_view key) {
         {"error", Key::error},
         {"restoredRecord", Key::restoredRecord},
         {"trashedInode", Key::trashedInode},
+        {"trashKey", Key::trashKey},
+        {"intent", Key::intent},
     };
     for (unsigned i = 0; i < std::size(keys); ++i) {
         if (keys[i].first != key) continue;
@@ -50,6 +52,8 @@ bool AuditRecordBuilder::text(std::string_view key, std::string_view value) {
     case Key::id: return assignUuid(value, record_.id);
     case Key::batch: return assignUuid(value, record_.batch);
     case Key::restoredRecord: return assignUuid(value, record_.restoredRecord);
+    case Key::trashKey: return assignUuid(value, record_.trashKey);
+    case Key::intent: return assignUuid(value, record_.intent);
     case Key::date: {
         auto date = UtcDate::parse(value);
         if (date) record_.date = *date;
@@ -86,6 +90,8 @@ bool AuditRecordBuilder::null(std::string_view key) {
     case Key::error: record_.error.reset(); return true;
     case Key::restoredRecord: record_.restoredRecord.reset(); return true;
     case Key::trashedInode: record_.trashedInode.reset(); return true;
+    case Key::trashKey: record_.trashKey.reset(); return true;
+    case Key::intent: record_.intent.reset(); return true;
     case Key::other: return true;
     default: return false;
     }

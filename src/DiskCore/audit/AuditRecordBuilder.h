@@ -23,7 +23,7 @@ public:
 private:
     enum class Key {
         id, batch, date, kind, path, trashedTo, bytes, method, ruleID, tier, status, error, restoredRecord,
-        trashedInode, other
+        trashedInode, trashKey, intent, other
     };
     Key seen(std::string_view key);
 

@@ -64,8 +64,14 @@ public:
 
     // Carries out the plan's items in order: checks each again, runs its command or removes its targets
     // (to the Trash or for good), takes what left the disk out of the index and, unless it is a dry run,
-    // appends one audit batch. Blocks until every item is handled (commands have no time limit).
+    // records every target under one batch, its intent on disk before it moves (see execute's notes).
+    // Blocks until every item is handled (commands have no time limit) or a stop is requested.
     CleanupReport execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const;
+
+    // Asks every run of this process to stop after the item in hand: what is left is reported as not
+    // removed, every record is written and execute returns. Safe to call from a signal handler.
+    static void requestStop(bool stop = true);
+    static bool stopRequested();
 
     // Deletes for good what this program put in the Trash and is still there (see TrashedItems).
     PurgeResult purgeTrashed() const;
@@ -116,12 +122,12 @@ private:
                                               bool contentsOnly) const;
     std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
                                   bool& onlyKeptData) const;
-    Removal remove(const Target& target, RemovalMode mode, bool dryRun) const;
     // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
     // on disk, or a part it can't look into. None for a file, or a folder that may go.
     std::optional<std::string> refusalInside(int parent, const std::string& name, const std::string& path) const;
     // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion.
     static int deniedLikeAMove(int parent, const std::string& name);
+    Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key) const;
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<Target>& out) const;

@@ -2,6 +2,7 @@
 #include "cleanup/Cleaner.h"
 
 #include "platform/FolderTree.h"
+#include "platform/ProcessTable.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
 #include "util/AsciiText.h"
@@ -11,6 +12,7 @@
 #include "util/Utf8Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,84 +81,240 @@ struct Cleaner::Target {
     std::optional<SafeFolder::Identity> expected; // the file the target was when it was chosen
 };
 
+namespace {
+
+std::atomic<bool> stopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "requestStop is called from signal handlers");
+
+// How many items are checked and announced in the log before they move: small at first, so the first
+// items of a run wait little, then larger, so a long run syncs the log only now and then.
+constexpr size_t firstGroup = 32;
+constexpr size_t largestGroup = 1024;
+
+const std::string kStopped = "Not removed: the program was asked to quit.";
+
+} // namespace
+
+void Cleaner::requestStop(bool stop) { stopAsked.store(stop); }
+bool Cleaner::stopRequested() { return stopAsked.load(); }
+
 CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const {
     CleanupReport report;
     report.batch = Uuid::random();
     report.mode = mode;
     report.dryRun = dryRun;
-    std::vector<AuditRecord> records;
 
-    for (const auto& planned : plan.items) {
-        Seen seen;
-        auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen);
-        if (auto* refusal = std::get_if<Refusal>(&checked)) {
-            report.outcomes.push_back(skippedOutcome(planned.path, 0, "none", refusal->text));
-            continue;
+    // The log is kept ahead of the disk: every target's intent (its record-to-be, with the key its
+    // .trashinfo will carry) is on disk before the target moves, and the record that completes it follows
+    // in the next write. A run that is cut short (a kill, a crash, a logout) leaves intents that the next
+    // start settles by looking at the disk (see InterruptedRemovals). Writes are grouped: one append and
+    // one sync per group of items, never per item.
+    AuditLog::RunHold hold;
+    if (!dryRun) hold = audit_->holdRun(report.batch);
+    std::string stopReason; // why the run stopped before its end, when the log could not be written
+    std::vector<AuditRecord> unwritten; // completions not yet appended
+    std::vector<bool> unwrittenRemoved; // per completion: its item left the disk
+    // Appends the completions held back, then `intents`. A failure is the user's business only when a
+    // record of an item that left the disk was not written (the recording problem of the report); the
+    // answer is false when the intents were not written.
+    auto flush = [&](std::vector<AuditRecord> intents, bool durable) {
+        if (dryRun) return true;
+        std::vector<AuditRecord> lines = std::move(unwritten);
+        const std::vector<bool> removed = std::move(unwrittenRemoved);
+        unwritten.clear();
+        unwrittenRemoved.clear();
+        const size_t completions = lines.size();
+        lines.insert(lines.end(), std::make_move_iterator(intents.begin()), std::make_move_iterator(intents.end()));
+        if (lines.empty()) return true;
+        std::vector<size_t> leftOut;
+        auto failure = audit_->append(lines, durable, &leftOut);
+        bool intentsWritten = true;
+        for (size_t at : leftOut) {
+            if (at >= completions) intentsWritten = false;
+            else if (removed[at] && failure && !report.auditError) report.auditError = *failure;
         }
-        const PlannedItem& item = std::get<PlannedItem>(checked);
-        const Classification& classification = item.classification;
-        auto audit = [&](const CleanupOutcome& outcome, std::optional<uint64_t> inode, std::optional<double> at) {
-            AuditRecord r;
-            r.id = Uuid::random();
-            r.batch = report.batch;
-            // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
-            r.date = at.value_or(UtcDate::now());
-            r.kind = "clean";
-            r.path = outcome.path;
-            r.trashedTo = outcome.trashedTo;
-            r.bytes = outcome.bytes;
-            r.method = outcome.method;
-            if (classification.rule) r.ruleID = classification.rule->id;
-            r.tier = std::string(rawValue(classification.tier));
-            r.status = statusText(outcome.status);
-            if (!outcome.status.isDone()) r.error = outcome.status.text;
-            if (outcome.trashedTo) r.trashedInode = inode;
-            records.push_back(std::move(r));
-        };
+        if (!intentsWritten && failure) stopReason = *failure;
+        return intentsWritten;
+    };
+    auto recordOf = [&](const CleanupOutcome& outcome, const Classification& classification) {
+        AuditRecord r;
+        r.id = Uuid::random();
+        r.batch = report.batch;
+        r.date = UtcDate::now();
+        r.kind = "clean";
+        r.path = outcome.path;
+        r.trashedTo = outcome.trashedTo;
+        r.bytes = outcome.bytes;
+        r.method = outcome.method;
+        if (classification.rule) r.ruleID = classification.rule->id;
+        r.tier = std::string(rawValue(classification.tier));
+        r.status = statusText(outcome.status);
+        if (!outcome.status.isDone()) r.error = outcome.status.text;
+        return r;
+    };
+    auto complete = [&](AuditRecord r, bool removed) {
+        if (dryRun) return;
+        unwritten.push_back(std::move(r));
+        unwrittenRemoved.push_back(removed);
+    };
 
-        if (item.command) {
-            CleanupOutcome outcome;
-            outcome.path = item.path;
-            outcome.bytes = 0;
-            outcome.method = "command";
-            if (classification.rule && classification.rule->id.starts_with("user:")) {
-                // Rules the user wrote never run programs, whatever their file says.
-                outcome.method = "none";
-                outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
-            } else if (dryRun) {
-                outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(item.command->argv));
-            } else {
-                CommandResult result = runCommand_(item.command->argv);
-                if (result.status == 0)
-                    outcome.status = CleanupOutcome::Status::done();
-                else
-                    outcome.status = CleanupOutcome::Status::failed(
-                        "exit " + std::to_string(result.status) + ": " +
-                        Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
+    // One step of a group, in plan order: an outcome already decided, a command to run, or a target to remove.
+    struct Step {
+        std::optional<CleanupOutcome> decided;
+        bool recordDecided = false;
+        std::optional<PlannedItem> command;
+        std::optional<Target> target;
+        AuditRecord intent; // for a target
+        Classification classification;
+    };
+
+    size_t next = 0;
+    size_t groupSize = firstGroup;
+    bool stopped = false;
+    while (next < plan.items.size() && !stopped) {
+        if (stopAsked.load()) {
+            stopped = true;
+            break;
+        }
+        // The checks that ask the whole system (running applications, open files) read it once per group.
+        ProcessTable::SharedReading reading;
+        std::vector<Step> steps;
+        std::vector<AuditRecord> intents;
+        const size_t end = std::min(plan.items.size(), next + groupSize);
+        for (; next < end; ++next) {
+            const PlannedItem& planned = plan.items[next];
+            Seen seen;
+            auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen);
+            if (auto* refusal = std::get_if<Refusal>(&checked)) {
+                steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}});
+                continue;
             }
-            report.outcomes.push_back(outcome);
-            audit(outcome, std::nullopt, std::nullopt);
-            continue;
+            PlannedItem& item = std::get<PlannedItem>(checked);
+            if (item.command) {
+                Step step;
+                step.classification = item.classification;
+                step.command = std::move(item);
+                steps.push_back(std::move(step));
+                continue;
+            }
+            std::vector<CleanupOutcome> refused;
+            bool onlyKeptData = false;
+            std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
+            for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, item.classification});
+            if (onlyKeptData)
+                steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}});
+            for (auto& target : targets) {
+                if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
+                    steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, item.classification});
+                    continue;
+                }
+                Step step;
+                step.classification = item.classification;
+                CleanupOutcome planned;
+                planned.path = target.path;
+                planned.bytes = target.bytes;
+                planned.method = mode == RemovalMode::trash ? "trash" : "delete";
+                step.intent = recordOf(planned, item.classification);
+                step.intent.kind = "intent";
+                step.intent.status = "pending";
+                if (mode == RemovalMode::trash) step.intent.trashKey = Uuid::random();
+                step.target = std::move(target);
+                if (!dryRun) intents.push_back(step.intent);
+                steps.push_back(std::move(step));
+            }
+        }
+        groupSize = std::min(largestGroup, groupSize * 2);
+
+        // Nothing of the group moves before its intents (and the completions before them) are on disk.
+        // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
+        // stops here and nothing more is removed.
+        if (!intents.empty() && !flush(std::move(intents), true)) {
+            const std::string notRemoved = "Not removed: " + stopReason;
+            for (auto& step : steps) {
+                if (step.decided) report.outcomes.push_back(std::move(*step.decided));
+                else report.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", notRemoved));
+            }
+            for (; next < plan.items.size(); ++next)
+                report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
+            break;
         }
 
-        std::vector<CleanupOutcome> refused;
-        bool onlyKeptData = false;
-        const std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
-        for (const auto& outcome : refused) {
-            report.outcomes.push_back(outcome);
-            audit(outcome, std::nullopt, std::nullopt);
+        std::vector<size_t> removedAt; // indices into report.outcomes of what left the disk
+        for (auto& step : steps) {
+            if (step.decided) {
+                if (step.recordDecided) complete(recordOf(*step.decided, step.classification), false);
+                report.outcomes.push_back(std::move(*step.decided));
+                continue;
+            }
+            // A quit request lets the item in hand finish; what was announced and not started is recorded
+            // as not removed, so no intent stays open.
+            if (stopAsked.load()) stopped = true;
+            if (step.command) {
+                CleanupOutcome outcome;
+                outcome.path = step.command->path;
+                outcome.method = "command";
+                const bool userRule = step.classification.rule && step.classification.rule->id.starts_with("user:");
+                if (userRule) {
+                    // Rules the user wrote never run programs, whatever their file says.
+                    outcome.method = "none";
+                    outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
+                } else if (dryRun) {
+                    outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(step.command->command->argv));
+                } else if (stopped) {
+                    outcome.method = "none";
+                    outcome.status = CleanupOutcome::Status::skipped(kStopped);
+                } else {
+                    CommandResult result = runCommand_(step.command->command->argv);
+                    if (result.status == 0)
+                        outcome.status = CleanupOutcome::Status::done();
+                    else
+                        outcome.status = CleanupOutcome::Status::failed(
+                            "exit " + std::to_string(result.status) + ": " +
+                            Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
+                }
+                if (!stopped || userRule || dryRun) complete(recordOf(outcome, step.classification), false);
+                report.outcomes.push_back(std::move(outcome));
+                continue;
+            }
+            const Target& target = *step.target;
+            Removal removal;
+            if (stopped) {
+                removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
+            } else {
+                const std::string key = step.intent.trashKey ? step.intent.trashKey->toString() : std::string();
+                removal = remove(target, mode, dryRun, key);
+            }
+            AuditRecord r = recordOf(removal.outcome, step.classification);
+            // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
+            if (removal.trashedAt) r.date = *removal.trashedAt;
+            if (removal.outcome.trashedTo) {
+                r.trashedInode = removal.trashedInode;
+                r.trashKey = step.intent.trashKey;
+            }
+            if (!dryRun) r.intent = step.intent.id;
+            const bool gone = removal.outcome.status.isDone();
+            if (gone) removedAt.push_back(report.outcomes.size());
+            if (!dryRun) complete(std::move(r), gone);
+            report.outcomes.push_back(std::move(removal.outcome));
         }
-        if (onlyKeptData)
-            report.outcomes.push_back(skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)));
-        for (const auto& target : targets) {
-            Removal removal = remove(target, mode, dryRun);
-            report.outcomes.push_back(removal.outcome);
-            audit(removal.outcome, removal.trashedInode, removal.trashedAt);
+
+        // What left the disk leaves the index, the whole group in one transaction.
+        if (!removedAt.empty()) {
+            std::vector<std::string> paths;
+            paths.reserve(removedAt.size());
+            for (size_t at : removedAt) paths.push_back(report.outcomes[at].path);
+            const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
+            for (size_t i = 0; i < removedAt.size(); ++i)
+                report.outcomes[removedAt[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
         }
     }
+    if (stopped)
+        for (; next < plan.items.size(); ++next)
+            report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", kStopped));
 
-    if (!dryRun)
-        if (auto failure = audit_->append(records)) report.auditError = std::move(*failure);
+    flush({}, true);
+    // The run lock goes only once every record of the run is written.
+    hold.release();
     return report;
 }
 
@@ -213,7 +371,7 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
     return targets;
 }
 
-Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun) const {
+Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key) const {
     Removal removal;
     const std::string& path = target.path;
     if (!Utf8Text::isValid(path)) {
@@ -257,7 +415,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
     o.path = path;
     o.method = method;
     if (mode == RemovalMode::trash) {
-        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path);
+        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path, key);
         if (!moved.ok) {
             o = failedOutcome(path, method, moved.error);
             return removal;
@@ -271,7 +429,6 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
     }
     o.bytes = target.bytes;
     o.status = CleanupOutcome::Status::done();
-    o.indexUpdated = index_->forgetChecked(path) != ForgetResult::failed;
     return removal;
 }
 

@@ -711,24 +711,42 @@ std::optional<double> Index::scanID() const {
 
 // ---------------------------------------------------------------- subtree removal
 
-Index::ForgetResult Index::forgetChecked(const std::string& path) {
-    std::lock_guard guard(lock_);
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return ForgetResult::failed;
-    auto rollback = [this](ForgetResult r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
-    };
+Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
 
+std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths) {
+    std::vector<ForgetResult> results(paths.size(), ForgetResult::failed);
+    if (paths.empty()) return results;
+    std::lock_guard guard(lock_);
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
+    // Each path in a savepoint of its own: a failure undoes that path's changes only.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (sqlite3_exec(db_, "SAVEPOINT forget", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return std::vector<ForgetResult>(paths.size(), ForgetResult::failed);
+        }
+        results[i] = forgetInTransaction(paths[i]);
+        if (results[i] != ForgetResult::removed) sqlite3_exec(db_, "ROLLBACK TO forget", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE forget", nullptr, nullptr, nullptr);
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return results;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& r : results)
+        if (r == ForgetResult::removed) r = ForgetResult::failed;
+    return results;
+}
+
+Index::ForgetResult Index::forgetInTransaction(const std::string& path) {
     // The lookups run inside the transaction, so an entry that another program removed a moment ago is
     // seen as gone rather than subtracted a second time.
     std::optional<int64_t> id = resolveLocked(path);
     std::optional<EntryInfo> e = id ? entryLocked(*id) : std::nullopt;
-    if (!e || !e->parentID) return rollback(ForgetResult::notFound);
+    if (!e || !e->parentID) return ForgetResult::notFound;
 
     bool ok = true;
-    auto run = [&](const char* sql, std::initializer_list<int64_t> params) {
+    auto run = [&](const std::string& sql, std::initializer_list<int64_t> params) {
         if (!ok) return;
-        Statement s(db_, sql);
+        Lease lease(*statements_, sql);
+        Statement& s = *lease;
         if (!s) {
             ok = false;
             return;
@@ -742,13 +760,14 @@ Index::ForgetResult Index::forgetChecked(const std::string& path) {
         "DELETE FROM entries WHERE id IN (SELECT id FROM t)",
         {e->id});
     int64_t deleted = ok ? sqlite3_changes64(db_) : 0;
-    if (ok && deleted == 0) return rollback(ForgetResult::notFound);
+    if (ok && deleted == 0) return ForgetResult::notFound;
 
     if (e->kind != EntryKind::directory)
         run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", {asSigned(e->allocSize), *e->parentID});
 
     if (ok) {
-        Statement parentOf(db_, "SELECT parent_id FROM entries WHERE id = ?");
+        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
+        Statement& parentOf = *parentLease;
         std::optional<int64_t> folder = e->parentID;
         int steps = 0;
         while (ok && folder) {
@@ -769,9 +788,7 @@ Index::ForgetResult Index::forgetChecked(const std::string& path) {
 
     run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
         {asSigned(e->totalAlloc), deleted});
-
-    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return ForgetResult::removed;
-    return rollback(ForgetResult::failed);
+    return ok ? ForgetResult::removed : ForgetResult::failed;
 }
 
 bool Index::forget(const std::string& path) { return forgetChecked(path) == ForgetResult::removed; }

@@ -128,6 +128,9 @@ public:
     ForgetResult forgetChecked(const std::string& path);
     // True exactly when `forgetChecked` answers `removed`.
     bool forget(const std::string& path);
+    // forgetChecked for many paths in one transaction (one answer per path, in order): a removal of
+    // thousands of items writes the index once instead of once per item.
+    std::vector<ForgetResult> forgetCheckedAll(const std::vector<std::string>& paths);
 
     // --- Protected entries below a folder ---
 
@@ -157,6 +160,7 @@ private:
     void recordLocked(int result);
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     std::optional<int64_t> resolveLocked(const std::string& path) const;
+    ForgetResult forgetInTransaction(const std::string& path);
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 
     sqlite3* db_ = nullptr;

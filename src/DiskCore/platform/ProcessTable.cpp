@@ -98,9 +98,36 @@ bool ProcessTable::SharedReading::isAppRunning(const std::string& name) {
 }
 
 OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
-    if (!files_) files_ = readFiles();
+    if (!files_) {
+        files_ = readFiles();
+        // Every held path once with the processes holding it, sorted: a question is a look-up, not a
+        // walk over every file of every process (a cleanup asks once per item).
+        held_.clear();
+        for (size_t p = 0; p < files_->processes.size(); ++p)
+            for (const auto& held : files_->processes[p].paths) held_.emplace_back(held, p);
+        std::sort(held_.begin(), held_.end());
+    }
     auto [targets, isFolder] = targetsFor(path);
-    return usersOf(*files_, targets, isFolder);
+    std::vector<size_t> holders;
+    for (const auto& target : targets) {
+        if (target.empty()) continue;
+        auto at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(target, 0));
+        for (; at != held_.end() && at->first == target; ++at) holders.push_back(at->second);
+        if (!isFolder) continue;
+        // Below the folder: the paths that start with "target/" sort together right after it.
+        const std::string below = target == "/" ? "/" : target + "/";
+        for (at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(below, 0));
+             at != held_.end() && at->first.starts_with(below); ++at)
+            if (holds(at->first, target, true)) holders.push_back(at->second);
+    }
+    std::sort(holders.begin(), holders.end());
+    OpenFileResult result;
+    result.complete = files_->complete;
+    for (size_t p : holders) {
+        const std::string& name = files_->processes[p].name;
+        if (std::find(result.users.begin(), result.users.end(), name) == result.users.end()) result.users.push_back(name);
+    }
+    return result;
 }
 
 std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What the running system knows about the current user's processes, read from /proc: the running
@@ -37,7 +38,7 @@ public:
 
     // While an object of this class lives, the system-backed checks on this thread read /proc once and
     // answer every later question from that reading. Planning a large selection uses it so a thousand
-    // items don't mean a thousand walks of /proc; removal checks run without it and read afresh.
+    // items don't mean a thousand walks of /proc; a cleanup reads afresh for each group of items.
     class SharedReading {
     public:
         SharedReading();
@@ -55,6 +56,7 @@ public:
     private:
         std::optional<std::vector<AppProcess>> apps_;
         std::optional<FileReading> files_;
+        std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
         SharedReading* outer_;
     };
 

@@ -104,6 +104,7 @@ UniqueFd openPart(int trashFolder, const char* part, bool make, int* error) {
 struct InfoText {
     std::optional<std::string> path;
     std::optional<std::string> deletionDate;
+    std::optional<std::string> key;
 };
 
 // The raw values of "Path=" and "DeletionDate=" in the "[Trash Info]" group of an information file.
@@ -138,6 +139,8 @@ InfoText readInfoText(const std::string& infoFile, std::optional<struct stat>* f
         if (!inGroup) continue;
         if (!out.path && line.starts_with("Path=")) out.path = std::string(line.substr(5));
         if (!out.deletionDate && line.starts_with("DeletionDate=")) out.deletionDate = std::string(line.substr(13));
+        if (!out.key && line.starts_with(Trash::keyName) && line.substr(Trash::keyName.size()).starts_with('='))
+            out.key = std::string(line.substr(Trash::keyName.size() + 1));
     }
     return out;
 }
@@ -366,7 +369,8 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
 }
 
 // Moves `name` of `parent` into one Trash place: the .trashinfo first, then the rename.
-Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, const std::string& path) {
+Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, const std::string& path,
+                           std::string_view key) {
     Trash::MoveResult r;
     auto fail = [&](int e) {
         r.errorNumber = e;
@@ -384,7 +388,8 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
     else if (place.top && *place.top == "/") location = path.substr(1);
     const std::string encoded = QByteArray::fromStdString(location).toPercentEncoding("/").toStdString();
     const time_t now = static_cast<time_t>(UtcDate::now());
-    const std::string text = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + localTimeText(now) + "\n";
+    std::string text = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + localTimeText(now) + "\n";
+    if (!key.empty()) text.append(Trash::keyName).append("=").append(key).append("\n");
 
     for (int n = 1; n < 100000; ++n) {
         const std::string candidate = candidateName(name, n);
@@ -444,9 +449,10 @@ std::vector<std::string> Trash::mountPoints() {
     return out;
 }
 
-Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path) {
+Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key) {
     MoveResult r;
-    if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path)) {
+    if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path) ||
+        key.find_first_of("\n\r") != std::string_view::npos) {
         r.error = "the name is not valid UTF-8";
         r.errorNumber = EINVAL;
         return r;
@@ -459,7 +465,7 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
     }
     int error = 0;
     if (auto home = homePlace(st.st_dev, &error)) {
-        r = moveInto(*home, parent, name, path);
+        r = moveInto(*home, parent, name, path, key);
         if (r.ok || r.errorNumber != EXDEV) return r; // EXDEV: the same disk through another mount
     } else if (error != 0) {
         r.errorNumber = error;
@@ -472,7 +478,7 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         r.error = message(r.errorNumber);
         return r;
     }
-    return moveInto(*top, parent, name, path);
+    return moveInto(*top, parent, name, path, key);
 }
 
 Trash::MoveResult Trash::moveToTrash(const std::string& path) {
@@ -511,6 +517,7 @@ Trash::Info Trash::InfoReader::read(const std::string& trashedTo, std::optional<
     if (!file) return out;
     InfoText text = readInfoText(*file, fileState);
     out.origins = infoLocations(trashedTo, text);
+    out.key = std::move(text.key);
     if (!text.deletionDate) return out;
     // Items trashed together share their date: look through the last few texts, newest first.
     for (auto it = dates_.rbegin(); it != dates_.rend(); ++it)

@@ -30,6 +30,7 @@ public:
     // What an item's .trashinfo says.
     struct Info {
         std::vector<std::string> origins;  // the original location, percent-decoded and as written
+        std::optional<std::string> key;    // our own key (keyName), in the .trashinfo files this program writes
         std::vector<double> deletedAt;     // DeletionDate (local time) in seconds since 1970: one reading per
                                            // daylight-saving state, so an hour that occurs twice still agrees
         // True when the DeletionDate is at most `tolerance` seconds from `date`.
@@ -55,12 +56,17 @@ public:
         std::vector<std::string> failed; // "path: message", one per item that was not deleted
     };
 
+    // The key of our own in the .trashinfo files this program writes: it ties an item in the Trash to the
+    // audit record of the move, beyond its path, inode number and date, which others can repeat.
+    static constexpr std::string_view keyName = "X-Tindlewick-Key";
+
     // Moves the item `name` of the open folder `parent` to the Trash of its file system (a rename, never a
     // copy, so its inode stays) and tells where it went. `path` is the item's full path, which the
-    // .trashinfo records. The .trashinfo is made first (a unique name, created exclusively); a failed
-    // move removes it again. A link is moved as a link, a dangling one too. Paths that are not valid
-    // UTF-8 are refused.
-    static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path);
+    // .trashinfo records, with `key` (when not empty) under keyName. The .trashinfo is made first (a
+    // unique name, created exclusively); a failed move removes it again. A link is moved as a link, a
+    // dangling one too. Paths that are not valid UTF-8 are refused.
+    static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path,
+                                  std::string_view key = {});
     // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 

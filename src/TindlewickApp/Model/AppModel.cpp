@@ -18,6 +18,7 @@ AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QOb
     state_.hasFullDiskAccess = services_.fullDiskAccess();
 
     LoginItem::cleanupLegacy(services_.loginItem);
+    settleInterruptedRemovals();
     refreshVolume();
     volumeTimer_ = runner_->every(volumeInterval, [self = QPointer<AppModel>(this)] {
         if (self) self->refreshVolume();
@@ -26,6 +27,24 @@ AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QOb
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::settleInterruptedRemovals() {
+    if (!services_.settleInterrupted) return;
+    // A cleanup cut short last time (a kill, a crash, a logout) left items announced but unrecorded:
+    // once they are recorded, History, Undo and the Trash figures include them.
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), log = services_.auditLog(),
+                                                settle = services_.settleInterrupted] {
+        if (!settle(*log)) return;
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self] {
+            if (!self) return;
+            self->refreshVolume();
+            self->loadHistory();
+        });
+    });
+}
 
 double AppModel::now() const { return services_.now(); }
 

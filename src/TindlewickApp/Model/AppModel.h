@@ -281,6 +281,8 @@ private:
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.
     void helperChangedData();
+    // Settles in the background the intents a cleanup cut short left in the audit log.
+    void settleInterruptedRemovals();
     // The generation rule: a result is kept only while the generation it was computed for is current.
     bool isCurrent(int64_t generation) const { return state_.generation == generation; }
 

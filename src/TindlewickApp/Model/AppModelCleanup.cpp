@@ -120,6 +120,9 @@ void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, con
     refreshAfterRemoval();
     refreshVolume();
     publishSnapshot(true);
+    // A history read while the run went on (the history screen opened meanwhile) holds only the records
+    // written by then: the history shown after a run includes all of it.
+    loadHistory();
 }
 
 std::vector<PlannedItem> AppModel::removedItems(const CleanupPlan& plan, const CleanupReport& report) {

@@ -1,5 +1,7 @@
 #include "Model/AppServices.h"
 
+#include "cleanup/InterruptedRemovals.h"
+
 #include "platform/FullDiskAccess.h"
 #include "sweep/QuickSweepSettings.h"
 #include "sweep/SignalEchoGuard.h"
@@ -21,6 +23,10 @@ AppServices AppServices::system() {
         return environment.inFlatpak || environment.inSnap;
     };
     services.auditLog = [] { return AuditLog::standard(); };
+    services.settleInterrupted = [](AuditLog& log) {
+        const InterruptedRemovals::Result settled = InterruptedRemovals::settle(log);
+        return settled.completed + settled.notRemoved > 0;
+    };
     services.openIndex = [](const std::string& path) { return Index::open(path, false); };
     services.scan = [](const ScanOptions& options, const std::string& indexPath,
                        DiskScanner::ProgressFunction onProgress) {

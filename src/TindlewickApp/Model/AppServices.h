@@ -44,6 +44,9 @@ struct AppServices {
     std::function<bool()> inSandbox;
     // The audit log (a new object for every use, as the log's own standard() gives).
     std::function<std::shared_ptr<AuditLog>()> auditLog;
+    // Settles what a cleanup cut short left open in the audit log (see InterruptedRemovals); true when
+    // it recorded anything. Run once at start, off the GUI thread; none: nothing is settled.
+    std::function<bool(AuditLog& log)> settleInterrupted;
     // Opens an existing index file for reading and writing; throws IndexError.
     std::function<std::shared_ptr<Index>(const std::string& path)> openIndex;
     // A resilient scan into the index file at `indexPath`; throws on failure.

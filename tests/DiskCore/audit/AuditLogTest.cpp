@@ -288,11 +288,19 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
     cases.push_back({"purged", purgedOnce, false});
     cases.push_back({"purge record of it", purge, false});
 
-    // Two records for one location in different letter case: only the later one. The earlier
-    // record's batch A asks for nothing, since the location's latest record belongs to batch B.
-    AuditRecord early = trashed("Twice", batchA);
-    AuditRecord late = with(trashed("twice", batchB), [&](auto& r) { r.path = "/home/me/Twice"; });
+    // Locations are bytes: "Twice" and "twice" are two items, both restorable.
+    AuditRecord upper = trashed("Twice", batchA);
+    AuditRecord lower = with(trashed("twice", batchB), [&](auto& r) { r.path = "/home/me/Twice"; });
     trash.writeInfo("twice", "/home/me/Twice");
+    cases.push_back({"one of two look-alike locations", upper, true});
+    cases.push_back({"the other look-alike location", lower, true});
+    // Two records for the very same location: only the later one. The earlier record's batch A asks for
+    // nothing for it, since the location's latest record belongs to batch B.
+    AuditRecord early = trashed("again", batchA);
+    AuditRecord late = with(early, [&](auto& r) {
+        r.id = Uuid::random();
+        r.batch = batchB;
+    });
     cases.push_back({"earlier for the location", early, false});
     cases.push_back({"later for the location", late, true});
 
@@ -310,13 +318,13 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
                   c.restorable)
             << c.what;
 
-    EXPECT_EQ(pathsOf(log.restorable(batchA)), (std::vector<std::string>{"/home/me/plain"}));
-    EXPECT_EQ(pathsOf(log.restorable(batchB)), (std::vector<std::string>{"/home/me/Twice"}));
+    EXPECT_EQ(pathsOf(log.restorable(batchA)), (std::vector<std::string>{"/home/me/plain", "/home/me/Twice"}));
+    EXPECT_EQ(pathsOf(log.restorable(batchB)), (std::vector<std::string>{"/home/me/Twice", "/home/me/again"}));
     EXPECT_TRUE(log.restorable(Uuid::random()).empty());
 
     // The Trash is looked at on every call, the log only when it changed.
     fs::remove(cases[0].rec.trashedTo.value());
-    EXPECT_TRUE(log.restorable(batchA).empty());
+    EXPECT_EQ(pathsOf(log.restorable(batchA)), (std::vector<std::string>{"/home/me/Twice"}));
 }
 
 // A long history of which few items are left, in two Trash folders taken in turns: the items are found

@@ -94,7 +94,7 @@ TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
     EXPECT_TRUE(exists(app + "/profile/Default/Cookies"));
     EXPECT_TRUE(f.index->resolve(app + "/profile/Default/Cookies"));
 
-    auto records = f.audit->records();
+    auto records = f.records();
     ASSERT_EQ(records.size(), 4u);
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].batch, report.batch);
@@ -120,7 +120,7 @@ TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
     EXPECT_EQ(second.outcomes[1].path, f.home + "/junk/keeps");
     EXPECT_EQ(second.outcomes[1].status, CleanupOutcome::Status::skipped(std::string(Cleaner::onlySignInDataLeft)));
     EXPECT_TRUE(exists(f.home + "/.cache/empty"));
-    EXPECT_EQ(f.audit->records().size(), 4u);
+    EXPECT_EQ(f.records().size(), 4u);
 }
 
 TEST(CleanerExecute, SkipsAndAuditsAProtectedTargetAndAnItemGoneSincePlanning) {
@@ -147,7 +147,7 @@ TEST(CleanerExecute, SkipsAndAuditsAProtectedTargetAndAnItemGoneSincePlanning) {
     EXPECT_TRUE(exists(out + "/keep/data"));
     EXPECT_FALSE(exists(out + "/junk.txt"));
 
-    auto records = f.audit->records();
+    auto records = f.records();
     ASSERT_EQ(records.size(), 2u);  // the vanished item leaves no record
     EXPECT_EQ(records[1].path, out + "/keep");
     EXPECT_EQ(records[1].status, "skipped");
@@ -194,7 +194,7 @@ TEST(CleanerExecute, RunsCommandsAndReportsTheirFailure) {
     EXPECT_EQ(f.commandsRun.size(), 2u);
     EXPECT_TRUE(exists(f.home + "/mine/build/x"));
 
-    auto records = f.audit->records();
+    auto records = f.records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].method, "command");
     EXPECT_EQ(records[0].status, "failed");
@@ -226,7 +226,7 @@ TEST(CleanerExecute, MovesToTheTrashRecordingTheInodeAndForgettingTheRow) {
     EXPECT_EQ(report.succeededBytes(), o.bytes);
     EXPECT_FALSE(report.indexStale());
 
-    auto records = f.audit->records();
+    auto records = f.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].trashedTo, o.trashedTo);
     EXPECT_EQ(records[0].trashedInode, inode);
@@ -302,7 +302,7 @@ TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
     EXPECT_TRUE(exists(b));
     EXPECT_EQ(again.purgeTrashed(), PurgeResult{});
 
-    auto records = f.audit->records();
+    auto records = f.records();
     ASSERT_EQ(records.size(), 6u);
     std::vector<std::string> kinds;
     for (const auto& r : records) kinds.push_back(r.kind);

@@ -95,8 +95,8 @@ TEST(CleanerRedirect, AParentSwappedAfterTheCheckIsSkippedWithAReason) {
                 << modeName(mode) << (asLink ? " link" : " moved folder");
             EXPECT_EQ(fs::file_size(h + (asLink ? "/Documents/x.txt" : "/junk/x.txt")), 7u);
             EXPECT_TRUE(exists(h + "/junk-old/x.txt"));
-            ASSERT_EQ(f.audit->records().size(), 1u); // skipped at removal: audited
-            EXPECT_EQ(f.audit->records()[0].status, "skipped");
+            ASSERT_EQ(f.records().size(), 1u); // skipped at removal: audited
+            EXPECT_EQ(f.records()[0].status, "skipped");
         }
     }
 }
@@ -189,17 +189,34 @@ TEST(CleanerRedirect, AnAuditLogThatCannotBeWrittenIsReported) {
     CleanerFixture f;
     const std::string file = f.write("home/junk/a.txt");
     f.scan();
-    // A folder in the log's place stops every writer, root included.
+    // A folder in the log's place stops every writer, root included. Nothing moves that the log cannot
+    // announce first, so nothing is left unrecorded: the item stays, and says why.
     fs::create_directories(f.audit->url());
     Cleaner c = f.cleaner();
     CleanupReport report = c.execute(planOf(f, c, {file}), RemovalMode::trash, false);
     ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_TRUE(report.outcomes[0].status.isSkipped());
+    EXPECT_TRUE(report.outcomes[0].status.text.starts_with("Not removed: ")) << report.outcomes[0].status.text;
+    EXPECT_NE(report.outcomes[0].status.text.find(f.audit->url()), std::string::npos) << report.outcomes[0].status.text;
+    EXPECT_TRUE(exists(file));
+    EXPECT_FALSE(report.recordingProblem());
+
+    // The log lost between the announcement and the move: the moved item has no record, which is said.
+    fs::remove(f.audit->url());
+    Cleaner later = f.cleaner();
+    const CleanupPlan plan = planOf(f, later, {file});
+    CleanerTestAccess::beforeRemoving(later, [&](const std::string&) {
+        fs::rename(f.audit->url(), f.audit->url() + ".away");
+        fs::create_directories(f.audit->url());
+    });
+    report = later.execute(plan, RemovalMode::trash, false);
+    ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::done());
     EXPECT_FALSE(exists(file));
-    ASSERT_TRUE(report.auditError);
-    EXPECT_NE(report.auditError->find(f.audit->url()), std::string::npos) << *report.auditError;
     ASSERT_TRUE(report.recordingProblem());
     EXPECT_EQ(report.recordingProblem()->rfind("The items were moved but could not be recorded: ", 0), 0u);
+    EXPECT_NE(report.auditError->find(f.audit->url()), std::string::npos) << *report.auditError;
+    fs::remove(f.audit->url());
 
     // A dry run writes nothing, so it has nothing to report.
     f.write("home/junk/b.txt");

@@ -208,6 +208,8 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
     // seen until the reading ends.
     {
         ProcessTable::SharedReading reading;
+        EXPECT_EQ(reading.openFileUsers(data).users, std::vector<std::string>{"sleep"}); // what is below the folder
+        EXPECT_EQ(reading.openFileUsers(file).users, std::vector<std::string>{"sleep"});
         EXPECT_EQ(reading.openFileUsers(other).users, std::vector<std::string>{});
         std::ofstream(other + "/late.txt") << "x";
         Child later("exec 4<'" + other + "/late.txt'; exec sleep 30");

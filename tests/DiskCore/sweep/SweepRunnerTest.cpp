@@ -32,6 +32,18 @@ void PrintTo(const SweepResult& r, std::ostream* out) {
 
 namespace {
 
+// The log's records without the intents a run writes before its items move.
+std::vector<AuditRecord> sweptRecords(AuditLog& log) {
+    std::vector<AuditRecord> out;
+    for (auto& r : log.records())
+        if (r.kind != "intent") out.push_back(std::move(r));
+    return out;
+}
+
+} // namespace
+
+namespace {
+
 // The scan's start time identifies it; the fraction makes an exact comparison matter.
 constexpr double scanStart = 1765432100.25;
 
@@ -193,7 +205,7 @@ TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     EXPECT_TRUE(exists(home + "/Downloads/keep.pdf"));
 
     // One audit batch, and an index without the swept items.
-    const auto records = audit->records();
+    const auto records = sweptRecords(*audit);
     ASSERT_EQ(records.size(), 2u);
     for (const auto& record : records) {
         EXPECT_EQ(record.batch, *result.batch);
@@ -242,7 +254,7 @@ TEST_F(SweepRunnerTest, RefusesSnapshotsItCannotTrust) {
     EXPECT_EQ(kindOf(otherScan), SweepError::Kind::rescanned);
 
     EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
-    EXPECT_TRUE(audit->records().empty());
+    EXPECT_TRUE(sweptRecords(*audit).empty());
 }
 
 TEST_F(SweepRunnerTest, ItemGoneSinceTheSnapshot) {
@@ -280,7 +292,7 @@ TEST_F(SweepRunnerTest, SameItemInTwoSlicesIsPlannedOnce) {
     const SweepResult result = r.sweep(s.slices, s);
     EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["cache/app"]}));
     EXPECT_TRUE(result.skipped.empty());
-    EXPECT_EQ(audit->records().size(), 1u);
+    EXPECT_EQ(sweptRecords(*audit).size(), 1u);
 }
 
 TEST_F(SweepRunnerTest, ItemsThatNowNeedTheUsersCallAndCommandItemsStay) {
@@ -306,7 +318,7 @@ TEST_F(SweepRunnerTest, RemovalsInsideAContentsOnlyFolderCountForTheFolder) {
     EXPECT_TRUE(exists(home + "/junk"));
     EXPECT_FALSE(exists(home + "/junk/a.tmp"));
     EXPECT_FALSE(exists(home + "/junk/b.tmp"));
-    const auto records = audit->records();
+    const auto records = sweptRecords(*audit);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(result.freedBytes, records[0].bytes + records[1].bytes);
     EXPECT_GE(result.freedBytes, 12000u);
@@ -395,5 +407,5 @@ TEST_F(SweepRunnerTest, ABrokenRulesFileStopsTheSweep) {
     }
     fs::remove(rulesFile);
     EXPECT_TRUE(exists(home + "/junk/a.tmp"));
-    EXPECT_TRUE(audit->records().empty());
+    EXPECT_TRUE(sweptRecords(*audit).empty());
 }

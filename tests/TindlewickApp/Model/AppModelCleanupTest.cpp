@@ -1,5 +1,8 @@
 // Cleanup sessions: planning, running, folding the outcome back into the lists and views, undo.
 #include "CleanupFixture.h"
+#include "platform/SafeFolder.h"
+
+#include <cmath>
 
 #include <future>
 
@@ -352,4 +355,60 @@ TEST(CleanupSessionUndo, OfferAndReasonFollowWhatWasRecorded) {
         EXPECT_EQ(session.offersUndo(), c.offered);
         EXPECT_EQ(session.undoWithheld(), c.withheld);
     }
+TEST_F(AppModelCleanup, AHistoryReadWhileARunGoesOnShowsTheWholeRunOnceItEnds) {
+    write("junk/x", 4000);
+    write("junk/y", 4000);
+    auto held = std::make_shared<HeldRunner>();
+    auto model = makeCleanupModel(held);
+    install(*model);
+    model->beginCleanup({entry(*model, "junk/x"), entry(*model, "junk/y")});
+    held->runHeld(0);
+    held->runPosts();
+    ASSERT_TRUE(model->state().session);
+    model->runCleanup(RemovalMode::trash); // job 1
+    model->loadHistory();                  // job 2: the history screen is opened meanwhile
+    held->runHeld(2);                      // it reads the log before the run has written it
+    held->runPosts();
+    EXPECT_TRUE(model->state().history.empty());
+    held->runHeld(1);
+    held->runPosts();
+    for (size_t next = 3; next < held->held.size(); ++next) { // what the run's end started, in order
+        held->runHeld(next);
+        held->runPosts();
+    }
+    ASSERT_EQ(model->state().history.size(), 1u);
+    EXPECT_EQ(model->state().history[0].id, model->state().session->report->batch);
+    EXPECT_EQ(model->state().history[0].trashed, 2);
+}
+
+TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
+    // A run that announced an item and was killed after moving it: its process is gone, its record missing.
+    const std::string file = write("junk/x", 4000);
+    auto log = AuditLog::standard();
+    AuditRecord intent;
+    intent.id = Uuid::random();
+    intent.batch = Uuid::random();
+    intent.date = std::floor(clock);
+    intent.kind = "intent";
+    intent.path = file;
+    intent.bytes = 4000;
+    intent.method = "trash";
+    intent.tier = "safe";
+    intent.status = "pending";
+    intent.trashKey = Uuid::random();
+    ASSERT_FALSE(log->append({intent}, true));
+    {
+        UniqueFd parent = SafeFolder::open(homePath + "/junk");
+        ASSERT_TRUE(Trash::moveToTrash(parent.get(), "x", file, intent.trashKey->toString()).ok);
+    }
+
+    AppServices s = cleanupServices();
+    s.settleInterrupted = AppServices::system().settleInterrupted;
+    auto model = std::make_unique<AppModel>(s, runner);
+    runner->runAll();
+    ASSERT_EQ(model->state().history.size(), 1u);
+    EXPECT_EQ(model->state().history[0].id, intent.batch);
+    EXPECT_EQ(model->state().history[0].undoable, 1);
+    model->undoBatch(intent.batch);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }

@@ -89,6 +89,7 @@ protected:
         s.observe = [](QuickSweepSignal, std::function<void()>) { return QuickSweepSignal::Token{}; };
         s.hook.applyWindowColor = [this](Rgb colour) { windowColors.push_back(colour); };
         s.hook.openAccessSettings = [this] { ++accessSettingsOpened; };
+        s.settleInterrupted = nullptr; // its own test turns it on
         return s;
     }
 

@@ -1,0 +1,325 @@
+// A cleanup cut short at any moment loses track of nothing: a child process runs a real cleanup and is
+// killed; what it moved is either back at its place or in the Trash with a record that undo reads.
+#include "CleanerFixture.h"
+#include "cleanup/InterruptedRemovals.h"
+#include "cleanup/TrashedItems.h"
+#include "util/UtcDate.h"
+#include "platform/SafeFolder.h"
+#include "util/PathText.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 2000;
+constexpr const char* kChildVariable = "TINDLEWICK_CLEANUP_CHILD";
+
+bool present(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Points the user's data folder (and so the home Trash) somewhere else while it lives.
+class DataHome {
+public:
+    explicit DataHome(const std::string& folder) : saved_(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") {
+        fs::create_directories(folder);
+        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DataHome() { ::setenv("XDG_DATA_HOME", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+// One run's world: a home with kFiles small files below ~/junk, its own data folder (Trash) and log.
+struct KillWorld {
+    TempDir t;
+    std::string home = t.mkdir("home");
+    std::string data = t / "data";
+    std::string log = t / "audit.jsonl";
+    std::vector<std::string> files;
+
+    KillWorld() {
+        for (int i = 0; i < kFiles; ++i)
+            files.push_back(t.write("home/junk/d" + std::to_string(i % 40) + "/f" + std::to_string(i), 10));
+    }
+    std::string trash() const { return data + "/Trash"; }
+};
+
+// A child running the cleanup of `world`; answers once the plan is made and the removals begin.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+
+    Child(const KillWorld& world, const char* mode) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const std::string setting = std::string(kChildVariable) + "=" + world.t.path() + ":" + mode;
+        std::vector<std::string> env{setting};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with(kChildVariable)) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=CleanupChild.DISABLED_RunsTheCleanup";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::vector<char*> argv{self.data(), filter.data(), disabled.data(), nullptr};
+        if (::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) ::close(out);
+    }
+    // Waits up to `seconds` for the child's line that starts with `mark`; its rest, or none.
+    std::optional<std::string> read(const std::string& mark, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto at = ("\n" + text_).find("\n" + mark);
+            if (at != std::string::npos) {
+                const auto eol = text_.find('\n', at);
+                if (eol != std::string::npos) return text_.substr(at + mark.size(), eol - at - mark.size());
+            }
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[256];
+            const ssize_t n = ::read(out, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        return std::nullopt;
+    }
+    // The exit status once the child ended within `seconds`; none when it is still running.
+    std::optional<int> wait(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void kill(int signal) const { ::kill(pid, signal); }
+
+private:
+    std::string text_;
+};
+
+// After a run ended however it did: settles what it left open (as the next start does), then checks that
+// every file is either at its place or in the Trash with a record undo finds, and that undo puts every
+// one back.
+void expectNothingLost(const KillWorld& world, const std::string& context) {
+    DataHome data(world.data);
+    AuditLog log(world.log);
+    const auto settled = InterruptedRemovals::settle(log, {world.trash()});
+    EXPECT_FALSE(settled.error) << context << ": " << settled.error.value_or("");
+    EXPECT_TRUE(log.pendingIntents().empty()) << context;
+
+    std::set<std::string> recorded;
+    for (const auto& r : log.restorable()) recorded.insert(r.path);
+    size_t inTrash = 0;
+    if (fs::exists(world.trash() + "/files"))
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(world.trash() + "/files")) ++inTrash;
+    EXPECT_EQ(inTrash, recorded.size()) << context << ": every item in the Trash has its record";
+    size_t lost = 0;
+    for (const auto& f : world.files)
+        if (present(f) == (recorded.count(f) > 0)) ++lost;
+    EXPECT_EQ(lost, 0u) << context << ": each file is at its place or recorded in the Trash, never both or neither";
+
+    const auto restored = TrashedItems::restore(log, std::nullopt);
+    EXPECT_EQ(restored.restored, static_cast<std::int64_t>(recorded.size())) << context;
+    EXPECT_TRUE(restored.failed.empty()) << context << ": " << (restored.failed.empty() ? "" : restored.failed[0]);
+    size_t back = 0;
+    for (const auto& f : world.files) back += present(f);
+    EXPECT_EQ(back, world.files.size()) << context << ": undo put every item back";
+}
+
+} // namespace
+
+// The child's side: runs the cleanup of the world named in its environment. Started only by the tests below.
+TEST(CleanupChild, DISABLED_RunsTheCleanup) {
+    const char* setting = std::getenv(kChildVariable);
+    if (!setting) GTEST_SKIP() << "started by the interrupted-cleanup tests only";
+    const std::string text = setting;
+    const std::string root = text.substr(0, text.rfind(':'));
+    const std::string mode = text.substr(text.rfind(':') + 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::signal(SIGTERM, [](int) { Cleaner::requestStop(); });
+
+    const std::string home = root + "/home";
+    std::vector<Rule> rules{CleanerFixture::rule("t.junk", SafetyTier::safe, {"~/junk"})};
+    auto classifier = std::make_shared<const Classifier>(rules, home);
+    auto index = Index::createInMemory();
+    ScanOptions options;
+    options.root = home;
+    options.enteredMounts = std::vector<std::string>{};
+    DiskScanner(options, index).run();
+    auto audit = std::make_shared<AuditLog>(root + "/audit.jsonl");
+    Cleaner cleaner(
+        index, classifier, home, audit, [](const std::string&) { return false; }, [] { return std::vector<RunningApp>{}; },
+        [](const std::string&) { return OpenFileResult{}; }, [](const std::vector<std::string>&) { return CommandResult{}; });
+    std::vector<EntryInfo> selection;
+    for (int i = 0; i < kFiles; ++i)
+        if (auto id = index->resolve(home + "/junk/d" + std::to_string(i % 40) + "/f" + std::to_string(i)))
+            selection.push_back(*index->entry(*id));
+    const CleanupPlan plan = cleaner.plan(selection, UtcDate::now() + 7200);
+    std::printf("@ready\n");
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const CleanupReport report = cleaner.execute(plan, mode == "delete" ? RemovalMode::permanent : RemovalMode::trash, false);
+    size_t done = 0;
+    for (const auto& o : report.outcomes) done += o.status.isDone();
+    std::printf("@done %.6f %zu %zu\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                done, plan.items.size());
+    std::fflush(stdout);
+}
+
+TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
+    // How long an uncut run takes here, so the kills fall inside it.
+    double seconds = 0;
+    {
+        KillWorld world;
+        Child child(world, "trash");
+        ASSERT_TRUE(child.read("@ready", 60)) << "the child did not start its cleanup";
+        auto end = child.read("@done ", 120);
+        ASSERT_TRUE(end) << "the child did not finish its cleanup";
+        seconds = std::stod(*end);
+        ASSERT_TRUE(child.wait(30));
+        ASSERT_NE(end->find(" 2000 2000"), std::string::npos) << *end;
+        expectNothingLost(world, "uncut run");
+    }
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
+    for (int run = 1; run <= 20; ++run) {
+        KillWorld world;
+        Child child(world, "trash");
+        ASSERT_TRUE(child.read("@ready", 60)) << "run " << run;
+        const double at = moment(random);
+        std::this_thread::sleep_for(std::chrono::duration<double>(at));
+        child.kill(SIGKILL);
+        ASSERT_TRUE(child.wait(30)) << "run " << run;
+        expectNothingLost(world, "run " + std::to_string(run) + ", killed after " + std::to_string(at) + " s");
+    }
+}
+
+TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEverything) {
+    KillWorld world;
+    Child child(world, "trash");
+    ASSERT_TRUE(child.read("@ready", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    child.kill(SIGTERM);
+    auto end = child.read("@done ", 30);
+    ASSERT_TRUE(end) << "the run ended on its own and said so";
+    const auto status = child.wait(30);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    // Nothing is left open: the run completed every intent itself.
+    AuditLog log(world.log);
+    EXPECT_TRUE(log.pendingIntents().empty());
+    expectNothingLost(world, "quit");
+}
+
+TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
+    KillWorld world;
+    Child child(world, "delete");
+    ASSERT_TRUE(child.read("@ready", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    child.kill(SIGKILL);
+    ASSERT_TRUE(child.wait(30));
+    AuditLog log(world.log);
+    DataHome data(world.data);
+    ASSERT_FALSE(InterruptedRemovals::settle(log, {world.trash()}).error);
+    EXPECT_TRUE(log.pendingIntents().empty());
+    std::set<std::string> deleted;
+    for (const auto& r : log.records())
+        if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
+    for (const auto& f : world.files) EXPECT_NE(present(f), deleted.count(f) > 0) << f;
+}
+
+TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
+    TempDir t;
+    DataHome data(t / "data");
+    AuditLog log(t / "audit.jsonl");
+    const Uuid batch = Uuid::random();
+    auto intent = [&](const std::string& path) {
+        AuditRecord r;
+        r.id = Uuid::random();
+        r.batch = batch;
+        r.date = std::floor(UtcDate::now());
+        r.kind = "intent";
+        r.path = path;
+        r.bytes = 10;
+        r.method = "trash";
+        r.tier = "safe";
+        r.status = "pending";
+        r.trashKey = Uuid::random();
+        return r;
+    };
+    auto moveWithKey = [&](const std::string& path, const AuditRecord& r) {
+        UniqueFd parent = SafeFolder::open(std::string(PathText::parentOf(path)));
+        return Trash::moveToTrash(parent.get(), std::string(PathText::nameOf(path)), path, r.trashKey->toString());
+    };
+    // Moved with its key before the cut; its .trashinfo written but not moved (put back here by hand);
+    // not moved at all; and an item of a run that is still going.
+    const std::string moved = t.write("home/Cache", 10), halfway = t.write("home/cache", 10),
+                      untouched = t.write("home/other", 10), running = t.write("home/running", 10);
+    const AuditRecord a = intent(moved), b = intent(halfway), c = intent(untouched);
+    AuditRecord d = intent(running);
+    d.batch = Uuid::random();
+    AuditLog::RunHold live = log.holdRun(d.batch);
+    ASSERT_TRUE(live.held());
+    ASSERT_FALSE(log.append({a, b, c, d}, true));
+    const auto first = moveWithKey(moved, a);
+    ASSERT_TRUE(first.ok);
+    const auto second = moveWithKey(halfway, b);
+    ASSERT_TRUE(second.ok);
+    ASSERT_EQ(::rename(second.trashedTo.c_str(), halfway.c_str()), 0);
+
+    const auto result = InterruptedRemovals::settle(log, {Trash::homeTrash()});
+    EXPECT_EQ(result.completed, 1);
+    EXPECT_EQ(result.notRemoved, 2);
+    ASSERT_EQ(log.pendingIntents().size(), 1u);
+    EXPECT_EQ(log.pendingIntents()[0].id, d.id) << "a run still going is left alone";
+
+    const auto restorable = log.restorable();
+    ASSERT_EQ(restorable.size(), 1u);
+    EXPECT_EQ(restorable[0].path, moved);
+    EXPECT_EQ(restorable[0].trashedTo, first.trashedTo);
+    EXPECT_EQ(restorable[0].intent, a.id);
+    EXPECT_FALSE(present(*Trash::infoFileFor(second.trashedTo))) << "the .trashinfo of a move that never happened goes";
+    for (const auto& r : log.records())
+        if (r.intent == b.id || r.intent == c.id) EXPECT_EQ(r.status, "skipped");
+
+    // Once the run's process is gone (its lock let go without its last records), its intent is settled too.
+    live.fd->reset();
+    EXPECT_EQ(InterruptedRemovals::settle(log, {Trash::homeTrash()}).notRemoved, 1);
+    EXPECT_TRUE(log.pendingIntents().empty());
+}
