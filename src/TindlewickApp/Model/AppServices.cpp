@@ -1,5 +1,7 @@
 #include "Model/AppServices.h"
 
+#include "Model/SandboxAccess.h"
+
 #include "platform/FullDiskAccess.h"
 #include "sweep/QuickSweepSettings.h"
 #include "sweep/SignalEchoGuard.h"
@@ -20,6 +22,7 @@ AppServices AppServices::system() {
         const auto environment = FullDiskAccess::currentEnvironment();
         return environment.inFlatpak || environment.inSnap;
     };
+    services.accessGrantCommand = [] { return SandboxAccess::grantCommand(SandboxAccess::current()); };
     services.auditLog = [] { return AuditLog::standard(); };
     services.openIndex = [](const std::string& path) { return Index::open(path, false); };
     services.scan = [](const ScanOptions& options, const std::string& indexPath,
@@ -38,5 +41,6 @@ AppServices AppServices::system() {
         return signal.observe(std::move(handler));
     };
     services.hook.emptyTrash = [] { return Trash::emptyAll(); };
+    services.hook.openAccessSettings = [] { return SandboxAccess::openSettings(); };
     return services;
 }
