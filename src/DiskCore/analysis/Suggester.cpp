@@ -4,6 +4,7 @@
 #include "index/Index.h"
 #include "index/SkipKind.h"
 #include "analysis/RecentlyUsedList.h"
+#include "util/PathText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,6 +78,13 @@ SuggestionReport Suggester::suggestions(uint64_t minBytes, double now) const {
         for (auto& child : index_->largeChildren(folderID, minBytes, 5000)) {
             if (child.skipKind != SkipKind::walked) continue;  // excluded or another volume: neither offered nor walked
             std::string path = childPath(folderPath, child.name);
+            // The cleaner acts only inside the home folder, so nothing outside it is offered; of what lies
+            // outside, only the folders on the way down to the home and the home itself are walked.
+            if (!PathText::isBelow(path, home_)) {
+                if (child.kind == EntryKind::directory && PathText::isInside(home_, path))
+                    queue.emplace_back(child.id, std::move(path));
+                continue;
+            }
             Classification c = classifier_->classify(child, path, *index_, now);
             const bool suggested = c.rule && c.rule->suggest && c.tier != SafetyTier::protected_ && !c.matchedPath;
             if (!suggested) {
@@ -138,6 +146,7 @@ std::vector<Suggestion> Suggester::largeOldFiles(uint64_t minBytes, int64_t olde
         if (age < olderThanDays) continue;
         std::string path = index_->path(file.id);
         if (path.empty()) continue;  // the row went away meanwhile
+        if (!PathText::isBelow(path, home_)) continue;  // the cleaner would refuse it
         // The desktop's record of the last opening can only make a file younger.
         const std::optional<double> opened = lastUsed_ ? lastUsed_(path) : std::nullopt;
         if (opened) {

@@ -37,11 +37,13 @@ public:
     static LastUsedFunction recentlyUsedLastUsed();
 
     // The suggestion walk: breadth first from the scanned root through entries of at least `minBytes`,
-    // stopping at the first entry a suggesting rule matches. `now` is the reference time for ages.
+    // stopping at the first entry a suggesting rule matches. Only what lies inside the home folder is
+    // offered (the cleaner refuses everything else), and outside it only the folders that lead to the home
+    // are walked. `now` is the reference time for ages.
     SuggestionReport suggestions(uint64_t minBytes, double now) const;
 
-    // Big single files unused for at least `olderThanDays` whole days: the first `limit` qualifying files
-    // among the 3,000 largest, ranked by size and age. All in the group "Large and old".
+    // Big single files inside the home folder unused for at least `olderThanDays` whole days: the first
+    // `limit` qualifying files among the 3,000 largest, ranked by size and age. All in the group "Large and old".
     std::vector<Suggestion> largeOldFiles(uint64_t minBytes, int64_t olderThanDays, int64_t limit,
                                           double now) const;
 

@@ -8,12 +8,14 @@
 namespace {
 
 // The product's own safety rules, in the order that decides ties: protected locations, cleanable
-// locations, project artefacts.
+// locations, project artefacts. Every rule that can match a path on Linux speaks Linux; the rules of
+// macOS locations (~/Library, /Library, /System, /Applications, /private, /.MobileBackups, ~/.Trash) name
+// nothing a Linux system has, and none of them matches by a bare name.
 constexpr std::string_view kRules = R"rules([
   {
     "id": "protect-system",
-    "name": "macOS system",
-    "description": "Operating system files. Removing them can stop the Mac from booting.",
+    "name": "Linux system",
+    "description": "Operating system files. Removing them can stop the computer from booting.",
     "tier": "protected",
     "paths": ["/System", "/usr", "/bin", "/sbin", "/etc", "/private/etc", "/private/var/db", "/private/var/vm", "/private/var/folders", "/Library/Apple", "/cores"]
   },
@@ -27,7 +29,7 @@ constexpr std::string_view kRules = R"rules([
   {
     "id": "protect-installed-software",
     "name": "Installed software",
-    "description": "Software installed by Homebrew or other package managers. Remove it with the tool that installed it (e.g. brew uninstall).",
+    "description": "Software installed for all users by a package manager or by hand. Remove it with the tool that installed it (your package manager, or the program's own uninstaller).",
     "tier": "protected",
     "paths": ["/opt", "/usr/local"]
   },
@@ -117,7 +119,6 @@ constexpr std::string_view kRules = R"rules([
     "description": "Build products and indexes. Xcode regenerates them on the next build.",
     "tier": "safe",
     "paths": ["~/Library/Developer/Xcode/DerivedData"],
-    "names": ["DerivedData"],
     "sideEffect": "Your next build of each project is slower while it rebuilds.",
     "quitApps": ["Xcode"],
     "contentsOnly": true,

@@ -197,11 +197,14 @@ std::shared_ptr<const Classifier> Classifier::standard(const std::string& home, 
     return std::make_shared<const Classifier>(std::move(all), home, std::move(unreadableUserRules));
 }
 
-std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& home) {
-    LoadedRules loaded = loadUserRules(userRulesURL(), home);
+std::shared_ptr<const Classifier> Classifier::withLoadedRules(const std::string& home, const LoadedRules& loaded) {
     std::optional<std::string> unreadable;
     if (loaded.unreadable) unreadable = loaded.problems.empty() ? std::string("The rules file can't be read.") : loaded.problems.front();
     return standard(home, loaded.rules, std::move(unreadable));
+}
+
+std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& home) {
+    return withLoadedRules(home, loadUserRules(userRulesURL(), home));
 }
 
 void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,

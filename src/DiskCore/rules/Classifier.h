@@ -65,6 +65,9 @@ public:
     // The built-in rules followed by the given user rules (which passed loadUserRules).
     static std::shared_ptr<const Classifier> standard(const std::string& home, const std::vector<Rule>& userRules,
                                                       std::optional<std::string> unreadableUserRules = std::nullopt);
+    // standard() with what the loader gave: its rules, and for a file that exists but cannot be read, its
+    // first problem as unreadableUserRules(), so the cleaner refuses every removal.
+    static std::shared_ptr<const Classifier> withLoadedRules(const std::string& home, const LoadedRules& loaded);
     // standard() with the rules of the user's rules file; the problems of single rules are dropped, and a
     // file that exists but cannot be read is remembered (unreadableUserRules()).
     static std::shared_ptr<const Classifier> withUserRules(const std::string& home);

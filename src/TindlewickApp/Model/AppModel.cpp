@@ -10,7 +10,13 @@
 AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QObject* parent)
     : QObject(parent), services_(std::move(services)), runner_(std::move(runner)) {
     const std::string home = UserFolders::canonicalHome();
-    classifier_ = Classifier::standard(home, Classifier::loadUserRules(Classifier::userRulesURL(), home).rules);
+    // A rules file that exists but can't be read keeps its mark in the classifier, so the cleaner refuses
+    // every removal here exactly as in the helper; the window shows the loader's problems.
+    const std::string rulesPath = Classifier::userRulesURL();
+    const Classifier::LoadedRules rules = Classifier::loadUserRules(rulesPath, home);
+    classifier_ = Classifier::withLoadedRules(home, rules);
+    if (!rules.problems.empty() || rules.unreadable)
+        state_.rulesStatus = RulesStatus{rulesPath, rules.problems, rules.unreadable};
     state_.ranDuplicates = services_.preferences->boolean("ranDuplicates");
     state_.onboarded = services_.preferences->boolean("onboarded");
     state_.quickSweepOffered = services_.preferences->boolean("quickSweepOffered");
@@ -134,7 +140,14 @@ void AppModel::refreshVolume() {
 
 void AppModel::openFullDiskAccessSettings() {
     if (!services_.inSandbox || !services_.inSandbox()) return;
-    if (services_.hook.openAccessSettings) services_.hook.openAccessSettings();
+    if (services_.hook.openAccessSettings && services_.hook.openAccessSettings()) return;
+    // No settings the sandbox can open: the window shows how to grant access instead.
+    std::string command = services_.accessGrantCommand ? services_.accessGrantCommand() : std::string();
+    if (!command.empty()) setAccessCommand(std::move(command));
+}
+
+void AppModel::setAccessCommand(std::optional<std::string> command) {
+    assign(&AppState::accessCommand, std::move(command), Field::accessCommand);
 }
 
 void AppModel::applyWindowColor() {

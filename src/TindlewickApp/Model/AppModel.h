@@ -34,7 +34,8 @@ class AppModel : public QObject {
 public:
     using Field = AppState::Field;
 
-    // Start-up: the classifier over the canonical home with the user's rules, the flags from the
+    // Start-up: the classifier over the canonical home with the user's rules (their file's problems go to
+    // rulesStatus; a file that can't be read makes the cleaner refuse everything), the flags from the
     // preferences, the look, the access check; then the former helper's login item is removed, the volume
     // numbers are read, a 4-second refresh starts and the helper's data-changed signal is observed.
     // No index is opened here.
@@ -76,8 +77,11 @@ public:
     // Access check and the volume numbers of "/", then refreshProgress(). Runs on the GUI thread every 4
     // seconds.
     void refreshVolume();
-    // Opens the system's settings for file access; does nothing outside a sandbox.
+    // Inside a sandbox: opens the desktop's settings for this program's file access when it has them,
+    // else sets accessCommand (the window then shows the command that grants access). Nothing elsewhere.
     void openFullDiskAccessSettings();
+    // Dismisses the grant command (nothing), or asks for it to be shown.
+    void setAccessCommand(std::optional<std::string> command);
 
     // --- Disk pressure and progress ---
     // Less free than the larger of 3 % of the volume and 2,000,000,000 bytes; false without numbers.
@@ -260,6 +264,9 @@ private:
 
     std::optional<Cleaner> makeCleaner() const;
     void dropFromLists(const std::set<int64_t>& ids);
+    // Sets needsRescan after a removal or restore that the index may not show; while a scan runs, the
+    // advice is also kept through the installation of that scan's index, which may have missed it.
+    void adviseRescan();
     void refreshAfterRemoval();
     void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
                        int64_t generation);
@@ -304,6 +311,8 @@ private:
         bool running = false;
         bool again = false;
     } auditRead_;
+    // A removal or restore finished while the running scan went on (GUI thread only).
+    bool changedDuringScan_ = false;
     // A purge or emptying of the Trash runs (GUI thread only).
     bool trashWorkRunning_ = false;
     // The running suggestion analysis, and whether the helper is to be told when it publishes.

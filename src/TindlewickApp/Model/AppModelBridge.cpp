@@ -106,7 +106,7 @@ void AppModel::helperChangedData() {
     if (!echoGuard_.shouldHandle(services_.monotonicNow())) return;
     QuickSweepSettings shared(services_.sharedSuite);
     if (shared.needsRescan()) {
-        assign(&AppState::needsRescan, true, Field::needsRescan);
+        adviseRescan();
         shared.setNeedsRescan(false);
     }
     loadHistory();

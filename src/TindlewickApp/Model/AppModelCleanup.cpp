@@ -111,12 +111,13 @@ void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, con
     } else {
         // Another index was installed meanwhile: the plan's ids name its entries no more, so the lists are
         // left alone and a rescan is advised instead.
-        assign(&AppState::needsRescan, true, Field::needsRescan);
+        adviseRescan();
     }
     const bool commandDone = std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupOutcome& o) {
         return o.method == "command" && o.status.isDone();
     });
-    if (commandDone) assign(&AppState::needsRescan, true, Field::needsRescan);
+    // The scan running now may have walked these items before they went.
+    if (commandDone || state_.scanning) adviseRescan();
     refreshAfterRemoval();
     refreshVolume();
     publishSnapshot(true);
@@ -172,6 +173,11 @@ void AppModel::dropFromLists(const std::set<int64_t>& ids) {
     }
 }
 
+void AppModel::adviseRescan() {
+    if (state_.scanning) changedDuringScan_ = true;
+    assign(&AppState::needsRescan, true, Field::needsRescan);
+}
+
 void AppModel::refreshAfterRemoval() {
     const std::shared_ptr<Index> index = state_.index;
     if (!index) return;
@@ -199,7 +205,7 @@ void AppModel::undoCleanup() {
         state_.session->restoredCount = static_cast<int>(result.restored);
         emit changed(Field::session);
     }
-    if (result.restored > 0) assign(&AppState::needsRescan, true, Field::needsRescan);
+    if (result.restored > 0) adviseRescan();
     refreshVolume();
     publishSnapshot(true);
 }

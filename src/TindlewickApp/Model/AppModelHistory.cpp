@@ -66,7 +66,7 @@ std::string AppModel::undoText(const TrashedItems::RestoreResult& result) {
 // Putting back works from the audit log alone, so it needs no index.
 void AppModel::undoBatch(const Uuid& batch) {
     const TrashedItems::RestoreResult result = TrashedItems::restore(*services_.auditLog(), batch);
-    if (result.restored > 0) assign(&AppState::needsRescan, true, Field::needsRescan);
+    if (result.restored > 0) adviseRescan();
     setHistoryMessage(undoText(result));
     refreshVolume();
     loadHistory();

@@ -128,6 +128,7 @@ void AppModel::startScan() {
     assign(&AppState::scanError, std::nullopt, Field::scanError);
     assign(&AppState::generation, state_.generation + 1, Field::generation);
     assign(&AppState::analyzing, false, Field::analyzing);
+    changedDuringScan_ = false;
     // A duplicate search of the old index can no longer publish; its line must not outlive it, whether
     // this scan succeeds or fails.
     dupRequest_.invalidate();
@@ -217,7 +218,9 @@ void AppModel::install(std::shared_ptr<Index> index, int64_t root) {
     dupRequest_.invalidate();
     assign(&AppState::dupStatus, std::nullopt, Field::dupStatus);
     assign(&AppState::checked, std::set<int64_t>{}, Field::checked);
-    assign(&AppState::needsRescan, false, Field::needsRescan);
+    // The new index shows every removal that ended before its scan began, not those that ended during it.
+    assign(&AppState::needsRescan, changedDuringScan_, Field::needsRescan);
+    changedDuringScan_ = false;
     assign(&AppState::biggestMine, std::vector<BigFile>{}, Field::biggestMine);
     assign(&AppState::selected, std::nullopt, Field::selected);
     assign(&AppState::reconciliation, std::nullopt, Field::reconciliation);

@@ -1,6 +1,7 @@
 #include "Model/AppServices.h"
 
 #include "cleanup/InterruptedRemovals.h"
+#include "Model/SandboxAccess.h"
 
 #include "platform/FullDiskAccess.h"
 #include "sweep/QuickSweepSettings.h"
@@ -22,6 +23,7 @@ AppServices AppServices::system() {
         const auto environment = FullDiskAccess::currentEnvironment();
         return environment.inFlatpak || environment.inSnap;
     };
+    services.accessGrantCommand = [] { return SandboxAccess::grantCommand(SandboxAccess::current()); };
     services.auditLog = [] { return AuditLog::standard(); };
     services.settleInterrupted = [](AuditLog& log) {
         const InterruptedRemovals::Result settled = InterruptedRemovals::settle(log);
@@ -44,5 +46,6 @@ AppServices AppServices::system() {
         return signal.observe(std::move(handler));
     };
     services.hook.emptyTrash = [] { return Trash::emptyAll(); };
+    services.hook.openAccessSettings = [] { return SandboxAccess::openSettings(); };
     return services;
 }

@@ -42,6 +42,8 @@ struct AppServices {
     std::function<bool()> fullDiskAccess;
     // Whether the program runs inside a Flatpak or Snap sandbox (the only place file access is granted).
     std::function<bool()> inSandbox;
+    // The command that grants file access to the sandbox in use, for the user to run on the host.
+    std::function<std::string()> accessGrantCommand;
     // The audit log (a new object for every use, as the log's own standard() gives).
     std::function<std::shared_ptr<AuditLog>()> auditLog;
     // Settles what a cleanup cut short left open in the audit log (see InterruptedRemovals); true when

@@ -3,6 +3,7 @@
 #include "Model/CleanupSession.h"
 #include "Model/Crumb.h"
 #include "Model/HistoryBatch.h"
+#include "Model/RulesStatus.h"
 #include "Model/SearchHit.h"
 #include "Model/SearchKind.h"
 #include "Model/SideMode.h"
@@ -38,7 +39,7 @@ struct AppState {
         volumeTotal, volumeFree, trashBytes, calm, cleanedBytes, earned, newBadges, ranDuplicates, dataVersion,
         confirmPurge, purgeMessage, unreadable, reconciliation, showReconciliation, onboarded, quickSweepOffered,
         quickSweepOfferError, showQuickSweepPrompt, scrollToNeedsCall, scanning, progress, scanError,
-        scanNotSaved, hasFullDiskAccess, searchText, searchKind, minSizeMB, searchHits,
+        scanNotSaved, hasFullDiskAccess, searchText, searchKind, minSizeMB, searchHits, rulesStatus, accessCommand,
     };
 
     std::shared_ptr<Index> index;                           // the open scan index
@@ -89,4 +90,6 @@ struct AppState {
     SearchKind searchKind = SearchKind::all;                // its kind filter
     int64_t minSizeMB = 0;                                  // its size floor in units of 1,000,000 bytes
     std::vector<SearchHit> searchHits;                      // results of the last completed search
+    std::optional<RulesStatus> rulesStatus;                 // the user's rules file's problems, when it has any
+    std::optional<std::string> accessCommand;               // request: show how to grant file access (the command)
 };

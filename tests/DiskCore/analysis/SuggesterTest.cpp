@@ -114,20 +114,30 @@ TEST(Suggester, WalkStopsAtSuggestionsAndSkipsExcludedRows) {
     const auto nm = t.dir(proj, "node_modules", 500 * MB);  // safe rule lowered to review (no package.json)
     t.dir(nm, "Cache", 400 * MB);
     t.dir(anna, "ISOs", 550 * MB);
+    t.add(anna, "Tmp", EntryKind::symlink, 60 * MB);        // a file-like child with a rule
+    const auto annaDl = t.dir(anna, "dl", 450 * MB);
+    t.dir(annaDl, "Downloads", 400 * MB);                   // review rule without a group
+    // Outside the home the cleaner refuses everything, so nothing there is offered: not the matches at
+    // the top, not another user's home, not other people's projects in the shared temporary folders.
     const auto dl = t.dir(root, "srv", 500 * MB);
-    t.dir(dl, "Downloads", 400 * MB);                       // review rule without a group
-    t.add(root, "Tmp", EntryKind::symlink, 60 * MB);        // a file-like child with a rule
+    t.dir(dl, "Downloads", 400 * MB);
+    t.add(root, "Tmp", EntryKind::symlink, 60 * MB);
+    const auto bob = t.dir(homeDir, "bob", 3'000 * MB);
+    t.dir(bob, "Cache", 2'500 * MB);
+    const auto tmp = t.dir(root, "tmp", 1'000 * MB);
+    const auto other = t.dir(tmp, "other", 900 * MB);
+    t.dir(other, "Cache", 800 * MB);
 
     const auto report = suggester(t.build("/")).suggestions(50 * MB, now);
     const std::map<std::string, std::string> expected = {
-        {"/Tmp", "Safe to remove"},
+        {"/home/anna/Tmp", "Safe to remove"},
         {"/home/anna/Cache", "App caches"},
         {"/home/anna/Keep/Cache", "App caches"},
         {"/home/anna/Keep/stuff/Cache", "App caches"},
         {"/home/anna/Big/Tmp", "Safe to remove"},
         {"/home/anna/proj/node_modules", "Needs your review"},
         {"/home/anna/ISOs", "Disk images"},
-        {"/srv/Downloads", "Needs your review"},
+        {"/home/anna/dl/Downloads", "Needs your review"},
     };
     EXPECT_EQ(groupOfPath(report), expected);
     EXPECT_EQ(report.safeBytes, (60 + 2'000 + 300 + 200 + 600) * MB);
@@ -143,18 +153,18 @@ TEST(Suggester, WalkStopsAtSuggestionsAndSkipsExcludedRows) {
 
 TEST(Suggester, PathsBelowAnotherRoot) {
     Tree t;
-    const auto root = t.dir(std::nullopt, "/mnt/data", 1'000 * MB);
+    const auto root = t.dir(std::nullopt, "/home/anna/mnt/data", 1'000 * MB);
     const auto a = t.dir(root, "a", 900 * MB);
     t.dir(a, "Cache", 800 * MB);
-    const auto report = suggester(t.build("/mnt/data")).suggestions(50 * MB, now);
+    const auto report = suggester(t.build("/home/anna/mnt/data")).suggestions(50 * MB, now);
     ASSERT_EQ(report.groups.size(), 1u);
     ASSERT_EQ(report.groups[0].items.size(), 1u);
-    EXPECT_EQ(report.groups[0].items[0].path, "/mnt/data/a/Cache");
+    EXPECT_EQ(report.groups[0].items[0].path, "/home/anna/mnt/data/a/Cache");
 }
 
 TEST(Suggester, AgesAndScores) {
     Tree t;
-    const auto root = t.dir(std::nullopt, "/data", 10'000 * MB);
+    const auto root = t.dir(std::nullopt, "/home/anna/data", 10'000 * MB);
     // Access later than modification sets the age; 90 days gives the factor 0.8.
     t.add(root, "Cache", EntryKind::directory, 2'000 * MB, now - 200 * day, now - 90 * day);
     t.add(root, "ISOs", EntryKind::directory, 2'000 * MB, now - 90 * day, now - 400 * day);
@@ -167,26 +177,26 @@ TEST(Suggester, AgesAndScores) {
     t.add(f, "Tmp", EntryKind::directory, 700 * MB, -1e300, -1e300);             // absurd date: clamped, counts in full
 
     std::map<std::string, std::pair<int64_t, double>> got;
-    for (const auto& g : suggester(t.build("/data")).suggestions(50 * MB, now).groups)
+    for (const auto& g : suggester(t.build("/home/anna/data")).suggestions(50 * MB, now).groups)
         for (const auto& s : g.items) got[s.path] = {s.ageDays, s.score};
     ASSERT_EQ(got.size(), 6u);
-    EXPECT_EQ(got["/data/Cache"].first, 90);
-    EXPECT_DOUBLE_EQ(got["/data/Cache"].second, 1'600'000'000.0);
-    EXPECT_EQ(got["/data/ISOs"].first, 90);
-    EXPECT_DOUBLE_EQ(got["/data/ISOs"].second, 480'000'000.0);
-    EXPECT_EQ(got["/data/Tmp"].first, 0);
-    EXPECT_DOUBLE_EQ(got["/data/Tmp"].second, 600'000'000.0);
-    EXPECT_EQ(got["/data/d/Tmp"].first, 1000);
-    EXPECT_DOUBLE_EQ(got["/data/d/Tmp"].second, 900'000'000.0);
-    EXPECT_EQ(got["/data/e/Tmp"].first, 89);
-    EXPECT_DOUBLE_EQ(got["/data/e/Tmp"].second, 800'000'000.0 * (0.6 + 0.4 * 89.0 / 180.0));
-    EXPECT_GT(got["/data/f/Tmp"].first, 1'000'000'000);
-    EXPECT_DOUBLE_EQ(got["/data/f/Tmp"].second, 700'000'000.0);
+    EXPECT_EQ(got["/home/anna/data/Cache"].first, 90);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/Cache"].second, 1'600'000'000.0);
+    EXPECT_EQ(got["/home/anna/data/ISOs"].first, 90);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/ISOs"].second, 480'000'000.0);
+    EXPECT_EQ(got["/home/anna/data/Tmp"].first, 0);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/Tmp"].second, 600'000'000.0);
+    EXPECT_EQ(got["/home/anna/data/d/Tmp"].first, 1000);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/d/Tmp"].second, 900'000'000.0);
+    EXPECT_EQ(got["/home/anna/data/e/Tmp"].first, 89);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/e/Tmp"].second, 800'000'000.0 * (0.6 + 0.4 * 89.0 / 180.0));
+    EXPECT_GT(got["/home/anna/data/f/Tmp"].first, 1'000'000'000);
+    EXPECT_DOUBLE_EQ(got["/home/anna/data/f/Tmp"].second, 700'000'000.0);
 }
 
 TEST(Suggester, OrderingOfItemsAndGroups) {
     Tree t;
-    const auto root = t.dir(std::nullopt, "/data", 100'000 * MB);
+    const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     const auto a = t.dir(root, "a", 300 * MB);
     t.dir(a, "Cache", 100 * MB);
     const auto b = t.dir(root, "b", 250 * MB);
@@ -197,16 +207,16 @@ TEST(Suggester, OrderingOfItemsAndGroups) {
     t.dir(root, "TwoSafe", 400 * MB);            // G2: safe 400, total 450
     t.dir(root, "Two", 50 * MB);
     t.dir(root, "Three", 5'000 * MB);            // G3: review only, sorts after every group with safe bytes
-    const auto report = suggester(t.build("/data")).suggestions(50 * MB, now);
+    const auto report = suggester(t.build("/home/anna/data")).suggestions(50 * MB, now);
 
     std::vector<std::string> names;
     for (const auto& g : report.groups) names.push_back(g.name);
     EXPECT_EQ(names, (std::vector<std::string>{"G2", "G1", "App caches", "G3"}));
     const auto& caches = report.groups[2];
     ASSERT_EQ(caches.items.size(), 3u);
-    EXPECT_EQ(caches.items[0].path, "/data/c/Cache");
-    EXPECT_EQ(caches.items[1].path, "/data/a/Cache");
-    EXPECT_EQ(caches.items[2].path, "/data/b/Cache");
+    EXPECT_EQ(caches.items[0].path, "/home/anna/data/c/Cache");
+    EXPECT_EQ(caches.items[1].path, "/home/anna/data/a/Cache");
+    EXPECT_EQ(caches.items[2].path, "/home/anna/data/b/Cache");
     EXPECT_EQ(caches.totalBytes(), 350 * MB);
     EXPECT_EQ(caches.safeBytes(), 350 * MB);
     EXPECT_EQ(report.groups[0].totalBytes(), 450 * MB);
@@ -314,4 +324,22 @@ TEST(LargeOldFiles, DefaultLastUsedReadsTheDesktopsRecentlyUsedListOnce) {
     const auto fresh = Suggester(s.index(), s.classifier(), home).largeOldFiles(50 * MB, 365, 100, now);
     ASSERT_EQ(fresh.size(), 2u);
     EXPECT_FALSE(fresh[0].ageIsLastOpened);
+}
+
+TEST(LargeOldFiles, OnlyFilesInsideTheHomeAreListed) {
+    Tree t;
+    const auto root = t.dir(std::nullopt, "/", 100'000 * MB);
+    const auto homeDir = t.dir(root, "home", 10'000 * MB);
+    const auto anna = t.dir(homeDir, "anna", 5'000 * MB);
+    const auto bob = t.dir(homeDir, "bob", 5'000 * MB);
+    const auto tmp = t.dir(root, "tmp", 5'000 * MB);
+    const double old = now - 400 * day;
+    t.add(anna, "mine.iso", EntryKind::file, 2'000 * MB, old);
+    // Named after a safe rule, so that only the home test keeps them out.
+    t.add(bob, "Tmp", EntryKind::file, 3'000 * MB, old);
+    t.add(tmp, "Tmp", EntryKind::file, 4'000 * MB, old);
+    t.add(homeDir, "Tmp", EntryKind::file, 1'500 * MB, old);  // beside the home, not in it
+    std::vector<std::string> paths;
+    for (const auto& s : suggester(t.build("/")).largeOldFiles(50 * MB, 365, 100, now)) paths.push_back(s.path);
+    EXPECT_EQ(paths, std::vector<std::string>{"/home/anna/mine.iso"});
 }

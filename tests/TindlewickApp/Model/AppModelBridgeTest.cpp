@@ -77,6 +77,19 @@ TEST_F(AppModelBridge, TheHelpersRescanFlagIsTakenOverOnce) {
     EXPECT_FALSE(model->state().needsRescan);
 }
 
+TEST_F(AppModelBridge, TheHelpersRescanFlagDuringAScanOutlivesThatScansIndex) {
+    installSmallTree();
+    auto fresh = memoryIndex(smallTree(), 1'700'000'100);
+    nextScan = [fresh] { return ScanResult{*fresh->summary(), fresh, false}; };
+    model->startScan();
+    QuickSweepSettings(QuickSweepSettings::openSharedSuite()).setNeedsRescan(true);
+    clock += 5;
+    helperPosts();  // a sweep ended while the scan ran
+    runner->runAll();
+    EXPECT_EQ(model->state().index, fresh);
+    EXPECT_TRUE(model->state().needsRescan);
+}
+
 TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     installSmallTree();
     clock += 5;

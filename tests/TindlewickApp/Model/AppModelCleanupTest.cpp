@@ -228,6 +228,47 @@ TEST_F(AppModelCleanup, ARunOverAnIndexReplacedMeanwhilePrunesNothing) {
     EXPECT_TRUE(model->state().needsRescan);
 }
 
+// A scan may walk an item before a run removes it: the advice to rescan outlives the installation of the
+// index of a scan that was running when the removal ended, and only of that one.
+TEST_F(AppModelCleanup, ARunEndingDuringAScanKeepsTheRescanAdviceThroughThatScansIndex) {
+    AppServices s = cleanupServices();
+    s.scan = [this](const ScanOptions&, const std::string&, DiskScanner::ProgressFunction) {
+        auto index = Index::createInMemory();
+        const ScanSummary summary = DiskScanner(ScanOptions{homePath, {}, 3, std::vector<std::string>{}}, index).run();
+        return ScanResult{summary, index, false};
+    };
+    std::filesystem::create_directories(UserFolders::dataFolder());
+    writeRules();
+    auto model = std::make_unique<AppModel>(std::move(s), runner);
+
+    startJunkRun(*model);  // the run waits in the runner ...
+    model->startScan();     // ... while a scan starts, and ends first
+    runner->runAll();
+    ASSERT_TRUE(model->state().session->report);
+    EXPECT_FALSE(model->state().scanning);
+    EXPECT_TRUE(model->state().needsRescan);
+
+    // A scan that begins after the removal ended shows it: the advice goes.
+    model->startScan();
+    runner->runAll();
+    EXPECT_FALSE(model->state().needsRescan);
+
+    // So it does for a run that ended before the scan began.
+    model->setSession(std::nullopt);
+    write("junk/z", 4000);
+    model->startScan();
+    runner->runAll();
+    model->beginCleanup({entry(*model, "junk")});
+    runner->runAll();
+    model->runCleanup(RemovalMode::trash);
+    runner->runAll();
+    ASSERT_TRUE(model->state().session->report);
+    EXPECT_FALSE(model->state().needsRescan);
+    model->startScan();
+    runner->runAll();
+    EXPECT_FALSE(model->state().needsRescan);
+}
+
 TEST_F(AppModelCleanup, OnlyTheNewestPlanForTheCurrentIndexOpensASession) {
     write("junk/x", 4000);
     write("logs/old.log", 4000);

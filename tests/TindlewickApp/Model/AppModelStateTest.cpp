@@ -190,4 +190,26 @@ TEST_F(AppModelStartup, TheAccessSettingsOpenOnlyInsideASandbox) {
     sandbox = true;
     model->openFullDiskAccessSettings();
     EXPECT_EQ(accessSettingsOpened, 1);
+    EXPECT_FALSE(model->state().accessCommand);
+}
+
+// Without settings the sandbox can open, the window is asked to show the command that grants access.
+TEST_F(AppModelStartup, WithoutKnownAccessSettingsTheGrantCommandIsShown) {
+    // The running program has both ways filled in, not only the tests.
+    const AppServices real = AppServices::system();
+    EXPECT_TRUE(real.hook.openAccessSettings);
+    EXPECT_TRUE(real.accessGrantCommand);
+
+    AppServices s = services();
+    s.accessGrantCommand = [] { return std::string("flatpak override --user --filesystem=host org.example.App"); };
+    auto model = std::make_unique<AppModel>(std::move(s), runner);
+    sandbox = true;
+    accessSettingsKnown = false;
+    FieldLog log(*model);
+    model->openFullDiskAccessSettings();
+    EXPECT_EQ(accessSettingsOpened, 1);
+    EXPECT_EQ(model->state().accessCommand, "flatpak override --user --filesystem=host org.example.App");
+    EXPECT_EQ(log.count(Field::accessCommand), 1);
+    model->setAccessCommand(std::nullopt);
+    EXPECT_FALSE(model->state().accessCommand);
 }

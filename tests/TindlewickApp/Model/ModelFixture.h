@@ -60,6 +60,7 @@ protected:
     std::vector<QuickSweepSignal> posts;
     std::vector<Rgb> windowColors;
     int accessSettingsOpened = 0;
+    bool accessSettingsKnown = true;  // whether the desktop's access settings open
 
     void SetUp() override { Style::resetForTesting(); }
     void TearDown() override { Style::resetForTesting(); }
@@ -88,8 +89,11 @@ protected:
         s.post = [this](QuickSweepSignal signal) { posts.push_back(signal); };
         s.observe = [](QuickSweepSignal, std::function<void()>) { return QuickSweepSignal::Token{}; };
         s.hook.applyWindowColor = [this](Rgb colour) { windowColors.push_back(colour); };
-        s.hook.openAccessSettings = [this] { ++accessSettingsOpened; };
         s.settleInterrupted = nullptr; // its own test turns it on
+        s.hook.openAccessSettings = [this] {
+            ++accessSettingsOpened;
+            return accessSettingsKnown;
+        };
         return s;
     }
 
