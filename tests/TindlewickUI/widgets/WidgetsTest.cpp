@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -347,6 +348,29 @@ TEST_F(Kit, DigitsLabelsKeepTheirWidthAndLineUpOnTheRight) {
     EXPECT_GE(firstOnes, firstEights);  // a 1 sits in the middle of a cell as wide as an 8's
     EXPECT_LE(firstOnes, firstEights + 4);
     EXPECT_GT(firstOnes, 40);
+}
+
+TEST_F(Kit, ATiltFrameThatFillsItsWidthGivesTheChildTheWidthAndItsWrappedHeight) {
+    auto* card = new BrutalCard(Ink::Name::orange, 0, 3, 4, 10);
+    auto* row = new QVBoxLayout(card);
+    auto* text = new QLabel(QStringLiteral("A message long enough to wrap onto a second line when the banner is narrow, "
+                                           "and onto one line when it is wide."));
+    text->setWordWrap(true);
+    row->addWidget(text);
+    TiltFrame tilt(card, -0.4);
+    tilt.setFillsWidth(true);
+    EXPECT_TRUE(tilt.hasHeightForWidth());
+    EXPECT_GT(tilt.heightForWidth(300), tilt.heightForWidth(900));  // narrower: more lines
+    tilt.resize(900, tilt.heightForWidth(900));
+    tilt.grab();
+    EXPECT_EQ(tilt.shownAngle(), -0.4);
+    EXPECT_GE(card->width(), 890);
+    EXPECT_LE(card->width(), 898);
+    Style::setCalm(true);
+    tilt.resize(600, tilt.heightForWidth(600));
+    tilt.grab();
+    EXPECT_EQ(tilt.shownAngle(), 0);
+    EXPECT_EQ(card->width(), 598);
 }
 
 TEST_F(Kit, TypefacesUseTheInstalledFamilies) {
