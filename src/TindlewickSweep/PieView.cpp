@@ -7,8 +7,10 @@
 #include "widgets/BrutalCard.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
+#include "widgets/SizedFont.h"
 #include "widgets/Symbols.h"
 #include "widgets/TabularDigits.h"
+#include "widgets/Tween.h"
 #include "widgets/Typeface.h"
 
 #include <QBitmap>
@@ -47,7 +49,8 @@ using Face = QFont (*)(double);
 // Text fitted into a width: the size from `size` down to `size` × `minScale` at which it takes at most
 // `maxLines` lines (breaking at spaces and at its own line breaks), then cut off with an ellipsis.
 struct Fitted {
-    QFont font;
+    QFont font;         // loaded at the size × 1 / scale (SizedFont)
+    double scale = 1;
     QStringList lines;
     double lineHeight = 0;
     double height() const { return lines.size() * lineHeight; }
@@ -73,29 +76,33 @@ QStringList wrap(const QString& text, const QFontMetricsF& fm, double width, boo
     return lines;
 }
 
+// The largest size from `size` down in steps of 1 (to `size` × `minScale`) at which `text` fits; fractional
+// sizes are drawn at their size. Measured in the loaded font's units: `width` / scale.
 Fitted fit(Face face, double size, double minScale, const QString& text, double width, int maxLines,
            bool figures = false) {
-    const int largest = std::max(1, int(std::round(size)));
-    const int smallest = std::max(1, int(std::ceil(size * minScale)));
+    const double smallest = std::max(1.0, size * minScale);
     // The text's own line breaks first; where its lines do not fit, the words wrapped afresh, before
     // any shrinking.
     QStringList forms{text};
     if (text.contains(u'\n')) forms << QString(text).replace(u'\n', u' ');
     Fitted out;
-    for (int px = largest; px >= smallest; --px) {
-        out.font = face(px);
+    for (double px = std::max(1.0, size); px >= smallest - 1e-9; px -= 1) {
+        const SizedFont sized(face, px);
+        out.font = sized.font();
+        out.scale = sized.scale();
         const QFontMetricsF fm(out.font);
-        out.lineHeight = fm.height();
+        const double room = width / out.scale;
+        out.lineHeight = fm.height() * out.scale;
         const TabularDigits f(fm);
         for (const QString& form : forms) {
-            out.lines = wrap(form, fm, width, figures);
+            out.lines = wrap(form, fm, room, figures);
             const bool fits = out.lines.size() <= maxLines &&
                               std::all_of(out.lines.begin(), out.lines.end(), [&](const QString& l) {
-                                  return (figures ? f.width(l) : fm.horizontalAdvance(l)) <= width;
+                                  return (figures ? f.width(l) : fm.horizontalAdvance(l)) <= room;
                               });
             if (fits) return out;
         }
-        out.lines = wrap(forms.back(), fm, width, figures);
+        out.lines = wrap(forms.back(), fm, room, figures);
     }
     // Still too long at the smallest size: keep the first lines and cut the last one off.
     const QFontMetricsF fm(out.font);
@@ -104,24 +111,28 @@ Fitted fit(Face face, double size, double minScale, const QString& text, double 
         out.lines = out.lines.mid(0, maxLines - 1);
         out.lines << rest.join(u' ');
     }
-    for (QString& l : out.lines) l = fm.elidedText(l, Qt::ElideRight, width);
+    for (QString& l : out.lines) l = fm.elidedText(l, Qt::ElideRight, width / out.scale);
     return out;
 }
 
 // Draws fitted lines centred on `centreX`, the first line's top at `top`.
 void drawLines(QPainter& p, const Fitted& t, double centreX, double top, bool figures = false) {
+    p.save();
+    p.translate(centreX, top);
+    p.scale(t.scale, t.scale);
     p.setFont(t.font);
     const QFontMetricsF fm(t.font);
     const TabularDigits f(fm);
-    double y = top;
+    double y = 0;
     for (const QString& line : t.lines) {
         const double baseline = y + fm.ascent();
         if (figures)
-            f.draw(p, line, QPointF(centreX - f.width(line) / 2, baseline));
+            f.draw(p, line, QPointF(-f.width(line) / 2, baseline));
         else
-            p.drawText(QPointF(centreX - fm.horizontalAdvance(line) / 2, baseline), line);
-        y += t.lineHeight;
+            p.drawText(QPointF(-fm.horizontalAdvance(line) / 2, baseline), line);
+        y += t.lineHeight / t.scale;
     }
+    p.restore();
 }
 
 } // namespace
@@ -255,11 +266,14 @@ double PieView::lift(int sliceID) const {
     return it == lifts_.end() ? 0 : it->second.value;
 }
 
+double PieView::toastChange() const { return toastChange_ ? toastChange_->value() : 1; }
+
 bool PieView::animating() const {
     if (appearAnimation_->state() == QAbstractAnimation::Running ||
         ringAnimation_->state() == QAbstractAnimation::Running)
         return true;
     if (fadeAnimation_ && fadeAnimation_->state() == QAbstractAnimation::Running) return true;
+    if (toastChange_ && toastChange_->moving()) return true;
     return std::any_of(lifts_.begin(), lifts_.end(), [](const auto& entry) {
         return entry.second.animation && entry.second.animation->state() == QAbstractAnimation::Running;
     });
@@ -385,9 +399,22 @@ void PieView::updateToast() {
                 emit toastChanged();
             }
         });
+        // A change of toast eases the card from the old toast's place and size to the new one's while the
+        // new words come up.
+        toastChange_ = new Tween(1, toastMs / 1000.0, Tween::Curve::easeOut, this);
+        connect(toastChange_, &AnimatedValue::changed, this, [this] {
+            const double t = toastChange_->value();
+            const auto mix = [t](int a, int b) { return int(std::round(a + (b - a) * t)); };
+            card_->setGeometry(QRect(mix(changeFrom_.x(), changeTo_.x()), mix(changeFrom_.y(), changeTo_.y()),
+                                     mix(changeFrom_.width(), changeTo_.width()),
+                                     mix(changeFrom_.height(), changeTo_.height())));
+            fade_->setOpacity(0.35 + 0.65 * t);
+            fade_->setEnabled(t < 1);
+        });
         card_->hide();
     }
     fadeAnimation_->stop();
+    toastChange_->jumpTo(1);
     if (!toast) {
         if (reduced || !card_->isVisible()) {
             fade_->setEnabled(false);
@@ -402,12 +429,18 @@ void PieView::updateToast() {
         return;
     }
     const bool entering = !card_->isVisible();
+    changeFrom_ = card_->geometry();
     toastText_->setText(toast->text);
     undoButton_->setVisible(toast->canUndo);
     openButton_->setVisible(toast->action == PieToast::Action::openApp);
     placeToast();
     card_->show();
-    if (entering && !reduced) {
+    if (!entering && !reduced) {
+        changeTo_ = card_->geometry();
+        card_->setGeometry(changeFrom_);
+        toastChange_->jumpTo(0);
+        toastChange_->setTarget(1);
+    } else if (entering && !reduced) {
         fade_->setOpacity(0);
         fade_->setEnabled(true);
         fadeAnimation_->setStartValue(0.0);

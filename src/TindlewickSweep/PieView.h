@@ -19,6 +19,7 @@ class BrutalCard;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
+class Tween;
 class BrutalButton;
 
 // Everything the pie panel shows: a ring of wedges, one per slice of the model, each with its chip (key,
@@ -94,7 +95,10 @@ public:
     QWidget* toastCard() const;
     // How far a slice's wedge is lifted now, 0 to 1.
     double lift(int sliceID) const;
-    // Whether an animation runs (the appearance, the ring, a lift or the toast's fade).
+    // How far a change of toast has carried the card from the last toast's place and look to the new one's,
+    // 0 to 1 (1 at rest; at once under Reduce Motion).
+    double toastChange() const;
+    // Whether an animation runs (the appearance, the ring, a lift, the toast's fade or its change).
     bool animating() const;
 
     // Loads the faces and symbols once, so the first opening does not wait for them.
@@ -154,6 +158,9 @@ private:
     BrutalButton* openButton_ = nullptr;
     QGraphicsOpacityEffect* fade_ = nullptr;
     QVariantAnimation* fadeAnimation_ = nullptr;
+    Tween* toastChange_ = nullptr;
+    QRect changeFrom_;
+    QRect changeTo_;
 
     bool shaped_ = false;
     mutable QRegion painted_;  // what the pie paints, in a shaped view (set by painting)

@@ -1,6 +1,7 @@
 // The pie view and panel on the offscreen platform: keys, clicks, pixels of the drawing, and PNGs of it.
 #include "PiePanel.h"
 #include "PieView.h"
+#include "ManualAnimationClock.h"
 #include "Screenshots.h"
 #include "TempDir.h"
 #include "core/FormatBytes.h"
@@ -425,6 +426,51 @@ TEST_F(PieViewTest, ToastTextStaysPlainAndSitsAboveWhenAsked) {
     EXPECT_EQ(openedApp, 1);
     buttons[0]->click();
     EXPECT_EQ(runner->undone, 1);
+}
+
+TEST_F(PieViewTest, AChangeOfToastEasesTheCardOverTheFirstFifthOfASecond) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion allowed");
+        Motion::setReducedOverride(reduced);
+        ManualAnimationClock clock;
+        runner->answers = {sweptResult({}, 0, {"a"}, {1}), [] {
+                               SweepResult r = sweptResult({2}, 5'000'000);
+                               r.failedCount = 1;
+                               return r;
+                           }()};
+        auto m = model();
+        auto v = view(m);
+        v->show();
+        m->key(QChar(u'1'));
+        settle();
+        clock.advance(1);  // the first toast's fade is over
+        QWidget* card = v->toastCard();
+        ASSERT_NE(card, nullptr);
+        const QRect before = card->geometry();
+        m->key(QChar(u'2'));  // a second toast, with both buttons: a wider card
+        settle();
+        ASSERT_EQ(v->toastCard(), card);
+        if (reduced) {
+            EXPECT_EQ(v->toastChange(), 1);
+            EXPECT_GT(card->width(), before.width());
+            continue;
+        }
+        EXPECT_EQ(v->toastChange(), 0);
+        EXPECT_EQ(card->geometry(), before);
+        clock.advance(0.09);
+        const double halfway = v->toastChange();
+        EXPECT_GT(halfway, 0.5);  // ease-out: more than half the way at half the time
+        EXPECT_LT(halfway, 1);
+        QCoreApplication::processEvents();
+        QTest::qWait(40);  // a frame of the change's timer
+        EXPECT_GT(card->width(), before.width());
+        const int midWidth = card->width();
+        clock.advance(0.09);
+        EXPECT_EQ(v->toastChange(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !v->animating(); }, 1000));
+        EXPECT_GE(card->width(), midWidth);
+        EXPECT_EQ(card->findChildren<QAbstractButton*>().size(), 2);
+    }
 }
 
 TEST_F(PieViewTest, EmptyPieShowsOnlyTheDial) {

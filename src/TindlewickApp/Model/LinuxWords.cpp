@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<LinuxWords::Row, 36> rows = {{
+constexpr std::array<LinuxWords::Row, 37> rows = {{
     {"Macintosh HD", "Computer"},
     {"Scan my Mac", "Scan my computer"},
     {"Show in Finder", "Show in Folder"},
@@ -18,6 +18,9 @@ constexpr std::array<LinuxWords::Row, 36> rows = {{
     // File access can be limited only inside a sandbox, where the home folder is what goes missing.
     {"Full Disk Access is off", "File access is limited"},
     {"Mail, Photos, iCloud and device backups", "your home folder"},
+    // One folder where the design lists several: the sentence reads in the singular.
+    {"Full Disk Access is off, so Mail, Photos, iCloud and device backups are missing from these results.",
+     "File access is limited, so your home folder is missing from these results."},
     // A mount point is entered by no scan here, so its bytes are counted nowhere.
     {"Another volume is mounted here (a disk image, say). Its bytes are already counted where the image file lives.",
      "Another file system is mounted here. Its bytes are not counted in this scan."},

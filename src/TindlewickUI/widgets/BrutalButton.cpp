@@ -39,14 +39,36 @@ void BrutalButton::setCompact(bool compact) {
     update();
 }
 
+void BrutalButton::setScale(double scale) {
+    scale_ = scale > 0 ? scale : 1;
+    updateGeometry();
+    update();
+}
+
 double BrutalButton::pressDepth() const { return press_->value(); }
 
-QSize BrutalButton::sizeHint() const {
+QSizeF BrutalButton::naturalSize() const {
     const ButtonMetrics m = buttonMetrics(compact_);
     const QFontMetricsF fm(Typeface::heavy(m.fontSize));
     const double w = std::ceil(fm.horizontalAdvance(text())) + 2 * m.padH + m.shadow;
     const double h = std::ceil(fm.height()) + 2 * m.padV + m.shadow;
-    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+    return QSizeF(w, h);
+}
+
+QSize BrutalButton::sizeHint() const {
+    const QSizeF natural = naturalSize() * scale_;
+    return QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height())));
+}
+
+void BrutalButton::beginScaled(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(scale_, scale_);
+}
+
+QRectF BrutalButton::faceNow() const {
+    const ButtonMetrics m = buttonMetrics(compact_);
+    const double slide = m.shadow * std::clamp(pressDepth(), 0.0, 1.2);
+    return QRectF(0, 0, width() / scale_ - m.shadow, height() / scale_ - m.shadow).translated(slide, slide);
 }
 
 void BrutalButton::paintEvent(QPaintEvent*) {
@@ -55,8 +77,8 @@ void BrutalButton::paintEvent(QPaintEvent*) {
     if (press_->target() != wanted) press_->setTarget(wanted);
     const ButtonMetrics m = buttonMetrics(compact_);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF face(0, 0, width() - m.shadow, height() - m.shadow);
+    beginScaled(p);
+    const QRectF face(0, 0, width() / scale_ - m.shadow, height() / scale_ - m.shadow);
     const QColor black = Painting::color(Ink::black());
 
     // The shadow stays put; the face slides onto it.
@@ -64,8 +86,7 @@ void BrutalButton::paintEvent(QPaintEvent*) {
     p.setBrush(black);
     p.drawRoundedRect(face.translated(m.shadow, m.shadow), m.radius, m.radius);
 
-    const double slide = m.shadow * std::clamp(pressDepth(), 0.0, 1.2);
-    const QRectF at = face.translated(slide, slide);
+    const QRectF at = faceNow();
     const bool enabled = isEnabled();
     p.setBrush(Painting::color(enabled ? fill_.resolve() : Ink::grey()));
     p.drawRoundedRect(at, m.radius, m.radius);

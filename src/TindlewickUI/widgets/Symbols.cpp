@@ -1,6 +1,7 @@
 #include "widgets/Symbols.h"
 
 #include "widgets/RewardSymbols.h"
+#include "widgets/SolidSymbols.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -250,10 +251,12 @@ const std::map<QString, Painter>& painters() {
 
 namespace Symbols {
 
-// The painter of a name: ours, else the cleanup sheet's and the badges'.
+// The painter of a name: ours, the cleanup sheet's and the badges', or the screens' solid ones. A name has
+// one drawing: it is in one of the three tables only.
 static const std::function<void(QPainter&, const QRectF&, const QColor&, QFont::Weight)>* find(const QString& name) {
     if (auto it = painters().find(name); it != painters().end()) return &it->second;
     if (auto it = RewardSymbols::painters().find(name); it != RewardSymbols::painters().end()) return &it->second;
+    if (auto it = SolidSymbols::painters().find(name); it != SolidSymbols::painters().end()) return &it->second;
     return nullptr;
 }
 
@@ -272,6 +275,7 @@ QStringList names() {
     QStringList out;
     for (const auto& [name, _] : painters()) out << name;
     for (const auto& [name, _] : RewardSymbols::painters()) out << name;
+    for (const auto& [name, _] : SolidSymbols::painters()) out << name;
     return out;
 }
 

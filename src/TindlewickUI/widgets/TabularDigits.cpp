@@ -27,3 +27,14 @@ void TabularDigits::draw(QPainter& p, const QString& text, QPointF origin) const
         }
     }
 }
+
+void TabularDigits::drawIn(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text) const {
+    const double w = width(text);
+    double x = rect.left();
+    if (alignment & Qt::AlignRight) x = rect.right() - w;
+    else if (alignment & Qt::AlignHCenter) x = rect.center().x() - w / 2;
+    double baseline = rect.center().y() + (metrics_.ascent() - metrics_.descent()) / 2;
+    if (alignment & Qt::AlignTop) baseline = rect.top() + metrics_.ascent();
+    else if (alignment & Qt::AlignBottom) baseline = rect.bottom() - metrics_.descent();
+    draw(p, text, QPointF(x, baseline));
+}

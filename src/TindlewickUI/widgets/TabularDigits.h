@@ -1,6 +1,7 @@
 #pragma once
 #include <QFontMetricsF>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -15,6 +16,9 @@ public:
     // Draws `text` from `origin` (left end of the baseline) in the painter's font, which must be the
     // metrics' font.
     void draw(QPainter& p, const QString& text, QPointF origin) const;
+    // Draws `text` in `rect` placed by `alignment` (horizontal and vertical flags; vertically centred when
+    // none is given), in the painter's font, which must be the metrics' font.
+    void drawIn(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text) const;
 
 private:
     QFontMetricsF metrics_;

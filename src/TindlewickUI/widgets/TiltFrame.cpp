@@ -37,6 +37,34 @@ void TiltFrame::sync() {
     centerOn(bounds.center());
 }
 
+void TiltFrame::setFillsWidth(bool fills) {
+    fillsWidth_ = fills;
+    setSizePolicy(fills ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    updateGeometry();
+}
+
+QSizeF TiltFrame::childSizeFor(int width) const {
+    const double a = std::abs(Style::tilt(degrees_)) * M_PI / 180;
+    const auto heightAt = [this](double w) {
+        const int h = child_->hasHeightForWidth() ? child_->heightForWidth(int(w)) : -1;
+        return double(h >= 0 ? h : child_->sizeHint().height());
+    };
+    // The tilted child must fit in width - 2: w cos a + h sin a.
+    const double room = std::max(1.0, width - 2.0);
+    const double w = std::max(1.0, (room - heightAt(room) * std::sin(a)) / std::cos(a));
+    return QSizeF(std::floor(w), heightAt(std::floor(w)));
+}
+
+int TiltFrame::heightForWidth(int width) const {
+    const QSizeF size = childSizeFor(width);
+    const double a = std::abs(Style::tilt(degrees_)) * M_PI / 180;
+    return int(std::ceil(size.width() * std::sin(a) + size.height() * std::cos(a))) + 2;
+}
+
+QSize TiltFrame::minimumSizeHint() const {
+    return fillsWidth_ ? QSize(0, sizeHint().height()) : sizeHint();
+}
+
 QSize TiltFrame::sizeHint() const {
     const QSizeF size = child_->sizeHint().expandedTo(child_->minimumSize());
     const double a = std::abs(Style::tilt(degrees_)) * M_PI / 180;
@@ -47,11 +75,15 @@ QSize TiltFrame::sizeHint() const {
 
 bool TiltFrame::viewportEvent(QEvent* event) {
     // The look may have flipped since the last paint: take its angle before drawing.
-    if (event->type() == QEvent::Paint && Style::tilt(degrees_) != shown_) sync();
+    if (event->type() == QEvent::Paint && Style::tilt(degrees_) != shown_) {
+        if (fillsWidth_) child_->resize(childSizeFor(width()).toSize());
+        sync();
+    }
     return QGraphicsView::viewportEvent(event);
 }
 
 void TiltFrame::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
+    if (fillsWidth_) child_->resize(childSizeFor(width()).toSize());
     sync();
 }

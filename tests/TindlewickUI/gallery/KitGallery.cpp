@@ -38,19 +38,25 @@ QLabel* caption(const QString& text) {
     return label;
 }
 
-// Each symbol at a few sizes in the look's black.
+// Each symbol at two sizes in the look's black, sixteen to a row (the symbol gallery test shows them all
+// at every size the screens use).
 class SymbolStrip : public QWidget {
 public:
-    QSize sizeHint() const override { return QSize(int(Symbols::names().size()) * 56, 40); }
+    static constexpr int perRow = 16;
+    QSize sizeHint() const override {
+        const int rows = (int(Symbols::names().size()) + perRow - 1) / perRow;
+        return QSize(perRow * 56, rows * 40);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        double x = 0;
+        int i = 0;
         for (const QString& name : Symbols::names()) {
-            Symbols::paint(p, name, QRectF(x, 4, 28, 28), Painting::color(Ink::black()), QFont::Bold);
-            Symbols::paint(p, name, QRectF(x + 32, 12, 14, 14), Painting::color(Ink::black()), QFont::Black);
-            x += 56;
+            const double x = (i % perRow) * 56, y = (i / perRow) * 40;
+            Symbols::paint(p, name, QRectF(x, y + 4, 28, 28), Painting::color(Ink::black()), QFont::Bold);
+            Symbols::paint(p, name, QRectF(x + 32, y + 12, 14, 14), Painting::color(Ink::black()), QFont::Black);
+            ++i;
         }
     }
 };
@@ -100,6 +106,11 @@ KitGallery::KitGallery(QWidget* parent) : QWidget(parent) {
     page->addLayout(row({new BrutalButton(QStringLiteral("Compact"), Ink::Name::mint, std::nullopt, true),
                          new BrutalButton(QStringLiteral("Compact orange"), Ink::Name::orange, std::nullopt, true),
                          compactDisabled}));
+    auto* large = new BrutalButton(QStringLiteral("Scan my computer"));
+    large->setScale(1.4);
+    auto* medium = new BrutalButton(QStringLiteral("Scan my computer"));
+    medium->setScale(1.2);
+    page->addLayout(row({large, medium}));
 
     page->addWidget(heading(QStringLiteral("Checks, tags and badges")));
     page->addLayout(row({new BrutalCheck(false), new BrutalCheck(true), new Tag(QStringLiteral("Plain tag")),

@@ -6,7 +6,9 @@
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
 #include "widgets/BrutalCheck.h"
+#include "widgets/DigitsLabel.h"
 #include "widgets/LookSwitch.h"
+#include "widgets/SizedFont.h"
 #include "widgets/Motion.h"
 #include "widgets/StripedBar.h"
 #include "widgets/Symbols.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +105,35 @@ TEST_F(Kit, PressedButtonCoversItsShadowAndDisabledIsGrey) {
     EXPECT_EQ(pixel(off, 6, midY), Ink::grey());
     EXPECT_EQ(pixel(off, 1, midY), (Rgb{0, 0, 0}));  // border kept
     EXPECT_EQ(pixel(off, midX, size.height() - 2), (Rgb{0, 0, 0}));  // shadow kept
+}
+
+TEST_F(Kit, ScaledButtonEnlargesFaceLabelAndShadow) {
+    BrutalButton plain(QStringLiteral("Scan my computer"));
+    BrutalButton big(QStringLiteral("Scan my computer"));
+    big.setScale(1.4);
+    plain.resize(plain.sizeHint());
+    big.resize(big.sizeHint());
+    EXPECT_NEAR(big.sizeHint().width(), plain.sizeHint().width() * 1.4, 1.5);
+    EXPECT_NEAR(big.sizeHint().height(), plain.sizeHint().height() * 1.4, 1.5);
+    // The label is drawn larger too: its ink spans 1.4 times the columns.
+    auto labelSpan = [](const QImage& image) {
+        int first = image.width(), last = -1;
+        const int y = (image.height() - 4) / 2;
+        for (int x = 8; x < image.width() - 10; ++x)
+            for (int dy = -4; dy <= 4; ++dy)
+                if (pixel(image, x, y + dy) == (Rgb{0, 0, 0})) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return last - first;
+    };
+    const QImage small = grab(plain), large = grab(big);
+    EXPECT_NEAR(labelSpan(large), labelSpan(small) * 1.4, 4);
+    // The shadow is 4 × 1.4 = 5.6 below the face.
+    EXPECT_EQ(pixel(large, large.width() / 2, large.height() - 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(large, large.width() / 2, large.height() - 5), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(large, large.width() / 2, 7), Ink::pink());  // inside the 4.2 border, above the label
+    large.save(QString::fromStdString(screenshotPath("kit-button-scaled.png")));
 }
 
 TEST_F(Kit, ButtonSpringsWhenMotionIsAllowed) {
@@ -255,6 +287,90 @@ TEST_F(Kit, MotionOverrideIsAnnounced) {
     Motion::setReducedOverride(true);
     EXPECT_TRUE(Motion::reduced());
     EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(Kit, FractionalFontSizesAreDrawnAtTheirSize) {
+    const QString sample = QStringLiteral("Swept 0123456789");
+    for (auto face : {&Typeface::display, &Typeface::heavy, &Typeface::body, &Typeface::light}) {
+        const double at9 = SizedFont(face, 9).width(sample);
+        const double at95 = SizedFont(face, 9.5).width(sample);
+        const double at10 = SizedFont(face, 10).width(sample);
+        EXPECT_GT(at95, at9 + 0.25 * (at10 - at9));
+        EXPECT_LT(at95, at10 - 0.25 * (at10 - at9));
+    }
+    // A whole size is the plain face.
+    EXPECT_EQ(SizedFont(&Typeface::heavy, 13).font(), Typeface::heavy(13));
+    EXPECT_EQ(SizedFont(&Typeface::heavy, 13).scale(), 1);
+    EXPECT_EQ(SizedFont(&Typeface::heavy, 9.5).scale(), 0.5);
+    // Drawn, 9.5 inks a span between those of 9 and 10.
+    auto span = [&](double size) {
+        QImage image(200, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(Qt::black);
+        SizedFont(&Typeface::heavy, size).draw(p, QPointF(2, 20), sample);
+        p.end();
+        int last = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) last = std::max(last, x);
+        return last;
+    };
+    EXPECT_GT(span(9.5), span(9));
+    EXPECT_LT(span(9.5), span(10));
+}
+
+TEST_F(Kit, DigitsLabelsKeepTheirWidthAndLineUpOnTheRight) {
+    // The display face's own digits differ in width (the text face's happen to be equal).
+    DigitsLabel ones(QStringLiteral("1,111.1 MB")), eights(QStringLiteral("8,888.8 MB"));
+    for (DigitsLabel* l : {&ones, &eights}) {
+        l->setFont(Typeface::display(18));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->resize(160, l->sizeHint().height());
+    }
+    EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+    EXPECT_LT(QFontMetricsF(Typeface::display(18)).horizontalAdvance(ones.text()),
+              QFontMetricsF(Typeface::display(18)).horizontalAdvance(eights.text()));
+    // Right-aligned, the unit ends at the same column in both; the first digit starts at the same column too.
+    auto inkColumns = [](const QImage& image) {
+        int first = image.width(), last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 100 && qAlpha(image.pixel(x, y)) > 100) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::pair(first, last);
+    };
+    const auto [firstOnes, lastOnes] = inkColumns(grab(ones));
+    const auto [firstEights, lastEights] = inkColumns(grab(eights));
+    EXPECT_NEAR(lastOnes, lastEights, 1);
+    EXPECT_GE(firstOnes, firstEights);  // a 1 sits in the middle of a cell as wide as an 8's
+    EXPECT_LE(firstOnes, firstEights + 4);
+    EXPECT_GT(firstOnes, 40);
+}
+
+TEST_F(Kit, ATiltFrameThatFillsItsWidthGivesTheChildTheWidthAndItsWrappedHeight) {
+    auto* card = new BrutalCard(Ink::Name::orange, 0, 3, 4, 10);
+    auto* row = new QVBoxLayout(card);
+    auto* text = new QLabel(QStringLiteral("A message long enough to wrap onto a second line when the banner is narrow, "
+                                           "and onto one line when it is wide."));
+    text->setWordWrap(true);
+    row->addWidget(text);
+    TiltFrame tilt(card, -0.4);
+    tilt.setFillsWidth(true);
+    EXPECT_TRUE(tilt.hasHeightForWidth());
+    EXPECT_GT(tilt.heightForWidth(300), tilt.heightForWidth(900));  // narrower: more lines
+    tilt.resize(900, tilt.heightForWidth(900));
+    tilt.grab();
+    EXPECT_EQ(tilt.shownAngle(), -0.4);
+    EXPECT_GE(card->width(), 890);
+    EXPECT_LE(card->width(), 898);
+    Style::setCalm(true);
+    tilt.resize(600, tilt.heightForWidth(600));
+    tilt.grab();
+    EXPECT_EQ(tilt.shownAngle(), 0);
+    EXPECT_EQ(card->width(), 598);
 }
 
 TEST_F(Kit, TypefacesUseTheInstalledFamilies) {
