@@ -396,6 +396,8 @@ TEST(CleanupSessionUndo, OfferAndReasonFollowWhatWasRecorded) {
         EXPECT_EQ(session.offersUndo(), c.offered);
         EXPECT_EQ(session.undoWithheld(), c.withheld);
     }
+}
+
 TEST_F(AppModelCleanup, AHistoryReadWhileARunGoesOnShowsTheWholeRunOnceItEnds) {
     write("junk/x", 4000);
     write("junk/y", 4000);
