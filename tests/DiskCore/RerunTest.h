@@ -50,6 +50,9 @@ inline int run(const std::vector<std::string>& argv, const char* marker, bool qu
             ::dup2(null, 2);
         }
         if (marker) ::setenv(marker, "1", 1);
+        // The one test runs whole, and leaves the parent's report file alone.
+        for (const char* name : {"GTEST_OUTPUT", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+            ::unsetenv(name);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
