@@ -38,34 +38,62 @@ inline std::string currentTestFilter() {
     return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 }
 
+// The program `name` as the shell would find it on PATH; `name` itself when it has a slash.
+inline std::string onPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        size_t colon = folders.find(':', from);
+        if (colon == std::string::npos) colon = folders.size();
+        const std::string candidate = folders.substr(from, colon - from) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = colon + 1;
+    }
+    return name;
+}
+
 // Runs `argv` with `marker` set (as `uid` when given), its output shown or dropped; the exit status, or
-// kCouldNotStart.
+// kCouldNotStart. Everything is made ready before the fork: the child only switches and starts the program.
 inline int run(const std::vector<std::string>& argv, const char* marker, bool quiet, int uid = -1) {
+    const std::string program = onPath(argv[0]);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        // The one test runs whole, and leaves the parent's report file alone.
+        if (key == "GTEST_OUTPUT" || key == "GTEST_SHARD_INDEX" || key == "GTEST_TOTAL_SHARDS" ||
+            key == "GTEST_SHARD_STATUS_FILE" || (uid >= 0 && key == "TMPDIR"))
+            continue;
+        envText.push_back(entry);
+    }
+    if (marker) envText.push_back(std::string(marker) + "=1");
+    std::vector<char*> args, env;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : envText) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    // Opened before the switch: the other user may not reach the folder the program is in.
+    const int programFd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (programFd < 0) return kCouldNotStart;
+    const int null = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+
     const pid_t pid = ::fork();
-    if (pid < 0) return kCouldNotStart;
     if (pid == 0) {
-        if (quiet) {
-            const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        if (marker) ::setenv(marker, "1", 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (uid >= 0) {
-            // The program is opened before the switch: the other user may not reach the folder it is in.
-            const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
-            ::unsetenv("TMPDIR");
-            if (program < 0 || ::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 ||
-                ::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0)
-                ::_exit(kCouldNotStart);
-            ::fexecve(program, args.data(), environ);
+        if (uid >= 0 && (::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 ||
+                         ::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0))
             ::_exit(kCouldNotStart);
-        }
-        ::execvp(args[0], args.data());
+        ::fexecve(programFd, args.data(), env.data());
         ::_exit(kCouldNotStart);
     }
+    ::close(programFd);
+    if (null >= 0) ::close(null);
+    if (pid < 0) return kCouldNotStart;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
     }
@@ -88,8 +116,8 @@ inline std::vector<std::string> unshareCommand() {
             auto probe = RerunTest::unshareCommand();                                                         \
             probe.push_back("true");                                                                          \
             if (RerunTest::run(probe, nullptr, true) != 0)                                                    \
-                GTEST_SKIP() << "unshare is not permitted here, and this test mounts only in a mount "        \
-                                "namespace of its own";                                                       \
+                GTEST_SKIP() << "unshare is missing or not permitted here, and this test mounts only in a "\
+                                "mount namespace of its own";                                                 \
             auto argv = RerunTest::unshareCommand();                                                          \
             argv.push_back(RerunTest::ownProgram());                                                          \
             argv.push_back(RerunTest::currentTestFilter());                                                   \

@@ -125,6 +125,9 @@ private:
     // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
     // on disk, or a part it can't look into. None for a file, or a folder that may go.
     std::optional<std::string> refusalInside(int parent, const std::string& name, const std::string& path) const;
+    // The same for a folder item removed in pieces (by contents, or around data kept inside), before the
+    // first piece goes.
+    std::optional<std::string> refusalAround(int folder, const PlannedItem& item) const;
     // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion.
     static int deniedLikeAMove(int parent, const std::string& name);
     Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key) const;

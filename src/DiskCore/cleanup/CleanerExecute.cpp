@@ -351,10 +351,10 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
     std::vector<Target> targets;
     const bool safe = item.classification.tier == SafetyTier::safe;
     const bool aroundKeptData = safe && folder && (item.contentsOnly || holdsKeptData(folder->get(), item.path));
-    // A folder removed in pieces is refused whole when a mount is inside it, as one removed at once is.
-    if (folder && (aroundKeptData || item.contentsOnly) &&
-        FolderTree::look(folder->get(), item.path, [](const std::string&, bool) { return true; }).mountPoint)
-        return skip(std::string(Trash::holdsMount));
+    // A folder removed in pieces is refused whole, before any piece goes, for what would refuse it if it
+    // went at once.
+    if (folder && (aroundKeptData || item.contentsOnly))
+        if (auto refusal = refusalAround(folder->get(), item)) return skip(*refusal);
     if (aroundKeptData) {
         const auto names = SafeFolder::names(folder->get());
         for (const auto& child : names) cleanableTargets(folder, child, item.path + "/" + child, 0, targets);
@@ -452,6 +452,32 @@ std::optional<std::string> Cleaner::refusalInside(int parent, const std::string&
     if (look.mountPoint) return std::string(Trash::holdsMount);
     if (protectedItem) return std::string(holdsProtectedPrefix) + *protectedItem + ".";
     if (look.unreadable) return cantLookInside(*look.unreadable);
+    return std::nullopt;
+}
+
+std::optional<std::string> Cleaner::refusalAround(int folder, const PlannedItem& item) const {
+    // Protected items the removal keeps are no reason to refuse: a direct child of a folder cleaned by
+    // contents (skipped as a target of its own) and, in a safe folder, data kept inside (cleaned around);
+    // nor is what lies below them. A part that can't be read is left in place by the pieces, so it is no
+    // reason either.
+    const bool safe = item.classification.tier == SafetyTier::safe;
+    const double now = UtcDate::now();
+    std::vector<std::string> kept;
+    std::optional<std::string> protectedItem;
+    FolderTree::Look look = FolderTree::look(folder, item.path, [&](const std::string& below, bool) {
+        for (const auto& k : kept)
+            if (PathText::isBelow(below, k)) return true;
+        Classification c = classifier_->classify(below, std::nullopt, now);
+        if (c.tier != SafetyTier::protected_) return true;
+        if ((item.contentsOnly && PathText::parentOf(below) == item.path) || (safe && c.rule && c.rule->keepInside)) {
+            kept.push_back(below);
+            return true;
+        }
+        protectedItem = below;
+        return false;
+    });
+    if (look.mountPoint) return std::string(Trash::holdsMount);
+    if (protectedItem) return std::string(holdsProtectedPrefix) + *protectedItem + ".";
     return std::nullopt;
 }
 

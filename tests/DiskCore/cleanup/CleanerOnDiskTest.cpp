@@ -126,3 +126,65 @@ TEST(CleanerOnDisk, AReadOnlyFolderGetsTheSameAnswerInBothModes) {
         ::chmod((h + "/junk/module@v1").c_str(), 0755);
     }
 }
+
+// A part of a folder removed at once that can't be read can't be classified either (a keyring may be in
+// it): the folder stays, whole, in both modes. (A safe folder is cleaned around such a part instead.)
+TEST(CleanerOnDisk, AFolderWithAPartItCantReadIsRefusedWhole) {
+    RUN_AS_A_USER_PERMISSIONS_STOP();
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        CleanerFixture f;
+        const std::string h = f.home, tree = h + "/stuff/tree";
+        const std::string blob = f.write("home/stuff/tree/blob");
+        const std::string hidden = f.write("home/stuff/tree/locked/keyrings/login.keyring");
+        f.scan();
+        ASSERT_EQ(::chmod((tree + "/locked").c_str(), 0), 0);
+        Cleaner cleaner = f.cleaner();
+        CleanupPlan plan = planOf(f, cleaner, tree);
+        ASSERT_EQ(plan.items.size(), 1u);
+
+        CleanupReport report = cleaner.execute(plan, mode, false);
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].status,
+                  CleanupOutcome::Status::skipped("Couldn't look inside " + tree +
+                                                  "/locked, so Tindlewick can't tell whether it holds protected items."));
+        ::chmod((tree + "/locked").c_str(), 0755);
+        EXPECT_TRUE(exists(blob));
+        EXPECT_TRUE(exists(hidden));
+    }
+}
+
+// A folder removed in pieces (by contents, or around sign-in data) is refused before the first piece goes
+// when a piece holds a protected item the index does not name; what the removal keeps by itself (a
+// protected direct child, sign-in data) is no reason.
+TEST(CleanerOnDisk, AFolderRemovedInPiecesIsRefusedBeforeAnyPieceGoes) {
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        CleanerFixture f;
+        const std::string h = f.home;
+        f.write("home/.cache/app/a/blob");
+        f.write("home/.cache/app/b/blob");
+        f.write("home/.cache/app/Cookies");   // kept inside a safe folder
+        f.write("home/.cache/app/.git/HEAD"); // a protected direct child: skipped on its own
+        f.useRules({CleanerFixture::rule("t.git", SafetyTier::protected_, {}, {".git"})});
+        f.scan();
+        f.write("home/.cache/app/b/clone/.git/HEAD");
+        Cleaner cleaner = f.cleaner();
+        CleanupPlan plan = planOf(f, cleaner, h + "/.cache/app");
+        ASSERT_EQ(plan.items.size(), 1u);
+
+        CleanupReport report = cleaner.execute(plan, mode, false);
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].status,
+                  CleanupOutcome::Status::skipped("Holds protected items, such as " + h + "/.cache/app/b/clone/.git."));
+        EXPECT_TRUE(exists(h + "/.cache/app/a/blob")); // no piece went
+
+        // Without it, the pieces go around what the removal keeps.
+        fs::remove_all(h + "/.cache/app/b/clone");
+        CleanupReport again = cleaner.execute(plan, mode, false);
+        EXPECT_FALSE(exists(h + "/.cache/app/a"));
+        EXPECT_FALSE(exists(h + "/.cache/app/b"));
+        EXPECT_TRUE(exists(h + "/.cache/app/Cookies"));
+        EXPECT_TRUE(exists(h + "/.cache/app/.git/HEAD"));
+    }
+}
