@@ -20,17 +20,17 @@ QString hitIconName(const EntryInfo& entry) {
 }
 
 InkRef iconColor(const std::optional<Classification>& c) {
-    if (!c) return Ink::Name::hover;
-    if (!c->rule) return c->tier == SafetyTier::protected_ ? Ink::Name::grey : Ink::Name::hover;
-    switch (c->tier) {
-    case SafetyTier::safe: return Ink::Name::mint;
-    case SafetyTier::review: return Ink::Name::orange;
-    case SafetyTier::protected_: return Ink::Name::lilac;
-    }
-    return Ink::Name::hover;
+    // The same colour as the entry's cell in the treemap: a verdict a rule gave, or one that leaves the
+    // entry alone, in its colour of the looks; anything else neutral.
+    if (!c || (!c->rule && !Looks::isLeftAlone(*c))) return Ink::Name::hover;
+    return Looks::tint(*c);
 }
 
 QString tierTooltip(std::optional<SafetyTier> tier) { return tier ? Looks::shortText(*tier) : QString(); }
+
+QString verdictTooltip(const std::optional<Classification>& verdict) {
+    return verdict ? Looks::badgeText(*verdict) : QString();
+}
 
 QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 

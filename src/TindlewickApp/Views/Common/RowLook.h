@@ -16,11 +16,13 @@ namespace RowLook {
 QString iconName(const EntryInfo& entry);
 // The search results' kind tile: "folder.fill" for any folder (packages too), else "doc.fill".
 QString hitIconName(const EntryInfo& entry);
-// The kind tile's fill: hover without a verdict; without a rule grey when protected, else hover; with a
-// rule mint, orange or lilac by tier.
+// The kind tile's fill: the verdict's treemap tone colour (mint, orange or red by tier with a rule, lilac
+// when left alone, hover otherwise); hover without a verdict.
 InkRef iconColor(const std::optional<Classification>& c);
 // The tier dot's tooltip: "Safe", "Review", "Protected", or nothing.
 QString tierTooltip(std::optional<SafetyTier> tier);
+// A verdict's dot tooltip: its badge word ("Left alone" for what no rule protects), or nothing.
+QString verdictTooltip(const std::optional<Classification>& verdict);
 // The operating system's text for an error number.
 QString errorText(int err);
 // "Unreadable: " and the error's text.

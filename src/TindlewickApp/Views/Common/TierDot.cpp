@@ -6,13 +6,24 @@
 
 #include <QPainter>
 
-void TierDot::paint(QPainter& p, const QRectF& rect, std::optional<SafetyTier> tier) {
+namespace {
+void paintDot(QPainter& p, const QRectF& rect, InkRef ink) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
+    const double size = TierDot::size;
     const QRectF r(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
     p.setPen(Qt::NoPen);
-    p.setBrush(Painting::color(tier ? Looks::tint(*tier) : InkRef(Ink::Name::grey)));
+    p.setBrush(Painting::color(ink));
     p.drawEllipse(r);
     Painting::strokeInside(p, r, size / 2, Style::b(2), Painting::color(Ink::black()));
     p.restore();
+}
+} // namespace
+
+void TierDot::paint(QPainter& p, const QRectF& rect, std::optional<SafetyTier> tier) {
+    paintDot(p, rect, tier ? Looks::tint(*tier) : InkRef(Ink::Name::grey));
+}
+
+void TierDot::paint(QPainter& p, const QRectF& rect, const std::optional<Classification>& verdict) {
+    paintDot(p, rect, verdict ? Looks::tint(*verdict) : InkRef(Ink::Name::grey));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "rules/Classification.h"
 #include "rules/SafetyTier.h"
 
 #include <QRectF>
@@ -13,4 +14,6 @@ class TierDot {
 public:
     static constexpr double size = 14;
     static void paint(QPainter& p, const QRectF& rect, std::optional<SafetyTier> tier);
+    // A verdict's dot: its colour in the looks (lilac when left alone); grey without one.
+    static void paint(QPainter& p, const QRectF& rect, const std::optional<Classification>& verdict);
 };

@@ -25,8 +25,8 @@ Ink::Name ActionTone::ink() const {
     switch (value_) {
     case safe: return Ink::Name::mint;
     case review: return Ink::Name::orange;
-    case protected_: return Ink::Name::lilac;
-    case leftAlone: return Ink::Name::grey;
+    case protected_: return Ink::Name::red;
+    case leftAlone: return Ink::Name::lilac;
     case unsorted: return Ink::Name::hover;
     }
     return Ink::Name::hover;

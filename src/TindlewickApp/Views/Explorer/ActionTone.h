@@ -28,7 +28,8 @@ public:
     // the tone named like its tier.
     static ActionTone of(const Classification& c);
 
-    // The colour of the tone's cells and legend square: mint, orange, lilac, grey, hover.
+    // The colour of the tone's cells and legend square: the tier colours of the looks (mint, orange, red,
+    // and lilac for what is left alone), and hover for what no rule names.
     Ink::Name ink() const;
     // The legend's name and help text.
     const char* name() const;

@@ -71,7 +71,7 @@ void ChildRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 
     const Geometry g = geometry(row);
     const std::optional<Classification> c = classificationIn(model_, e.id);
-    TierDot::paint(*p, g.dot, c ? std::optional<SafetyTier>(c->tier) : std::nullopt);
+    TierDot::paint(*p, g.dot, c);
     CategoryIcon::paint(*p, g.icon, RowLook::iconName(e), RowLook::iconColor(c));
 
     p->save();
@@ -105,7 +105,7 @@ bool ChildRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     QString tip;
     if (g.dot.contains(event->pos())) {
         const auto c = classificationIn(model_, e.id);
-        tip = RowLook::tierTooltip(c ? std::optional<SafetyTier>(c->tier) : std::nullopt);
+        tip = RowLook::verdictTooltip(c);
     } else if (m.lock.contains(event->pos())) {
         tip = RowLook::unreadableTooltip(e.err);
     } else if (m.eye.contains(event->pos())) {

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The black band behind the column titles.
@@ -59,6 +61,7 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     auto* band = new HeaderBand(this);
     auto* header = new QHBoxLayout(band);
+    headerRow_ = header;
     const QMarginsF pad = RowBackground::padding;
     header->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
     header->setSpacing(ChildRowDelegate::spacing);
@@ -88,6 +91,7 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
     list_->setItemDelegate(new ChildRowDelegate(model_, *rows_, list_));
     list_->installEventFilter(new ReturnOpens(list_, [this](const QModelIndex& i) { open(i); }));
     layout->addWidget(list_, 1);
+    list_->viewport()->installEventFilter(this);
 
     // A click, or a move of the current row by the keys, selects the entry as the index holds it now.
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
@@ -108,6 +112,22 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
         }
     });
     resort();
+}
+
+bool ChildrenList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        alignHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChildrenList::alignHeader() {
+    const QWidget* rows = list_->viewport();
+    const int beyondRows = std::max(0, list_->width() - (rows->x() + rows->width()));
+    QMargins m = headerRow_->contentsMargins();
+    const int right = int(RowBackground::padding.right()) + beyondRows;
+    if (m.right() == right) return;
+    m.setRight(right);
+    headerRow_->setContentsMargins(m);
 }
 
 SortHeader* ChildrenList::header(SortKey key) const {

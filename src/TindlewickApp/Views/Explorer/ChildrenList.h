@@ -5,6 +5,7 @@
 
 class AppModel;
 class EntryRowsModel;
+class QHBoxLayout;
 class QListView;
 class SortHeader;
 
@@ -26,10 +27,14 @@ public:
 private:
     void resort();
     void open(const QModelIndex& index);
+    // Keeps the header's right edge where the rows' is: the list's scroll bar takes room from the rows only.
+    void alignHeader();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppModel& model_;
     SortState sort_;
     EntryRowsModel* rows_;
     QListView* list_;
     std::vector<SortHeader*> headers_;
+    QHBoxLayout* headerRow_ = nullptr;
 };

@@ -168,8 +168,18 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
         const TreemapCell& cell = cells_[step.cell];
         if (!TreemapGeometry::paintBounds(cell).intersects(dirty)) continue;
         const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones, &Style::b);
+        if (plan.outlineOnly) {
+            // The folder and its cells were drawn in the first pass: only its outline goes over them.
+            p.setBrush(Qt::NoBrush);
+            for (const auto& stroke : plan.borders) {
+                p.setPen(QPen(stroke.pink ? Painting::color(Ink::pink()) : black, stroke.width, Qt::SolidLine,
+                              Qt::SquareCap, Qt::MiterJoin));
+                p.drawRect(plan.face);
+            }
+            continue;
+        }
         if (plan.shadow) p.fillRect(*plan.shadow, black);
-        p.fillRect(plan.face, Painting::color(Ink::of(plan.fill.ink())));
+        p.fillRect(plan.face, Painting::color(Ink::of(plan.fillInk)));
         if (!plan.hatch.empty()) {
             // The plan's lines all satisfy x + y = c + 9k: one tile of them, placed by the first line, fills
             // the face far faster than stroking each long antialiased line.

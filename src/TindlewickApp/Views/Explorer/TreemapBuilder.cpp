@@ -3,15 +3,16 @@
 #include "Explorer/Squarify.h"
 #include "Explorer/TreemapSource.h"
 
+#include <algorithm>
+#include <iterator>
+
 std::atomic<int64_t> TreemapBuilder::otherCounter{0};
 
-std::vector<TreemapBuilder::Item> TreemapBuilder::items(const EntryInfo& entry, const TreemapSource& source,
-                                                        int64_t limit) {
+std::vector<TreemapBuilder::Item> TreemapBuilder::sizedChildren(const EntryInfo& entry, const TreemapSource& source,
+                                                                int64_t limit) {
     std::vector<Item> out;
-    uint64_t kept = 0;
     for (EntryInfo& child : source.children(entry.id, limit)) {
         if (child.totalAlloc == 0) continue;
-        kept += child.totalAlloc;
         Item item;
         item.id = child.id;
         item.label = child.name;
@@ -19,14 +20,36 @@ std::vector<TreemapBuilder::Item> TreemapBuilder::items(const EntryInfo& entry, 
         item.entry = std::move(child);
         out.push_back(std::move(item));
     }
-    if (entry.totalAlloc > kept &&
-        static_cast<double>(entry.totalAlloc - kept) > remainderShare * static_cast<double>(entry.totalAlloc)) {
+    return out;
+}
+
+void TreemapBuilder::addRemainder(std::vector<Item>& items, uint64_t total) {
+    uint64_t kept = 0;
+    for (const Item& item : items) kept += item.bytes;
+    if (total > kept && static_cast<double>(total - kept) > remainderShare * static_cast<double>(total)) {
         Item rest;
         rest.id = -(otherCounter.fetch_add(1) + 1);
         rest.label = remainderLabel;
-        rest.bytes = entry.totalAlloc - kept;
-        out.push_back(std::move(rest));
+        rest.bytes = total - kept;
+        items.push_back(std::move(rest));
     }
+}
+
+std::vector<TreemapBuilder::Item> TreemapBuilder::items(const EntryInfo& entry, const TreemapSource& source,
+                                                        int64_t limit) {
+    std::vector<Item> out = sizedChildren(entry, source, limit);
+    addRemainder(out, entry.totalAlloc);
+    return out;
+}
+
+std::vector<TreemapBuilder::Item> TreemapBuilder::chainItems(const EntryInfo& outer, const EntryInfo& last,
+                                                             std::vector<Item> beside, const TreemapSource& source) {
+    std::vector<Item> out = sizedChildren(last, source, innerLimit);
+    out.insert(out.end(), std::make_move_iterator(beside.begin()), std::make_move_iterator(beside.end()));
+    std::stable_sort(out.begin(), out.end(), [](const Item& a, const Item& b) { return a.bytes > b.bytes; });
+    if (out.size() > size_t(innerLimit)) out.resize(size_t(innerLimit));
+    // The cell stands for the whole outer folder: whatever is not drawn is its remainder.
+    addRemainder(out, outer.totalAlloc);
     return out;
 }
 
@@ -59,6 +82,9 @@ std::vector<TreemapCell> TreemapBuilder::build(const TreemapSource& source, int6
             const QRectF innerRect(r.x() + innerMargin, r.y() + headerHeight, r.width() - 2 * innerMargin,
                                    r.height() - headerHeight - innerMargin);
             EntryInfo node = *item.entry;
+            // What the collapsed folders hold beside the folder each leads to: the chain's cell stands for
+            // all of it, so those items stay in its inner level.
+            std::vector<Item> beside;
             for (int step = 0; step < maxCollapse; ++step) {
                 std::vector<EntryInfo> largest = source.children(node.id, 1);
                 if (largest.empty()) break;
@@ -66,10 +92,15 @@ std::vector<TreemapCell> TreemapBuilder::build(const TreemapSource& source, int6
                 if (child.kind != EntryKind::directory ||
                     !(static_cast<double>(child.totalAlloc) >= dominantShare * static_cast<double>(node.totalAlloc)))
                     break;
+                if (child.totalAlloc < node.totalAlloc) {
+                    for (Item& other : sizedChildren(node, source, innerLimit))
+                        if (other.id != child.id) beside.push_back(std::move(other));
+                }
                 label += "/" + child.name;
                 node = std::move(child);
             }
-            const std::vector<Item> innerItems = items(node, source, innerLimit);
+            const std::vector<Item> innerItems =
+                beside.empty() ? items(node, source, innerLimit) : chainItems(*item.entry, node, std::move(beside), source);
             const std::vector<QRectF> innerRects = layout(innerItems, innerRect);
             for (size_t j = 0; j < innerItems.size(); ++j) {
                 const QRectF& ir = innerRects[j];

@@ -52,5 +52,12 @@ private:
     };
 
     static std::vector<Item> items(const EntryInfo& entry, const TreemapSource& source, int64_t limit);
+    // The children of `entry` that have a size, as items, largest first; no remainder.
+    static std::vector<Item> sizedChildren(const EntryInfo& entry, const TreemapSource& source, int64_t limit);
+    // The inner level of a collapsed chain: the last folder's children and what the folders on the way
+    // hold beside the next one, largest first, with the remainder of `outer`'s total.
+    static std::vector<Item> chainItems(const EntryInfo& outer, const EntryInfo& last, std::vector<Item> beside,
+                                        const TreemapSource& source);
+    static void addRemainder(std::vector<Item>& items, uint64_t total);
     static std::vector<QRectF> layout(const std::vector<Item>& items, const QRectF& in);
 };

@@ -18,7 +18,9 @@ struct TreemapCellPlan {
 
     QRectF face;                   // where the cell is drawn (moved up and left when lifted)
     std::optional<QRectF> shadow;  // a black shadow under a lifted cell
-    ActionTone fill;               // the fill colour's tone (a remainder is grey, as leftAlone)
+    ActionTone fill;               // the fill colour's tone
+    Ink::Name fillInk = Ink::Name::hover;  // the face's colour: the tone's, grey for a remainder
+    bool outlineOnly = false;      // raised over its own inner cells: only the borders are drawn
     std::vector<QLineF> hatch;     // remainder hatching, clipped to the face, black at 35 %
     double hatchWidth = 0;
     std::optional<QRectF> header;  // white band over the top of a folder with an inner level

@@ -20,10 +20,13 @@ std::vector<DrawStep> drawOrder(const std::vector<TreemapCell>& cells, std::opti
     for (size_t i = 0; i < cells.size(); ++i) {
         const bool isSelected = selectedID && cells[i].id == *selectedID;
         const bool isHovered = hoveredID && cells[i].id == *hoveredID;
-        if (isSelected || isHovered)
+        if (isSelected || isHovered) {
             last.push_back(DrawStep{i, true, isSelected});
-        else
+            // A folder with an inner level keeps its place under its own cells; only its outline goes on top.
+            if (cells[i].hasInner) steps.push_back(DrawStep{i, false, false});
+        } else {
             steps.push_back(DrawStep{i, false, false});
+        }
     }
     steps.insert(steps.end(), last.begin(), last.end());
     return steps;
@@ -41,14 +44,17 @@ TreemapCellPlan planCell(const TreemapCell& cell, bool raised, bool selected,
     const QRectF& f = plan.face;
 
     if (cell.isRemainder()) {
-        plan.fill = ActionTone::leftAlone;
+        plan.fill = ActionTone::unsorted;
+        plan.fillInk = Ink::Name::grey;
         plan.hatchWidth = b(1.5);
         for (double x = f.left() - f.height(); x < f.right(); x += hatchStep)
             plan.hatch.emplace_back(x, f.bottom(), x + f.height(), f.top());
     } else {
         auto it = tones.find(cell.id);
         plan.fill = it != tones.end() ? it->second : ActionTone(ActionTone::unsorted);
+        plan.fillInk = plan.fill.ink();
     }
+    plan.outlineOnly = raised && cell.hasInner;
 
     if (cell.hasInner) {
         plan.header = QRectF(f.left(), f.top(), f.width(), 19);

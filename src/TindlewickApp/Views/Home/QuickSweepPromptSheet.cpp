@@ -154,11 +154,8 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     });
 
     if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        // Escape and the window's close button end the dialog without an answer: that is a decline. When the
-        // model closes the sheet itself the request is already withdrawn, and nothing is answered.
-        connect(dialog, &QDialog::finished, this, [this] {
-            if (model_.state().showQuickSweepPrompt) decline();
-        });
+        // Escape and the window's close button end the dialog without an answer: the presenter withdraws
+        // the request and the offer comes again at the next start. Only the sheet's own buttons answer it.
         dialog->setWindowTitle(QStringLiteral("Enable Quick Sweep"));
         if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
         if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);

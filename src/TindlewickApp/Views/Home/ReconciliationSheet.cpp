@@ -103,12 +103,18 @@ ReconciliationSheet::ReconciliationSheet(AppModel& model, QWidget* parent) : QWi
 
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
-        if (f == F::reconciliation || f == F::unreadable || f == F::hasFullDiskAccess) rebuild();
+        if (f != F::reconciliation && f != F::unreadable && f != F::hasFullDiskAccess) return;
+        const AppState& s = model_.state();
+        if (s.reconciliation == shown_.reconciliation && s.unreadable == shown_.unreadable &&
+            s.hasFullDiskAccess == shown_.hasFullDiskAccess)
+            return;
+        rebuild();
     });
     rebuild();
 }
 
 void ReconciliationSheet::rebuild() {
+    shown_ = {model_.state().reconciliation, model_.state().unreadable, model_.state().hasFullDiskAccess};
     delete body_;
     const auto& r = model_.state().reconciliation;
     if (!r) {

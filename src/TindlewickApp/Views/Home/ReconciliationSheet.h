@@ -1,5 +1,11 @@
 #pragma once
+#include "index/ScanErrorInfo.h"
+#include "volume/Reconciliation.h"
+
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 class AppModel;
 class QVBoxLayout;
@@ -29,4 +35,10 @@ private:
     AppModel& model_;
     QVBoxLayout* bodyHolder_;
     QWidget* body_ = nullptr;
+    // What the body was built from: a rebuild resets the scroll, so it happens only when this changes.
+    struct Shown {
+        std::optional<Reconciliation> reconciliation;
+        std::vector<ScanErrorInfo> unreadable;
+        bool hasFullDiskAccess = false;
+    } shown_;
 };

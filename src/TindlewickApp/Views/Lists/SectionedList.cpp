@@ -103,6 +103,16 @@ void SectionedList::resizeEvent(QResizeEvent* event) {
     placeOverlay();
 }
 
+void SectionedList::scrollContentsBy(int dx, int dy) {
+    const QRect before = pinnedRect();
+    QListView::scrollContentsBy(dx, dy);
+    if (dy == 0) return;
+    // Scrolling moves the painted pixels, the pinned header with them, and repaints only the strip that
+    // came into view: the header's place at the top, and wherever its old pixels went, are painted anew.
+    const QRect after = pinnedRect();
+    viewport()->update(before.translated(0, dy).united(after).united(before));
+}
+
 int SectionedList::pinnedSection() const {
     if (!source_ || rows_->size() == 0) return -1;
     const QModelIndex top = indexAt(QPoint(1, 0));

@@ -39,7 +39,7 @@ void SuggestionRow::paint(QPainter& p, const QRectF& row, const Suggestion& s, b
     RowBackground::paint(p, row, selected, hover);
     const Geometry g = geometry(row, selectable);
     if (selectable) BrutalCheck::paintBox(p, g.box, checked);
-    TierDot::paint(p, g.dot, s.classification.tier);
+    TierDot::paint(p, g.dot, std::optional<Classification>(s.classification));
 
     p.save();
     p.setPen(Qt::black);

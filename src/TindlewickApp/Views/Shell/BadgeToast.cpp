@@ -46,6 +46,8 @@ QString titleOf(const Badge& badge) { return QStringLiteral("Badge earned: ") + 
 
 BadgeToast::BadgeToast(AppModel& model, QWidget* parent, Scheduler scheduler)
     : QWidget(parent), model_(model), scheduler_(scheduler ? std::move(scheduler) : qtScheduler(this)) {
+    // An announcement only: clicks go through to what lies under it, shown or not.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::newBadges) sync();
     });
@@ -74,7 +76,10 @@ void BadgeToast::remove(BadgeID badge) {
 void BadgeToast::sync() {
     const auto& badges = model_.state().newBadges;
     const std::optional<BadgeID> front = badges.empty() ? std::nullopt : std::optional<BadgeID>(badges.front());
-    if (front == shown_) return;
+    if (front == shown_) {
+        place();
+        return;
+    }
     if (shown_) {
         // The list moved on before the time was up: the badge shown goes now.
         const BadgeID previous = *shown_;

@@ -69,7 +69,9 @@ void Body::showMainArea(ShellLogic::MainArea area) {
 QWidget* Body::makeExplorer() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(20, 12, 20, 22);
+    // 22 below the cards' faces: their 7-pixel shadows, which these cards draw inside their own height,
+    // hang into that padding.
+    layout->setContentsMargins(20, 12, 20, 22 - 7);
     layout->setSpacing(0);
     layout->addWidget(new TreemapPane(context_.model), 1);
     layout->addSpacing(5);

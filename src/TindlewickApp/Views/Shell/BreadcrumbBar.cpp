@@ -7,6 +7,8 @@
 #include "Model/AppModel.h"
 #include "widgets/BreadcrumbFlowLayout.h"
 
+#include <QEvent>
+
 #include <utility>
 
 BreadcrumbBar::BreadcrumbBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -47,6 +49,9 @@ void BreadcrumbBar::rebuild() {
         auto* capsule = new BreadcrumbCapsule(ShellLogic::crumbTitle(crumbs[i].name), i + 1 == crumbs.size(), i > 0,
                                               [this, id] { model_.navigateTo(id); }, this);
         flow_->addWidget(capsule);
+        // Shown now rather than when the layout gets round to it: a hidden capsule takes no room, and the
+        // bar would be measured with the Up button alone.
+        capsule->show();
         capsules_.append(capsule);
     }
     fit();
@@ -55,6 +60,13 @@ void BreadcrumbBar::rebuild() {
 void BreadcrumbBar::setMaxWidth(int width) {
     maxWidth_ = width;
     fit();
+}
+
+bool BreadcrumbBar::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A crumb shown, hidden or resized: the bar takes the size its crumbs now need.
+    if (event->type() == QEvent::LayoutRequest) fit();
+    return handled;
 }
 
 int BreadcrumbBar::crumbsHeight() const { return flow_->heightForWidth(width()); }

@@ -25,6 +25,9 @@ public:
 signals:
     void heightChanged();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void rebuild();
     void fit();

@@ -49,6 +49,6 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 }
 
 void ContentView::placeToast() {
-    const QSize size = toast_->sizeHint().expandedTo(toast_->size());
+    const QSize size = toast_->sizeHint();
     toast_->setGeometry((width() - size.width()) / 2, 16, size.width(), size.height());
 }

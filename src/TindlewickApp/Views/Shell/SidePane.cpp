@@ -1,6 +1,8 @@
 #include "Shell/SidePane.h"
 
 #include "Explorer/BrowsePanel.h"
+#include "Explorer/ChildRowDelegate.h"
+#include "Explorer/ChildrenList.h"
 #include "Shell/DragDivider.h"
 #include "Explorer/Inspector.h"
 #include "Common/ShellContext.h"
@@ -11,9 +13,12 @@
 #include "widgets/BrutalCard.h"
 #include "widgets/Typeface.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QListView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using Field = AppState::Field;
@@ -49,11 +54,12 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
     screenStack_->setContentsMargins(0, 0, 0, 0);
     screenStack_->setSpacing(0);
     column->addWidget(screenCard_, 1);
+    screenCard_->installEventFilter(this);
 
     column->addWidget(context_.screens.make(Screen::cleanBar, context_, this));
 
     divider_ = new DragDivider(
-        Qt::Vertical, 110, 480, defaultInspectorHeight, [this] { return inspectorHeight_; },
+        Qt::Vertical, inspectorLower, 480, defaultInspectorHeight, [this] { return shownInspectorHeight_; },
         [this](double h) { setInspectorHeight(h); });
     // A preference write goes to disk: once per drag, not at every step.
     connect(divider_, &DragDivider::settled, this, [this](double h) {
@@ -81,10 +87,59 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
 
 void SidePane::setInspectorHeight(double height) {
     inspectorHeight_ = height;
-    inspectorCard_->setFixedHeight(int(std::lround(height)) + cardShadow);
+    fitInspector();
+}
+
+int SidePane::explorerRows(double windowHeight, double inspector) {
+    // Above and below the explorer row 120 (the top bar with its padding, and the row's own), the tabs 36,
+    // the gaps around the divider and the divider 42, the search bar, its rule and the column titles 80.
+    constexpr double chrome = 120 + 36 + 42 + 80;
+    return std::max(0, int(std::floor((windowHeight - chrome - inspector) / ChildRowDelegate::rowHeight)));
+}
+
+int SidePane::rowsKept(double windowHeight, double stored) {
+    const int geometry = explorerRows(windowHeight, stored);
+    const int yielded = std::min(explorerRows(820, defaultInspectorHeight), explorerRows(windowHeight, inspectorLower));
+    return std::max(geometry, yielded);
+}
+
+double SidePane::yieldingInspectorHeight(double stored, double room, double chrome, int rows) {
+    if (stored <= inspectorLower) return stored;
+    return std::clamp(room - chrome - rows * double(ChildRowDelegate::rowHeight), inspectorLower, stored);
+}
+
+void SidePane::fitInspector() {
+    // The screen card and the inspector share what the column leaves them; the inspector gives way first.
+    double shown = inspectorHeight_;
+    if (inspectorCard_->isVisibleTo(this) && screenCard_->height() > 0 && inspectorCard_->height() > 0) {
+        if (auto* listing = screen_ ? screen_->findChild<ChildrenList*>() : nullptr) {
+            // Measured while the listing is laid out in the card; a card not laid out yet is passed over.
+            const int chrome = screenCard_->height() - listing->listView()->viewport()->height();
+            if (listing->isVisibleTo(this) && chrome > 0 && chrome < screenCard_->height() / 2) screenChrome_ = chrome;
+        }
+        const double room = screenCard_->height() + inspectorCard_->height() - 2 * cardShadow;
+        const int rows = rowsKept(window() ? window()->height() : height(), inspectorHeight_);
+        shown = yieldingInspectorHeight(inspectorHeight_, room + cardShadow, screenChrome_, rows);
+    }
+    shownInspectorHeight_ = shown;
+    inspectorCard_->setFixedHeight(int(std::lround(shown)) + cardShadow);
+}
+
+bool SidePane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == screenCard_ && event->type() == QEvent::Resize) fitInspector();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitInspector();
 }
 
 void SidePane::showScreen() {
+    const SideMode mode = context_.model.state().mode;
+    // Pressing the tab already shown changes nothing: the screen keeps its sort, scroll and banner.
+    if (screen_ && shownMode_ == mode) return;
+    shownMode_ = mode;
     if (screen_) {
         screenStack_->removeWidget(screen_);
         screen_->hide();
@@ -108,4 +163,5 @@ void SidePane::refresh() {
     const bool inspector = inspectorShown(s.mode == SideMode::home, s.selected.has_value());
     divider_->setVisible(inspector);
     inspectorCard_->setVisible(inspector);
+    fitInspector();
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "Model/SideMode.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class DragDivider;
 class Inspector;
@@ -23,20 +27,43 @@ public:
     DragDivider* inspectorDivider() const { return divider_; }
     QWidget* inspectorCard() const { return inspectorCard_; }
     double inspectorHeight() const { return inspectorHeight_; }
+    // The inspector's height as shown: the stored one, unless the window is too short for it and the
+    // screen above; then it gives way, down to its divider's lower bound, before the screen does.
+    double shownInspectorHeight() const { return shownInspectorHeight_; }
+    static constexpr double inspectorLower = 110;
+    // The listing rows the explorer's geometry gives a window `windowHeight` high with an inspector
+    // `inspector` high: what is left below the top bar, the tabs, the dividers, the search bar and the
+    // column titles, in whole rows.
+    static int explorerRows(double windowHeight, double inspector);
+    // The rows the listing keeps: those of the geometry with the stored inspector; in a short window, up to
+    // those of the default window (1280 by 820) as long as the inspector can give way down to its lower bound.
+    static int rowsKept(double windowHeight, double stored);
+    // The inspector's shown height: the stored one, less what the listing needs for its rows kept when the
+    // screen card and the inspector share `room` and the screen needs `chrome` besides its rows.
+    static double yieldingInspectorHeight(double stored, double room, double chrome, int rows);
     // Whether the inspector shows: on every tab but Home, and on Home while something is selected.
     static bool inspectorShown(bool onHome, bool hasSelection) { return !onHome || hasSelection; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showScreen();
     void refresh();
     void setInspectorHeight(double height);
+    void fitInspector();
     ShellContext& context_;
     TabBar* tabs_;
     QWidget* notice_;
     QWidget* screenCard_;
     QVBoxLayout* screenStack_;
     QWidget* screen_ = nullptr;
+    std::optional<SideMode> shownMode_;
     DragDivider* divider_;
     QWidget* inspectorCard_;
     double inspectorHeight_;
+    double shownInspectorHeight_ = 0;
+    // The screen card's height besides the listing's rows, as last measured on the listing.
+    int screenChrome_ = 95;
 };

@@ -106,10 +106,11 @@ TEST(RowLook, IconsTintsAndTooltips) {
     EXPECT_EQ(RowLook::iconName(entry(1, "o", 1, 1, 0, EntryKind::other)), "doc.fill");
 
     struct Case { std::optional<SafetyTier> tier; bool rule; Ink::Name want; };
-    for (const Case& c : {Case{std::nullopt, false, Ink::Name::hover}, Case{SafetyTier::protected_, false, Ink::Name::grey},
+    // The tile has its entry's treemap colour: the tier colours of the looks, lilac for what is left alone.
+    for (const Case& c : {Case{std::nullopt, false, Ink::Name::hover}, Case{SafetyTier::protected_, false, Ink::Name::lilac},
                           Case{SafetyTier::safe, false, Ink::Name::hover}, Case{SafetyTier::review, false, Ink::Name::hover},
                           Case{SafetyTier::safe, true, Ink::Name::mint}, Case{SafetyTier::review, true, Ink::Name::orange},
-                          Case{SafetyTier::protected_, true, Ink::Name::lilac}}) {
+                          Case{SafetyTier::protected_, true, Ink::Name::red}}) {
         std::optional<Classification> cl;
         if (c.tier) {
             cl = Classification{};
@@ -120,6 +121,10 @@ TEST(RowLook, IconsTintsAndTooltips) {
     }
     EXPECT_EQ(RowLook::tierTooltip(SafetyTier::review), "Review");
     EXPECT_EQ(RowLook::tierTooltip(std::nullopt), "");
+    Classification leftAlone;
+    leftAlone.tier = SafetyTier::protected_;
+    EXPECT_EQ(RowLook::verdictTooltip(leftAlone), "Left alone");
+    EXPECT_EQ(RowLook::verdictTooltip(std::nullopt), "");
     EXPECT_EQ(RowLook::unreadableTooltip(13), QStringLiteral("Unreadable: ") + QString::fromLocal8Bit(std::strerror(13)));
 
     const QLocale en(QLocale::English, QLocale::UnitedStates);

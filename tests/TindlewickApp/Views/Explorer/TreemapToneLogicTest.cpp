@@ -110,6 +110,20 @@ TEST(TreemapGeometry, DrawOrderPutsHoverAndSelectionLast) {
     EXPECT_EQ(both.size(), 4u);
 }
 
+TEST(TreemapGeometry, AFolderWithCellsIsDrawnInPlaceAndOutlinedLast) {
+    std::vector<TreemapCell> cells(3);
+    for (int i = 0; i < 3; ++i) cells[i].id = i + 10;
+    cells[0].hasInner = true;  // cells 1 and 2 lie inside it
+    cells[1].depth = cells[2].depth = 1;
+    std::vector<std::tuple<size_t, bool, bool>> got;
+    for (const auto& s : TreemapGeometry::drawOrder(cells, 10, std::nullopt)) got.emplace_back(s.cell, s.raised, s.selected);
+    EXPECT_EQ(got, (std::vector<std::tuple<size_t, bool, bool>>{
+                       {0, false, false}, {1, false, false}, {2, false, false}, {0, true, true}}));
+    const auto outline = TreemapGeometry::planCell(cells[0], true, true, {}, [](double w) { return w; });
+    EXPECT_TRUE(outline.outlineOnly);
+    EXPECT_FALSE(TreemapGeometry::planCell(cells[1], true, false, {}, [](double w) { return w; }).outlineOnly);
+}
+
 TEST(TreemapGeometry, PlanCellTable) {
     static auto doubled = +[](double w) { return w * 2; };
     struct Case {
@@ -170,7 +184,9 @@ TEST(TreemapGeometry, PlanCellTable) {
             EXPECT_EQ(*plan.header, QRectF(plan.face.x(), plan.face.y(), plan.face.width(), 19));
             EXPECT_EQ(plan.headerLineWidth, 4);
         }
-        EXPECT_EQ(plan.fill, c.remainder ? ActionTone::leftAlone : ActionTone::safe) << c.what;
+        EXPECT_EQ(plan.fill, c.remainder ? ActionTone::unsorted : ActionTone::safe) << c.what;
+        EXPECT_EQ(plan.fillInk, c.remainder ? Ink::Name::grey : Ink::Name::mint) << c.what;
+        EXPECT_EQ(plan.outlineOnly, c.raised && c.hasInner) << c.what;
         EXPECT_EQ(plan.hatch.empty(), !c.remainder) << c.what;
     }
 }

@@ -127,13 +127,13 @@ TEST_F(TreemapViewTest, HoversAndSelectionsNeverQueryAndBurstsBuildOnce) {
 }
 
 TEST_F(TreemapViewTest, PaintsTonesAndTheSelectedOutline) {
-    // Documents are protected by a rule (lilac); a plain file at home is unsorted (hover colour).
+    // Documents are protected by a rule (red, the tier's colour); a plain file at home is unsorted (hover colour).
     model->navigateTo(ids["Documents"]);
     settle();
     const TreemapCell* a = find(area().cells(), [&](const TreemapCell& c) { return c.id == ids["a.txt"]; });
     ASSERT_NE(a, nullptr);
     QImage img = area().grab().toImage();
-    EXPECT_LT(distance(img.pixelColor(inside(*a, 4, a->rect.height() / 2)), Painting::color(Ink::lilac())), 6);
+    EXPECT_LT(distance(img.pixelColor(inside(*a, 4, a->rect.height() / 2)), Painting::color(Ink::red())), 6);
 
     model->navigateTo(ids["home"]);
     settle();

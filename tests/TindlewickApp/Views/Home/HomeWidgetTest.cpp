@@ -279,7 +279,7 @@ TEST_F(PromptTest, AcceptClosesWhetherOrNotItWorked) {
     again->close();
 }
 
-TEST_F(PromptTest, CloseButtonEscapeAndMaybeLaterAllDecline) {
+TEST_F(PromptTest, CloseButtonAndMaybeLaterDeclineEscapeOnlyPutsTheSheetAway) {
     for (const std::string& how : {"later", "close", "escape"}) {
         change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = false; });
         auto [dialog, sheet] = present();
@@ -287,8 +287,10 @@ TEST_F(PromptTest, CloseButtonEscapeAndMaybeLaterAllDecline) {
         if (how == "close") sheet->findChild<QAbstractButton*>("closeButton")->click();
         if (how == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
-        EXPECT_TRUE(model->state().quickSweepOffered) << how;
-        EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        // Escape answers nothing: the offer comes again at the next start (the window's presenter withdraws
+        // the request as the dialog ends).
+        EXPECT_EQ(model->state().quickSweepOffered, how != "escape") << how;
+        if (how != "escape") EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
         EXPECT_TRUE(posts.empty()) << how;
         if (how != "escape") dialog->close();
         settle();
