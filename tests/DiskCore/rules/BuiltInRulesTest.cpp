@@ -36,7 +36,8 @@ std::vector<std::string> textsOf(const Rule& rule) {
 // The same words and those of Apple's own programs and devices.
 const std::regex& appleWords() {
     static const std::regex words(
-        R"(macOS|\bMac\b|Finder|Homebrew|Spotlight|Time Machine|iCloud|Xcode|\biOS\b|iPhone|iPad|Safari|Keychain|Docker Desktop)");
+        R"(macOS|\bMac\b|Finder|Homebrew|Spotlight|Time Machine|iCloud|Xcode|\biOS\b|iPhone|iPad|Safari|Keychain|)"
+        R"(Docker Desktop)");
     return words;
 }
 

@@ -44,6 +44,7 @@ std::string readFile(const std::string& path) {
 struct ProgramRun {
     int exitCode = -1;
     bool finished = false;
+    bool crashed = false;  // ended by a signal (an abort, say) rather than by exiting
     std::string errorOutput;
 };
 
@@ -63,6 +64,7 @@ ProgramRun runProgram(const QStringList& arguments, const std::vector<std::pair<
         process.waitForFinished();
     }
     run.exitCode = process.exitCode();
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
     run.errorOutput = process.readAllStandardError().toStdString();
     return run;
 }
@@ -142,8 +144,11 @@ TEST_F(AppEntryBus, AnUnopenableSharedSuiteStopsTheProgramNamingIt) {
     std::ofstream(file) << "x";
     const ProgramRun run = runProgram({}, {{"XDG_CONFIG_HOME", QString::fromStdString(file)}});
     EXPECT_TRUE(run.finished);
-    EXPECT_NE(run.exitCode, 0);
+    // An orderly stop: the message and exit status 1, never an abort.
+    EXPECT_FALSE(run.crashed) << run.errorOutput;
+    EXPECT_EQ(run.exitCode, 1) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("com.tindlewick.shared"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(run.errorOutput.find("terminate called"), std::string::npos) << run.errorOutput;
 }
 
 class ProgramSetupTest : public ModelFixture {};

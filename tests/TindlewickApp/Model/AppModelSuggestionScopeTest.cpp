@@ -45,10 +45,12 @@ protected:
         staleProject("others/carol/app", "package.json", "node_modules", 700'000);
     }
 
-    // Scans the whole test folder (but the index's own) into an index file and installs it with its suggestions, as a scan would.
+    // Scans the whole test folder (but the index's own) into an index file and installs it with its
+    // suggestions, as a scan would.
     void installWholeDisk(AppModel& model) {
         auto index = Index::create(indexPath);
-        const ScanSummary summary = DiskScanner(ScanOptions{dir.path(), {dir / "index"}, 3, std::vector<std::string>{}}, index).run();
+        const ScanOptions options{dir.path(), {dir / "index"}, 3, std::vector<std::string>{}};
+        const ScanSummary summary = DiskScanner(options, index).run();
         ASSERT_EQ(summary.root, dir.path());
         AppModelTestAccess::setIndex(model, index);
         AppState& state = AppModelTestAccess::state(model);

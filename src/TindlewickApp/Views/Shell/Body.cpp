@@ -1,6 +1,7 @@
 #include "Shell/Body.h"
 
 #include "Shell/AccessBanner.h"
+#include "Shell/RulesBanner.h"
 #include "Shell/DragDivider.h"
 #include "Shell/EmptyState.h"
 #include "Shell/Onboarding.h"
@@ -28,6 +29,9 @@ Body::Body(ShellContext& context, QWidget* parent) : QWidget(parent), context_(c
     stack_->addWidget(topBar_);
     banner_ = new AccessBanner(context_.model);
     stack_->addWidget(banner_);
+    // Shown (by itself) while the user's rules file has problems.
+    rulesBanner_ = new RulesBanner(context_.model, context_.desktop, this);
+    stack_->addWidget(rulesBanner_);
     const auto& s = context_.model.state();
     showMainArea(ShellLogic::mainAreaFor(s.index != nullptr, s.onboarded));
     connect(&context_.model, &AppModel::changed, this, [this](Field f) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AccessBanner;
+class RulesBanner;
 class DragDivider;
 class QVBoxLayout;
 class SidePane;
@@ -11,7 +12,7 @@ class TopBar;
 class TreemapPane;
 struct ShellContext;
 
-// Everything inside the window that one look draws: the top bar, the access banner and the main area (the
+// Everything inside the window that one look draws: the top bar, the access and rules banners and the main area (the
 // welcome, the first-scan screen, or the explorer row of treemap, divider and side pane). The window makes
 // it afresh when the look changes. The side pane's width is the "sideWidth" preference.
 class Body : public QWidget {
@@ -22,6 +23,7 @@ public:
     explicit Body(ShellContext& context, QWidget* parent = nullptr);
     TopBar* topBar() const { return topBar_; }
     AccessBanner* banner() const { return banner_; }
+    RulesBanner* rulesBanner() const { return rulesBanner_; }
     ShellLogic::MainArea mainArea() const { return area_; }
     QWidget* mainWidget() const { return main_; }
     SidePane* sidePane() const { return side_; }
@@ -36,6 +38,7 @@ private:
     QVBoxLayout* stack_;
     TopBar* topBar_;
     AccessBanner* banner_;
+    RulesBanner* rulesBanner_;
     QWidget* main_ = nullptr;
     ShellLogic::MainArea area_{};
     SidePane* side_ = nullptr;

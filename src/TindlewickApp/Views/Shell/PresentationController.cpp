@@ -21,6 +21,7 @@ PresentationController::PresentationController(ShellContext& context, QWidget* w
         case Field::showReconciliation: case Field::showQuickSweepPrompt: syncSheets(); break;
         case Field::confirmPurge: case Field::trashBytes: syncTrash(); break;
         case Field::purgeMessage: syncAlert(); break;
+        case Field::accessCommand: syncAccess(); break;
         default: break;
         }
     });
@@ -28,11 +29,12 @@ PresentationController::PresentationController(ShellContext& context, QWidget* w
     syncSheets();
     syncTrash();
     syncAlert();
+    syncAccess();
 }
 
 PresentationController::~PresentationController() {
     // The window goes: nothing it showed writes back any more.
-    for (QObject* shown : std::initializer_list<QObject*>{cleanup_, reconciliation_, prompt_, trash_, alert_})
+    for (QObject* shown : std::initializer_list<QObject*>{cleanup_, reconciliation_, prompt_, trash_, alert_, access_})
         if (shown) shown->disconnect(this);
 }
 
@@ -115,6 +117,19 @@ void PresentationController::syncTrash() {
         if (choice == TrashDialog::Choice::emptyAll) ShellOperations::run(context_.operations.emptyEntireTrash);
     });
     trash_->open();
+}
+
+void PresentationController::syncAccess() {
+    if (!context_.model.state().accessCommand) return dismissQuietly(access_);
+    if (access_) return;
+    access_ = new AccessCommandSheet(context_.model, context_.desktop, window_);
+    access_->setAttribute(Qt::WA_DeleteOnClose);
+    access_->setWindowModality(Qt::WindowModal);
+    connect(access_, &QDialog::finished, this, [this] {
+        access_ = nullptr;
+        context_.model.setAccessCommand(std::nullopt);
+    });
+    access_->open();
 }
 
 void PresentationController::syncAlert() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "Shell/AccessCommandSheet.h"
 #include "Shell/TrashDialog.h"
 #include "util/Uuid.h"
 
@@ -14,7 +15,8 @@ class QWidget;
 
 struct ShellContext;
 
-// Shows the window's sheets, the Trash confirmation and the outcome alert from the model's flags, and
+// Shows the window's sheets, the Trash confirmation, the outcome alert and the command that grants file
+// access (inside a sandbox) from the model's flags, and
 // writes each flag back when the user closes what it showed. Lives beside the window's content, so a change
 // of look leaves them open. The cleanup sheet follows the session's id: a new session gets a new sheet.
 class PresentationController : public QObject {
@@ -27,6 +29,7 @@ public:
     QDialog* reconciliationSheet() const { return reconciliation_; }
     QDialog* quickSweepPromptSheet() const { return prompt_; }
     TrashDialog* trashDialog() const { return trash_; }
+    AccessCommandSheet* accessSheet() const { return access_; }
     QMessageBox* purgeAlert() const { return alert_; }
 
 private:
@@ -35,6 +38,7 @@ private:
     // A sheet shown while a flag of the model holds; closing it clears the flag.
     void syncSheet(bool shown, QPointer<QDialog>& sheet, int screen, std::function<void()> clearFlag);
     void syncTrash();
+    void syncAccess();
     void syncAlert();
     QDialog* openSheet(int screen, std::function<void()> onClose);
     // Closes what was shown without writing its flag back (the model took the flag away itself).
@@ -54,5 +58,6 @@ private:
     QPointer<QDialog> reconciliation_;
     QPointer<QDialog> prompt_;
     QPointer<TrashDialog> trash_;
+    QPointer<AccessCommandSheet> access_;
     QPointer<QMessageBox> alert_;
 };

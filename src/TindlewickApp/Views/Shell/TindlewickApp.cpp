@@ -28,7 +28,6 @@ int TindlewickApp::run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
-    MainWindow::applyLook();
 
     // The first argument Qt leaves is a program URL; the rest are ignored.
     const QStringList arguments = QApplication::arguments();
@@ -53,6 +52,8 @@ int TindlewickApp::run(int argc, char** argv) {
         std::cerr << "tindlewick: " << error.what() << "\n";
         return 1;
     }
+    // The look lives in the shared suite: it is read only once the suite is known to open.
+    MainWindow::applyLook();
 
     ProgramSetup::launchHelperIfEnabled(services.sharedSuite, services.loginItem);
 

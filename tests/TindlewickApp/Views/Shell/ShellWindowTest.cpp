@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "Shell/AccessBanner.h"
+#include "Shell/AccessCommandSheet.h"
 #include "Shell/Body.h"
 #include "Shell/BreadcrumbBar.h"
 #include "Shell/BreadcrumbCapsule.h"
@@ -15,6 +16,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Onboarding.h"
 #include "Shell/PresentationController.h"
+#include "Shell/RulesBanner.h"
 #include "Explorer/SearchBar.h"
 #include "Shell/ShellMenus.h"
 #include "Shell/SidePane.h"
@@ -404,6 +406,61 @@ TEST_F(ShellWindow, BannerShowsWithoutAccessAndOpensTheSettings) {
     EXPECT_TRUE(body()->banner()->isVisible());
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
     EXPECT_FALSE(body()->banner()->isVisible());
+}
+
+// The user's rules file with problems: the loader's texts and the file's path above the explorer, with
+// "Show in Folder"; in both looks.
+TEST_F(ShellWindow, ARulesFileWithProblemsShowsTheLoadersTextsAndItsPath) {
+    open();
+    EXPECT_FALSE(body()->rulesBanner()->isVisible());
+    const std::string file = "/home/me/.local/share/Tindlewick/rules.json";
+    change(Field::rulesStatus, [&](AppState& s) {
+        s.rulesStatus = RulesStatus{file, {"rules.json isn't a valid list of rules, so none were loaded."}, true};
+    });
+    for (bool calm : {false, true}) {
+        model->setCalm(calm);
+        settle();
+        RulesBanner* banner = body()->rulesBanner();
+        ASSERT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->text(), "Nothing is removed while your rules file can't be read.\n"
+                                  "rules.json isn't a valid list of rules, so none were loaded.");
+        EXPECT_EQ(banner->pathText(), QString::fromStdString(file));
+        EXPECT_EQ(banner->showButton()->text(), "Show in Folder");
+        savePng(*window, calm ? "shell-rules-banner-calm.png" : "shell-rules-banner-lively.png");
+    }
+    body()->rulesBanner()->showButton()->click();
+    EXPECT_EQ(desktop.revealed, std::vector<std::string>{file});
+
+    // Rules that loaded with problems: the same banner, the problems one per line.
+    change(Field::rulesStatus, [&](AppState& s) {
+        s.rulesStatus = RulesStatus{file,
+                                    {"wide: a \"safe\" rule must name a specific folder under ~/.",
+                                     "empty: needs at least one path or name."},
+                                    false};
+    });
+    EXPECT_EQ(body()->rulesBanner()->text(), "2 of your rules weren't loaded.\n"
+                                             "wide: a \"safe\" rule must name a specific folder under ~/.\n"
+                                             "empty: needs at least one path or name.");
+    change(Field::rulesStatus, [](AppState& s) { s.rulesStatus.reset(); });
+    EXPECT_FALSE(body()->rulesBanner()->isVisible());
+}
+
+// Inside a sandbox whose desktop settings can't be opened from here, the command that grants access is
+// shown with a Copy button; closing the sheet withdraws the request.
+TEST_F(ShellWindow, TheGrantCommandSheetCopiesTheCommandAndClosesTheRequest) {
+    open();
+    const std::string command = "flatpak override --user --filesystem=host com.tindlewick.Tindlewick";
+    change(Field::accessCommand, [&](AppState& s) { s.accessCommand = command; });
+    AccessCommandSheet* sheet = window->presentation()->accessSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->command(), QString::fromStdString(command));
+    savePng(*sheet, "shell-access-command.png");
+    sheet->copyButton()->click();
+    EXPECT_EQ(desktop.copied, QStringList{QString::fromStdString(command)});
+    sheet->doneButton()->click();
+    settle();
+    EXPECT_FALSE(model->state().accessCommand);
 }
 
 TEST_F(ShellWindow, ATabPressSetsOnlyTheModeAndALateLeaveKeepsTheNewHover) {
