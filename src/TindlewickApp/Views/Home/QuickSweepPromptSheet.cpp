@@ -1,4 +1,5 @@
 #include "Home/QuickSweepPromptSheet.h"
+#include "sweep/HotKeyCombo.h"
 
 #include "Home/HomeParts.h"
 #include "widgets/SymbolButton.h"
@@ -100,9 +101,9 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     caps->setSpacing(8);
     caps->addStretch(1);
     // The caps show the shortcut the helper starts with, whatever was recorded since.
-    caps->addWidget(keyCap(QStringLiteral("^"), QStringLiteral("Control")));
-    caps->addWidget(keyCap(QStringLiteral("⌥"), words("Option")));
-    caps->addWidget(keyCap(QStringLiteral("D"), QStringLiteral("D")));
+    // Each cap one part of the combination as it is shown everywhere ("Ctrl+Alt+D").
+    for (const QString& part : QString::fromStdString(HotKeyCombo::defaultCombo.display()).split(u'+'))
+        caps->addWidget(keyCap(part, part));
     caps->addStretch(1);
     boxColumn->addLayout(caps);
     auto* press = label(words("Press anywhere on your Mac"), Typeface::heavy(13));
@@ -135,7 +136,8 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     answers->setSpacing(10);
     auto* turnOn = new SymbolButton(QStringLiteral("keyboard.fill"), 15, Ink::Name::mint, false);
     turnOn->setObjectName(QStringLiteral("acceptButton"));
-    turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (^⌥D)"));
+    turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (") +
+                     QString::fromStdString(HotKeyCombo::defaultCombo.display()) + u')');
     turnOn->setFont(Typeface::heavy(14));
     turnOn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(turnOn, &QAbstractButton::clicked, this, &QuickSweepPromptSheet::accept);
@@ -154,10 +156,13 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     });
 
     if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        // Escape and the window's close button end the dialog without an answer: that is a decline. When the
-        // model closes the sheet itself the request is already withdrawn, and nothing is answered.
+        // Escape and the window's close button end the dialog without an answer: the offer is put away and
+        // nothing is turned off. When the model closes the sheet itself the request is already withdrawn.
         connect(dialog, &QDialog::finished, this, [this] {
-            if (model_.state().showQuickSweepPrompt) decline();
+            if (model_.state().showQuickSweepPrompt) {
+                model_.dismissQuickSweepOffer();
+                model_.setShowQuickSweepPrompt(false);
+            }
         });
         dialog->setWindowTitle(QStringLiteral("Enable Quick Sweep"));
         if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
