@@ -162,27 +162,30 @@ bool sameRgb(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     return true;
 }
 
-// How long after `act` the rectangle first differs from `before` (any pixel) and first equals `final`.
+// How long after `act` the rectangle first differs from `before` (any pixel) and first shows its final
+// picture: what it shows once `settleMs` have passed.
 struct Seen {
     double firstChange = -1;
     double complete = -1;
 };
-Seen watchRect(Desk& desk, QRect r, const std::vector<uint32_t>& before, const std::vector<uint32_t>& final,
-               const std::function<void()>& act) {
-    Seen seen;
+Seen watchRect(Desk& desk, QRect r, const std::vector<uint32_t>& before, const std::function<void()>& act,
+               int settleMs = 700) {
+    std::vector<std::pair<double, std::vector<uint32_t>>> frames;
     const auto start = Clock::now();
     act();
-    const auto end = start + std::chrono::seconds(5);
-    while (Clock::now() < end) {
-        const std::vector<uint32_t> now = desk.read(r.x(), r.y(), r.width(), r.height());
+    while (ms(Clock::now() - start) < settleMs) {
+        std::vector<uint32_t> now = desk.read(r.x(), r.y(), r.width(), r.height());
         const double t = ms(Clock::now() - start);
-        if (seen.firstChange < 0 && !sameRgb(now, before)) seen.firstChange = t;
-        if (sameRgb(now, final)) {
-            seen.complete = t;
-            if (seen.firstChange < 0) seen.firstChange = t;
-            break;
-        }
+        if (frames.empty() || !sameRgb(frames.back().second, now)) frames.emplace_back(t, std::move(now));
     }
+    Seen seen;
+    if (frames.empty()) return seen;
+    const std::vector<uint32_t>& final = frames.back().second;
+    for (const auto& [t, frame] : frames) {
+        if (seen.firstChange < 0 && !sameRgb(frame, before)) seen.firstChange = t;
+        if (seen.complete < 0 && sameRgb(frame, final)) seen.complete = t;
+    }
+    if (sameRgb(final, before)) seen.firstChange = seen.complete = -1;  // nothing showed
     return seen;
 }
 
@@ -242,32 +245,23 @@ int press(const QString& helper, int presses) {
     desk.moveTo(700, 450);
     // The panel's rectangle for a pie at (700, 450); read whole from the X server each time.
     const QRect panel(420, 240, 560, 530);
-    const std::vector<uint32_t> empty = desk.read(panel.x(), panel.y(), panel.width(), panel.height());
-    // The final picture: the pie once it has settled after a first opening.
-    desk.shortcut();
-    waitUntil([&] { return !sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::vector<uint32_t> pie = desk.read(panel.x(), panel.y(), panel.width(), panel.height());
-    desk.shortcut();
-    waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
-
+    auto rect = [&] { return desk.read(panel.x(), panel.y(), panel.width(), panel.height()); };
+    const std::vector<uint32_t> empty = rect();
     PlainWindow plain(panel);
-    const std::vector<uint32_t> white(size_t(panel.width()) * panel.height(), 0xffffff);
     std::vector<Seen> pies, floors;
     for (int i = 0; i < presses; ++i) {
         // Round by round: the floor, then the pie, on the same screen at the same moment.
-        floors.push_back(watchRect(desk, panel, empty, white, [&] { plain.map(); }));
+        floors.push_back(watchRect(desk, panel, empty, [&] { plain.map(); }));
         plain.unmap();
-        waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); }, 5000);
-        const Seen seen = watchRect(desk, panel, empty, pie, [&] { desk.shortcut(); });
+        waitUntil([&] { return sameRgb(rect(), empty); }, 5000);
+        const Seen seen = watchRect(desk, panel, empty, [&] { desk.shortcut(); });
         if (seen.complete < 0) {
-            std::printf("  press %d: the complete pie never showed\n", i + 1);
+            std::printf("  press %d: the pie never showed\n", i + 1);
             return 1;
         }
         pies.push_back(seen);
         desk.shortcut();  // closes again
-        if (!waitUntil([&] { return sameRgb(desk.read(panel.x(), panel.y(), panel.width(), panel.height()), empty); },
-                       5000)) {
+        if (!waitUntil([&] { return sameRgb(rect(), empty); }, 5000)) {
             std::printf("  press %d: the panel did not close\n", i + 1);
             return 1;
         }

@@ -236,7 +236,7 @@ QRegion PieView::opaquePart(const QImage& frame) {
     return QRegion(QBitmap::fromImage(frame.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
-QImage PieView::render() const {
+QImage PieView::renderFrame() const {
     QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     QPainter p(&frame);
@@ -248,7 +248,7 @@ QRegion PieView::visibleRegion() const {
     QRegion region;
     if (shaped_) {
         // Before the first paint, from a paint of its own.
-        if (painted_.isEmpty()) painted_ = opaquePart(render());
+        if (painted_.isEmpty()) painted_ = opaquePart(renderFrame());
         region = painted_;
     } else {
         const QPointF c = pieCentre();
@@ -477,7 +477,7 @@ void PieView::paintEvent(QPaintEvent*) {
     }
     // Painted aside first: the window's shape follows what this frame covers, set before the frame
     // reaches the screen.
-    const QImage frame = render();
+    const QImage frame = renderFrame();
     const QRegion covered = opaquePart(frame);
     if (covered != painted_) {
         painted_ = covered;

@@ -129,7 +129,7 @@ private:
     void updateToast();
     void placeToast();
     void paintPie(QPainter& p) const;
-    QImage render() const;
+    QImage renderFrame() const;
     static QRegion opaquePart(const QImage& frame);
     void paintWedge(QPainter& p, const PieSliceLayout& s) const;
     void paintChip(QPainter& p, const PieSliceLayout& s) const;

@@ -21,10 +21,10 @@ std::optional<std::string> HotKeyCombo::keyName(uint32_t code) {
 
 std::string HotKeyCombo::display() const {
     std::string text;
-    if (modifiers & controlMask) text += "\u2303";  // ⌃
-    if (modifiers & optionMask) text += "\u2325";   // ⌥
-    if (modifiers & shiftMask) text += "\u21E7";    // ⇧
-    if (modifiers & commandMask) text += "\u2318";  // ⌘
+    if (modifiers & controlMask) text += "Ctrl+";
+    if (modifiers & optionMask) text += "Alt+";
+    if (modifiers & shiftMask) text += "Shift+";
+    if (modifiers & commandMask) text += "Super+";
     if (auto name = keyName(keyCode))
         text += *name;
     else

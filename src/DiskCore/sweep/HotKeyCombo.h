@@ -20,8 +20,9 @@ struct HotKeyCombo {
     // Control-Option-D.
     static const HotKeyCombo defaultCombo;
 
-    // "⌃⌥⇧⌘" for the modifiers present (in that order), then the key's name, or "Key <code>" for a key
-    // without a name.
+    // The one form a combination is shown in, with the Linux names: "Ctrl+", "Alt+", "Shift+", "Super+"
+    // for the modifiers present (in that order), then the key's name, or "Key <code>" for a key without a
+    // name ("Ctrl+Alt+D").
     std::string display() const;
 
     // The 37 named keys (A to Z, 0 to 9, Space), in the order letters, digits, Space.

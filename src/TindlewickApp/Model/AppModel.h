@@ -159,8 +159,6 @@ public:
     // item) and a running helper is asked to quit, so the settings' switch tells whether the shortcut
     // works.
     void declineQuickSweepOffer();
-    // Puts the offer away without an answer (Escape): it is marked answered; nothing else changes.
-    void dismissQuickSweepOffer();
     // The settings window's side of the helper: the shared suite (never null in the program), the login
     // item's status, switching it (throws LoginItem::Error) and posting a signal.
     const std::shared_ptr<PreferencesStore>& sharedSuite() const { return services_.sharedSuite; }

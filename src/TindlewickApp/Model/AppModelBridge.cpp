@@ -77,8 +77,6 @@ void AppModel::declineQuickSweepOffer() {
     setQuickSweepOffered(true);
 }
 
-void AppModel::dismissQuickSweepOffer() { setQuickSweepOffered(true); }
-
 LoginItem::Status AppModel::loginItemStatus() const { return LoginItem::status(services_.loginItem); }
 
 void AppModel::setLoginItemEnabled(bool enabled) { LoginItem::setEnabled(enabled, services_.loginItem); }

@@ -106,7 +106,7 @@ TEST(QuickSweepSettings, FreshAccountDefaults) {
     EXPECT_TRUE(settings.enabled());
     EXPECT_TRUE(settings.calm());
     EXPECT_EQ(settings.combo(), HotKeyCombo::defaultCombo);
-    EXPECT_EQ(settings.combo().display(), "⌃⌥D");
+    EXPECT_EQ(settings.combo().display(), "Ctrl+Alt+D");
     EXPECT_FALSE(settings.shortcutUnavailable());
     EXPECT_FALSE(settings.helperHasFullDiskAccess().has_value());
     EXPECT_FALSE(settings.needsRescan());
@@ -188,8 +188,9 @@ TEST(QuickSweepSettings, AComboWrittenThroughOneConnectionIsReadThroughAnother) 
 
 TEST(HotKeyCombo, DisplayText) {
     const std::vector<std::tuple<uint32_t, uint32_t, std::string>> cases = {
-        {49, 0x1100, "⌃⌘Space"}, {122, 0, "Key 122"}, {0, 0x1a00, "⌃⌥⇧A"}, {2, 0x1800, "⌃⌥D"},
-        {29, 0x0300, "⇧⌘0"},     {25, 0, "9"},         {6, 0x1b00 | 0x0001, "⌃⌥⇧⌘Z"},
+        {49, 0x1100, "Ctrl+Super+Space"}, {122, 0, "Key 122"}, {0, 0x1a00, "Ctrl+Alt+Shift+A"},
+        {2, 0x1800, "Ctrl+Alt+D"},        {29, 0x0300, "Shift+Super+0"},  {25, 0, "9"},
+        {6, 0x1b00 | 0x0001, "Ctrl+Alt+Shift+Super+Z"},
     };
     for (const auto& [key, mods, text] : cases) EXPECT_EQ((HotKeyCombo{key, mods}.display()), text);
     EXPECT_EQ(HotKeyCombo::keyNames().size(), 37u);

@@ -132,17 +132,12 @@ TEST_F(AppModelBridge, AcceptingTheOfferTurnsQuickSweepOnOrReportsWhyNot) {
 }
 
 // "Maybe Later", the sheet's close button and "No thanks" turn Quick Sweep off and stop the helper that
-// the program started; Escape only puts the offer away.
+// the program started (Escape only puts the sheet away: the window's presenter withdraws the request).
 TEST_F(AppModelBridge, DecliningTheOfferTurnsQuickSweepOffAndStopsTheHelper) {
     const auto suite = QuickSweepSettings::openSharedSuite();
     QuickSweepSettings shared(suite);
     suite->remove("quickSweep.enabled");
     EXPECT_TRUE(shared.enabled()) << "on until the offer is answered";
-    model->dismissQuickSweepOffer();
-    EXPECT_TRUE(model->state().quickSweepOffered);
-    EXPECT_TRUE(shared.enabled());
-    EXPECT_EQ(quitRequests, 0);
-    EXPECT_TRUE(posts.empty());
 
     model->acceptQuickSweepOffer();
     ASSERT_TRUE(shared.enabled());

@@ -1,4 +1,5 @@
 #include "Home/QuickSweepPromptSheet.h"
+#include "sweep/HotKeyCombo.h"
 
 #include "Home/HomeParts.h"
 #include "widgets/SymbolButton.h"
@@ -100,9 +101,9 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     caps->setSpacing(8);
     caps->addStretch(1);
     // The caps show the shortcut the helper starts with, whatever was recorded since.
-    caps->addWidget(keyCap(QStringLiteral("^"), QStringLiteral("Control")));
-    caps->addWidget(keyCap(QStringLiteral("⌥"), words("Option")));
-    caps->addWidget(keyCap(QStringLiteral("D"), QStringLiteral("D")));
+    // Each cap one part of the combination as it is shown everywhere ("Ctrl+Alt+D").
+    for (const QString& part : QString::fromStdString(HotKeyCombo::defaultCombo.display()).split(u'+'))
+        caps->addWidget(keyCap(part, part));
     caps->addStretch(1);
     boxColumn->addLayout(caps);
     auto* press = label(words("Press anywhere on your Mac"), Typeface::heavy(13));
@@ -135,7 +136,8 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     answers->setSpacing(10);
     auto* turnOn = new SymbolButton(QStringLiteral("keyboard.fill"), 15, Ink::Name::mint, false);
     turnOn->setObjectName(QStringLiteral("acceptButton"));
-    turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (^⌥D)"));
+    turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (") +
+                     QString::fromStdString(HotKeyCombo::defaultCombo.display()) + u')');
     turnOn->setFont(Typeface::heavy(14));
     turnOn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(turnOn, &QAbstractButton::clicked, this, &QuickSweepPromptSheet::accept);

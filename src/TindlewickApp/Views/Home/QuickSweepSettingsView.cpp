@@ -67,7 +67,7 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
         else startRecording();
     });
     row->addWidget(shortcut_);
-    hint_ = label(QStringLiteral("Hold ⌃, ⌥ or ⌘ with a key. Esc cancels."), Typeface::light(11));
+    hint_ = label(QStringLiteral("Hold Ctrl, Alt or Super with a key. Esc cancels."), Typeface::light(11));
     row->addWidget(hint_);
     row->addStretch(1);
     l->addLayout(row);

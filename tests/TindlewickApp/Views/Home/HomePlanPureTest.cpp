@@ -164,7 +164,7 @@ TEST(HomePlanOffer, ShowsTheStoredShortcutAndTheError) {
     HomePlan::Inputs in{s, false, 0, {}, {}};
     in.combo = HotKeyCombo{49, HotKeyCombo::commandMask | HotKeyCombo::shiftMask};
     const HomePlan plan = HomePlan::make(in);
-    EXPECT_EQ(plan.offerTitle, QString::fromUtf8("Sweep from anywhere with ⇧⌘Space"));
+    EXPECT_EQ(plan.offerTitle, QString::fromUtf8("Sweep from anywhere with Shift+Super+Space"));
     EXPECT_EQ(plan.offerError, "Couldn't turn on: no room");
 }
 

@@ -155,7 +155,7 @@ TEST_F(HomeTest, OfferCardAnswersThroughTheModel) {
     settle();
     QWidget* offer = view.findChild<QWidget*>("quickSweepOffer");
     ASSERT_TRUE(offer);
-    EXPECT_TRUE(texts(*offer).contains(QString::fromUtf8("Sweep from anywhere with ⌃⌥D")));
+    EXPECT_TRUE(texts(*offer).contains(QString::fromUtf8("Sweep from anywhere with Ctrl+Alt+D")));
     button(*offer, "Turn on")->click();
     settle();
     // The failure stays on the card; the offer stays open.
@@ -279,20 +279,27 @@ TEST_F(PromptTest, AcceptClosesWhetherOrNotItWorked) {
     again->close();
 }
 
-TEST_F(PromptTest, CloseButtonAndMaybeLaterDeclineEscapeOnlyPutsTheSheetAway) {
-    for (const std::string& how : {"later", "close", "escape"}) {
+// "Maybe Later" and the sheet's close button answer no: Quick Sweep goes off and the helper is told.
+// Escape only puts the sheet away: the offer comes again at the next start.
+TEST_F(PromptTest, MaybeLaterAndTheCloseButtonTurnQuickSweepOffEscapeOnlyPutsItAway) {
+    for (const std::string& how : {"escape", "later", "close"}) {
+        QuickSweepSettings(shared()).setEnabled(true);
+        posts.clear();
         change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = false; });
         auto [dialog, sheet] = present();
         if (how == "later") sheet->findChild<QAbstractButton*>("laterButton")->click();
         if (how == "close") sheet->findChild<QAbstractButton*>("closeButton")->click();
         if (how == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
-        // Escape answers nothing: the offer comes again at the next start (the window's presenter withdraws
-        // the request as the dialog ends).
-        EXPECT_EQ(model->state().quickSweepOffered, how != "escape") << how;
-        if (how != "escape") EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
-        EXPECT_TRUE(posts.empty()) << how;
-        if (how != "escape") dialog->close();
+        const bool declined = how != "escape";
+        // Escape answers nothing (the window's presenter withdraws the request as the dialog ends).
+        EXPECT_EQ(model->state().quickSweepOffered, declined) << how;
+        if (declined) EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        EXPECT_EQ(QuickSweepSettings(shared()).enabled(), !declined) << how;
+        EXPECT_EQ(posts, declined ? std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged}
+                                  : std::vector<QuickSweepSignal>{})
+            << how;
+        if (declined) dialog->close();
         settle();
     }
 }
