@@ -136,7 +136,7 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     auto* turnOn = new SymbolButton(QStringLiteral("keyboard.fill"), 15, Ink::Name::mint, false);
     turnOn->setObjectName(QStringLiteral("acceptButton"));
     turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (^⌥D)"));
-    turnOn->setFont(Typeface::heavy(14));
+    turnOn->setLabelSize(14);
     turnOn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(turnOn, &QAbstractButton::clicked, this, &QuickSweepPromptSheet::accept);
     answers->addWidget(turnOn);
