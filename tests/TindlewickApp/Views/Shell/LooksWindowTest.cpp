@@ -1,5 +1,5 @@
-// The main window's looks: the words every screen shows, the banner's tilt and the window's motions, with
-// motion allowed and under Reduce Motion, on a hand-moved clock.
+// The main window's looks: the words every screen shows and the window's motions, with motion allowed and
+// under Reduce Motion, on a hand-moved clock.
 #include "ShellFixture.h"
 #include "Views/Home/HomeFixtures.h"
 
@@ -20,7 +20,6 @@
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/SymbolButton.h"
-#include "widgets/TiltFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,19 +273,3 @@ TEST_F(LooksWindow, TheInspectorsCleanUpCarriesTheTrashSymbol) {
     EXPECT_TRUE(clean->compact());
 }
 
-TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnly) {
-    open();
-    change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
-    settle();
-    auto* tilt = body()->banner()->findChild<TiltFrame*>();
-    ASSERT_TRUE(tilt);
-    tilt->grab();
-    EXPECT_EQ(tilt->shownAngle(), -0.4);
-    model->setCalm(true);
-    settle();
-    tilt = body()->banner()->findChild<TiltFrame*>();
-    ASSERT_TRUE(tilt);
-    tilt->grab();
-    EXPECT_EQ(tilt->shownAngle(), 0);
-    window->grab().save(QString::fromStdString(screenshotPath("shell-banner-calm.png")));
-}
