@@ -20,6 +20,7 @@
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/SymbolButton.h"
+#include "widgets/TiltFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,3 +274,20 @@ TEST_F(LooksWindow, TheInspectorsCleanUpCarriesTheTrashSymbol) {
     EXPECT_TRUE(clean->compact());
 }
 
+
+TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
+    open();
+    change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
+    settle();
+    for (const bool calm : {false, true}) {
+        model->setCalm(calm);
+        settle();
+        auto* tilt = body()->banner()->findChild<TiltFrame*>();
+        ASSERT_TRUE(tilt);
+        window->grab();
+        EXPECT_EQ(tilt->shownAngle(), calm ? 0 : -0.4);
+        EXPECT_GT(tilt->child()->width(), window->width() - 100);
+        EXPECT_GE(tilt->height(), tilt->child()->height());  // the whole card shows
+        window->grab().save(QString::fromStdString(screenshotPath(calm ? "shell-banner-calm.png" : "shell-banner-lively.png")));
+    }
+}
