@@ -1,6 +1,6 @@
 #include "widgets/SymbolIcon.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 
 #include <QPainter>
 
@@ -10,5 +10,5 @@ SymbolIcon::SymbolIcon(const QString& name, int size, QWidget* parent) : QWidget
 
 void SymbolIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    ExplorerSymbols::paint(p, name_, rect(), Qt::black, QFont::Bold);
+    Symbols::paint(p, name_, rect(), Qt::black, QFont::Bold);
 }

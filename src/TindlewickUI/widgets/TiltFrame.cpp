@@ -39,7 +39,9 @@ void TiltFrame::sync() {
 
 void TiltFrame::setFillsWidth(bool fills) {
     fillsWidth_ = fills;
-    setSizePolicy(fills ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(fills ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(fills);  // layouts ask the policy, not the widget, whether height follows width
+    setSizePolicy(policy);
     updateGeometry();
 }
 
@@ -47,7 +49,8 @@ QSizeF TiltFrame::childSizeFor(int width) const {
     const double a = std::abs(Style::tilt(degrees_)) * M_PI / 180;
     const auto heightAt = [this](double w) {
         const int h = child_->hasHeightForWidth() ? child_->heightForWidth(int(w)) : -1;
-        return double(h >= 0 ? h : child_->sizeHint().height());
+        // Never below what the child must have (a layout's height for a width may leave out a fixed part).
+        return double(std::max(h >= 0 ? h : child_->sizeHint().height(), child_->minimumSizeHint().height()));
     };
     // The tilted child must fit in width - 2: w cos a + h sin a.
     const double room = std::max(1.0, width - 2.0);
@@ -76,7 +79,7 @@ QSize TiltFrame::sizeHint() const {
 bool TiltFrame::viewportEvent(QEvent* event) {
     // The look may have flipped since the last paint: take its angle before drawing.
     if (event->type() == QEvent::Paint && Style::tilt(degrees_) != shown_) {
-        if (fillsWidth_) child_->resize(childSizeFor(width()).toSize());
+        if (fillsWidth_) proxy_->resize(childSizeFor(width()));
         sync();
     }
     return QGraphicsView::viewportEvent(event);
@@ -84,6 +87,11 @@ bool TiltFrame::viewportEvent(QEvent* event) {
 
 void TiltFrame::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    if (fillsWidth_) child_->resize(childSizeFor(width()).toSize());
+    if (fillsWidth_) {
+        proxy_->resize(childSizeFor(width()));
+        // Not every layout asks for the height at a width: hold the frame at least as tall as the card needs.
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed) setMinimumHeight(needed);
+    }
     sync();
 }

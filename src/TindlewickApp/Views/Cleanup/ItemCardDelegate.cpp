@@ -1,12 +1,13 @@
 #include "Cleanup/ItemCardDelegate.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 #include "Cleanup/SheetCards.h"
 
 #include "core/FormatBytes.h"
 #include "widgets/Painting.h"
 #include "widgets/TierBadge.h"
 #include "widgets/Typeface.h"
+#include "widgets/TabularDigits.h"
 
 #include <QFontDatabase>
 #include <QPixmap>
@@ -140,10 +141,12 @@ void ItemCardDelegate::paintItem(QPainter& p, const QRectF& box, const PlannedIt
     const int headHeight = headHeight_;
     p.drawPixmap(QPointF(box.left(), box.top() + (headHeight - badgeSize.height()) / 2.0), badge);
     const QString amount = item.command ? QStringLiteral("runs a command") : formatBytes(item.bytes);
-    const int amountWidth = QFontMetrics(display).horizontalAdvance(amount);
+    const TabularDigits figures{QFontMetricsF(display)};
+    const int amountWidth = int(std::ceil(figures.width(amount)));
     p.setPen(black);
     p.setFont(display);
-    p.drawText(QRectF(box.right() - amountWidth, box.top(), amountWidth, headHeight), Qt::AlignRight | Qt::AlignVCenter, amount);
+    figures.drawIn(p, QRectF(box.right() - amountWidth, box.top(), amountWidth, headHeight), Qt::AlignRight | Qt::AlignVCenter,
+                   amount);
     const double titleLeft = box.left() + badgeSize.width() + 8;
     const double titleWidth = std::max(box.right() - amountWidth - 8 - titleLeft, 0.0);
     p.setFont(heavy);
@@ -164,7 +167,7 @@ void ItemCardDelegate::paintItem(QPainter& p, const QRectF& box, const PlannedIt
         const QFont code = codeFont();
         const QRectF icon(box.left(), y + (bodyHeight - SheetCards::symbolSize) / 2.0, SheetCards::symbolSize,
                           SheetCards::symbolSize);
-        ExplorerSymbols::paint(p, QStringLiteral("terminal.fill"), icon, black, QFont::Bold);
+        Symbols::paint(p, QStringLiteral("terminal.fill"), icon, black, QFont::Bold);
         double x = box.left() + SheetCards::symbolSize + SheetCards::symbolGap;
         const int room = int(box.right() - x);
         const QString line = QFontMetrics(code).elidedText(commandLine(*item.command), Qt::ElideRight, room * 2 / 3);

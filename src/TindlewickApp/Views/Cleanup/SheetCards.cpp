@@ -1,6 +1,6 @@
 #include "Cleanup/SheetCards.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 
 #include "widgets/Painting.h"
 
@@ -58,7 +58,7 @@ void symbolLine(QPainter& p, const QString& symbol, const QFont& font, const QSt
     const QFontMetrics m(font);
     const QColor black = Painting::color(Ink::black());
     const QRectF icon(rect.left(), rect.top() + (m.height() - symbolSize) / 2.0, symbolSize, symbolSize);
-    ExplorerSymbols::paint(p, symbol, icon, black, QFont::Bold);
+    Symbols::paint(p, symbol, icon, black, QFont::Bold);
     p.setFont(font);
     p.setPen(black);
     p.drawText(rect.adjusted(symbolSize + symbolGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere,

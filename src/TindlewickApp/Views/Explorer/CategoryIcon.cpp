@@ -1,6 +1,6 @@
 #include "Explorer/CategoryIcon.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 #include "core/Style.h"
 #include "widgets/Painting.h"
 
@@ -14,6 +14,6 @@ void CategoryIcon::paint(QPainter& p, const QRectF& rect, const QString& name, c
     p.setBrush(Painting::color(color));
     p.drawRoundedRect(r, 4, 4);
     Painting::strokeInside(p, r, 4, Style::b(2), Painting::color(Ink::black()));
-    ExplorerSymbols::paint(p, name, QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12), Qt::black, QFont::Bold);
+    Symbols::paint(p, name, QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12), Qt::black, QFont::Bold);
     p.restore();
 }

@@ -2,7 +2,8 @@
 
 #include "Explorer/CategoryIcon.h"
 #include "Explorer/EntryRowsModel.h"
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
+#include "widgets/TabularDigits.h"
 #include "Common/FormatMediumDate.h"
 #include "Model/AppModel.h"
 #include "widgets/RowBackground.h"
@@ -83,13 +84,13 @@ void ChildRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QRectF nameText(g.name.left(), g.name.top(), std::max(0.0, g.name.width() - marksWidth), g.name.height());
     p->drawText(nameText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideRight, nameText.width()));
-    if (!m.lock.isEmpty()) ExplorerSymbols::paint(*p, QStringLiteral("lock.fill"), m.lock, Qt::black);
-    if (!m.eye.isEmpty()) ExplorerSymbols::paint(*p, QStringLiteral("eye.slash.fill"), m.eye, Qt::black);
+    if (!m.lock.isEmpty()) Symbols::paint(*p, QStringLiteral("lock.fill"), m.lock, Qt::black);
+    if (!m.eye.isEmpty()) Symbols::paint(*p, QStringLiteral("eye.slash.fill"), m.eye, Qt::black);
 
     p->setFont(Typeface::heavy(12));
-    p->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, formatBytes(e.totalAlloc));
+    TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.size, Qt::AlignRight | Qt::AlignVCenter, formatBytes(e.totalAlloc));
     p->setFont(Typeface::light(11));
-    p->drawText(g.items, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, RowLook::itemsText(e));
+    TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.items, Qt::AlignRight | Qt::AlignVCenter, RowLook::itemsText(e));
     p->drawText(g.modified, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, formatMediumDate(e.mtime));
     p->restore();
 }

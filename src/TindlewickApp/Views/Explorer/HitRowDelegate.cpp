@@ -7,6 +7,7 @@
 #include "Common/RowLook.h"
 #include "core/FormatBytes.h"
 #include "widgets/Typeface.h"
+#include "widgets/TabularDigits.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,7 +30,8 @@ void HitRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     p->setPen(Qt::black);
     const QFont heavy = Typeface::heavy(12);
     const QString size = formatBytes(e.totalAlloc);
-    const double sizeWidth = QFontMetricsF(heavy).horizontalAdvance(size);
+    const TabularDigits figures{QFontMetricsF(heavy)};
+    const double sizeWidth = figures.width(size);
     const double nameLeft = c.left() + CategoryIcon::size + 8;
     const QRectF name(nameLeft, line1.top(), std::max(0.0, c.right() - sizeWidth - 8 - nameLeft), line1.height());
     const QFont body = Typeface::body(12);
@@ -37,7 +39,7 @@ void HitRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideRight, name.width()));
     p->setFont(heavy);
-    p->drawText(line1, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size);
+    figures.drawIn(*p, line1, Qt::AlignRight | Qt::AlignVCenter, size);
     const QFont light = Typeface::light(10);
     p->setFont(light);
     p->drawText(line2, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

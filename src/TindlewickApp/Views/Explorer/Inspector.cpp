@@ -10,6 +10,7 @@
 #include "core/FormatBytes.h"
 #include "core/Looks.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/SymbolButton.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
@@ -193,7 +194,8 @@ void Inspector::rebuild() {
         buttons->addWidget(open);
     }
     if (InspectorFacts::offersCleanup(*e)) {
-        auto* clean = new BrutalButton(QStringLiteral("Clean up…"), Ink::Name::red, std::nullopt, true, body);
+        auto* clean = new SymbolButton(QStringLiteral("trash.fill"), 10, Ink::Name::red, true, body);
+        clean->setLabel(QStringLiteral("Clean up…"));
         const EntryInfo target = *e;
         connect(clean, &QAbstractButton::clicked, this, [this, target] { emit cleanupRequested(target); });
         buttons->addWidget(clean);

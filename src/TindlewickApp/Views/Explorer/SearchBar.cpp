@@ -1,6 +1,6 @@
 #include "Explorer/SearchBar.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 #include "Model/AppModel.h"
 #include "Common/RowLook.h"
 #include "Explorer/SearchChoices.h"
@@ -35,7 +35,7 @@ protected:
         p.setBrush(Painting::color(Ink::hover()));
         p.drawRoundedRect(r, radius, radius);
         Painting::strokeInside(p, r, radius, Style::b(2.5), Painting::color(Ink::black()));
-        ExplorerSymbols::paint(p, QStringLiteral("magnifyingglass"), QRectF(10, (r.height() - kGlass) / 2, kGlass, kGlass),
+        Symbols::paint(p, QStringLiteral("magnifyingglass"), QRectF(10, (r.height() - kGlass) / 2, kGlass, kGlass),
                                Qt::black, QFont::Black);
     }
 };

@@ -1,6 +1,6 @@
 #include "Explorer/SortHeader.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 #include "core/Ink.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
@@ -53,6 +53,6 @@ void SortHeader::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fm.elidedText(text(), Qt::ElideRight, textWidth + 0.5));
     if (!arrow.isEmpty())
-        ExplorerSymbols::paint(p, arrow, QRectF(x + textWidth + kGap, (height() - kArrow) / 2, kArrow, kArrow), ink,
+        Symbols::paint(p, arrow, QRectF(x + textWidth + kGap, (height() - kArrow) / 2, kArrow, kArrow), ink,
                                QFont::Black);
 }

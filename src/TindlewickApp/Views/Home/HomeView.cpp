@@ -17,6 +17,8 @@
 #include "widgets/Painting.h"
 #include "widgets/StripedBar.h"
 #include "widgets/Typeface.h"
+#include "widgets/Tween.h"
+#include "widgets/DigitsLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,10 +45,9 @@ QVBoxLayout* column(QWidget* owner, int spacing = 8) {
 
 QLabel* header(const QString& text) { return label(text, Typeface::display(20)); }
 
-QLabel* sizeFigure(const QString& text) {
-    QFont font = Typeface::heavy(13);
-    font.setStyleHint(QFont::Monospace);
-    auto* l = label(text, font);
+DigitsLabel* sizeFigure(const QString& text) {
+    auto* l = new DigitsLabel(text);
+    l->setFont(Typeface::heavy(13));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -200,8 +201,15 @@ void HomeView::scrollIfAsked() {
     // the request either way.
     model_.afterDelay(scrollDelay, [area = QPointer<QScrollArea>(scroll_), model = QPointer<AppModel>(&model_)] {
         if (area && area->widget())
-            if (auto* list = area->widget()->findChild<QWidget*>(QStringLiteral("needsCall")))
-                area->verticalScrollBar()->setValue(list->mapTo(area->widget(), QPoint(0, 0)).y());
+            if (auto* list = area->widget()->findChild<QWidget*>(QStringLiteral("needsCall"))) {
+                QScrollBar* bar = area->verticalScrollBar();
+                auto* glide = new Tween(bar->value(), scrollGlide, Tween::Curve::easeInOut, bar);
+                QObject::connect(glide, &AnimatedValue::changed, bar, [glide, bar] {
+                    bar->setValue(int(std::lround(glide->value())));
+                    if (!glide->moving()) glide->deleteLater();
+                });
+                glide->setTarget(std::min(list->mapTo(area->widget(), QPoint(0, 0)).y(), bar->maximum()));
+            }
         if (model) model->setScrollToNeedsCall(false);
     });
 }
@@ -365,7 +373,7 @@ QWidget* HomeView::questList() {
     for (const HomePlan::QuestRow& quest : plan_.quests) {
         BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
         auto* inner = column(c);
-        auto* tile = new SymbolTile(quest.symbol, 30, 15);
+        auto* tile = new SymbolTile(quest.symbol, 30, 13);
         tile->setShape(SymbolTile::Shape::rounded, Ink::Name::cyan);
         QHBoxLayout* r = row(tile, label(quest.title, Typeface::heavy(12)), label(quest.detail, Typeface::light(11)));
         auto* go = compactButton(quest.button, Ink::Name::paper);
@@ -393,7 +401,7 @@ QWidget* HomeView::badgeRow() {
     auto* r = new QHBoxLayout;
     r->setSpacing(10);
     for (const HomePlan::BadgeItem& badge : plan_.badges) {
-        auto* tile = new SymbolTile(badge.symbol, 38, 17);
+        auto* tile = new SymbolTile(badge.symbol, 38, 15);
         tile->setShape(SymbolTile::Shape::circle, badge.earned ? Ink::Name::orange : Ink::Name::grey,
                        badge.earned ? 1 : 0.35);
         tile->setSymbolColor(QColor(0, 0, 0, badge.earned ? 255 : 89));

@@ -32,6 +32,8 @@ public:
     void setHome(std::string home);
 
     static constexpr std::chrono::milliseconds scrollDelay{150};
+    // How long the scroll to the needs-your-call list takes.
+    static constexpr double scrollGlide = 0.35;
 
 protected:
     void showEvent(QShowEvent* event) override;

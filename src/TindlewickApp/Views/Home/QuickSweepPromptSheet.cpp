@@ -138,7 +138,7 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
     turnOn->setObjectName(QStringLiteral("acceptButton"));
     turnOn->setLabel(QStringLiteral("Turn On Quick Sweep (") +
                      QString::fromStdString(HotKeyCombo::defaultCombo.display()) + u')');
-    turnOn->setFont(Typeface::heavy(14));
+    turnOn->setLabelSize(14);
     turnOn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(turnOn, &QAbstractButton::clicked, this, &QuickSweepPromptSheet::accept);
     answers->addWidget(turnOn);

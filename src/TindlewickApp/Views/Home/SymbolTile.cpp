@@ -1,6 +1,6 @@
 #include "Home/SymbolTile.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 
 #include "core/Style.h"
 
@@ -36,5 +36,5 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     if (symbolInk_) ink = Painting::color(symbolInk_->resolve());
     QRectF box(0, 0, symbolSize_, symbolSize_);
     box.moveCenter(QRectF(rect()).center());
-    ExplorerSymbols::paint(p, symbol_, box, ink, QFont::Bold);
+    Symbols::paint(p, symbol_, box, ink, QFont::Bold);
 }

@@ -3,6 +3,7 @@
 #include "core/Ink.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
+#include "widgets/TabularDigits.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,10 +13,11 @@ void GroupHeader::paint(QPainter& p, const QRectF& rect, const QString& title, c
     p.fillRect(rect, Painting::color(Ink::black()));
     const QRectF inner = rect.adjusted(10, 5, -10, -5);
     const QFont heavy = Typeface::heavy(12);
-    const double trailingWidth = QFontMetricsF(heavy).horizontalAdvance(trailing);
+    const TabularDigits figures{QFontMetricsF(heavy)};
+    const double trailingWidth = figures.width(trailing);
     p.setFont(heavy);
     p.setPen(Painting::color(Ink::mint()));
-    p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, trailing);
+    figures.drawIn(p, inner, Qt::AlignRight | Qt::AlignVCenter, trailing);
     const QFont display = Typeface::display(17);
     const QRectF titleRect(inner.left(), inner.top(), std::max(0.0, inner.width() - trailingWidth - 8), inner.height());
     p.setFont(display);

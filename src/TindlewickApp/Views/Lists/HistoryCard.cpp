@@ -5,6 +5,7 @@
 #include "core/FormatBytes.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
+#include "widgets/TabularDigits.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,9 +55,10 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
 
     const QFont display = Typeface::display(18);
     const QString bytes = batch.bytes != 0 ? formatBytes(batch.bytes) : QString();
-    const double bytesWidth = QFontMetricsF(display).horizontalAdvance(bytes);
+    const TabularDigits figures{QFontMetricsF(display)};
+    const double bytesWidth = figures.width(bytes);
     p.setFont(display);
-    p.drawText(QRectF(c.left(), y, c.width(), kHeader), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, bytes);
+    figures.drawIn(p, QRectF(c.left(), y, c.width(), kHeader), Qt::AlignRight | Qt::AlignBottom, bytes);
     p.setFont(Typeface::heavy(13));
     p.drawText(QRectF(c.left(), y, std::max(0.0, c.width() - bytesWidth - 8), kHeader - 2),
                Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, HistoryTexts::date(batch));

@@ -7,6 +7,7 @@
 #include "core/FormatBytes.h"
 #include "widgets/BrutalCheck.h"
 #include "widgets/Typeface.h"
+#include "widgets/TabularDigits.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -58,7 +59,7 @@ void SuggestionRow::paint(QPainter& p, const QRectF& row, const Suggestion& s, b
     const QRectF sizeRect(g.figures.left(), upper.top(), g.figures.width(), upper.height());
     const QRectF ageRect(g.figures.left(), lower.top(), g.figures.width(), lower.height());
     p.setFont(heavy);
-    p.drawText(sizeRect, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, formatBytes(s.bytes));
+    TabularDigits(QFontMetricsF(heavy)).drawIn(p, sizeRect, Qt::AlignRight | Qt::AlignBottom, formatBytes(s.bytes));
     p.setFont(light);
     p.drawText(ageRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, CleanTexts::ageLine(s));
     p.restore();

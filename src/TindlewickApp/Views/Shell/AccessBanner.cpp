@@ -6,6 +6,7 @@
 #include "Model/AppModel.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
+#include "widgets/TiltFrame.h"
 #include "widgets/Typeface.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,9 @@ AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(22, 10, 22, 14);
     auto* card = new BrutalCard(Ink::Name::orange, 0, 3, 4, 10);
-    outer->addWidget(card);
+    auto* tilt = new TiltFrame(card, -0.4);
+    tilt->setFillsWidth(true);
+    outer->addWidget(tilt);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

@@ -1,12 +1,14 @@
 #include "Shell/BadgeToast.h"
 
-#include "widgets/ExplorerSymbols.h"
+#include "widgets/Symbols.h"
 #include "Common/ShellContext.h"
 
 #include "Model/AppModel.h"
+#include "Model/LinuxWords.h"
 #include "core/Style.h"
 #include "progress/Achievements.h"
 #include "widgets/Painting.h"
+#include "widgets/SpringValue.h"
 #include "widgets/Typeface.h"
 
 #include <QPainter>
@@ -41,13 +43,23 @@ BadgeToast::Scheduler qtScheduler(QObject* owner) {
 }
 
 QString titleOf(const Badge& badge) { return QStringLiteral("Badge earned: ") + QString::fromStdString(badge.title); }
+QString detailOf(const Badge& badge) { return QString::fromUtf8(LinuxWords::forText(badge.detail)); }
 
 } // namespace
 
 BadgeToast::BadgeToast(AppModel& model, QWidget* parent, Scheduler scheduler)
-    : QWidget(parent), model_(model), scheduler_(scheduler ? std::move(scheduler) : qtScheduler(this)) {
+    : QWidget(parent), model_(model), scheduler_(scheduler ? std::move(scheduler) : qtScheduler(this)),
+      presence_(new SpringValue(0, 0.4, 0.8, this)) {
     // An announcement only: clicks go through to what lies under it, shown or not.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(presence_, &AnimatedValue::changed, this, [this] {
+        // Gone once it has faded out: the space is given back.
+        if (!shown_ && drawn_ && presence_->value() <= 0 && !presence_->moving()) {
+            drawn_.reset();
+            place();
+        }
+        update();
+    });
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::newBadges) sync();
     });
@@ -77,7 +89,7 @@ void BadgeToast::sync() {
     const auto& badges = model_.state().newBadges;
     const std::optional<BadgeID> front = badges.empty() ? std::nullopt : std::optional<BadgeID>(badges.front());
     if (front == shown_) {
-        place();
+        if (!shown_) presence_->setTarget(0);  // nothing more to announce: fade out
         return;
     }
     if (shown_) {
@@ -90,6 +102,9 @@ void BadgeToast::sync() {
     }
     shown_ = front;
     if (shown_) {
+        if (!drawn_) presence_->jumpTo(0);
+        drawn_ = shown_;
+        presence_->setTarget(1);
         const BadgeID badge = *shown_;
         cancel_ = scheduler_(showFor, [this, badge] {
             cancel_ = {};
@@ -101,30 +116,36 @@ void BadgeToast::sync() {
     place();
 }
 
+double BadgeToast::presence() const { return presence_->value(); }
+
 QSize BadgeToast::sizeHint() const {
-    if (!shown_) return QSize(0, 0);
-    const Badge badge = Achievements::info(*shown_);
+    if (!drawn_) return QSize(0, 0);
+    const Badge badge = Achievements::info(*drawn_);
     const QFontMetrics title(Typeface::heavy(13));
     const QFontMetrics detail(Typeface::light(11));
     const int textWidth = std::max(title.horizontalAdvance(titleOf(badge)),
-                                   detail.horizontalAdvance(QString::fromStdString(badge.detail)));
+                                   detail.horizontalAdvance(detailOf(badge)));
     const int height = std::max(disc, title.height() + detail.height());
     return QSize(pad + disc + gap + textWidth + pad + shadow, pad + height + pad + shadow);
 }
 
 void BadgeToast::place() {
     const QSize size = sizeHint();
-    setVisible(shown_.has_value());
+    setVisible(drawn_.has_value());
     if (auto* host = parentWidget()) setGeometry((host->width() - size.width()) / 2, y(), size.width(), size.height());
     else resize(size);
     update();
 }
 
 void BadgeToast::paintEvent(QPaintEvent*) {
-    if (!shown_) return;
-    const Badge badge = Achievements::info(*shown_);
+    if (!drawn_) return;
+    const Badge badge = Achievements::info(*drawn_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
+    // Coming and going: faded, and moved up towards the top edge by as much as it is tall.
+    const double shown = std::clamp(presence_->value(), 0.0, 1.0);
+    p.setOpacity(shown);
+    p.translate(0, -(1 - presence_->value()) * height());
     const QRectF face(0, 0, width() - shadow, height() - shadow);
     paintBrutalCard(p, face, Ink::Name::paper, 8, 3, shadow);
 
@@ -136,7 +157,7 @@ void BadgeToast::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Painting::color(Ink::black()), ring));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
-    ExplorerSymbols::paint(p, QString::fromStdString(badge.symbol), circle.adjusted(8, 8, -8, -8),
+    Symbols::paint(p, QString::fromStdString(badge.symbol), circle.adjusted(8, 8, -8, -8),
                            Painting::color(Ink::black()), QFont::Bold);
 
     const QFontMetrics title(Typeface::heavy(13));
@@ -147,5 +168,5 @@ void BadgeToast::paintEvent(QPaintEvent*) {
     p.setFont(Typeface::heavy(13));
     p.drawText(QPointF(textX, top + title.ascent()), titleOf(badge));
     p.setFont(Typeface::light(11));
-    p.drawText(QPointF(textX, top + title.height() + detail.ascent()), QString::fromStdString(badge.detail));
+    p.drawText(QPointF(textX, top + title.height() + detail.ascent()), detailOf(badge));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppModel;
+class SpringValue;
 
 // Announces the first of the model's new badges for 4.5 s, then removes every copy of it from newBadges,
 // and so on down the list; empty (no size) while there is nothing to announce. When the first badge
@@ -29,6 +30,8 @@ public:
     static ScreenFactory::Maker maker();
 
     std::optional<BadgeID> shown() const { return shown_; }
+    // How far the toast has come in, 0 (faded out above its place) to 1 (in place); it springs there.
+    double presence() const;
     QSize sizeHint() const override;
 
 protected:
@@ -44,4 +47,7 @@ private:
     Scheduler scheduler_;
     std::optional<BadgeID> shown_;
     std::function<void()> cancel_;
+    SpringValue* presence_;
+    // The badge painted: the one shown, or while fading out the last one.
+    std::optional<BadgeID> drawn_;
 };

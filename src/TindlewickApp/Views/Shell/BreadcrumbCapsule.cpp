@@ -1,6 +1,6 @@
 #include "Shell/BreadcrumbCapsule.h"
 
-#include "widgets/ShellSymbols.h"
+#include "widgets/Symbols.h"
 
 #include "core/Style.h"
 #include "widgets/Painting.h"
@@ -45,8 +45,8 @@ void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     double x = 0;
     if (showChevron_) {
-        ShellSymbols::paint(p, "chevron.right", QRectF(0, (height() - chevron) / 2, chevron, chevron),
-                            Painting::color(Ink::black(), 0.45));
+        Symbols::paint(p, QStringLiteral("chevron.right"), QRectF(0, (height() - chevron) / 2, chevron, chevron),
+                       Painting::color(Ink::black(), 0.45), QFont::Black);
         x = chevron + gap;
     }
     const QRectF capsule(x, 0, width() - x, height());

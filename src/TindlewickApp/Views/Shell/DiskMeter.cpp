@@ -1,7 +1,7 @@
 #include "Shell/DiskMeter.h"
 
 #include "Shell/ShellLogic.h"
-#include "widgets/ShellSymbols.h"
+#include "widgets/Symbols.h"
 
 #include "Model/AppModel.h"
 #include "core/FormatBytes.h"
@@ -72,7 +72,7 @@ void DiskMeter::paintEvent(QPaintEvent*) {
     p.setFont(Typeface::light(11));
     const double totalWidth = QFontMetricsF(p.font()).horizontalAdvance(total);
     const QRectF symbol(firstRow.right() - 11, firstRow.center().y() - 5.5, 11, 11);
-    ShellSymbols::paint(p, "questionmark.circle.fill", symbol, Qt::black);
+    Symbols::paint(p, QStringLiteral("questionmark.circle.fill"), symbol, Qt::black, QFont::Black);
     const QRectF totalRect(symbol.left() - 4 - totalWidth, firstRow.top(), totalWidth, firstRow.height());
     p.setPen(Qt::black);
     p.drawText(totalRect, Qt::AlignLeft | Qt::AlignBottom, total);

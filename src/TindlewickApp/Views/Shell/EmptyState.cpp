@@ -36,8 +36,7 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     // Aligned items are laid out at their size hint, which knows nothing of wrapping.
     explanation->setFixedHeight(explanation->heightForWidth(440));
     button_ = new BrutalButton(ShellLogic::words("Scan my Mac"), Ink::Name::pink);
-    // The designed 1.4 enlargement, as a larger face rather than a scaled one.
-    button_->setFont(Typeface::heavy(18));
+    button_->setScale(1.4);
     bar_ = new StripedBar;
     bar_->setFixedSize(380, 28);
     counts_ = new QLabel;

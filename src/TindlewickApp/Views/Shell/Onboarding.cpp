@@ -2,7 +2,7 @@
 
 #include "Common/ShellContext.h"
 #include "Shell/ShellLogic.h"
-#include "widgets/ShellSymbols.h"
+#include "widgets/Symbols.h"
 
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
@@ -25,7 +25,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        ShellSymbols::paint(p, "checkmark.square.fill", rect(), Qt::black);
+        Symbols::paint(p, QStringLiteral("checkmark.square.fill"), rect(), Qt::black, QFont::Black);
     }
 };
 
@@ -52,8 +52,7 @@ Onboarding::Onboarding(ShellContext& context, QWidget* parent) : QWidget(parent)
     stack->addLayout(heading);
     stack->addWidget(new TiltFrame(safetyCard(), 1), 0, Qt::AlignHCenter);
     button_ = new BrutalButton(ShellLogic::words("Scan my Mac"), Ink::Name::pink);
-    // The designed 1.2 enlargement, as a larger face rather than a scaled one.
-    button_->setFont(Typeface::heavy(16));
+    button_->setScale(1.2);
     stack->addSpacing(6);
     stack->addWidget(button_, 0, Qt::AlignHCenter);
     stack->addStretch(1);

@@ -28,7 +28,8 @@ bool bannerVisible(bool hasIndex, bool onboarded, bool hasAccess, bool critical)
 QString bannerText(const std::optional<ScanSummary>& summary) {
     const QString off = words("Full Disk Access is off");
     const QString missing = words("Mail, Photos, iCloud and device backups");
-    if (!summary) return off + ", so " + missing + " are missing from these results.";
+    if (!summary)
+        return words("Full Disk Access is off, so Mail, Photos, iCloud and device backups are missing from these results.");
     if (summary->errorCount > 0)
         return off + ", so " + QString::number(uint64_t(summary->errorCount)) + " folders couldn't be read, including " +
                missing + ".";

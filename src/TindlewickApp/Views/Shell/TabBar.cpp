@@ -27,6 +27,7 @@ TabBar::TabBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (size_t i = 0; i < 6; ++i) {
         lift_[i] = new SpringValue(model_.state().mode == allSideModes[i] ? 1 : 0, 0.25, 0.5, this);
+        lift_[i]->setFollowsReducedMotion(false);
         tilt_[i] = new SpringValue(0, 0.25, 0.5, this);
         connect(lift_[i], &SpringValue::changed, this, qOverload<>(&QWidget::update));
         connect(tilt_[i], &SpringValue::changed, this, qOverload<>(&QWidget::update));
@@ -72,6 +73,9 @@ void TabBar::retarget() {
     }
     update();
 }
+
+double TabBar::lift(int index) const { return lift_[size_t(index)]->value(); }
+double TabBar::tilt(int index) const { return tilt_[size_t(index)]->value(); }
 
 void TabBar::enterTab(int index) {
     hover_.enter(index);

@@ -27,6 +27,9 @@ public:
     std::optional<int> hovered() const { return hover_.hovered(); }
     void enterTab(int index);
     void leaveTab(int index);
+    // How far tab `index` is raised now (0 to 1, springing) and tilted (degrees).
+    double lift(int index) const;
+    double tilt(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "Shell/Wordmark.h"
 
 #include "Model/AppModel.h"
+#include "widgets/SpringValue.h"
 
 #include <QHBoxLayout>
 
@@ -14,7 +15,11 @@
 
 using Field = AppState::Field;
 
-TopBar::TopBar(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+TopBar::TopBar(ShellContext& context, QWidget* parent)
+    : QWidget(parent), context_(context),
+      height_(new SpringValue(ShellLogic::topBarHeight(defaultCrumbsHeight), 0.35, 0.8, this)) {
+    setFixedHeight(int(std::ceil(height_->value())));
+    connect(height_, &AnimatedValue::changed, this, [this] { setFixedHeight(int(std::ceil(height_->value()))); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(12);
@@ -46,8 +51,11 @@ void TopBar::measure() {
         controls_->isVisibleTo(this) ? controls_->sizeHint().width() : defaultControlsWidth;
     crumbs_->setMaxWidth(int(std::floor(ShellLogic::breadcrumbBudget(width(), controlsWidth))));
     const double crumbsHeight = crumbs_->isVisibleTo(this) ? crumbs_->height() : defaultCrumbsHeight;
-    setFixedHeight(int(std::ceil(ShellLogic::topBarHeight(crumbsHeight))));
+    height_->setTarget(ShellLogic::topBarHeight(crumbsHeight));
 }
+
+double TopBar::targetHeight() const { return height_->target(); }
+double TopBar::shownHeight() const { return height_->value(); }
 
 void TopBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -2,13 +2,14 @@
 #include <QWidget>
 
 class BreadcrumbBar;
+class SpringValue;
 class TopBarControls;
 class Wordmark;
 struct ShellContext;
 
 // The strip across the window's top: the wordmark, the breadcrumbs (with an open index) and the controls
 // (once onboarded or with an index). The crumbs get what the controls leave, at least 140 pixels, and the
-// bar grows when they wrap.
+// bar grows when they wrap, on a spring (at once under Reduce Motion).
 class TopBar : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     Wordmark* wordmark() const { return wordmark_; }
     BreadcrumbBar* breadcrumbs() const { return crumbs_; }
     TopBarControls* controls() const { return controls_; }
+    // The height the bar is going to, and the one it shows now.
+    double targetHeight() const;
+    double shownHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -30,4 +34,5 @@ private:
     Wordmark* wordmark_;
     BreadcrumbBar* crumbs_;
     TopBarControls* controls_;
+    SpringValue* height_;
 };

@@ -179,6 +179,8 @@ struct FakeScheduler {
 } // namespace
 
 TEST_F(CelebrationTest, ToastShowsEachBadgeInTurnForFourAndAHalfSeconds) {
+    // Still: the toast gives its place back at once (its fade and slide are the window's motion tests').
+    MotionOverride still(true);
     auto model = makeModel();
     model->setNewBadges({BadgeID::firstClean, BadgeID::tenGB});
     FakeScheduler fake;

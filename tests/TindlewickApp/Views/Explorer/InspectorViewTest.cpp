@@ -2,6 +2,7 @@
 #include "ExplorerViewFixture.h"
 #include "Explorer/Inspector.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/SymbolButton.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -9,9 +10,12 @@
 
 namespace {
 
+// A shown button by its text, or by the text after its symbol.
 BrutalButton* button(QWidget& w, const QString& text) {
-    for (auto* b : w.findChildren<BrutalButton*>())
-        if (b->text() == text && b->isVisible()) return b;
+    for (auto* b : w.findChildren<BrutalButton*>()) {
+        auto* withSymbol = qobject_cast<SymbolButton*>(b);
+        if ((b->text() == text || (withSymbol && withSymbol->label() == text)) && b->isVisible()) return b;
+    }
     return nullptr;
 }
 

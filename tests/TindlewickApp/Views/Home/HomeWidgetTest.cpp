@@ -9,6 +9,9 @@
 
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BreathingRing.h"
+#include "widgets/Motion.h"
+
+#include "ManualAnimationClock.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -200,23 +203,41 @@ TEST_F(HomeTest, ScrollRequestWaitsForTheReportAndClearsEvenWithoutTheView) {
     EXPECT_FALSE(model->state().scrollToNeedsCall);
 }
 
-TEST_F(HomeTest, ScrollRequestScrollsTheListToTheTop) {
+TEST_F(HomeTest, ScrollRequestGlidesTheListToTheTopOrJumpsUnderReduceMotion) {
     change(Field::biggestMine, [&](AppState&) {});
     change(Field::earned, [](AppState& s) { s.earned = {BadgeID::firstClean}; });
     installReport(3'000'000'000, true);
-    HomeView view(*model, desktop);
-    view.resize(480, 300);
-    view.show();
-    settle();
-    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
-    change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
-    runner->advance(HomeView::scrollDelay);
-    settle();
-    QWidget* list = view.findChild<QWidget*>("needsCall");
-    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), std::min(list->mapTo(view.scrollArea()->widget(), QPoint()).y(), bar->maximum()));
-    EXPECT_GT(view.scrollArea()->verticalScrollBar()->value(), 0);
-    EXPECT_FALSE(model->state().scrollToNeedsCall);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion allowed");
+        Motion::setReducedOverride(reduced);
+        ManualAnimationClock clock;
+        HomeView view(*model, desktop);
+        view.resize(480, 300);
+        view.show();
+        settle();
+        QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+        EXPECT_EQ(bar->value(), 0);
+        change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
+        runner->advance(HomeView::scrollDelay);
+        settle();
+        QWidget* list = view.findChild<QWidget*>("needsCall");
+        const int top = std::min(list->mapTo(view.scrollArea()->widget(), QPoint()).y(), bar->maximum());
+        ASSERT_GT(top, 0);
+        EXPECT_FALSE(model->state().scrollToNeedsCall);
+        if (reduced) {
+            EXPECT_EQ(bar->value(), top);
+            continue;
+        }
+        EXPECT_EQ(bar->value(), 0);  // the glide starts where the list was
+        clock.advance(HomeView::scrollGlide / 2);
+        QTest::qWait(40);  // a frame of the glide
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_LT(bar->value(), top);
+        clock.advance(HomeView::scrollGlide);
+        QTest::qWait(40);
+        EXPECT_EQ(bar->value(), top);
+    }
+    Motion::setReducedOverride(std::nullopt);
 }
 
 TEST_F(HomeTest, ScreensInBothLooks) {

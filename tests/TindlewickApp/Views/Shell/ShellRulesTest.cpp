@@ -44,7 +44,7 @@ TEST(ShellRules, BannerTextsSayWhatIsMissing) {
     ScanSummary one;
     one.errorCount = 1;
     ScanSummary none;
-    EXPECT_EQ(bannerText(std::nullopt), "File access is limited, so your home folder are missing from these results.");
+    EXPECT_EQ(bannerText(std::nullopt), "File access is limited, so your home folder is missing from these results.");
     EXPECT_EQ(bannerText(one), "File access is limited, so 1 folders couldn't be read, including your home folder.");
     EXPECT_EQ(bannerText(none), "File access is limited, so some folders may be missing.");
 }
