@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 class MainWindowTest : public ModelFixture {};
 
@@ -66,4 +68,36 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     QDialog* settings = window.settingsWindow();
     EXPECT_TRUE(settings->isVisible());
     settings->grab().save(QString::fromStdString(screenshotPath("settings_window.png")));
+}
+
+TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEnds) {
+    auto model = makeModel();
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    CleanupSession running;
+    running.id = Uuid::random();
+    running.running = true;
+    model->setSession(running);
+    window.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible()) << "a removal in progress is never hidden";
+    EXPECT_TRUE(window.quitsWhenRunEnds());
+
+    // The run ends: the program quits as it was asked to.
+    bool timedOut = false;
+    QEventLoop loop; // QApplication::quit ends it
+    QTimer::singleShot(2000, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    CleanupSession finished = running;
+    finished.running = false;
+    finished.report = CleanupReport{};
+    model->setSession(finished);
+    loop.exec();
+    EXPECT_FALSE(timedOut) << "the program did not quit when the run ended";
 }
