@@ -34,6 +34,16 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     });
     connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
     presentation_ = new PresentationController(context_, this);
+    // Closed while a removal ran: the program quits as asked once the run has ended.
+    connect(&context_.model, &AppModel::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::session && quitWhenRunEnds_ && !removalRunning())
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+    });
+}
+
+bool MainWindow::removalRunning() const {
+    const auto& session = context_.model.state().session;
+    return session && session->running;
 }
 
 MainWindow::~MainWindow() {
@@ -68,6 +78,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Never an invisible process doing file work: while a removal runs, the window and its cleanup
+    // sheet stay in sight in their running state, and the program quits when the run ends.
+    if (removalRunning()) {
+        event->ignore();
+        quitWhenRunEnds_ = true;
+        show();
+        raise();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) QTimer::singleShot(0, qApp, &QApplication::quit);
 }

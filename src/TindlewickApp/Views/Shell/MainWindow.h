@@ -33,6 +33,9 @@ public:
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
+    // True once the window was closed while a removal ran: the program quits when the run ends.
+    bool quitsWhenRunEnds() const { return quitWhenRunEnds_; }
+
     // Fusion with a light palette whatever the desktop's theme, on the canvas colour of the current look.
     static void applyLook();
     // Gives every window of the program this background colour and repaints them (the model's hook).
@@ -44,6 +47,7 @@ protected:
 
 private:
     void showAbout();
+    bool removalRunning() const;
     ShellContext context_;
     ContentView* content_;
     ShellMenus* menus_;
@@ -51,4 +55,5 @@ private:
     QPointer<QDialog> settings_;
     std::function<void()> onFirstShown_;
     bool loaded_ = false;
+    bool quitWhenRunEnds_ = false;
 };

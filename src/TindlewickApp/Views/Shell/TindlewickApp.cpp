@@ -15,13 +15,48 @@
 #include "core/Style.h"
 #include "sweep/QuickSweepSettings.h"
 
+#include "cleanup/Cleaner.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QPointer>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+// SIGTERM and SIGINT (a logout, a kill): a removal in progress stops after the item in hand, and the event
+// loop is told to end through a pipe, the only thing a signal handler may touch.
+void onQuitSignal(int) {
+    const int saved = errno;
+    Cleaner::requestStop();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void quitOnSignals(QApplication& app) {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int TindlewickApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -96,9 +131,11 @@ int TindlewickApp::run(int argc, char** argv) {
     });
     mainWindow.show();
 
+    quitOnSignals(app);
     const int status = QApplication::exec();
 
-    // Removals must finish; scans, searches and analyses are simply abandoned.
+    // Removals must finish (asked to quit by a signal, a run stops after the item in hand and writes its
+    // records); scans, searches and analyses are simply abandoned.
     model->removals().waitUntilIdle();
     std::fflush(nullptr);
     std::cout.flush();

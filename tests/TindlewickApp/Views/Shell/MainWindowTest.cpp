@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 class MainWindowTest : public ModelFixture {};
 
@@ -66,4 +67,33 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     QDialog* settings = window.settingsWindow();
     EXPECT_TRUE(settings->isVisible());
     settings->grab().save(QString::fromStdString(screenshotPath("settings_window.png")));
+}
+
+TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEnds) {
+    auto model = makeModel();
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    CleanupSession running;
+    running.id = Uuid::random();
+    running.running = true;
+    model->setSession(running);
+    window.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible()) << "a removal in progress is never hidden";
+    EXPECT_TRUE(window.quitsWhenRunEnds());
+
+    // The run ends (the program then quits as asked; QApplication::quit does nothing outside exec, so
+    // here the window is closed once more): a close is an ordinary close again.
+    CleanupSession finished = running;
+    finished.running = false;
+    finished.report = CleanupReport{};
+    model->setSession(finished);
+    QApplication::processEvents();
+    window.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
 }
