@@ -1,4 +1,4 @@
 // The main program: everything happens in TindlewickApp.
-#include "Views/TindlewickApp.h"
+#include "Shell/TindlewickApp.h"
 
 int main(int argc, char** argv) { return TindlewickApp::run(argc, argv); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "DesktopActions.h"
+#include "Common/DesktopActions.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 #include "HomeFixtures.h"
-#include "HomePlan.h"
+#include "Home/HomePlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "HomeFixtures.h"
 #include "ExplorerViewFixture.h"
 
-#include "HomeView.h"
-#include "QuickSweepPromptSheet.h"
-#include "QuickSweepSettingsView.h"
-#include "ReconciliationSheet.h"
-#include "SwitchToggle.h"
+#include "Home/HomeView.h"
+#include "Home/QuickSweepPromptSheet.h"
+#include "Home/QuickSweepSettingsView.h"
+#include "Home/ReconciliationSheet.h"
+#include "Home/SwitchToggle.h"
 
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BreathingRing.h"

@@ -1,5 +1,5 @@
 #include "HomeFixtures.h"
-#include "ReconciliationTexts.h"
+#include "Home/ReconciliationTexts.h"
 
 #include <gtest/gtest.h>
 

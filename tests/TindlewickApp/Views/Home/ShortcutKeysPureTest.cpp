@@ -1,4 +1,4 @@
-#include "QuickSweepSettingsView.h"
+#include "Home/QuickSweepSettingsView.h"
 
 #include <gtest/gtest.h>
 

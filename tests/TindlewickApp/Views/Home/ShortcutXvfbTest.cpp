@@ -2,7 +2,7 @@
 #include "Model/ModelFixture.h"
 #include "RemoteX.h"
 
-#include "QuickSweepSettingsView.h"
+#include "Home/QuickSweepSettingsView.h"
 
 #include "sweep/QuickSweepSettings.h"
 

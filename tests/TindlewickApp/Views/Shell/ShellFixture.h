@@ -1,7 +1,7 @@
 #pragma once
 #include "ExplorerViewFixture.h"
 
-#include "ShellContext.h"
+#include "Common/ShellContext.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The main window's pure decisions and texts, as tables.
-#include "DividerDrag.h"
-#include "HoverTracker.h"
-#include "ShellLogic.h"
+#include "Shell/DividerDrag.h"
+#include "Shell/HoverTracker.h"
+#include "Shell/ShellLogic.h"
 
 #include "core/FormatBytes.h"
 

@@ -1,0 +1,290 @@
+// Explorer benchmark: a synthesised index of about 1,000,000 entries shaped like a Linux desktop, the model
+// over it, and the explorer's views on the offscreen platform. Times (1) the root's treemap build with its
+// tones, (2) a 200-step resize sweep of the treemap pane (builds per turn, the longest turn), (3) opening a
+// folder of 3,000 children: the listing painted, then its treemap built and painted, (4) a full repaint and
+// a hover repaint of the treemap (and the index queries a hover makes), (5) the last keystroke of a search
+// to its painted hits, beside the index search alone.
+//
+// Usage: explorer_bench [ENTRIES]   (run by explorer_bench.sh with a private HOME)
+#include "Explorer/ActionTone.h"
+#include "Explorer/ChildrenList.h"
+#include "Explorer/EntryListView.h"
+#include "Explorer/IndexTreemapSource.h"
+#include "FrameStats.h"
+#include "Model/AppModel.h"
+#include "Explorer/SearchBar.h"
+#include "Explorer/SearchResults.h"
+#include "Explorer/TreemapArea.h"
+#include "Explorer/TreemapBuilder.h"
+#include "Explorer/TreemapPane.h"
+#include "core/QtTaskRunner.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// The model's test door, the same as the model's tests use: install an index without a scan.
+struct AppModelTestAccess {
+    static void setIndex(AppModel& model, std::shared_ptr<Index> index) { model.state_.index = std::move(index); }
+};
+
+namespace {
+
+struct Tree {
+    std::vector<Row> rows;
+    unsigned seed = 12345;
+    unsigned random() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; }
+
+    int64_t add(int64_t parent, const std::string& name, EntryKind kind) {
+        Row r;
+        r.id = static_cast<int64_t>(rows.size()) + 1;
+        if (parent) r.parentID = parent;
+        r.name = name;
+        r.kind = kind;
+        r.mtime = 1'700'000'000 - (random() % 400) * 86'400.0;
+        r.allocSize = kind == EntryKind::directory ? 0 : 4096ull * (1 + random() % 256);
+        r.totalAlloc = r.allocSize;
+        r.logicalSize = r.allocSize;
+        r.fileCount = kind == EntryKind::directory ? 0 : 1;
+        r.nlink = kind == EntryKind::directory ? 0 : 1;
+        r.rawAlloc = r.allocSize;
+        rows.push_back(r);
+        return r.id;
+    }
+    int64_t path(int64_t from, const std::filesystem::path& rel) {
+        int64_t id = from;
+        for (const auto& part : rel) id = add(id, part.string(), EntryKind::directory);
+        return id;
+    }
+    // About `count` entries below `base`: folders of 40 files and 6 subfolders, breadth first.
+    void fill(int64_t base, size_t count, const char* ext) {
+        std::vector<int64_t> queue{base};
+        size_t made = 0, next = 0;
+        while (made < count && next < queue.size()) {
+            const int64_t dir = queue[next++];
+            for (int f = 0; f < 40 && made < count; ++f, ++made) add(dir, "file" + std::to_string(f) + ext, EntryKind::file);
+            for (int d = 0; d < 6 && made < count; ++d, ++made) queue.push_back(add(dir, "dir" + std::to_string(d), EntryKind::directory));
+        }
+    }
+    void rollUp() {
+        for (size_t i = rows.size(); i-- > 0;) {
+            const Row& r = rows[i];
+            if (!r.parentID) continue;
+            Row& p = rows[static_cast<size_t>(*r.parentID - 1)];
+            p.totalAlloc += r.totalAlloc;
+            p.fileCount += r.kind == EntryKind::directory ? r.fileCount : 1;
+            if (r.kind != EntryKind::directory) p.selfAlloc += r.allocSize;
+        }
+    }
+};
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class CountingSource : public IndexTreemapSource {
+public:
+    using IndexTreemapSource::IndexTreemapSource;
+    std::optional<EntryInfo> entry(int64_t id) const override { ++queries; return IndexTreemapSource::entry(id); }
+    std::vector<EntryInfo> children(int64_t of, int64_t limit) const override {
+        ++queries;
+        return IndexTreemapSource::children(of, limit);
+    }
+    std::string path(int64_t of) const override { ++queries; return IndexTreemapSource::path(of); }
+    static inline int queries = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const size_t entries = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
+    const std::string home = std::filesystem::path(qEnvironmentVariable("HOME").toStdString()).lexically_normal().string();
+
+    QElapsedTimer clock;
+    clock.start();
+    Tree t;
+    const int64_t root = t.add(0, "/", EntryKind::directory);
+    const int64_t me = t.path(root, std::filesystem::path(home).relative_path());
+    const int64_t wide = t.add(me, "wide", EntryKind::directory);
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t d = t.add(wide, "item" + std::to_string(i), EntryKind::directory);
+        for (int f = 0; f < 4; ++f) t.add(d, "part" + std::to_string(f) + ".bin", EntryKind::file);
+    }
+    const size_t rest = entries > t.rows.size() ? entries - t.rows.size() : 0;
+    t.fill(t.add(me, ".cache", EntryKind::directory), rest / 8, ".tmp");
+    t.fill(t.add(me, "projects", EntryKind::directory), rest / 4, ".cpp");
+    t.fill(t.add(me, "Documents", EntryKind::directory), rest / 8, ".pdf");
+    t.fill(t.add(root, "usr", EntryKind::directory), rest / 4, ".so");
+    t.fill(t.add(root, "var", EntryKind::directory), rest / 8, ".log");
+    t.fill(t.add(root, "opt", EntryKind::directory), rest - rest / 8 * 3 - rest / 4 * 2, ".dat");
+    t.rollUp();
+    auto index = Index::createInMemory();
+    index->limitSize(8ull << 30);
+    index->append(std::move(t.rows));
+    ScanSummary summary;
+    summary.root = "/";
+    index->finish(summary);
+    std::printf("index: %zu entries in %.0f ms\n", entries, ms(clock.nsecsElapsed()));
+
+    auto services = AppServices::system();
+    AppModel model(services, std::make_shared<QtTaskRunner>());
+    AppModelTestAccess::setIndex(model, index);
+    model.navigateTo(root);
+
+    // (1) The root's build with tones, as the pane makes it.
+    {
+        IndexTreemapSource source(index);
+        Stats s;
+        size_t cells = 0;
+        for (int i = 0; i < 31; ++i) {
+            clock.restart();
+            auto built = TreemapBuilder::build(source, root, QSizeF(1200, 800));
+            auto tones = ActionTone::compute(built, *model.classifier(), source, 1'800'000'000);
+            s.add(ms(clock.nsecsElapsed()));
+            cells = built.size();
+        }
+        std::printf("root treemap build + tones (1200 x 800, %zu cells): median %.1f ms, worst %.1f ms (target 50 / 80)\n",
+                    cells, s.median(), s.worst());
+        Stats b, c;
+        for (int i = 0; i < 11; ++i) {
+            clock.restart();
+            auto built = TreemapBuilder::build(source, wide, QSizeF(1200, 800));
+            b.add(ms(clock.nsecsElapsed()));
+            clock.restart();
+            auto tones = ActionTone::compute(built, *model.classifier(), source, 1'800'000'000);
+            c.add(ms(clock.nsecsElapsed()));
+            cells = built.size();
+        }
+        std::printf("treemap of a folder of 3,000 children (%zu cells): build median %.1f ms, tones median %.1f ms\n",
+                    cells, b.median(), c.median());
+    }
+
+    TreemapPane pane(model, [](std::shared_ptr<Index> i) -> std::unique_ptr<TreemapSource> {
+        return std::make_unique<CountingSource>(std::move(i));
+    });
+    // The drawing area is 1200 x 800 inside the card's border, rule and strip.
+    pane.resize(1200 + 13, 800 + 120);
+    pane.show();
+    settle();
+    pane.resize(pane.size() + QSize(1200, 800) - pane.area()->size());
+    settle();
+    std::printf("treemap area: %d x %d, %zu cells\n", pane.area()->width(), pane.area()->height(), pane.area()->cells().size());
+
+    // (2) A 200-step resize sweep: one turn of the event loop per step.
+    {
+        Stats turns;
+        int most = 0;
+        for (int step = 0; step < 200; ++step) {
+            const int before = pane.area()->builds();
+            clock.restart();
+            pane.resize(pane.width() + (step % 2 ? -3 : 4), pane.height() + (step % 3 == 0 ? 1 : 0));
+            QApplication::processEvents();
+            pane.area()->repaint();
+            turns.add(ms(clock.nsecsElapsed()));
+            most = std::max(most, pane.area()->builds() - before);
+        }
+        std::printf("resize sweep (200 steps): at most %d build(s) per turn, longest turn %.1f ms, median %.1f ms (target: no stall over 50 ms)\n",
+                    most, turns.worst(), turns.median());
+    }
+    pane.resize(pane.size() + QSize(1200, 800) - pane.area()->size());
+    settle();
+
+    // (4) Full repaint and hover repaint.
+    {
+        Stats full;
+        for (int i = 0; i < 20; ++i) {
+            clock.restart();
+            pane.area()->repaint();
+            full.add(ms(clock.nsecsElapsed()));
+        }
+        Stats hover;
+        CountingSource::queries = 0;
+        const auto cells = pane.area()->cells();
+        for (int i = 0; i < 200; ++i) {
+            const auto& c = cells[static_cast<size_t>(i * 7) % cells.size()];
+            clock.restart();
+            QTest::mouseMove(pane.area(), c.rect.center().toPoint());
+            QApplication::processEvents();
+            hover.add(ms(clock.nsecsElapsed()));
+        }
+        std::printf("treemap repaint: full median %.2f ms, worst %.2f ms (target 16); hover median %.2f ms, worst %.2f ms (target 4), %d index queries\n",
+                    full.median(), full.worst(), hover.median(), hover.worst(), CountingSource::queries);
+    }
+
+    // (3) A double click on a folder of 3,000 children: the listing painted, then its treemap.
+    {
+        ChildrenList list(model);
+        list.resize(480, 800);
+        list.show();
+        model.navigateTo(me);
+        settle();
+        Stats listing, map;
+        for (int i = 0; i < 10; ++i) {
+            model.navigateTo(me);
+            settle();
+            const int builds = pane.area()->builds();
+            clock.restart();
+            model.navigateTo(wide);
+            list.listView()->viewport()->repaint();
+            listing.add(ms(clock.nsecsElapsed()));
+            while (pane.area()->builds() == builds) QApplication::processEvents();
+            pane.area()->repaint();
+            map.add(ms(clock.nsecsElapsed()));
+        }
+        std::printf("open a folder of %zu children: listing painted median %.1f ms, worst %.1f ms (target 50); treemap painted median %.1f ms, worst %.1f ms (target 100)\n",
+                    model.state().children.size(), listing.median(), listing.worst(), map.median(), map.worst());
+    }
+
+    // (5) The last keystroke of a search to its painted hits.
+    {
+        QWidget host;
+        SearchBar bar(model, &host);
+        SearchResults results(model, &host);
+        results.move(0, 60);
+        results.resize(480, 700);
+        host.resize(480, 760);
+        host.show();
+        settle();
+        Stats typed, alone;
+        const char* queries[] = {"part3", "item29", "file12", "dir5", "part1"};
+        for (const char* q : queries) {
+            bar.field()->clear();
+            model.setSearchText(std::string());
+            settle();
+            bool painted = false;
+            auto conn = QObject::connect(&model, &AppModel::changed, &results, [&](AppState::Field f) {
+                if (f != AppState::Field::searchHits) return;
+                results.listView()->viewport()->repaint();
+                painted = true;
+            });
+            const std::string text(q);
+            QTest::keyClicks(bar.field(), QString::fromStdString(text.substr(0, text.size() - 1)));
+            clock.restart();
+            QTest::keyClick(bar.field(), text.back());
+            while (!painted) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            typed.add(ms(clock.nsecsElapsed()));
+            QObject::disconnect(conn);
+            clock.restart();
+            index->search(text, 0, std::nullopt, 300);
+            alone.add(ms(clock.nsecsElapsed()));
+        }
+        std::printf("last keystroke to painted hits: median %.0f ms, worst %.0f ms; index search alone median %.0f ms, worst %.0f ms (target: 200 + search + 20)\n",
+                    typed.median(), typed.worst(), alone.median(), alone.worst());
+    }
+    return 0;
+}

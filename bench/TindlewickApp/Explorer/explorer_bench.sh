@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Explorer benchmark: a synthesised 1,000,000-entry index under a private HOME, the treemap at 1200 x 800,
+# the folder listing and the name search on the offscreen platform. Prints each figure and the load average.
+set -euo pipefail
+BUILD="${BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/build}"
+dir="$(mktemp -d /tmp/tindlewick-explorer-bench.XXXXXX)"
+trap 'rm -rf "$dir"' EXIT
+mkdir -p "$dir/home" "$dir/data" "$dir/config"
+echo "load average: $(cat /proc/loadavg)"
+HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" "$BUILD/bench/explorer_bench" 1000000 \
+  2> >(grep -v "propagateSizeHints" >&2)
+echo "load average: $(cat /proc/loadavg)"

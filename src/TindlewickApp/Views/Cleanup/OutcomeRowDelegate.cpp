@@ -1,0 +1,78 @@
+#include "Cleanup/OutcomeRowDelegate.h"
+
+#include "Cleanup/ResultView.h"
+#include "Cleanup/SheetCards.h"
+
+#include "widgets/Painting.h"
+#include "widgets/Typeface.h"
+
+#include <QListView>
+#include <QPainter>
+
+namespace {
+
+constexpr int pad = 8;
+constexpr int gap = 2;
+constexpr double shadow = 3;
+
+} // namespace
+
+OutcomeRowDelegate::OutcomeRowDelegate(std::shared_ptr<const CleanupReport> report, std::vector<std::size_t> rows,
+                                       QListView* view)
+    : QStyledItemDelegate(view), report_(std::move(report)), rows_(std::move(rows)), view_(view),
+      lightHeight_(QFontMetrics(Typeface::light(10)).height()), heavyHeight_(QFontMetrics(Typeface::heavy(11)).height()) {}
+
+int OutcomeRowDelegate::contentWidth() const {
+    return std::max(view_->viewport()->width() - 2 * sideMargin - trailingExtra - int(shadow) - 2 * pad, 40);
+}
+
+int OutcomeRowDelegate::faceHeight(const CleanupOutcome& outcome) const {
+    if (const auto detail = ResultView::rowDetail(outcome))
+        return pad + lightHeight_ + gap + SheetCards::wrappedHeight(Typeface::heavy(11), *detail, contentWidth()) + pad;
+    return pad + std::max(lightHeight_, heavyHeight_) + pad;
+}
+
+QSize OutcomeRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const std::size_t row = std::size_t(index.row());
+    int h = faceHeight(report_->outcomes[rows_[row]]);
+    h += row == 0 ? listPad : 0;
+    h += row + 1 == rows_.size() ? listPad + int(shadow) : spacing;
+    return QSize(view_->viewport()->width(), h);
+}
+
+void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const std::size_t row = std::size_t(index.row());
+    const CleanupOutcome& outcome = report_->outcomes[rows_[row]];
+    const ResultView::RowKind kind = ResultView::kindOf(outcome);
+    const QRectF face(option.rect.left() + sideMargin, option.rect.top() + (row == 0 ? listPad : 0),
+                      option.rect.width() - 2 * sideMargin - trailingExtra - shadow, faceHeight(outcome));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const Rgb ink = Ink::of(ResultView::rowFill(kind));
+    paintBrutalCard(p, face, kind == ResultView::RowKind::failed ? SheetCards::overWhite(ink, 0.6) : ink, 4, 2.5, shadow);
+
+    const QRectF box = face.adjusted(pad, pad, -pad, -pad);
+    const QFont light = Typeface::light(10), heavy = Typeface::heavy(11);
+    const QString path = QString::fromStdString(outcome.path);
+    p.setPen(Painting::color(Ink::black()));
+    if (const auto detail = ResultView::rowDetail(outcome)) {
+        p.setFont(light);
+        p.drawText(QRectF(box.left(), box.top(), box.width(), lightHeight_), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(light).elidedText(path, Qt::ElideMiddle, int(box.width())));
+        p.setFont(heavy);
+        p.drawText(QRectF(box.left(), box.top() + lightHeight_ + gap, box.width(), box.height() - lightHeight_ - gap),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, *detail);
+    } else {
+        const QString amount = ResultView::rowAmount(outcome);
+        const int amountWidth = QFontMetrics(heavy).horizontalAdvance(amount);
+        p.setFont(heavy);
+        p.drawText(QRectF(box.right() - amountWidth, box.top(), amountWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   amount);
+        const int room = int(box.width()) - amountWidth - 8;
+        p.setFont(light);
+        p.drawText(QRectF(box.left(), box.top(), room, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(light).elidedText(path, Qt::ElideMiddle, room));
+    }
+    p.restore();
+}

@@ -1,0 +1,53 @@
+#include "Common/RowLook.h"
+
+#include "core/Looks.h"
+
+#include <cstring>
+
+namespace RowLook {
+
+QString iconName(const EntryInfo& entry) {
+    if (entry.isPackage) return QStringLiteral("shippingbox.fill");
+    switch (entry.kind) {
+    case EntryKind::directory: return QStringLiteral("folder.fill");
+    case EntryKind::symlink: return QStringLiteral("link");
+    default: return QStringLiteral("doc.fill");
+    }
+}
+
+QString hitIconName(const EntryInfo& entry) {
+    return entry.kind == EntryKind::directory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill");
+}
+
+InkRef iconColor(const std::optional<Classification>& c) {
+    if (!c) return Ink::Name::hover;
+    if (!c->rule) return c->tier == SafetyTier::protected_ ? Ink::Name::grey : Ink::Name::hover;
+    switch (c->tier) {
+    case SafetyTier::safe: return Ink::Name::mint;
+    case SafetyTier::review: return Ink::Name::orange;
+    case SafetyTier::protected_: return Ink::Name::lilac;
+    }
+    return Ink::Name::hover;
+}
+
+QString tierTooltip(std::optional<SafetyTier> tier) { return tier ? Looks::shortText(*tier) : QString(); }
+
+QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString unreadableTooltip(int err) { return QStringLiteral("Unreadable: ") + errorText(err); }
+
+QString itemsText(const EntryInfo& entry, const QLocale& locale) {
+    return entry.kind == EntryKind::directory ? locale.toString(static_cast<qulonglong>(entry.fileCount)) : QString();
+}
+
+QString decoded(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string parentPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace RowLook

@@ -1,0 +1,132 @@
+#include "Explorer/ChildrenList.h"
+
+#include "Explorer/ChildRowDelegate.h"
+#include "Explorer/EntryListView.h"
+#include "Explorer/EntryRowsModel.h"
+#include "Model/AppModel.h"
+#include "widgets/RowBackground.h"
+#include "Explorer/SortHeader.h"
+#include "core/Ink.h"
+#include "widgets/Painting.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The black band behind the column titles.
+class HeaderBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Painting::color(Ink::black()));
+    }
+};
+
+// Return on a folder row opens it.
+class ReturnOpens : public QObject {
+public:
+    ReturnOpens(QListView* list, std::function<void(const QModelIndex&)> open)
+        : QObject(list), list_(list), open_(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (list_->currentIndex().isValid()) open_(list_->currentIndex());
+        return true;
+    }
+
+private:
+    QListView* list_;
+    std::function<void(const QModelIndex&)> open_;
+};
+
+} // namespace
+
+ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* band = new HeaderBand(this);
+    auto* header = new QHBoxLayout(band);
+    const QMarginsF pad = RowBackground::padding;
+    header->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
+    header->setSpacing(ChildRowDelegate::spacing);
+    header->addSpacing(44);
+    const struct {
+        const char* title;
+        SortKey key;
+        std::optional<int> width;
+    } columns[] = {{"Name", SortKey::name, std::nullopt},
+                   {"Size", SortKey::size, ChildRowDelegate::sizeWidth},
+                   {"Items", SortKey::items, ChildRowDelegate::itemsWidth},
+                   {"Modified", SortKey::modified, ChildRowDelegate::modifiedWidth}};
+    for (const auto& c : columns) {
+        auto* h = new SortHeader(QString::fromLatin1(c.title), c.key, sort_, c.width, band);
+        connect(h, &SortHeader::sortChanged, this, [this] {
+            for (SortHeader* other : headers_) other->update();
+            resort();
+        });
+        headers_.push_back(h);
+        header->addWidget(h, c.width ? 0 : 1);
+    }
+    layout->addWidget(band);
+
+    rows_ = new EntryRowsModel(this);
+    list_ = new EntryListView(this);
+    list_->setModel(rows_);
+    list_->setItemDelegate(new ChildRowDelegate(model_, *rows_, list_));
+    list_->installEventFilter(new ReturnOpens(list_, [this](const QModelIndex& i) { open(i); }));
+    layout->addWidget(list_, 1);
+
+    // A click, or a move of the current row by the keys, selects the entry as the index holds it now.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid()) model_.select(rows_->at(i.row()).id);
+    });
+    connect(list_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+        if (i.isValid()) model_.select(rows_->at(i.row()).id);
+    });
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { open(i); });
+
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
+        switch (f) {
+        case AppState::Field::children: resort(); break;
+        case AppState::Field::selected:
+        case AppState::Field::tiers:
+        case AppState::Field::calm: list_->viewport()->update(); break;
+        default: break;
+        }
+    });
+    resort();
+}
+
+SortHeader* ChildrenList::header(SortKey key) const {
+    for (SortHeader* h : headers_)
+        if (h->key() == key) return h;
+    return nullptr;
+}
+
+void ChildrenList::resort() {
+    rows_->setRows(sort_.sorted(model_.state().children));
+}
+
+void ChildrenList::open(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const EntryInfo& e = rows_->at(index.row());
+    if (e.kind != EntryKind::directory) return;
+    // Navigation replaces the rows: leave the view's own event handling first.
+    QPointer<AppModel> model(&model_);
+    const int64_t id = e.id;
+    QMetaObject::invokeMethod(
+        this, [model, id] { if (model) model->navigateTo(id); }, Qt::QueuedConnection);
+}

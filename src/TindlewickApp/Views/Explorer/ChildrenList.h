@@ -1,0 +1,35 @@
+#pragma once
+#include "Explorer/SortState.h"
+
+#include <QWidget>
+
+class AppModel;
+class EntryRowsModel;
+class QListView;
+class SortHeader;
+
+// The Explore tab's listing of the current folder: a black header of four sortable columns over a list of
+// rows. The rows are the model's children, resorted only when the children, the column or the direction
+// change. A click (or the arrow keys) selects an entry as the index holds it now; a double click, or Return,
+// on a folder opens it.
+class ChildrenList : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChildrenList(AppModel& model, QWidget* parent = nullptr);
+
+    const SortState& sort() const { return sort_; }
+    // The rows as shown, for tests.
+    const EntryRowsModel& rows() const { return *rows_; }
+    QListView* listView() const { return list_; }
+    SortHeader* header(SortKey key) const;
+
+private:
+    void resort();
+    void open(const QModelIndex& index);
+
+    AppModel& model_;
+    SortState sort_;
+    EntryRowsModel* rows_;
+    QListView* list_;
+    std::vector<SortHeader*> headers_;
+};

@@ -1,0 +1,76 @@
+#include "Explorer/SearchResults.h"
+
+#include "Explorer/EntryListView.h"
+#include "Explorer/EntryRowsModel.h"
+#include "Explorer/HitRowDelegate.h"
+#include "Model/AppModel.h"
+#include "Explorer/NoMatchesSticker.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+SearchResults::SearchResults(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rows_ = new EntryRowsModel(this);
+    list_ = new EntryListView(this);
+    list_->setModel(rows_);
+    list_->setItemDelegate(new HitRowDelegate(model_, *rows_, list_));
+    layout->addWidget(list_);
+    sticker_ = new NoMatchesSticker(this);
+
+    connect(list_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+        if (i.isValid()) model_.select(rows_->at(i.row()).id);
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid()) model_.select(rows_->at(i.row()).id);
+    });
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (!i.isValid()) return;
+        // Ending the search makes the host replace this view: act after this handler, and touch nothing of
+        // the view once the model changes.
+        QPointer<AppModel> model(&model_);
+        const EntryInfo hit = rows_->at(i.row());
+        QMetaObject::invokeMethod(
+            &model_,
+            [model, hit] {
+                if (!model) return;
+                model->setSearchText(std::string());
+                model->setMinSizeMB(0);
+                if (!hit.parentID) return;
+                model->navigateTo(*hit.parentID);
+                model->select(hit.id); // the entry as the index holds it now; none when it has gone
+            },
+            Qt::QueuedConnection);
+    });
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
+        if (f == AppState::Field::searchHits) showHits();
+        else if (f == AppState::Field::selected || f == AppState::Field::calm) list_->viewport()->update();
+    });
+    showHits();
+}
+
+bool SearchResults::showsNoMatches() const { return !sticker_->isHidden(); }
+
+void SearchResults::showHits() {
+    std::vector<EntryInfo> entries;
+    std::vector<std::string> paths;
+    for (const SearchHit& hit : model_.state().searchHits) {
+        entries.push_back(hit.entry);
+        paths.push_back(hit.path);
+    }
+    rows_->setRows(std::move(entries), std::move(paths));
+    sticker_->setVisible(rows_->rowCount() == 0);
+    placeSticker();
+}
+
+void SearchResults::placeSticker() {
+    const QSize s = sticker_->sizeHint();
+    sticker_->setGeometry((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+    sticker_->raise();
+}
+
+void SearchResults::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSticker();
+}

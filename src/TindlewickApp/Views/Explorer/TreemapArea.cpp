@@ -1,0 +1,205 @@
+#include "Explorer/TreemapArea.h"
+
+#include "Explorer/IndexTreemapSource.h"
+#include "Model/AppModel.h"
+#include "Common/RowLook.h"
+#include "Explorer/TreemapBuilder.h"
+#include "Explorer/TreemapGeometry.h"
+#include "core/FormatBytes.h"
+#include "core/Style.h"
+#include "widgets/Painting.h"
+#include "widgets/Typeface.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// A 9 x 9 tile of the remainder's hatching: the lines x + y = 0, 9 and 18, black at 35 %.
+const QImage& hatchTile(double width) {
+    static QImage tile;
+    static double tileWidth = -1;
+    static QRgb tileColor = 0;
+    const QColor ink = Painting::color(Ink::black(), 0.35);
+    if (tileWidth != width || tileColor != ink.rgba()) {
+        tile = QImage(int(TreemapGeometry::hatchStep), int(TreemapGeometry::hatchStep), QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter t(&tile);
+        t.setRenderHint(QPainter::Antialiasing, true);
+        t.setPen(QPen(ink, width));
+        for (double k : {0.0, 9.0, 18.0}) t.drawLine(QPointF(k + 10, -10), QPointF(k - 10, 10));
+        tileWidth = width;
+        tileColor = ink.rgba();
+    }
+    return tile;
+}
+
+} // namespace
+
+TreemapArea::TreemapArea(AppModel& model, SourceFactory sources, QWidget* parent)
+    : QWidget(parent), model_(model), sources_(std::move(sources)) {
+    if (!sources_)
+        sources_ = [](std::shared_ptr<Index> index) -> std::unique_ptr<TreemapSource> {
+            return std::make_unique<IndexTreemapSource>(std::move(index));
+        };
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(40, 40);
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
+        switch (f) {
+        case AppState::Field::index:
+        case AppState::Field::current:
+        case AppState::Field::generation:
+        case AppState::Field::dataVersion: scheduleRebuild(); break;
+        case AppState::Field::selected: {
+            const auto& s = model_.state().selected;
+            const std::optional<int64_t> now = s ? std::optional<int64_t>(s->id) : std::nullopt;
+            if (now != shownSelection_) {
+                repaintCell(shownSelection_);
+                repaintCell(now);
+                shownSelection_ = now;
+            }
+            break;
+        }
+        case AppState::Field::calm: update(); break;
+        default: break;
+        }
+    });
+    scheduleRebuild();
+}
+
+std::optional<TreemapCell> TreemapArea::hit(QPointF point) const { return TreemapGeometry::hitTest(cells_, point); }
+
+void TreemapArea::scheduleRebuild() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildQueued_ = false;
+        rebuildIfNeeded();
+    });
+}
+
+void TreemapArea::rebuildIfNeeded() {
+    const AppState& s = model_.state();
+    const auto key = TreemapLayoutKey::make(size(), s.current ? std::optional<int64_t>(s.current->id) : std::nullopt,
+                                            s.generation, s.dataVersion);
+    if (builtKey_ && *builtKey_ == key) return;
+    builtKey_ = key;
+    if (s.index && s.current) {
+        if (s.index != sourceIndex_ || !source_) {
+            sourceIndex_ = s.index;
+            source_ = sources_(s.index);
+        }
+        cells_ = TreemapBuilder::build(*source_, s.current->id, QSizeF(width(), height()));
+        tones_ = ActionTone::compute(cells_, *model_.classifier(), *source_,
+                                     static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    } else {
+        cells_.clear();
+    }
+    ++builds_;
+    const auto& sel = s.selected;
+    shownSelection_ = sel ? std::optional<int64_t>(sel->id) : std::nullopt;
+    update();
+}
+
+void TreemapArea::repaintCell(std::optional<int64_t> id) {
+    if (!id) return;
+    for (const TreemapCell& c : cells_)
+        if (c.id == *id) {
+            update(TreemapGeometry::paintBounds(c).toAlignedRect());
+            return;
+        }
+}
+
+void TreemapArea::setHover(std::optional<TreemapCell> cell) {
+    const std::optional<int64_t> before = hover_ ? std::optional<int64_t>(hover_->id) : std::nullopt;
+    const std::optional<int64_t> after = cell ? std::optional<int64_t>(cell->id) : std::nullopt;
+    if (before == after) return;
+    repaintCell(before);
+    hover_ = std::move(cell);
+    repaintCell(after);
+    QString path;
+    if (hover_ && hover_->entry) {
+        auto it = tones_.paths.find(hover_->id);
+        path = RowLook::decoded(it != tones_.paths.end() ? it->second : hover_->entry->name);
+    }
+    emit hoverChanged(hover_, path);
+}
+
+void TreemapArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scheduleRebuild();
+}
+
+void TreemapArea::mouseMoveEvent(QMouseEvent* event) { setHover(hit(event->position())); }
+
+void TreemapArea::leaveEvent(QEvent*) { setHover(std::nullopt); }
+
+void TreemapArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const auto cell = hit(event->position());
+    if (cell && cell->entry) model_.select(cell->entry->id);
+}
+
+void TreemapArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const auto cell = hit(event->position());
+    if (cell && cell->isFolder()) model_.navigateTo(cell->entry->id);
+}
+
+void TreemapArea::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect dirty = event->rect();
+    p.fillRect(dirty, Qt::white);
+    p.setClipRect(dirty);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor black = Painting::color(Ink::black());
+    const QFont font = Typeface::heavy(10.5);
+    const auto& sel = model_.state().selected;
+    const auto order = TreemapGeometry::drawOrder(cells_, sel ? std::optional<int64_t>(sel->id) : std::nullopt,
+                                                  hover_ ? std::optional<int64_t>(hover_->id) : std::nullopt);
+    for (const auto& step : order) {
+        const TreemapCell& cell = cells_[step.cell];
+        if (!TreemapGeometry::paintBounds(cell).intersects(dirty)) continue;
+        const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones, &Style::b);
+        if (plan.shadow) p.fillRect(*plan.shadow, black);
+        p.fillRect(plan.face, Painting::color(Ink::of(plan.fill.ink())));
+        if (!plan.hatch.empty()) {
+            // The plan's lines all satisfy x + y = c + 9k: one tile of them, placed by the first line, fills
+            // the face far faster than stroking each long antialiased line.
+            const QLineF& first = plan.hatch.front();
+            QBrush brush(hatchTile(plan.hatchWidth));
+            brush.setTransform(QTransform::fromTranslate(first.p1().x() + first.p1().y(), 0));
+            p.fillRect(plan.face, brush);
+        }
+        if (plan.header) {
+            p.fillRect(*plan.header, Qt::white);
+            p.setPen(QPen(black, plan.headerLineWidth));
+            p.drawLine(plan.headerLine);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (const auto& stroke : plan.borders) {
+            p.setPen(QPen(stroke.pink ? Painting::color(Ink::pink()) : black, stroke.width, Qt::SolidLine, Qt::SquareCap,
+                          Qt::MiterJoin));
+            p.drawRect(plan.face);
+        }
+        if (plan.showLabel) {
+            p.save();
+            const QRectF& c = plan.labelClip;
+            p.setClipRect(QRect(QPoint(int(std::ceil(c.left())), int(std::ceil(c.top()))),
+                                QPoint(int(std::floor(c.right())) - 1, int(std::floor(c.bottom())) - 1)),
+                          Qt::IntersectClip);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(plan.labelOrigin, c.bottomRight() + QPointF(200, 200)), Qt::AlignLeft | Qt::AlignTop,
+                       plan.text(cell.label, formatBytes(cell.bytes)));
+            p.restore();
+        }
+    }
+}

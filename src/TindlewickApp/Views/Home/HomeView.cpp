@@ -1,0 +1,406 @@
+#include "Home/HomeView.h"
+
+#include "Common/DesktopActions.h"
+#include "Home/HomeParts.h"
+#include "Home/LevelBar.h"
+#include "widgets/SymbolButton.h"
+#include "Home/SymbolTile.h"
+
+#include "Model/AppModel.h"
+#include "Model/LinuxWords.h"
+#include "core/Style.h"
+#include "platform/UserFolders.h"
+#include "sweep/QuickSweepSettings.h"
+#include "widgets/BreathingRing.h"
+#include "widgets/BrutalButton.h"
+#include "widgets/BrutalCard.h"
+#include "widgets/Painting.h"
+#include "widgets/StripedBar.h"
+#include "widgets/Typeface.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using namespace HomeParts;
+using Section = HomePlan::Section;
+
+namespace {
+
+QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
+
+// The outer margin of a card equals its shadow; BrutalCard reserves it itself.
+QVBoxLayout* column(QWidget* owner, int spacing = 8) {
+    auto* l = new QVBoxLayout(owner);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QLabel* header(const QString& text) { return label(text, Typeface::display(20)); }
+
+QLabel* sizeFigure(const QString& text) {
+    QFont font = Typeface::heavy(13);
+    font.setStyleHint(QFont::Monospace);
+    auto* l = label(text, font);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+BrutalButton* compactButton(const QString& text, Ink::Name fill) {
+    return new BrutalButton(text, fill, std::nullopt, true);
+}
+
+SymbolButton* cleanButton(const QString& text, bool compact) {
+    auto* b = new SymbolButton(QStringLiteral("trash.fill"), 12, Ink::Name::red, compact);
+    b->setLabel(text);
+    return b;
+}
+
+// A needs-your-call row takes a click anywhere on it, its margins included.
+class ClickableCard : public BrutalCard {
+public:
+    using BrutalCard::BrutalCard;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && onClick) onClick();
+        BrutalCard::mousePressEvent(event);
+    }
+};
+
+} // namespace
+
+HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
+    : QWidget(parent), model_(model), desktop_(desktop), home_(UserFolders::canonicalHome()), scroll_(new QScrollArea) {
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* l = column(this, 0);
+    l->addWidget(scroll_);
+    // A refresh of the model announces several members at once: the screen answers them all with one new plan,
+    // once the announcements are done.
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
+        using F = AppState::Field;
+        if (f == F::progress || f == F::searchHits || f == F::searchText || f == F::children || f == F::tiers) return;
+        if (f == F::scrollToNeedsCall) scrollKey_.reset();
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        QMetaObject::invokeMethod(this, &HomeView::answerChanges, Qt::QueuedConnection);
+    });
+    refresh();
+}
+
+void HomeView::answerChanges() {
+    refreshPending_ = false;
+    refresh();
+    if (!isVisible()) return;
+    // The scroll request is looked at again when it changes, when the report comes or goes, and when the
+    // number of items needing a decision changes.
+    const std::pair<bool, size_t> key{model_.state().report.has_value(), plan_.needsCall.size()};
+    if (scrollKey_ == key) return;
+    scrollKey_ = key;
+    scrollIfAsked();
+}
+
+void HomeView::setHome(std::string home) {
+    home_ = std::move(home);
+    refresh();
+}
+
+HomePlan HomeView::makePlan() const {
+    const AppState& s = model_.state();
+    HomePlan::Inputs in{s, model_.isCritical(), model_.breathingRoom(), model_.needsYourCall(), model_.quests()};
+    in.home = home_;
+    if (s.onboarded && !s.quickSweepOffered) {
+        // Read on each build: the shortcut may have been recorded meanwhile.
+        try {
+            if (model_.sharedSuite()) in.combo = QuickSweepSettings(model_.sharedSuite()).combo();
+        } catch (const std::exception&) {
+            in.combo = HotKeyCombo::defaultCombo;
+        }
+    }
+    return HomePlan::make(in);
+}
+
+void HomeView::refresh() {
+    HomePlan next = makePlan();
+    if (column_ && next == plan_) return;
+    if (column_ && ring_) {
+        // Only the ring's figures moved: follow them in place, keeping hover and scroll.
+        HomePlan same = next;
+        same.hero.ring = plan_.hero.ring;
+        same.hero.free = plan_.hero.free;
+        if (same == plan_) {
+            plan_ = std::move(next);
+            ring_->setProgress(plan_.hero.ring);
+            ring_->setFree(plan_.hero.free);
+            return;
+        }
+    }
+    plan_ = std::move(next);
+    rebuild();
+}
+
+void HomeView::rebuild() {
+    ++builds_;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* l = new QVBoxLayout(content);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(18);
+    for (Section section : plan_.sections) {
+        QWidget* part = nullptr;
+        switch (section) {
+        case Section::hero: part = hero(); break;
+        case Section::quickSweepOffer: part = quickSweepOffer(); break;
+        case Section::emptyTrashRow: part = emptyTrashRow(); break;
+        case Section::needsCallList: part = needsCallList(); break;
+        case Section::biggestMineList: part = biggestMineList(); break;
+        case Section::levelCard: part = levelCard(); break;
+        case Section::questList: part = questList(); break;
+        case Section::badgeRow: part = badgeRow(); break;
+        }
+        l->addWidget(part);
+    }
+    l->addStretch(1);
+    // The old column may be handling the very click that changed the model: it goes once that is done.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll_->setWidget(content);
+    column_ = content;
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void HomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    scrollKey_ = std::pair<bool, size_t>{model_.state().report.has_value(), plan_.needsCall.size()};
+    scrollIfAsked();
+}
+
+void HomeView::scrollIfAsked() {
+    const AppState& s = model_.state();
+    switch (HomePlan::scrollStep(s.scrollToNeedsCall, s.report.has_value(), plan_.needsCall.empty())) {
+    case HomePlan::ScrollStep::nothing: return;
+    case HomePlan::ScrollStep::clear: model_.setScrollToNeedsCall(false); return;
+    case HomePlan::ScrollStep::scroll: break;
+    }
+    // The delayed scroll outlives a rebuild or the view itself: it finds the list when it fires, and clears
+    // the request either way.
+    model_.afterDelay(scrollDelay, [area = QPointer<QScrollArea>(scroll_), model = QPointer<AppModel>(&model_)] {
+        if (area && area->widget())
+            if (auto* list = area->widget()->findChild<QWidget*>(QStringLiteral("needsCall")))
+                area->verticalScrollBar()->setValue(list->mapTo(area->widget(), QPoint(0, 0)).y());
+        if (model) model->setScrollToNeedsCall(false);
+    });
+}
+
+QWidget* HomeView::hero() {
+    const HomePlan::Hero& h = plan_.hero;
+    BrutalCard* c = card(Ink::Name::paper, 8, 3, 4, 14);
+    auto* r = new QHBoxLayout(c);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(18);
+    // One ring for the screen's life: a rebuild moves it into the new card instead of sweeping up again.
+    if (ring_) {
+        ring_->setProgress(h.ring);
+        ring_->setFree(h.free);
+    } else {
+        ring_ = new BreathingRing(h.ring, h.free);
+        ring_->setFixedSize(104, 104);
+    }
+    r->addWidget(ring_, 0, Qt::AlignVCenter);
+    ring_->show();
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    auto* title = label(h.title, Typeface::display(28), true);
+    title->setObjectName(QStringLiteral("heroTitle"));
+    texts->addWidget(title);
+    if (h.kind == HomePlan::HeroCase::sizingUp) {
+        auto* bar = new StripedBar;
+        bar->setFixedHeight(14);
+        texts->addWidget(bar);
+    } else {
+        texts->addWidget(label(h.line, Typeface::body(12), true));
+    }
+    if (!h.button.isEmpty()) {
+        SymbolButton* button = cleanButton(h.button, false);
+        button->setObjectName(QStringLiteral("heroButton"));
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            model_.checkAllSafe();
+            model_.beginCleanupOfChecked();
+        });
+        texts->addWidget(button, 0, Qt::AlignLeft);
+    }
+    r->addLayout(texts, 1);
+    return c;
+}
+
+QWidget* HomeView::quickSweepOffer() {
+    BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
+    c->setObjectName(QStringLiteral("quickSweepOffer"));
+    auto* l = column(c);
+    auto* icon = new SymbolTile(QStringLiteral("keyboard.fill"), 18, 15);
+    QHBoxLayout* r = row(icon, label(plan_.offerTitle, Typeface::heavy(12)),
+                         label(QStringLiteral("A small pie of safe cleanups, one shortcut away."), Typeface::light(11)));
+    auto* no = compactButton(QStringLiteral("No thanks"), Ink::Name::paper);
+    auto* on = compactButton(QStringLiteral("Turn on"), Ink::Name::mint);
+    connect(no, &QAbstractButton::clicked, &model_, &AppModel::declineQuickSweepOffer);
+    connect(on, &QAbstractButton::clicked, &model_, &AppModel::acceptQuickSweepOffer);
+    r->addWidget(no);
+    r->addWidget(on);
+    l->addLayout(r);
+    if (plan_.offerError) {
+        auto* error = label(*plan_.offerError, Typeface::body(11), true, Painting::color(Ink::red()));
+        error->setObjectName(QStringLiteral("offerError"));
+        l->addWidget(error);
+    }
+    return c;
+}
+
+QWidget* HomeView::emptyTrashRow() {
+    BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
+    c->setObjectName(QStringLiteral("emptyTrashRow"));
+    auto* l = column(c);
+    QHBoxLayout* r = row(new SymbolTile(QStringLiteral("trash.fill"), 18, 15),
+                         label(QStringLiteral("Empty what Tindlewick moved to the Trash"), Typeface::heavy(12)),
+                         label(plan_.trashDetail, Typeface::light(11)));
+    auto* empty = compactButton(QStringLiteral("Empty"), Ink::Name::paper);
+    connect(empty, &QAbstractButton::clicked, this, [this] { model_.setConfirmPurge(true); });
+    r->addWidget(empty);
+    l->addLayout(r);
+    return c;
+}
+
+QWidget* HomeView::needsCallList() {
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("needsCall"));
+    auto* l = column(section);
+    l->addWidget(header(QStringLiteral("Bigger things that need your call")));
+    const std::vector<Suggestion> suggestions = model_.needsYourCall();
+    for (const HomePlan::NeedsCallRow& item : plan_.needsCall) {
+        auto* c = new ClickableCard(over(Ink::Name::orange, item.selected ? 0.7 : 0.35), 8, 2.5, 3, 10);
+        c->setToolTip(QStringLiteral("Click for details"));
+        c->setProperty("entryId", qlonglong(item.id));
+        const int64_t id = item.id;
+        c->onClick = [this, id] { model_.select(id); };
+        auto* inner = column(c);
+        QHBoxLayout* r = row(nullptr, label(item.title, Typeface::heavy(12)), elidedLine(item.detail, Typeface::light(10)));
+        r->addWidget(sizeFigure(item.size));
+        SymbolButton* clean = cleanButton(QStringLiteral("Clean…"), true);
+        std::optional<EntryInfo> entry;
+        for (const Suggestion& s : suggestions)
+            if (s.entry.id == id) entry = s.entry;
+        connect(clean, &QAbstractButton::clicked, this, [this, entry] {
+            if (entry) model_.beginCleanup({*entry});
+        });
+        r->addWidget(clean);
+        inner->addLayout(r);
+        l->addWidget(c);
+    }
+    return section;
+}
+
+QWidget* HomeView::biggestMineList() {
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("biggestMine"));
+    auto* l = column(section);
+    l->addWidget(header(QStringLiteral("Biggest files you made")));
+    l->addWidget(label(QStringLiteral("Yours to keep or move. Tindlewick only shows these."), Typeface::light(11)));
+    for (const HomePlan::BigFileRow& item : plan_.biggest) {
+        BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
+        auto* inner = column(c);
+        QHBoxLayout* r = row(nullptr, elidedLine(item.title, Typeface::heavy(12)), elidedLine(item.folder, Typeface::light(10)));
+        r->addWidget(sizeFigure(item.size));
+        auto* show = compactButton(words("Show in Finder"), Ink::Name::paper);
+        connect(show, &QAbstractButton::clicked, this, [this, path = item.path] { desktop_.reveal(path); });
+        r->addWidget(show);
+        inner->addLayout(r);
+        l->addWidget(c);
+    }
+    return section;
+}
+
+QWidget* HomeView::levelCard() {
+    const HomePlan::LevelCard& level = plan_.level;
+    BrutalCard* c = card(Ink::Name::paper, 8, 3, 4, 12);
+    c->setObjectName(QStringLiteral("levelCard"));
+    auto* l = column(c);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(level.level, Typeface::display(22)), 0, Qt::AlignBaseline);
+    top->addWidget(label(level.name, Typeface::heavy(13)), 0, Qt::AlignBaseline);
+    top->addStretch(1);
+    top->addWidget(label(level.cleaned, Typeface::light(11)), 0, Qt::AlignBaseline);
+    l->addLayout(top);
+    auto* bar = new LevelBar(level.progress);
+    bar->setObjectName(QStringLiteral("levelBar"));
+    l->addWidget(bar);
+    if (level.next) l->addWidget(label(*level.next, Typeface::light(11), true));
+    return c;
+}
+
+QWidget* HomeView::questList() {
+    auto* section = new QWidget;
+    auto* l = column(section);
+    l->addWidget(header(QStringLiteral("Small wins")));
+    if (plan_.quests.empty()) {
+        BrutalCard* c = card(over(Ink::Name::mint, 0.5), 8, 2.5, 3, 12);
+        auto* r = new QHBoxLayout(c);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->addWidget(new SymbolTile(QStringLiteral("sparkles"), 16, 14));
+        r->addWidget(label(QStringLiteral("All caught up. Nothing needs you."), Typeface::body(12)), 1);
+        l->addWidget(c);
+    }
+    for (const HomePlan::QuestRow& quest : plan_.quests) {
+        BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
+        auto* inner = column(c);
+        auto* tile = new SymbolTile(quest.symbol, 30, 15);
+        tile->setShape(SymbolTile::Shape::rounded, Ink::Name::cyan);
+        QHBoxLayout* r = row(tile, label(quest.title, Typeface::heavy(12)), label(quest.detail, Typeface::light(11)));
+        auto* go = compactButton(quest.button, Ink::Name::paper);
+        connect(go, &QAbstractButton::clicked, this, [this, id = quest.id] {
+            // The model's own card, fresh: its action belongs to the state of now.
+            for (const Quest& q : model_.quests())
+                if (q.id == id && q.action) return q.action();
+        });
+        r->addWidget(go);
+        inner->addLayout(r);
+        l->addWidget(c);
+    }
+    return section;
+}
+
+QWidget* HomeView::badgeRow() {
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("badgeRow"));
+    auto* l = column(section);
+    auto* top = new QHBoxLayout;
+    top->addWidget(header(QStringLiteral("Badges")));
+    top->addStretch(1);
+    top->addWidget(label(plan_.badgeCount, Typeface::light(11)));
+    l->addLayout(top);
+    auto* r = new QHBoxLayout;
+    r->setSpacing(10);
+    for (const HomePlan::BadgeItem& badge : plan_.badges) {
+        auto* tile = new SymbolTile(badge.symbol, 38, 17);
+        tile->setShape(SymbolTile::Shape::circle, badge.earned ? Ink::Name::orange : Ink::Name::grey,
+                       badge.earned ? 1 : 0.35);
+        tile->setSymbolColor(QColor(0, 0, 0, badge.earned ? 255 : 89));
+        tile->setToolTip(badge.tooltip);
+        r->addWidget(tile);
+    }
+    r->addStretch(1);
+    l->addLayout(r);
+    return section;
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include "Home/HomePlan.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class BreathingRing;
+class DesktopActions;
+class QScrollArea;
+class QVBoxLayout;
+
+// The first tab: the free-space hero, the Quick Sweep offer, then either the critical layout (the Trash,
+// the items that need a decision, the user's biggest files) or the everyday one (level, quests, the same
+// lists and the badges). It keeps nothing of its own: every change of the model makes a new plan, and the
+// column is rebuilt only when the plan differs (the ring alone follows the volume numbers in place).
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent = nullptr);
+
+    const HomePlan& plan() const { return plan_; }
+    // How many times the column was built.
+    int builds() const { return builds_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // Makes a new plan and rebuilds when it differs from the one shown. Changes of the model are answered
+    // by one refresh each time the event loop comes round.
+    void refresh();
+    // The home folder used to shorten the biggest files' folders (the user's own unless set).
+    void setHome(std::string home);
+
+    static constexpr std::chrono::milliseconds scrollDelay{150};
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    HomePlan makePlan() const;
+    void answerChanges();
+    void rebuild();
+    void scrollIfAsked();
+    QWidget* hero();
+    QWidget* quickSweepOffer();
+    QWidget* emptyTrashRow();
+    QWidget* needsCallList();
+    QWidget* biggestMineList();
+    QWidget* levelCard();
+    QWidget* questList();
+    QWidget* badgeRow();
+
+    AppModel& model_;
+    DesktopActions& desktop_;
+    std::string home_;
+    HomePlan plan_;
+    int builds_ = 0;
+    bool refreshPending_ = false;
+    QScrollArea* scroll_;
+    QPointer<QWidget> column_;
+    QPointer<BreathingRing> ring_;
+    // What last triggered the scroll request: report presence and the count of items needing a decision.
+    std::optional<std::pair<bool, size_t>> scrollKey_;
+};

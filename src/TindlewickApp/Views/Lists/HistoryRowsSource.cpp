@@ -1,0 +1,40 @@
+#include "Lists/HistoryRowsSource.h"
+
+#include "Lists/HistoryCard.h"
+#include "Lists/HistoryTexts.h"
+#include "Model/AppModel.h"
+
+#include <algorithm>
+
+namespace {
+const HistoryBatch& batchAt(const AppModel& model, int item) { return model.state().history[static_cast<size_t>(item)]; }
+} // namespace
+
+HistoryRowsSource::HistoryRowsSource(AppModel& model, std::function<void(const Uuid&)> undo)
+    : model_(model), undo_(std::move(undo)) {}
+
+int HistoryRowsSource::sectionCount() const { return model_.state().history.empty() ? 0 : 1; }
+
+int HistoryRowsSource::itemCount(int) const { return static_cast<int>(model_.state().history.size()); }
+
+std::string HistoryRowsSource::sectionKey(int) const { return "history"; }
+
+std::string HistoryRowsSource::itemKey(int, int item) const { return batchAt(model_, item).id.toString(); }
+
+int HistoryRowsSource::headerHeight(int) const { return 0; }
+
+int HistoryRowsSource::itemHeight(int, int item) const {
+    const size_t paths = batchAt(model_, item).paths.size();
+    return HistoryCard::height(static_cast<int>(std::min<size_t>(paths, 3) + (paths > 3 ? 1 : 0)));
+}
+
+void HistoryRowsSource::paintItem(QPainter& p, const QRectF& row, int, int item, bool) const {
+    const HistoryBatch& batch = batchAt(model_, item);
+    HistoryCard::paint(p, row, batch, HistoryTexts::pathLines(batch));
+}
+
+void HistoryRowsSource::clicked(int, int item, QPointF pos, const QRectF& row) {
+    const HistoryBatch& batch = batchAt(model_, item);
+    if (batch.undoable < 1 || !undo_) return;
+    if (HistoryCard::undoRect(QRectF(QPointF(0, 0), row.size())).contains(pos)) undo_(Uuid(batch.id));
+}

@@ -1,0 +1,60 @@
+#include "Lists/HistoryView.h"
+
+#include "Lists/HistoryBanner.h"
+#include "Lists/HistoryRowsSource.h"
+#include "Model/AppModel.h"
+#include "Lists/SectionedList.h"
+#include "widgets/Typeface.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model),
+      source_(std::make_unique<HistoryRowsSource>(model, [this](const Uuid& id) { emit undoRequested(id); })),
+      banner_(new HistoryBanner), empty_(new QLabel), list_(new SectionedList) {
+    auto* title = new QLabel(QStringLiteral("History"));
+    title->setFont(Typeface::display(26));
+    empty_->setText(QStringLiteral("Nothing cleaned yet. Cleanups show up here, and you can undo them while the items "
+                                   "are still in the Trash."));
+    empty_->setFont(Typeface::body(12));
+    empty_->setWordWrap(true);
+    for (QLabel* l : {title, empty_}) l->setTextFormat(Qt::PlainText);
+
+    auto* top = new QVBoxLayout;
+    top->setContentsMargins(16, 16, 16, 12);
+    top->setSpacing(12);
+    top->addWidget(title);
+    top->addWidget(banner_);
+    top->addWidget(empty_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(top);
+    column->addWidget(list_, 1);
+    list_->setSource(source_.get());
+
+    connect(this, &HistoryView::undoRequested, &model_, [this](const Uuid& id) { model_.undoBatch(id); });
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
+        if (f == AppState::Field::history) list_->rebuild();
+        if (f == AppState::Field::history || f == AppState::Field::historyMessage) sync();
+    });
+    sync();
+}
+
+HistoryView::~HistoryView() { list_->setSource(nullptr); }
+
+void HistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    model_.setHistoryMessage(std::nullopt);
+    model_.loadHistory();
+}
+
+void HistoryView::sync() {
+    const AppState& s = model_.state();
+    banner_->setVisible(s.historyMessage.has_value());
+    if (s.historyMessage) banner_->setText(QString::fromStdString(*s.historyMessage));
+    empty_->setVisible(s.history.empty());
+}

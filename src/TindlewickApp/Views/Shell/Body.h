@@ -1,0 +1,44 @@
+#pragma once
+#include "Shell/ShellLogic.h"
+
+#include <QWidget>
+
+class AccessBanner;
+class DragDivider;
+class QVBoxLayout;
+class SidePane;
+class TopBar;
+class TreemapPane;
+struct ShellContext;
+
+// Everything inside the window that one look draws: the top bar, the access banner and the main area (the
+// welcome, the first-scan screen, or the explorer row of treemap, divider and side pane). The window makes
+// it afresh when the look changes. The side pane's width is the "sideWidth" preference.
+class Body : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double defaultSideWidth = 480;
+
+    explicit Body(ShellContext& context, QWidget* parent = nullptr);
+    TopBar* topBar() const { return topBar_; }
+    AccessBanner* banner() const { return banner_; }
+    ShellLogic::MainArea mainArea() const { return area_; }
+    QWidget* mainWidget() const { return main_; }
+    SidePane* sidePane() const { return side_; }
+    DragDivider* sideDivider() const { return divider_; }
+    double sideWidth() const { return sideWidth_; }
+
+private:
+    void refresh();
+    void showMainArea(ShellLogic::MainArea area);
+    QWidget* makeExplorer();
+    ShellContext& context_;
+    QVBoxLayout* stack_;
+    TopBar* topBar_;
+    AccessBanner* banner_;
+    QWidget* main_ = nullptr;
+    ShellLogic::MainArea area_{};
+    SidePane* side_ = nullptr;
+    DragDivider* divider_ = nullptr;
+    double sideWidth_;
+};

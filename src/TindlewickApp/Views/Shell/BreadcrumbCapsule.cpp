@@ -1,0 +1,61 @@
+#include "Shell/BreadcrumbCapsule.h"
+
+#include "widgets/ShellSymbols.h"
+
+#include "core/Style.h"
+#include "widgets/Painting.h"
+#include "widgets/Typeface.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr double chevron = 8;
+constexpr double gap = 5;
+constexpr double padH = 10;
+constexpr double padV = 5;
+} // namespace
+
+BreadcrumbCapsule::BreadcrumbCapsule(const QString& name, bool isLast, bool showChevron, std::function<void()> action,
+                                     QWidget* parent)
+    : QAbstractButton(parent), name_(name), isLast_(isLast), showChevron_(showChevron) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+QString BreadcrumbCapsule::shownName() const {
+    return QFontMetricsF(Typeface::heavy(11)).elidedText(name_, Qt::ElideMiddle, maxNameWidth);
+}
+
+QSize BreadcrumbCapsule::sizeHint() const {
+    const QFontMetricsF fm(Typeface::heavy(11));
+    const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), maxNameWidth);
+    const double w = (showChevron_ ? chevron + gap : 0) + text + 2 * padH;
+    return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * padV)));
+}
+
+void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    double x = 0;
+    if (showChevron_) {
+        ShellSymbols::paint(p, "chevron.right", QRectF(0, (height() - chevron) / 2, chevron, chevron),
+                            Painting::color(Ink::black(), 0.45));
+        x = chevron + gap;
+    }
+    const QRectF capsule(x, 0, width() - x, height());
+    const double r = capsule.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Painting::color(isLast_ ? Ink::blue() : Ink::hover()));
+    p.drawRoundedRect(capsule, r, r);
+    Painting::strokeInside(p, capsule, r, Style::b(1.5), Painting::color(Ink::black()));
+    p.setFont(Typeface::heavy(11));
+    p.setPen(Qt::black);
+    p.drawText(capsule.adjusted(padH, 0, -padH, 0), Qt::AlignCenter | Qt::TextSingleLine, shownName());
+}

@@ -1,0 +1,54 @@
+#include "Shell/ContentView.h"
+
+#include "Shell/Body.h"
+#include "Common/ShellContext.h"
+
+#include "Model/AppModel.h"
+#include "widgets/Painting.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ContentView::ContentView(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    body_ = new Body(context_);
+    layout->addWidget(body_);
+    toast_ = context_.screens.make(ScreenFactory::Screen::badgeToast, context_, this);
+    toast_->raise();
+    connect(&context_.model, &AppModel::changed, this, [this](AppState::Field f) {
+        if (f != AppState::Field::calm || rebuildQueued_) return;
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, &ContentView::rebuild);
+    });
+}
+
+void ContentView::rebuild() {
+    rebuildQueued_ = false;
+    auto* fresh = new Body(context_);
+    // The layout hands back the old body's item for us to delete.
+    delete layout()->replaceWidget(body_, fresh);
+    body_->hide();
+    body_->deleteLater();
+    body_ = fresh;
+    body_->show();
+    toast_->raise();
+    update();
+    emit rebuilt();
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Painting::color(Ink::canvas()));
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void ContentView::placeToast() {
+    const QSize size = toast_->sizeHint().expandedTo(toast_->size());
+    toast_->setGeometry((width() - size.width()) / 2, 16, size.width(), size.height());
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include "Common/ShellContext.h"
+
+#include "core/Rgb.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class ContentView;
+class PresentationController;
+class QDialog;
+class ShellMenus;
+
+// The program's one window, "Tindlewick": the content, the menus, and the sheets and dialogs over it. The
+// existing index is loaded once, right after the window is first shown. Closing the window quits.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize minimum{960, 620};
+
+    explicit MainWindow(ShellContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ShellContext& context() { return context_; }
+    ContentView* content() const { return content_; }
+    ShellMenus* menus() const { return menus_; }
+    PresentationController* presentation() const { return presentation_; }
+    // Runs once, after the existing index was loaded on the first showing (the program hands it the URL it
+    // was started with).
+    void setOnFirstShown(std::function<void()> fn) { onFirstShown_ = std::move(fn); }
+    // The settings window (made on first use).
+    QDialog* settingsWindow();
+
+    // Fusion with a light palette whatever the desktop's theme, on the canvas colour of the current look.
+    static void applyLook();
+    // Gives every window of the program this background colour and repaints them (the model's hook).
+    static void applyWindowColor(Rgb canvas);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showAbout();
+    ShellContext context_;
+    ContentView* content_;
+    ShellMenus* menus_;
+    PresentationController* presentation_;
+    QPointer<QDialog> settings_;
+    std::function<void()> onFirstShown_;
+    bool loaded_ = false;
+};

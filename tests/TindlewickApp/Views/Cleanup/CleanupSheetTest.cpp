@@ -1,0 +1,256 @@
+// The cleanup sheet's widgets on the offscreen platform: confirming, keys, the result page, Undo, Rescan,
+// plain text, and pictures of each stage in both looks.
+#include "Cleanup/CleanupSheet.h"
+#include "CleanupSheetFixture.h"
+#include "Cleanup/CountUp.h"
+#include "Cleanup/ItemCardDelegate.h"
+#include "Cleanup/ModeButton.h"
+#include "ModelFixture.h"
+#include "Cleanup/ResultPage.h"
+#include "Cleanup/ReviewPage.h"
+#include "Screenshots.h"
+#include "Cleanup/StampView.h"
+
+#include "core/FormatBytes.h"
+#include "core/Style.h"
+#include "widgets/BrutalButton.h"
+#include "widgets/StripedBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace sheetfix;
+
+namespace {
+
+CleanupPlan samplePlan(SafetyTier secondTier = SafetyTier::review) {
+    CleanupPlan plan;
+    PlannedItem caches = item("/home/u/.cache/thumbnails", 1'200'000'000, SafetyTier::safe, 1);
+    caches.classification = tierOf(SafetyTier::safe, "Thumbnail cache", "Folders show plain icons until thumbnails return.");
+    caches.contentsOnly = true;
+    plan.items.push_back(caches);
+    PlannedItem download = item("/home/u/Downloads/<img src=/dev/zero>.iso", 4'700'000'000, secondTier, 2);
+    download.warnings = {"Changed since the scan.", "<b>x</b> is open in another program."};
+    plan.items.push_back(download);
+    if (secondTier != SafetyTier::safe) {
+        PlannedItem brew = command("/home/u/.cache/pip", {"pip", "cache", "purge", "<i>now</i>"}, "Empties pip's cache");
+        brew.entry.id = 3;
+        plan.items.push_back(brew);
+    }
+    plan.blocked.push_back(blocked("/home/u/Documents", "Protected: your documents are never cleaned."));
+    return plan;
+}
+
+class CleanupSheetTest : public ModelFixture {
+protected:
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> calls;
+
+    void SetUp() override {
+        ModelFixture::SetUp();
+        Style::setCalm(false);
+        model = makeModel();
+    }
+
+    CleanupSheet::Actions actions() {
+        CleanupSheet::Actions a;
+        a.runCleanup = [this](RemovalMode mode) { calls.push_back(std::string("run:") + std::string(rawValue(mode))); };
+        a.undoCleanup = [this] {
+            calls.push_back("undo");
+            auto s = *model->state().session;
+            s.restoredCount = 2;
+            model->setSession(s);
+        };
+        a.startScan = [this] { calls.push_back(model->state().session ? "scan with a session" : "scan"); };
+        return a;
+    }
+
+    std::unique_ptr<CleanupSheet> open(const CleanupSession& session) {
+        model->setSession(session);
+        auto sheet = std::make_unique<CleanupSheet>(*model, actions());
+        sheet->show();
+        return sheet;
+    }
+
+    void updateSession(const std::function<void(CleanupSession&)>& change) {
+        auto s = *model->state().session;
+        change(s);
+        model->setSession(s);
+    }
+
+    static void save(QWidget& w, const std::string& name) {
+        QApplication::processEvents();
+        w.grab().save(QString::fromStdString(screenshotPath(name + (Style::calm() ? "-calm.png" : "-lively.png"))));
+    }
+};
+
+} // namespace
+
+TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
+    auto sheet = open(session(samplePlan()));
+    ReviewPage* review = sheet->reviewPage();
+    ASSERT_TRUE(review);
+    EXPECT_EQ(sheet->size(), QSize(660, 620));
+    EXPECT_EQ(sheet->mode(), RemovalMode::trash);
+    EXPECT_EQ(review->summaryLabel()->text(), formatBytes(5'900'000'000) + " across 2 items, 1 command, 1 refused");
+    EXPECT_EQ(review->goButton()->text(), "Move to Trash");
+    EXPECT_FALSE(review->bar()->isVisible());
+    save(*sheet, "cleanup-review-trash");
+
+    QTest::mouseClick(review->modeButton(RemovalMode::permanent), Qt::LeftButton);
+    EXPECT_EQ(sheet->mode(), RemovalMode::permanent);
+    EXPECT_TRUE(review->modeButton(RemovalMode::permanent)->selected());
+    EXPECT_TRUE(review->wordRow()->isVisible());
+    EXPECT_FALSE(review->goButton()->isEnabled());
+    EXPECT_EQ(review->goButton()->text(), "Delete " + formatBytes(5'900'000'000));
+    save(*sheet, "cleanup-review-permanent");
+    // Return does nothing while the button is disabled.
+    QTest::keyClick(review->wordField(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty());
+
+    QTest::keyClicks(review->wordField(), "DELETE");
+    EXPECT_EQ(sheet->typed(), "DELETE");
+    ASSERT_TRUE(review->goButton()->isEnabled());
+    QTest::mouseClick(review->goButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"run:permanent"});
+    // Return in the word field presses it too (the model would have declined a second run).
+    QTest::keyClick(review->wordField(), Qt::Key_Return);
+    EXPECT_EQ(calls, (std::vector<std::string>{"run:permanent", "run:permanent"}));
+    calls.clear();
+    // The typed word stays when the mode goes back and forth.
+    QTest::mouseClick(review->modeButton(RemovalMode::trash), Qt::LeftButton);
+    QTest::mouseClick(review->modeButton(RemovalMode::permanent), Qt::LeftButton);
+    EXPECT_EQ(review->wordField()->text(), "DELETE");
+}
+
+TEST_F(CleanupSheetTest, WhileRunningReturnDoesNothingAndEscapeClearsTheSession) {
+    auto sheet = open(session(samplePlan()));
+    updateSession([](CleanupSession& s) { s.running = true; });
+    ReviewPage* review = sheet->reviewPage();
+    EXPECT_TRUE(review->bar()->isVisible());
+    EXPECT_FALSE(review->goButton()->isEnabled());
+    // The mode buttons stay live while it runs.
+    QTest::mouseClick(review->modeButton(RemovalMode::permanent), Qt::LeftButton);
+    EXPECT_EQ(sheet->mode(), RemovalMode::permanent);
+    QTest::mouseClick(review->modeButton(RemovalMode::trash), Qt::LeftButton);
+    save(*sheet, "cleanup-review-running");
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty());
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(model->state().session);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(CleanupSheetTest, CriticalSessionOpensPermanentAndExplainsWhenAllIsSafe) {
+    auto sheet = open(session(samplePlan(SafetyTier::safe), true));
+    ReviewPage* review = sheet->reviewPage();
+    EXPECT_EQ(sheet->mode(), RemovalMode::permanent);
+    EXPECT_TRUE(review->criticalLabel()->isVisible());
+    EXPECT_FALSE(review->wordRow()->isVisible());
+    EXPECT_TRUE(review->goButton()->isEnabled());
+    // Return presses it; a critical plan that frees nothing stays in the Trash.
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(calls, std::vector<std::string>{"run:permanent"});
+
+    CleanupPlan nothing;
+    nothing.items.push_back(item("/home/u/empty.log", 0, SafetyTier::review, 9));
+    auto second = open(session(nothing, true));
+    EXPECT_EQ(second->mode(), RemovalMode::trash);
+    EXPECT_FALSE(second->reviewPage()->modeButton(RemovalMode::trash)->isVisible());
+    EXPECT_EQ(second->reviewPage()->goButton()->text(), "Move to Trash");
+}
+
+TEST_F(CleanupSheetTest, DataTextsShowLiterally) {
+    auto sheet = open(session(samplePlan()));
+    QListView* list = sheet->reviewPage()->list();
+    EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), "/home/u/Downloads/<img src=/dev/zero>.iso");
+    EXPECT_EQ(ItemCardDelegate::title(item("/home/u/<b>bold", 5)), "<b>bold");
+    EXPECT_EQ(ItemCardDelegate::lastComponent("/home/u/folder/"), "folder");
+    EXPECT_EQ(ItemCardDelegate::lastComponent("/"), "/");
+    EXPECT_EQ(ItemCardDelegate::commandLine(CommandSpec{{"pip", "cache", "<i>now</i>"}, "s"}), "pip cache <i>now</i>");
+    for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+
+    updateSession([](CleanupSession& s) {
+        s.report = report(RemovalMode::trash, {outcome("/home/u/<b>x</b>", 0, CleanupOutcome::Status::failed("<b>denied</b>"))});
+    });
+    ResultPage* result = sheet->resultPage();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->list()->model()->index(0, 0).data().toString(), "/home/u/<b>x</b>");
+    for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
+    CleanupSession s = session(samplePlan());
+    s.report = report(RemovalMode::trash, {outcome("/home/u/a", 700'000'000, CleanupOutcome::Status::done()),
+                                           outcome("/home/u/b", 500'000'000, CleanupOutcome::Status::done())});
+    auto sheet = open(s);
+    ResultPage* result = sheet->resultPage();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(sheet->reviewPage());
+    EXPECT_TRUE(sheet->stamped());
+    EXPECT_EQ(result->stampView()->text(), "Cleaned!");
+    EXPECT_TRUE(result->confetti());
+    EXPECT_TRUE(result->undoButton()->isVisible());
+    EXPECT_FALSE(result->rescanButton()->isVisible());
+    // Escape does nothing here.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_TRUE(model->state().session);
+    QTRY_VERIFY_WITH_TIMEOUT(result->stampView()->progress() == 1.0 && !result->countUp()->ticking(), 3000);
+    QTest::qWait(300);
+    save(*sheet, "cleanup-result-clean");
+
+    QTest::mouseClick(result->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"undo"});
+    EXPECT_FALSE(result->undoButton()->isVisible());
+    AppModelTestAccess::state(*model).needsRescan = true;
+    emit model->changed(AppState::Field::needsRescan);
+    EXPECT_TRUE(result->rescanButton()->isVisible());
+    QTest::mouseClick(result->rescanButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::string>{"undo", "scan"}));
+    EXPECT_FALSE(model->state().session);
+}
+
+TEST_F(CleanupSheetTest, ReturnOnTheResultPageIsDone) {
+    CleanupSession s = session(samplePlan());
+    std::vector<CleanupOutcome> outcomes = {outcome("/home/u/.cache/thumbnails/a.png", 1'000'000, CleanupOutcome::Status::done()),
+                                            outcome("/home/u/Downloads/big.iso", 0,
+                                                    CleanupOutcome::Status::failed("Operation not permitted")),
+                                            outcome("/home/u/.cache/pip", 0, CleanupOutcome::Status::skipped("pip is running."), "none")};
+    s.report = report(RemovalMode::permanent, outcomes);
+    auto sheet = open(s);
+    ResultPage* result = sheet->resultPage();
+    EXPECT_EQ(result->stampView()->text(), "Mostly cleaned");
+    EXPECT_FALSE(result->confetti());
+    EXPECT_FALSE(result->undoButton()->isVisible());
+    QTest::qWait(1300);
+    save(*sheet, "cleanup-result-mostly");
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_FALSE(model->state().session);
+}
+
+TEST_F(CleanupSheetTest, PicturesInTheCalmLook) {
+    Style::setCalm(true);
+    {
+        auto sheet = open(session(samplePlan()));
+        save(*sheet, "cleanup-review-trash");
+        QTest::mouseClick(sheet->reviewPage()->modeButton(RemovalMode::permanent), Qt::LeftButton);
+        save(*sheet, "cleanup-review-permanent");
+        updateSession([](CleanupSession& s) { s.running = true; });
+        save(*sheet, "cleanup-review-running");
+    }
+    for (bool clean : {true, false}) {
+        CleanupSession s = session(samplePlan());
+        std::vector<CleanupOutcome> outcomes = {outcome("/home/u/a", 700'000'000, CleanupOutcome::Status::done())};
+        if (!clean) outcomes.push_back(outcome("/home/u/b", 0, CleanupOutcome::Status::failed("Device or resource busy")));
+        s.report = report(RemovalMode::trash, outcomes);
+        auto sheet = open(s);
+        EXPECT_EQ(sheet->resultPage()->stampView()->shownAngle(), 0);
+        QTest::qWait(1300);
+        save(*sheet, clean ? "cleanup-result-clean" : "cleanup-result-mostly");
+    }
+}

@@ -1,0 +1,173 @@
+#include "ExplorerViewFixture.h"
+#include "Explorer/StatusStrip.h"
+#include "Explorer/ToneLegend.h"
+#include "Explorer/TreemapGeometry.h"
+#include "Explorer/TreemapPane.h"
+#include "core/FormatBytes.h"
+#include "widgets/Painting.h"
+
+#include <QTest>
+
+namespace {
+
+const TreemapCell* find(const std::vector<TreemapCell>& cells, const std::function<bool(const TreemapCell&)>& pred) {
+    for (const auto& c : cells)
+        if (pred(c)) return &c;
+    return nullptr;
+}
+
+int distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+class TreemapViewTest : public ExplorerViewTest {
+protected:
+    CountingSource* source = nullptr;
+    std::unique_ptr<TreemapPane> pane;
+
+    void SetUp() override {
+        ExplorerViewTest::SetUp();
+        pane = std::make_unique<TreemapPane>(*model, [this](std::shared_ptr<Index> i) {
+            auto s = std::make_unique<CountingSource>(std::move(i));
+            source = s.get();
+            return s;
+        });
+        pane->resize(1000, 700);
+        pane->show();
+        settle();
+    }
+    void TearDown() override {
+        pane.reset();
+        ExplorerViewTest::TearDown();
+    }
+    TreemapArea& area() { return *pane->area(); }
+    QPoint inside(const TreemapCell& c, double dx, double dy) {
+        return QPoint(int(c.rect.left() + dx), int(c.rect.top() + dy));
+    }
+};
+
+TEST_F(TreemapViewTest, HoverSelectAndDive) {
+    const auto& cells = area().cells();
+    ASSERT_FALSE(cells.empty());
+    const TreemapCell* folder = find(cells, [](const TreemapCell& c) { return c.depth == 0 && c.hasInner; });
+    ASSERT_NE(folder, nullptr);
+    const TreemapCell folderCopy = *folder;
+    const TreemapCell* inner = find(cells, [&](const TreemapCell& c) { return c.depth == 1 && folderCopy.rect.contains(c.rect); });
+    ASSERT_NE(inner, nullptr);
+    const TreemapCell innerCopy = *inner;
+
+    // The header band hovers the folder; below it the inner cell.
+    QTest::mouseMove(&area(), inside(folderCopy, 30, 8));
+    ASSERT_TRUE(area().hover());
+    EXPECT_EQ(area().hover()->id, folderCopy.id);
+    EXPECT_EQ(pane->strip()->text().toStdString(), index->path(folderCopy.id));
+    EXPECT_EQ(pane->strip()->sizeText(), formatBytes(folderCopy.bytes));
+    QTest::mouseMove(&area(), innerCopy.rect.center().toPoint());
+    EXPECT_EQ(area().hover()->id, innerCopy.id);
+
+    // A click selects at once; a click on a remainder keeps the selection.
+    QTest::mouseClick(&area(), Qt::LeftButton, {}, inside(folderCopy, 30, 8));
+    ASSERT_TRUE(model->state().selected);
+    EXPECT_EQ(model->state().selected->id, folderCopy.id);
+    const TreemapCell* rest = find(cells, [](const TreemapCell& c) { return c.isRemainder(); });
+    ASSERT_NE(rest, nullptr) << "the folder of 300 small files leaves a remainder";
+    QTest::mouseMove(&area(), rest->rect.center().toPoint());
+    EXPECT_EQ(pane->strip()->text(), StatusStrip::remainderText);
+    QTest::mouseClick(&area(), Qt::LeftButton, {}, rest->rect.center().toPoint());
+    EXPECT_EQ(model->state().selected->id, folderCopy.id);
+    QTest::mouseDClick(&area(), Qt::LeftButton, {}, rest->rect.center().toPoint());
+    EXPECT_EQ(model->state().current->id, ids["home"]);
+
+    // A double click on a folder at depth 1 enters it; the new layout follows in the next turn.
+    const TreemapCell* innerFolder =
+        find(area().cells(), [](const TreemapCell& c) { return c.depth == 1 && c.isFolder(); });
+    ASSERT_NE(innerFolder, nullptr);
+    const int64_t target = innerFolder->id;
+    QTest::mouseDClick(&area(), Qt::LeftButton, {}, innerFolder->rect.center().toPoint());
+    EXPECT_EQ(model->state().current->id, target);
+    settle();
+    for (const auto& c : area().cells()) {
+        if (c.entry && c.depth == 0) {
+            EXPECT_EQ(c.entry->parentID, target);
+        }
+    }
+
+    QTest::mouseMove(pane->strip(), QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&area(), &leave);
+    EXPECT_EQ(pane->strip()->text(), StatusStrip::hint);
+}
+
+TEST_F(TreemapViewTest, HoversAndSelectionsNeverQueryAndBurstsBuildOnce) {
+    ASSERT_NE(source, nullptr);
+    const int builds = area().builds();
+    source->reset();
+    const auto cells = area().cells();
+    for (int i = 0; i < 1000; ++i) {
+        const TreemapCell& c = cells[size_t(i) % cells.size()];
+        QTest::mouseMove(&area(), c.rect.center().toPoint());
+        if (i % 10 == 0) QTest::mouseClick(&area(), Qt::LeftButton, {}, c.rect.center().toPoint());
+        if (i % 100 == 0) settle();
+    }
+    settle();
+    EXPECT_EQ(source->total(), 0);
+    EXPECT_EQ(area().builds(), builds);
+
+    // A resize within a whole point keeps the cells; a drag-resize and a burst of model changes in one
+    // turn make one build.
+    for (int w = 900; w < 1000; w += 5) pane->resize(w, 600);
+    model->navigateTo(ids["home"]);
+    model->navigateTo(ids["Documents"]);
+    EXPECT_EQ(area().builds(), builds);
+    settle();
+    EXPECT_EQ(area().builds(), builds + 1);
+    EXPECT_EQ(area().cells().front().entry->parentID, ids["Documents"]);
+}
+
+TEST_F(TreemapViewTest, PaintsTonesAndTheSelectedOutline) {
+    // Documents are protected by a rule (lilac); a plain file at home is unsorted (hover colour).
+    model->navigateTo(ids["Documents"]);
+    settle();
+    const TreemapCell* a = find(area().cells(), [&](const TreemapCell& c) { return c.id == ids["a.txt"]; });
+    ASSERT_NE(a, nullptr);
+    QImage img = area().grab().toImage();
+    EXPECT_LT(distance(img.pixelColor(inside(*a, 4, a->rect.height() / 2)), Painting::color(Ink::lilac())), 6);
+
+    model->navigateTo(ids["home"]);
+    settle();
+    const TreemapCell* notes = find(area().cells(), [&](const TreemapCell& c) { return c.id == ids["notes.txt"]; });
+    ASSERT_NE(notes, nullptr);
+    const TreemapCell notesCopy = *notes;
+    model->select(notesCopy.id);
+    QTest::mouseMove(&area(), QPoint(5, 5));
+    settle();
+    img = area().grab().toImage();
+    // Lifted by (-2, -2): the pink stroke runs along the face's edge; inside it, the tone.
+    const QRectF face = notesCopy.rect.translated(-2, -2);
+    EXPECT_LT(distance(img.pixelColor(int(face.left()), int(face.center().y())), Painting::color(Ink::pink())), 40);
+    EXPECT_LT(distance(img.pixelColor(int(face.left()) + 8, int(face.center().y())), Painting::color(Ink::hover())), 6);
+    EXPECT_LT(distance(img.pixelColor(int(notesCopy.rect.right()) + 1, int(face.center().y())), QColor(Qt::black)), 40)
+        << "the shadow to the right";
+    saveBothLooks(*pane, "treemap-hover-selection");
+}
+
+TEST_F(TreemapViewTest, StripAndLegendTexts) {
+    EXPECT_EQ(pane->strip()->text(), "Click a block to inspect it. Double-click a folder to dive in.");
+    EXPECT_TRUE(pane->strip()->sizeText().isEmpty());
+    ToneLegend* legend = pane->strip()->legend();
+    QStringList helps;
+    for (int x = 0; x < legend->width(); ++x) {
+        const QString h = legend->helpAt(QPointF(x, legend->height() / 2.0));
+        if (!h.isEmpty() && (helps.isEmpty() || helps.back() != h)) helps << h;
+    }
+    EXPECT_EQ(helps, (QStringList{"Comes back on its own if needed", "Yours to decide", "Tindlewick won't touch it",
+                                  "Outside your home folder, so Tindlewick skips it",
+                                  "A container, or something Tindlewick doesn't recognise yet"}));
+
+    // Without a current folder the area stays empty.
+    AppModelTestAccess::setIndex(*model, nullptr);
+    model->navigateTo(ids["home"]);
+    EXPECT_EQ(model->state().current->id, ids["home"]) << "nothing happens without an index";
+}

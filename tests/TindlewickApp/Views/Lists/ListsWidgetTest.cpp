@@ -1,0 +1,442 @@
+// The Clean, Twins, Old and History tabs and the clean bar on the offscreen platform, over the explorer's
+// small scan, with PNGs of each state in both looks.
+#include "Lists/CleanBar.h"
+#include "Lists/DuplicatesView.h"
+#include "ExplorerViewFixture.h"
+#include "Lists/HistoryBanner.h"
+#include "Lists/HistoryCard.h"
+#include "Lists/HistoryView.h"
+#include "Lists/ListScreens.h"
+#include "Common/ShellContext.h"
+#include "Shell/SidePane.h"
+#include "ListsFixture.h"
+#include "Lists/OldFilesView.h"
+#include "Lists/SectionedList.h"
+#include "Lists/SectionedRowsModel.h"
+#include "Lists/StatSticker.h"
+#include "Lists/StripedPlaceholder.h"
+#include "Lists/SuggestionRow.h"
+#include "Lists/SuggestionsView.h"
+#include "widgets/SymbolButton.h"
+#include "Lists/TiltedNote.h"
+#include "analysis/Suggester.h"
+#include "core/FormatBytes.h"
+#include "widgets/BrutalButton.h"
+#include "widgets/StripedBar.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace ListsFixture;
+
+class ListsViewTest : public ExplorerViewTest {
+protected:
+    AppState& state() { return AppModelTestAccess::state(*model); }
+    void publish(AppState::Field f) { emit model->changed(f); }
+
+    // `groups` groups of `perGroup` suggestions each, ids from 100,000, in the home folder; every fifth is
+    // for review. The fixture's notes.txt and the scan root come first in the first group.
+    SuggestionReport bigReport(int groups, int perGroup) {
+        std::vector<SuggestionGroup> out;
+        int64_t id = 100'000;
+        for (int g = 0; g < groups; ++g) {
+            SuggestionGroup group{"Group " + std::to_string(g), {}};
+            if (g == 0) {
+                group.items.push_back(
+                    suggestion(ids["notes.txt"], ids["home"], homePath + "/notes.txt", SafetyTier::review, 12'000'000));
+                group.items.push_back(suggestion(ids["/"], std::nullopt, "/", SafetyTier::review, 1));
+            }
+            for (int i = 0; i < perGroup; ++i, ++id)
+                group.items.push_back(suggestion(id, ids["home"], homePath + "/junk/f" + std::to_string(id),
+                                                 i % 5 == 4 ? SafetyTier::review : SafetyTier::safe, 1000 + id));
+            out.push_back(std::move(group));
+        }
+        return report(std::move(out));
+    }
+
+    // A tab above the clean bar, as the side pane stacks them.
+    struct Pane {
+        QWidget widget;
+        CleanBar* bar = nullptr;
+    };
+    template <typename View>
+    View* host(Pane& pane, QSize size = QSize(480, 640)) {
+        auto* view = new View(*model);
+        auto* column = new QVBoxLayout(&pane.widget);
+        column->addWidget(view, 1);
+        pane.bar = new CleanBar(*model);
+        column->addWidget(pane.bar);
+        pane.widget.resize(size);
+        pane.widget.setAttribute(Qt::WA_DontShowOnScreen);
+        pane.widget.show();
+        settle();
+        return view;
+    }
+
+    // The centre of an item row's part, in the list's viewport.
+    static QPoint at(SectionedList& list, int row, QPointF inRow) {
+        const QRect r = list.visualRect(list.model()->index(row, 0));
+        return (QPointF(r.topLeft()) + inRow).toPoint();
+    }
+    static int rowOfItem(SectionedList& list, int section, int item) {
+        for (int r = 0; r < list.rows().size(); ++r)
+            if (list.rows().at(r).section == section && list.rows().at(r).item == item) return r;
+        return -1;
+    }
+    static QRectF localRow(SectionedList& list, int row) {
+        return QRectF(QPointF(0, 0), QSizeF(list.visualRect(list.model()->index(row, 0)).size()));
+    }
+};
+
+TEST_F(ListsViewTest, CleanTabTicksWithoutResetKeepsScrollAndUpdatesBothBars) {
+    state().report = bigReport(5, 1000);
+    publish(AppState::Field::report);
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    SectionedList& list = *view->list();
+    ASSERT_EQ(list.rows().size(), 5 + 5002);
+
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+    settle();
+    const int scroll = list.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    const int row = list.indexAt(QPoint(5, list.viewport()->height() / 2)).row();
+    ASSERT_FALSE(list.rows().at(row).isHeader());
+    const auto& s = state().report->groups[list.rows().at(row).section].items[list.rows().at(row).item];
+
+    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(list.model(), &QAbstractItemModel::layoutChanged);
+    const QRectF box = SuggestionRow::geometry(localRow(list, row), true).box;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, row, box.center()));
+    settle();
+
+    EXPECT_EQ(state().checked, std::set<int64_t>{s.entry.id});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(list.verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(view->pickedLabel()->text(), QStringLiteral("1 picked, ") + formatBytes(s.bytes));
+    EXPECT_TRUE(view->cleanUp()->isEnabled());
+    EXPECT_EQ(pane.bar->caption()->text(), QStringLiteral("1 picked"));
+    EXPECT_EQ(pane.bar->cleanButton()->label(), QStringLiteral("Clean picked"));
+    EXPECT_FALSE(state().current && state().current->id != ids["home"]);
+
+    // The same box again takes the pick back.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, row, box.center()));
+    settle();
+    EXPECT_TRUE(state().checked.empty());
+    EXPECT_EQ(pane.bar->cleanButton()->label(), QStringLiteral("Clean safe items"));
+    EXPECT_EQ(list.verticalScrollBar()->value(), scroll);
+}
+
+TEST_F(ListsViewTest, TickAllSafeDropsReviewPicksAndClearEmpties) {
+    state().report = bigReport(2, 10);
+    publish(AppState::Field::report);
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    model->setChecked({ids["notes.txt"]});
+    QTest::mouseClick(view->tickAllSafe(), Qt::LeftButton);
+    std::set<int64_t> safe;
+    for (const auto& g : state().report->groups)
+        for (const auto& s : g.items)
+            if (s.classification.tier == SafetyTier::safe) safe.insert(s.entry.id);
+    EXPECT_EQ(state().checked, safe);
+    EXPECT_EQ(pane.bar->caption()->text(), QString::number(safe.size()) + QStringLiteral(" picked"));
+    QTest::mouseClick(view->clear(), Qt::LeftButton);
+    EXPECT_TRUE(state().checked.empty());
+    EXPECT_FALSE(view->clear()->isEnabled());
+    EXPECT_FALSE(view->pickedLabel()->isVisible());
+}
+
+TEST_F(ListsViewTest, RowClickShowsTheEntryInItsFolderButTheRootDoesNothing) {
+    state().report = bigReport(1, 3);
+    publish(AppState::Field::report);
+    model->navigateTo(ids["usr"]);
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    SectionedList& list = *view->list();
+    const QRectF texts = SuggestionRow::geometry(localRow(list, 1), true).texts;
+
+    // Row 1 is notes.txt (row 0 the group's header).
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, 1, texts.center()));
+    settle();
+    ASSERT_TRUE(state().current && state().selected);
+    EXPECT_EQ(state().current->id, ids["home"]);
+    EXPECT_EQ(state().selected->id, ids["notes.txt"]);
+    EXPECT_EQ(state().mode, SideMode::home);
+    EXPECT_TRUE(state().checked.empty());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, 2, texts.center()));
+    settle();
+    EXPECT_EQ(state().current->id, ids["home"]);
+    EXPECT_EQ(state().selected->id, ids["notes.txt"]);
+}
+
+TEST_F(ListsViewTest, PinnedHeaderFollowsTheSectionAtTheTop) {
+    state().report = bigReport(3, 40);
+    publish(AppState::Field::report);
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    SectionedList& list = *view->list();
+    EXPECT_EQ(list.pinnedSection(), 0);
+    EXPECT_EQ(list.pinnedRect().top(), 0);
+
+    const int second = list.rows().headerRow(1);
+    const int headerTop = list.visualRect(list.model()->index(second, 0)).top() + list.verticalScrollBar()->value();
+    // The second header 10 pixels below the top pushes the first one up.
+    list.verticalScrollBar()->setValue(headerTop - 10);
+    settle();
+    EXPECT_EQ(list.pinnedSection(), 0);
+    EXPECT_EQ(list.pinnedRect().top(), 10 - list.pinnedRect().height());
+    list.verticalScrollBar()->setValue(headerTop + 200);
+    settle();
+    EXPECT_EQ(list.pinnedSection(), 1);
+    EXPECT_EQ(list.pinnedRect().top(), 0);
+    saveBothLooks(pane.widget, "clean-scrolled");
+}
+
+TEST_F(ListsViewTest, ANewReportKeepsTheTopRowWhereItStillExists) {
+    state().report = bigReport(2, 200);
+    publish(AppState::Field::report);
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    SectionedList& list = *view->list();
+    list.verticalScrollBar()->setValue(5000);
+    settle();
+    const QModelIndex top = list.indexAt(QPoint(1, 1));
+    const auto topRow = list.rows().at(top.row());
+    const int64_t topId = state().report->groups[topRow.section].items[topRow.item].entry.id;
+    const int offset = list.visualRect(top).top();
+
+    // A cleanup pruned the first ten items of the first group.
+    auto& items = state().report->groups[0].items;
+    items.erase(items.begin(), items.begin() + 10);
+    publish(AppState::Field::report);
+    settle();
+    const QModelIndex now = list.indexAt(QPoint(1, 1));
+    const auto nowRow = list.rows().at(now.row());
+    EXPECT_EQ(state().report->groups[nowRow.section].items[nowRow.item].entry.id, topId);
+    EXPECT_EQ(list.visualRect(now).top(), offset);
+}
+
+TEST_F(ListsViewTest, CleanTabAndBarScreens) {
+    Pane pane;
+    auto* view = host<SuggestionsView>(pane);
+    EXPECT_TRUE(view->placeholder()->isVisible());
+    EXPECT_FALSE(pane.bar->isVisible());
+    saveBothLooks(pane.widget, "clean-sizing-up");
+
+    state().report = bigReport(3, 6);
+    Rule rule;
+    rule.name = "Pip cache";
+    state().report->groups[1].items[0].classification.rule = rule;
+    state().report->groups[1].items[0].path = homePath + "/<b>x<i>";
+    publish(AppState::Field::report);
+    model->setChecked({100'000, 100'004, 100'006});
+    model->select(ids["notes.txt"]);
+    settle();
+    EXPECT_TRUE(pane.bar->isVisible());
+    EXPECT_EQ(view->safeSticker()->value(), formatBytes(state().report->safeBytes));
+    saveBothLooks(pane.widget, "clean-picks");
+}
+
+TEST_F(ListsViewTest, TwinsGoesFromIntroductionToSearchToGroupsAndBack) {
+    Pane pane;
+    auto* view = host<DuplicatesView>(pane);
+    EXPECT_TRUE(view->findButton()->isVisible());
+    EXPECT_FALSE(view->bar()->isVisible());
+    saveBothLooks(pane.widget, "twins-intro");
+    QSignalSpy finds(view, &DuplicatesView::findRequested);
+    QTest::mouseClick(view->findButton(), Qt::LeftButton);
+    EXPECT_EQ(finds.count(), 1);
+    EXPECT_TRUE(state().dupStatus);  // the model's search started
+
+    state().dupStatus = "Comparing file starts and ends (3 of 12)\u2026";
+    publish(AppState::Field::dupStatus);
+    EXPECT_FALSE(view->findButton()->isVisible());
+    EXPECT_TRUE(view->bar()->isVisible());
+    EXPECT_EQ(view->status()->text().toStdString(), *state().dupStatus);
+    saveBothLooks(pane.widget, "twins-searching");
+
+    state().dupStatus.reset();
+    model->setDupGroups(std::vector<DuplicateGroup>{});
+    publish(AppState::Field::dupStatus);
+    EXPECT_TRUE(view->noTwins()->isVisible());
+    EXPECT_EQ(view->sticker()->label(), QStringLiteral("wasted by 0 duplicate groups"));
+    EXPECT_EQ(view->sticker()->value(), formatBytes(0));
+    saveBothLooks(pane.widget, "twins-none");
+
+    const std::string docs = homePath + "/Documents/";
+    model->setDupGroups(std::vector<DuplicateGroup>{
+        twins("aa", 20'000'000, {{ids["a.txt"], docs + "a.txt"}, {ids["A.txt"], docs + "A.txt"}, {900, docs + "c.txt"}},
+              ids["Documents"]),
+        twins("bb", 5'000'000, {{901, homePath + "/<b>x<i>"}, {902, "/x"}}, ids["home"])});
+    settle();
+    EXPECT_FALSE(view->noTwins()->isVisible());
+    EXPECT_EQ(view->sticker()->label(), QStringLiteral("wasted by 2 duplicate groups"));
+    EXPECT_EQ(view->sticker()->value(), formatBytes(45'000'000));
+    SectionedList& list = *view->list();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, 2, QPointF(40, 20)));
+    settle();
+    ASSERT_TRUE(state().selected);
+    EXPECT_EQ(state().selected->id, ids["A.txt"]);
+    EXPECT_EQ(state().current->id, ids["Documents"]);
+    EXPECT_TRUE(state().checked.empty());
+    saveBothLooks(pane.widget, "twins-groups");
+
+    QTest::mouseClick(view->searchAgain(), Qt::LeftButton);
+    EXPECT_FALSE(state().dupGroups);
+    EXPECT_TRUE(view->findButton()->isVisible());
+    EXPECT_TRUE(view->introduction()->isVisible());
+}
+
+TEST_F(ListsViewTest, OldAsksForItsSearchEachTimeThePlaceholderComesOnScreen) {
+    Pane pane;
+    auto* view = host<OldFilesView>(pane);
+    QSignalSpy asks(view, &OldFilesView::searchRequested);
+    saveBothLooks(pane.widget, "old-placeholder");
+    asks.clear();
+    view->hide();
+    settle();
+    view->show();
+    settle();
+    view->hide();
+    settle();
+    view->show();
+    settle();
+    EXPECT_EQ(asks.count(), 2);
+
+    state().oldFiles = std::vector<Suggestion>{};
+    publish(AppState::Field::oldFiles);
+    settle();
+    EXPECT_TRUE(view->nothingDusty()->isVisible());
+    view->hide();
+    view->show();
+    settle();
+    EXPECT_EQ(asks.count(), 2);
+    saveBothLooks(pane.widget, "old-nothing-dusty");
+
+    const std::string largeOld(Suggester::largeOldGroupName);
+    Suggestion a = suggestion(ids["notes.txt"], ids["home"], homePath + "/notes.txt", SafetyTier::review,
+                              612'000'000, largeOld);
+    a.ageDays = 400;
+    a.ageIsLastOpened = true;
+    Suggestion b = suggestion(ids["a.txt"], ids["Documents"], homePath + "/Documents/a.txt", SafetyTier::review,
+                              80'000'000, largeOld);
+    b.ageDays = 731;
+    state().oldFiles = std::vector<Suggestion>{a, b};
+    publish(AppState::Field::oldFiles);
+    settle();
+    EXPECT_FALSE(view->nothingDusty()->isVisible());
+    SectionedList& list = *view->list();
+    ASSERT_EQ(list.rows().size(), 2);
+    // No boxes: a click where a box would be selects the row.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(list, 1, QPointF(14, 22)));
+    settle();
+    EXPECT_TRUE(state().checked.empty());
+    ASSERT_TRUE(state().selected);
+    EXPECT_EQ(state().selected->id, ids["a.txt"]);
+    saveBothLooks(pane.widget, "old-list");
+}
+
+TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) {
+    state().historyMessage = "Put 2 items back.";
+    Pane pane;
+    pane.widget.setAttribute(Qt::WA_DontShowOnScreen);
+    FieldLog log(*model);
+    auto* view = host<HistoryView>(pane);
+    ASSERT_FALSE(log.fields.empty());
+    EXPECT_EQ(log.fields.front(), AppState::Field::historyMessage);
+    EXPECT_FALSE(state().historyMessage);
+    EXPECT_FALSE(view->banner()->isVisible());
+    runner->runAll();
+    settle();
+    EXPECT_GE(log.count(AppState::Field::history), 1);
+    EXPECT_TRUE(view->emptyText()->isVisible());
+    saveBothLooks(pane.widget, "history-empty");
+
+    std::vector<HistoryBatch> batches;
+    for (int i = 0; i < 40; ++i) {
+        HistoryBatch b;
+        b.id = Uuid::random();
+        b.date = 1'800'000'000 - i * 86'400.0;
+        b.trashed = i % 3;
+        b.deleted = i % 2;
+        b.commands = i == 1 ? 1 : 0;
+        b.undoable = i == 0 ? 2 : 0;
+        b.bytes = i == 2 ? 0 : 1'000'000u * (i + 1);
+        for (int p = 0; p < (i % 6) + 1; ++p) b.paths.push_back(homePath + "/Downloads/file " + std::to_string(p));
+        batches.push_back(b);
+    }
+    batches[1].paths = {"/data" + homePath + "/<b>x<i>"};
+    state().history = batches;
+    publish(AppState::Field::history);
+    state().historyMessage = "Put 1 item back.";
+    publish(AppState::Field::historyMessage);
+    settle();
+    EXPECT_FALSE(view->emptyText()->isVisible());
+    EXPECT_TRUE(view->banner()->isVisible());
+    EXPECT_EQ(view->banner()->text(), QStringLiteral("Put 1 item back."));
+
+    std::vector<Uuid> undone;
+    QObject::connect(view, &HistoryView::undoRequested, [&](const Uuid& id) { undone.push_back(id); });
+    SectionedList& list = *view->list();
+    // The second card has nothing to undo: a click where its button would be does nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      at(list, 1, HistoryCard::undoRect(localRow(list, 1)).center()));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      at(list, 0, HistoryCard::undoRect(localRow(list, 0)).center()));
+    ASSERT_EQ(undone.size(), 1u);
+    EXPECT_EQ(undone[0], batches[0].id);
+    saveBothLooks(pane.widget, "history-cards");
+
+    // Showing the screen again drops the banner.
+    view->hide();
+    view->show();
+    settle();
+    EXPECT_FALSE(view->banner()->isVisible());
+}
+
+TEST_F(ListsViewTest, TextsFromDataArePlain) {
+    HistoryBanner banner;
+    banner.setText(QStringLiteral("<b>x</b>"));
+    const auto labels = banner.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
+    Pane pane;
+    auto* view = host<DuplicatesView>(pane);
+    for (QLabel* label : view->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    for (QLabel* label : pane.bar->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ListsViewTest, TheSidePaneShowsEachTabAboveTheCleanBar) {
+    state().report = bigReport(1, 3);
+    publish(AppState::Field::report);
+    ShellContext context{*model, {}, desktop, nullptr, {}};
+    registerListScreens(context.screens);
+    SidePane pane(context);
+    pane.resize(480, 900);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.show();
+    settle();
+    const auto shows = [&](SideMode mode, auto* kind) {
+        model->setMode(mode);
+        settle();
+        using View = std::remove_pointer_t<decltype(kind)>;
+        const auto found = pane.findChildren<View*>();
+        return found.size() == 1 && found[0]->isVisible();
+    };
+    EXPECT_TRUE(shows(SideMode::suggestions, static_cast<SuggestionsView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::duplicates, static_cast<DuplicatesView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::old, static_cast<OldFilesView*>(nullptr)));
+    EXPECT_TRUE(shows(SideMode::history, static_cast<HistoryView*>(nullptr)));
+    const auto bars = pane.findChildren<CleanBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars[0]->isVisible());
+    model->setMode(SideMode::suggestions);
+    model->setChecked({ids["notes.txt"]});
+    settle();
+    saveBothLooks(pane, "side-pane-clean");
+}

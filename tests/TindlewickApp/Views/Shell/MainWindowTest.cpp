@@ -1,0 +1,69 @@
+// The main window's start: its title and least size, the index opened once at the first showing, the URL
+// handed on after it, and the settings window on Ctrl+,.
+#include "IndexTestRows.h"
+#include "ModelFixture.h"
+#include "Screenshots.h"
+
+#include "Common/LinuxDesktopActions.h"
+#include "Shell/MainWindow.h"
+
+#include "platform/UserFolders.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+class MainWindowTest : public ModelFixture {};
+
+TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOpensTheSettings) {
+    UserFolders::ensureDataFolder();
+    auto model = makeModel();
+    {
+        auto index = Index::create(model->dbPath());
+        index->append({folderRow(1, std::nullopt, "/", 10, 1), fileRow(2, 1, "a", 10)});
+        ScanSummary s;
+        s.root = "/";
+        index->finish(s);
+    }
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    operations.loadExisting = [&model] { model->loadExisting(); };
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+    EXPECT_EQ(window.windowTitle(), "Tindlewick");
+    EXPECT_EQ(window.minimumSize(), QSize(960, 620));
+
+    bool indexWhenHandedOn = false;
+    int handedOn = 0;
+    window.setOnFirstShown([&] {
+        ++handedOn;
+        indexWhenHandedOn = model->state().index != nullptr;
+    });
+    EXPECT_FALSE(model->state().index);
+    window.resize(400, 300); // smaller than allowed
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The index is opened right after the first frame.
+    for (int i = 0; i < 100 && handedOn == 0; ++i) QTest::qWait(10);
+    EXPECT_GE(window.width(), 960);
+    EXPECT_GE(window.height(), 620);
+    EXPECT_TRUE(model->state().index);
+    EXPECT_EQ(handedOn, 1);
+    EXPECT_TRUE(indexWhenHandedOn);
+
+    const int64_t generation = model->state().generation;
+    window.hide();
+    window.show();
+    QTest::qWait(20);
+    EXPECT_EQ(handedOn, 1);
+    EXPECT_EQ(model->state().generation, generation);
+
+    runner->runAll();
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString(screenshotPath("main_window.png")));
+
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    QDialog* settings = window.settingsWindow();
+    EXPECT_TRUE(settings->isVisible());
+    settings->grab().save(QString::fromStdString(screenshotPath("settings_window.png")));
+}
