@@ -5,6 +5,7 @@
 
 class AppModel;
 class EntryRowsModel;
+class QLabel;
 class QListView;
 class SortHeader;
 
@@ -22,14 +23,20 @@ public:
     const EntryRowsModel& rows() const { return *rows_; }
     QListView* listView() const { return list_; }
     SortHeader* header(SortKey key) const;
+    // The line under a full listing, naming the smaller children left out ("and 97,000 smaller items", as
+    // the treemap names its remainder); empty when none were.
+    static QString notShownText(int64_t notShown);
+    const QLabel* notShownLabel() const { return notShown_; }
 
 private:
     void resort();
+    void showNotShown();
     void open(const QModelIndex& index);
 
     AppModel& model_;
     SortState sort_;
     EntryRowsModel* rows_;
     QListView* list_;
+    QLabel* notShown_;
     std::vector<SortHeader*> headers_;
 };
