@@ -579,6 +579,15 @@ std::vector<EntryInfo> Index::children(int64_t of, int64_t limit) const {
                         {of, limit});
 }
 
+int64_t Index::childCount(int64_t of) const {
+    std::lock_guard guard(lock_);
+    Lease sLease(*statements_, "SELECT COUNT(*) FROM entries WHERE parent_id=?");
+    Statement& s = *sLease;
+    if (!s) return 0;
+    s.bind(1, of);
+    return s.step() == SQLITE_ROW ? s.int64(0) : 0;
+}
+
 std::vector<EntryInfo> Index::largeChildren(int64_t of, uint64_t minBytes, int64_t limit) const {
     return queryEntries(std::string("SELECT ") + columns +
                             " FROM entries WHERE parent_id=? AND total_alloc>=? ORDER BY total_alloc DESC LIMIT ?",

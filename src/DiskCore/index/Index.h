@@ -89,6 +89,8 @@ public:
     std::optional<EntryInfo> entry(int64_t id) const;
     // At most `limit` children of a folder, largest `totalAlloc` first.
     std::vector<EntryInfo> children(int64_t of, int64_t limit) const;
+    // How many children a folder has in all (0 when the query fails).
+    int64_t childCount(int64_t of) const;
     // Children whose `totalAlloc` is at least `minBytes`, largest first.
     std::vector<EntryInfo> largeChildren(int64_t of, uint64_t minBytes, int64_t limit) const;
     // Files (kind file), largest `allocSize` first.

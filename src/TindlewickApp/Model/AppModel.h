@@ -95,8 +95,8 @@ public:
     void refreshProgress();
 
     // --- Navigation, selection and search ---
-    // Shows a folder: its children (largest first, at most 3,000) with their classifications, the
-    // breadcrumb from the root, nothing selected. Does nothing without an index or for an unknown id.
+    // Shows a folder: its children (largest first, at most 3,000) with their classifications and the count
+    // of the smaller ones left out, the breadcrumb from the root, nothing selected. Does nothing without an index or for an unknown id.
     void navigateTo(int64_t id);
     // Selects the index's current copy of an entry; no id, no index or an unknown id clears the selection.
     void select(std::optional<int64_t> id);

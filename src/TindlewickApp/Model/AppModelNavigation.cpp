@@ -71,6 +71,10 @@ void AppModel::navigateTo(int64_t id) {
     if (!entry) return;
 
     std::vector<EntryInfo> children = index->children(id, childLimit);
+    // A full list may leave smaller children out: the listing says how many.
+    const int64_t notShown = static_cast<int64_t>(children.size()) < childLimit
+                                 ? 0
+                                 : std::max<int64_t>(0, index->childCount(id) - static_cast<int64_t>(children.size()));
     const std::string base = index->path(id);
     const std::vector<Classification> verdicts = classifier_->classifyChildren(children, base, *index, now());
     std::unordered_map<int64_t, Classification> tiers;
@@ -91,6 +95,7 @@ void AppModel::navigateTo(int64_t id) {
 
     assign(&AppState::current, entry, Field::current);
     assign(&AppState::children, std::move(children), Field::children);
+    assign(&AppState::childrenNotShown, notShown, Field::childrenNotShown);
     assign(&AppState::tiers, std::move(tiers), Field::tiers);
     assign(&AppState::selected, std::nullopt, Field::selected);
     assign(&AppState::breadcrumb, std::move(crumbs), Field::breadcrumb);

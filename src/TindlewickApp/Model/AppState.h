@@ -34,7 +34,7 @@
 struct AppState {
     // One value per member, in declaration order.
     enum class Field {
-        index, summary, current, children, breadcrumb, selected, tiers, generation, mode, report, oldFiles,
+        index, summary, current, children, childrenNotShown, breadcrumb, selected, tiers, generation, mode, report, oldFiles,
         dupGroups, dupStatus, biggestMine, history, historyMessage, analyzing, checked, session, needsRescan,
         volumeTotal, volumeFree, trashBytes, calm, cleanedBytes, earned, newBadges, ranDuplicates, dataVersion,
         confirmPurge, purgeMessage, unreadable, reconciliation, showReconciliation, onboarded, quickSweepOffered,
@@ -46,6 +46,7 @@ struct AppState {
     std::optional<ScanSummary> summary;                     // its summary
     std::optional<EntryInfo> current;                       // the folder shown
     std::vector<EntryInfo> children;                        // its children, largest first, at most 3,000
+    int64_t childrenNotShown = 0;                           // its smaller children beyond those
     std::vector<Crumb> breadcrumb;                          // root first, down to `current`
     std::optional<EntryInfo> selected;                      // the entry the inspector shows
     std::unordered_map<int64_t, Classification> tiers;      // the classification of each child

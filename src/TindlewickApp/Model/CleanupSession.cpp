@@ -1,17 +1,19 @@
 #include "Model/CleanupSession.h"
 
-int CleanupSession::trashedCount() const {
-    if (!report || report->dryRun || report->mode != RemovalMode::trash) return 0;
+int CleanupSession::trashedCount(const CleanupReport& report) {
+    if (report.dryRun || report.mode != RemovalMode::trash) return 0;
     int n = 0;
-    for (const CleanupOutcome& o : report->outcomes)
+    for (const CleanupOutcome& o : report.outcomes)
         if (o.method == "trash" && o.status.isDone()) ++n;
     return n;
 }
 
-bool CleanupSession::offersUndo() const { return !restoredCount && undoable > 0 && trashedCount() > 0; }
+bool CleanupSession::offersUndo(const CleanupReport& report) const {
+    return !restoredCount && undoable > 0 && trashedCount(report) > 0;
+}
 
-std::optional<std::string> CleanupSession::undoWithheld() const {
-    const int trashed = trashedCount();
+std::optional<std::string> CleanupSession::undoWithheld(const CleanupReport& report) const {
+    const int trashed = trashedCount(report);
     if (restoredCount || trashed == 0 || undoable >= trashed) return std::nullopt;
     if (undoable == 0)
         return "Undo isn't offered: the moves could not be recorded, so they can't be put back from here. "

@@ -20,11 +20,11 @@ struct CleanupSession {
     // counted with the report.
     int undoable = 0;
 
-    // The run's items that went to the Trash.
-    int trashedCount() const;
+    // The items of a run's report that went to the Trash.
+    static int trashedCount(const CleanupReport& report);
     // Undo is offered while some of the run's items can be put back and no undo ran yet.
-    bool offersUndo() const;
-    // Why Undo is not offered for every item that went to the Trash (none when it is, and when nothing
-    // went there): the moves that could not be recorded can't be found again to be put back.
-    std::optional<std::string> undoWithheld() const;
+    bool offersUndo(const CleanupReport& report) const;
+    // Why Undo is not offered for every item of the report that went to the Trash (none when it is, and
+    // when nothing went there): the moves that could not be recorded can't be found again to be put back.
+    std::optional<std::string> undoWithheld(const CleanupReport& report) const;
 };

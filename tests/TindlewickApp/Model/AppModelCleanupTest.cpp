@@ -151,12 +151,12 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_GT(model->state().trashBytes, 0u);
 
     EXPECT_EQ(session.undoable, 2);
-    EXPECT_TRUE(session.offersUndo());
-    EXPECT_FALSE(session.undoWithheld());
+    EXPECT_TRUE(session.offersUndo(*session.report));
+    EXPECT_FALSE(session.undoWithheld(*session.report));
 
     model->undoCleanup();
     EXPECT_EQ(model->state().session->restoredCount, 2);
-    EXPECT_FALSE(model->state().session->offersUndo());
+    EXPECT_FALSE(model->state().session->offersUndo(*model->state().session->report));
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
     runner->runAll();
@@ -350,10 +350,10 @@ TEST_F(AppModelCleanup, UndoIsOfferedOnlyForWhatTheAuditLogRecorded) {
     ASSERT_TRUE(session.report);
     EXPECT_TRUE(session.report->recordingProblem());
     EXPECT_FALSE(std::filesystem::exists(a));
-    EXPECT_EQ(session.trashedCount(), 1);
+    EXPECT_EQ(CleanupSession::trashedCount(*session.report), 1);
     EXPECT_EQ(session.undoable, 0);
-    EXPECT_FALSE(session.offersUndo());
-    EXPECT_EQ(session.undoWithheld(), "Undo isn't offered: the moves could not be recorded, so they can't be put "
+    EXPECT_FALSE(session.offersUndo(*session.report));
+    EXPECT_EQ(session.undoWithheld(*session.report), "Undo isn't offered: the moves could not be recorded, so they can't be put "
                                       "back from here. The items are in the Trash.");
 }
 
@@ -387,14 +387,14 @@ TEST(CleanupSessionUndo, OfferAndReasonFollowWhatWasRecorded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        CleanupReport report;
+        report.mode = c.mode;
+        report.outcomes = c.outcomes;
         CleanupSession session;
-        session.report = CleanupReport{};
-        session.report->mode = c.mode;
-        session.report->outcomes = c.outcomes;
         session.undoable = c.undoable;
         session.restoredCount = c.restored;
-        EXPECT_EQ(session.offersUndo(), c.offered);
-        EXPECT_EQ(session.undoWithheld(), c.withheld);
+        EXPECT_EQ(session.offersUndo(report), c.offered);
+        EXPECT_EQ(session.undoWithheld(report), c.withheld);
     }
 }
 

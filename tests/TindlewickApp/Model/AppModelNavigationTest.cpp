@@ -118,3 +118,29 @@ TEST_F(AppModelNavigation, TheListingsClassificationBeatsAFreshVerdict) {
     model->navigateTo(1);
     EXPECT_EQ(model->classificationOf(entry)->tier, SafetyTier::safe); // not listed now: classified afresh
 }
+
+// The listing holds the largest 3,000 children; the model counts the smaller ones left out, so the screen
+// can say so instead of passing over them.
+TEST_F(AppModelNavigation, AFolderWithMoreChildrenThanListedCountsThoseLeftOut) {
+    const int64_t extra = 5;
+    std::vector<Row> rows{folderRow(1, std::nullopt, "/", 1'000'000), folderRow(2, 1, "many", 900'000),
+                          folderRow(3, 1, "few", 100)};
+    for (int64_t i = 0; i < AppModel::childLimit + extra; ++i) rows.push_back(fileRow(100 + i, 2, "f" + std::to_string(i), 10 + i));
+    for (int64_t i = 0; i < AppModel::childLimit; ++i) rows.push_back(fileRow(10'000 + i, 3, "g" + std::to_string(i), 1));
+    install(rows, "/");
+    struct Case {
+        int64_t folder;
+        size_t listed;
+        int64_t notShown;
+    };
+    for (const Case& c : {Case{2, size_t(AppModel::childLimit), extra}, Case{3, size_t(AppModel::childLimit), 0},
+                          Case{1, 2u, 0}}) {
+        SCOPED_TRACE(c.folder);
+        FieldLog log(*model);
+        model->navigateTo(c.folder);
+        EXPECT_EQ(model->state().children.size(), c.listed);
+        EXPECT_EQ(model->state().childrenNotShown, c.notShown);
+        EXPECT_EQ(log.count(Field::childrenNotShown), 1);
+    }
+    EXPECT_EQ(model->state().index->childCount(2), AppModel::childLimit + extra);
+}

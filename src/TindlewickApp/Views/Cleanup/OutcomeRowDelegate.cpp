@@ -3,6 +3,7 @@
 #include "Cleanup/ResultView.h"
 #include "Cleanup/SheetCards.h"
 
+#include "core/DisplayName.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
@@ -54,7 +55,7 @@ void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRectF box = face.adjusted(pad, pad, -pad, -pad);
     const QFont light = Typeface::light(10), heavy = Typeface::heavy(11);
-    const QString path = QString::fromStdString(outcome.path);
+    const QString path = displayName(outcome.path);
     p.setPen(Painting::color(Ink::black()));
     if (const auto detail = ResultView::rowDetail(outcome)) {
         p.setFont(light);

@@ -146,6 +146,12 @@ void ResultPage::rebuildExtras() {
         problem->setAlignment(Qt::AlignHCenter);
         extrasLayout_->addWidget(problem);
     }
+    if (view_.undoWithheld) {
+        QLabel* withheld = plainLabel(*view_.undoWithheld, Typeface::body(12), extras_);
+        withheld->setWordWrap(true);
+        withheld->setAlignment(Qt::AlignHCenter);
+        extrasLayout_->addWidget(withheld);
+    }
     extras_->setVisible(extrasLayout_->count() > 0);
     undo_->setVisible(view_.undo);
     rescan_->setVisible(view_.rescan);

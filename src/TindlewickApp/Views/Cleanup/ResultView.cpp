@@ -71,7 +71,9 @@ ResultView resultView(const CleanupReport& report, const CleanupSession& session
     }
     if (auto problem = report.recordingProblem()) v.recordingProblem = QString::fromStdString(*problem);
     v.confetti = v.clean && freed > 0;
-    v.undo = trashed && !session.restoredCount;
+    // Undo finds the items through their records: it is offered for what was recorded, and says why not.
+    v.undo = trashed && session.offersUndo(report);
+    if (auto withheld = session.undoWithheld(report)) v.undoWithheld = QString::fromStdString(*withheld);
     v.rescan = model.needsRescan;
     return v;
 }

@@ -35,6 +35,8 @@ struct ResultView {
     bool showsTrashNote = false;
     std::optional<QString> restoredLine;
     std::optional<QString> recordingProblem;
+    // Why Undo is not offered for every item that went to the Trash (what was not recorded can't be found).
+    std::optional<QString> undoWithheld;
     bool confetti = false;
     bool undo = false;
     bool rescan = false;

@@ -1,5 +1,7 @@
 #include "Cleanup/ReviewPage.h"
 
+#include "core/DisplayName.h"
+
 #include "Cleanup/CardListModel.h"
 #include "Cleanup/ItemCardDelegate.h"
 #include "Cleanup/ModeButton.h"
@@ -43,7 +45,7 @@ ReviewPage::ReviewPage(const CleanupSession& session, QWidget* parent)
     const auto plan = plan_;
     rows_ = new CardListModel(int(plan->items.size() + plan->blocked.size()), [plan](int row) {
         const std::size_t r = std::size_t(row);
-        return QString::fromStdString(r < plan->items.size() ? plan->items[r].path : plan->blocked[r - plan->items.size()].path);
+        return displayName(r < plan->items.size() ? plan->items[r].path : plan->blocked[r - plan->items.size()].path);
     }, list_);
     list_->setModel(rows_);
     list_->setItemDelegate(new ItemCardDelegate(plan_, list_));

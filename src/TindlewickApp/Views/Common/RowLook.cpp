@@ -1,5 +1,7 @@
 #include "Common/RowLook.h"
 
+#include "core/DisplayName.h"
+
 #include "core/Looks.h"
 
 #include <cstring>
@@ -40,9 +42,7 @@ QString itemsText(const EntryInfo& entry, const QLocale& locale) {
     return entry.kind == EntryKind::directory ? locale.toString(static_cast<qulonglong>(entry.fileCount)) : QString();
 }
 
-QString decoded(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QString decoded(const std::string& bytes) { return displayName(bytes); }
 
 std::string parentPath(const std::string& path) {
     const auto slash = path.rfind('/');

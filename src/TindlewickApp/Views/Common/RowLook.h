@@ -29,7 +29,8 @@ QString errorText(int err);
 QString unreadableTooltip(int err);
 // The Items column: a folder's file count with digit grouping; empty for anything else.
 QString itemsText(const EntryInfo& entry, const QLocale& locale = QLocale());
-// A name or path from the disk as shown: decoded, invalid sequences replaced.
+// A name or path from the disk as shown: displayName() (decoded, invalid sequences replaced, control and
+// bidirectional characters shown instead of obeyed).
 QString decoded(const std::string& bytes);
 // The folder that holds a path: the path without its last component ("/" for an entry of the root).
 std::string parentPath(const std::string& path);

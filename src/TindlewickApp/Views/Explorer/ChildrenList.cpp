@@ -8,9 +8,12 @@
 #include "Explorer/SortHeader.h"
 #include "core/Ink.h"
 #include "widgets/Painting.h"
+#include "widgets/Typeface.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -92,6 +95,12 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
     list_->installEventFilter(new ReturnOpens(list_, [this](const QModelIndex& i) { open(i); }));
     layout->addWidget(list_, 1);
     list_->viewport()->installEventFilter(this);
+    notShown_ = new QLabel(this);
+    notShown_->setTextFormat(Qt::PlainText);
+    notShown_->setFont(Typeface::heavy(12));
+    const QMarginsF rowPad = RowBackground::padding;
+    notShown_->setContentsMargins(int(rowPad.left()) + 44, 6, int(rowPad.right()), 6);
+    layout->addWidget(notShown_);
 
     // A click, or a move of the current row by the keys, selects the entry as the index holds it now.
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
@@ -105,6 +114,7 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         switch (f) {
         case AppState::Field::children: resort(); break;
+        case AppState::Field::childrenNotShown: showNotShown(); break;
         case AppState::Field::selected:
         case AppState::Field::tiers:
         case AppState::Field::calm: list_->viewport()->update(); break;
@@ -112,6 +122,18 @@ ChildrenList::ChildrenList(AppModel& model, QWidget* parent) : QWidget(parent), 
         }
     });
     resort();
+    showNotShown();
+}
+
+QString ChildrenList::notShownText(int64_t notShown) {
+    if (notShown <= 0) return {};
+    return QStringLiteral("and ") + QLocale().toString(qlonglong(notShown)) + (notShown == 1 ? " smaller item" : " smaller items");
+}
+
+void ChildrenList::showNotShown() {
+    const QString text = notShownText(model_.state().childrenNotShown);
+    notShown_->setText(text);
+    notShown_->setVisible(!text.isEmpty());
 }
 
 bool ChildrenList::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 class AppModel;
 class EntryRowsModel;
 class QHBoxLayout;
+class QLabel;
 class QListView;
 class SortHeader;
 
@@ -23,9 +24,14 @@ public:
     const EntryRowsModel& rows() const { return *rows_; }
     QListView* listView() const { return list_; }
     SortHeader* header(SortKey key) const;
+    // The line under a full listing, naming the smaller children left out ("and 97,000 smaller items", as
+    // the treemap names its remainder); empty when none were.
+    static QString notShownText(int64_t notShown);
+    const QLabel* notShownLabel() const { return notShown_; }
 
 private:
     void resort();
+    void showNotShown();
     void open(const QModelIndex& index);
     // Keeps the header's right edge where the rows' is: the list's scroll bar takes room from the rows only.
     void alignHeader();
@@ -35,6 +41,7 @@ private:
     SortState sort_;
     EntryRowsModel* rows_;
     QListView* list_;
+    QLabel* notShown_;
     std::vector<SortHeader*> headers_;
     QHBoxLayout* headerRow_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include "core/DisplayName.h"
+
 #include <cmath>
 
 namespace ShellLogic {
@@ -61,7 +63,7 @@ QString scanCountsText(const std::optional<ScanProgress>& progress) {
 
 QString crumbTitle(const std::string& name) {
     if (name == "/") return words("Macintosh HD");
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return displayName(name);
 }
 
 QString volumeText(const std::string& rootFileSystemType) {

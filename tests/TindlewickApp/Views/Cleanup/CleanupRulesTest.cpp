@@ -175,7 +175,9 @@ TEST(CleanupResult, HeadlineCelebrationAndFooterFollowTheReport) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ResultView v = resultView(c.report, session({}), {});
+        CleanupSession recorded = session({});
+        recorded.undoable = static_cast<int>(c.report.outcomes.size()); // every move was recorded
+        const ResultView v = resultView(c.report, recorded, {});
         EXPECT_EQ(v.clean, c.clean);
         EXPECT_EQ(v.stamp, c.clean ? "Cleaned!" : "Mostly cleaned");
         EXPECT_EQ(v.stampFill, c.clean ? Ink::Name::mint : Ink::Name::orange);
@@ -211,6 +213,29 @@ TEST(CleanupResult, RowsListFailuresThenSkippedThenTheFirstHundredDone) {
     EXPECT_EQ(ResultView::rowDetail(r.outcomes[v.rows[3]]), std::nullopt);
     EXPECT_EQ(ResultView::rowFill(ResultView::RowKind::failed), Ink::Name::red);
     EXPECT_EQ(ResultView::rowFill(ResultView::RowKind::skipped), Ink::Name::hover);
+}
+
+// Undo finds the items through their records: with moves the audit log does not hold, Undo is offered
+// only for the recorded ones, or not at all, and the page says why.
+TEST(CleanupResult, UndoIsOfferedOnlyForWhatWasRecordedAndSaysWhy) {
+    const CleanupReport r = report(RemovalMode::trash, {done("/a", 500), done("/b", 700)});
+    struct Case {
+        int undoable;
+        bool undo;
+        std::optional<QString> withheld;
+    };
+    for (const Case& c : std::vector<Case>{
+             {2, true, std::nullopt},
+             {1, true, "Undo puts back the 1 recorded item; 1 other item could not be recorded and stays in the Trash."},
+             {0, false, "Undo isn't offered: the moves could not be recorded, so they can't be put back from here. "
+                        "The items are in the Trash."}}) {
+        SCOPED_TRACE(c.undoable);
+        CleanupSession s = session({});
+        s.undoable = c.undoable;
+        const ResultView v = resultView(r, s, {});
+        EXPECT_EQ(v.undo, c.undo);
+        EXPECT_EQ(v.undoWithheld, c.withheld);
+    }
 }
 
 TEST(CleanupResult, UndoGivesWayToTheRestoredLine) {

@@ -188,6 +188,7 @@ TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
     CleanupSession s = session(samplePlan());
     s.report = report(RemovalMode::trash, {outcome("/home/u/a", 700'000'000, CleanupOutcome::Status::done()),
                                            outcome("/home/u/b", 500'000'000, CleanupOutcome::Status::done())});
+    s.undoable = 2; // both moves recorded
     auto sheet = open(s);
     ResultPage* result = sheet->resultPage();
     ASSERT_TRUE(result);

@@ -7,7 +7,9 @@
 #include "Explorer/SortHeader.h"
 #include "Explorer/TagMenuButton.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 
@@ -199,4 +201,26 @@ TEST_F(ExplorerViewTest, SearchResultsAndADoubleClickOnAHit) {
     ASSERT_TRUE(model->state().selected);
     EXPECT_EQ(model->state().selected->id, ids["a.txt"]);
     EXPECT_GE(host.listing->rows().rowOf(ids["a.txt"]), 0);
+}
+
+// A full listing says how many smaller children it leaves out, as the treemap names its remainder.
+TEST_F(ExplorerViewTest, AFullListingSaysHowManySmallerItemsItLeavesOut) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(ChildrenList::notShownText(0), "");
+    EXPECT_EQ(ChildrenList::notShownText(1), "and 1 smaller item");
+    EXPECT_EQ(ChildrenList::notShownText(97'000), "and 97,000 smaller items");
+
+    ChildrenList list(*model);
+    list.resize(640, 400);
+    list.show();
+    settle();
+    EXPECT_FALSE(list.notShownLabel()->isVisible());
+    AppModelTestAccess::state(*model).childrenNotShown = 97'000;
+    emit model->changed(AppState::Field::childrenNotShown);
+    EXPECT_TRUE(list.notShownLabel()->isVisible());
+    EXPECT_EQ(list.notShownLabel()->text(), "and 97,000 smaller items");
+    saveBothLooks(list, "listing-with-smaller-items-left-out");
+    model->navigateTo(ids["home"]); // a folder listed whole
+    EXPECT_FALSE(list.notShownLabel()->isVisible());
+    QLocale::setDefault(QLocale::c());
 }
