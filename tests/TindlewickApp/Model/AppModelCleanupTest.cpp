@@ -338,8 +338,9 @@ TEST_F(AppModelCleanup, TheProgramWaitsForARunInFlight) {
     EXPECT_FALSE(std::filesystem::exists(homePath + "/junk"));
 }
 
-// When the audit log can't be written the items still move, but an undo could not find them: Undo is not
-// offered, and the sheet can say why.
+// When the audit log can't be written nothing moves (an item goes only after its record is on disk), so
+// there is nothing Undo could miss: it is not offered, and the item says why it stayed. Items that moved
+// with no record are the table test's business below.
 TEST_F(AppModelCleanup, UndoIsOfferedOnlyForWhatTheAuditLogRecorded) {
     const std::string a = write("junk/a", 3000);
     auto model = makeCleanupModel();
@@ -348,13 +349,14 @@ TEST_F(AppModelCleanup, UndoIsOfferedOnlyForWhatTheAuditLogRecorded) {
     planAndRun(*model, {entry(*model, "junk")});
     const CleanupSession& session = *model->state().session;
     ASSERT_TRUE(session.report);
-    EXPECT_TRUE(session.report->recordingProblem());
-    EXPECT_FALSE(std::filesystem::exists(a));
-    EXPECT_EQ(CleanupSession::trashedCount(*session.report), 1);
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_EQ(session.trashedCount(), 0);
     EXPECT_EQ(session.undoable, 0);
-    EXPECT_FALSE(session.offersUndo(*session.report));
-    EXPECT_EQ(session.undoWithheld(*session.report), "Undo isn't offered: the moves could not be recorded, so they can't be put "
-                                      "back from here. The items are in the Trash.");
+    EXPECT_FALSE(session.offersUndo());
+    EXPECT_EQ(session.undoWithheld(), std::nullopt);
+    ASSERT_EQ(session.report->outcomes.size(), 1u);
+    EXPECT_TRUE(session.report->outcomes[0].status.text.starts_with("Not removed: "))
+        << session.report->outcomes[0].status.text;
 }
 
 TEST(CleanupSessionUndo, OfferAndReasonFollowWhatWasRecorded) {
