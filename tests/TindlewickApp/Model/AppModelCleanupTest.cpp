@@ -350,10 +350,10 @@ TEST_F(AppModelCleanup, UndoIsOfferedOnlyForWhatTheAuditLogRecorded) {
     const CleanupSession& session = *model->state().session;
     ASSERT_TRUE(session.report);
     EXPECT_TRUE(std::filesystem::exists(a));
-    EXPECT_EQ(session.trashedCount(), 0);
+    EXPECT_EQ(CleanupSession::trashedCount(*session.report), 0);
     EXPECT_EQ(session.undoable, 0);
-    EXPECT_FALSE(session.offersUndo());
-    EXPECT_EQ(session.undoWithheld(), std::nullopt);
+    EXPECT_FALSE(session.offersUndo(*session.report));
+    EXPECT_EQ(session.undoWithheld(*session.report), std::nullopt);
     ASSERT_EQ(session.report->outcomes.size(), 1u);
     EXPECT_TRUE(session.report->outcomes[0].status.text.starts_with("Not removed: "))
         << session.report->outcomes[0].status.text;
