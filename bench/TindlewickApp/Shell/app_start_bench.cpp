@@ -3,12 +3,18 @@
 //   app_start_bench stall TREE    scan TREE as the model scans the disk (into the model's index file),
 //                                 then the analyses the installation starts plus the old-files and
 //                                 duplicate searches; prints the longest gap of a 10 ms GUI heartbeat
-//   app_start_bench start         start as the program does (preferences, model, main window) over the
-//                                 index file left by `stall`; prints the time from process start to the
-//                                 first painted frame and the GUI-thread part of loadExisting()
+//   app_start_bench prepare TREE  only the scan of `stall`: leaves the index file and a finished welcome
+//   app_start_bench load          start as the program does (preferences, model, main window, offscreen)
+//                                 over the index file left by `stall` or `prepare`; prints the GUI-thread
+//                                 part of loadExisting() (a clock on the GUI thread, not a screen figure)
+//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N] -- PROGRAM [ARGS...]
+//                                 starts PROGRAM as a whole process on the X display and reads the root
+//                                 window back until the picture settles; prints the time from process start
+//                                 to the first visible change, to the nearly complete and to the complete
+//                                 frame (see ScreenWatch.h)
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
-// bench/app_start_bench.sh reads.
+// app_start_bench.sh reads.
 #include "Model/AppModel.h"
 #include "Common/LinuxDesktopActions.h"
 #include "Shell/MainWindow.h"
@@ -16,6 +22,8 @@
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
 #include "scan/DiskScanner.h"
+
+#include "ScreenWatch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,11 +33,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,21 +43,6 @@ using Clock = std::chrono::steady_clock;
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Milliseconds since this process was started, from its start time in /proc (10 ms resolution).
-double msSinceProcessStart() {
-    std::ifstream in("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long startTicks = 0;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22) startTicks = std::stoull(field);
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Counts the longest gap between ticks of a 10 ms timer on the GUI thread.
@@ -100,6 +91,7 @@ int stall(int argc, char** argv, const std::string& tree) {
         return DiskScanner::scanResilient(mine, indexPath, std::move(onProgress));
     };
     AppModel model(std::move(services), std::make_shared<QtTaskRunner>());
+    model.setQuickSweepOffered(true); // as in prepare()
     int progressReports = 0;
     QObject::connect(&model, &AppModel::changed, [&](AppState::Field f) {
         if (f == AppState::Field::progress) ++progressReports;
@@ -133,7 +125,32 @@ int stall(int argc, char** argv, const std::string& tree) {
     std::quick_exit(analysed ? 0 : 1);
 }
 
-int start(int argc, char** argv) {
+int prepare(int argc, char** argv, const std::string& tree) {
+    QCoreApplication app(argc, argv);
+    AppServices services = AppServices::system();
+    services.scan = [tree](const ScanOptions& options, const std::string& indexPath,
+                           DiskScanner::ProgressFunction onProgress) {
+        ScanOptions mine = options;
+        mine.root = tree;
+        return DiskScanner::scanResilient(mine, indexPath, std::move(onProgress));
+    };
+    AppModel model(std::move(services), std::make_shared<QtTaskRunner>());
+    // A returning user has answered the Quick Sweep offer; otherwise it opens over the window at every start.
+    model.setQuickSweepOffered(true);
+    const auto start = Clock::now();
+    model.startScan();
+    if (!spinUntil([&] { return !model.state().scanning; }, 1800) || !model.state().index) {
+        std::fprintf(stderr, "app_start_bench: the scan failed: %s\n", model.state().scanError.value_or("").c_str());
+        std::quick_exit(1);
+    }
+    std::printf("index_entries %llu\nscan_seconds %.2f\n",
+                static_cast<unsigned long long>(model.state().summary ? model.state().summary->entryCount : 0),
+                msBetween(start, Clock::now()) / 1000);
+    std::fflush(stdout);
+    std::quick_exit(0);
+}
+
+int load(int argc, char** argv) {
     QApplication app(argc, argv);
     Style::setOwnSuite(AppServices::ownSuiteName);
     AppServices services = AppServices::system();
@@ -145,8 +162,7 @@ int start(int argc, char** argv) {
     MainWindow window(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
 
     Clock::time_point showAt;
-    double loadExistingMs = 0;
-    double firstFrameMs = 0;
+    double loadExistingMs = -1;
     struct Filter : QObject {
         std::function<void(QEvent*)> onEvent;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -156,21 +172,60 @@ int start(int argc, char** argv) {
     } filter;
     filter.onEvent = [&](QEvent* event) {
         if (event->type() == QEvent::Show && showAt == Clock::time_point{}) showAt = Clock::now();
-        if (event->type() == QEvent::Paint && firstFrameMs == 0) {
-            firstFrameMs = msSinceProcessStart();
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        }
     };
     window.installEventFilter(&filter);
-    window.setOnFirstShown([&] { loadExistingMs = msBetween(showAt, Clock::now()); });
+    window.setOnFirstShown([&] {
+        loadExistingMs = msBetween(showAt, Clock::now());
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    });
     window.show();
     QTimer::singleShot(10'000, &app, &QCoreApplication::quit);
     app.exec();
     std::printf("index_entries %llu\n",
                 static_cast<unsigned long long>(model->state().summary ? model->state().summary->entryCount : 0));
-    std::printf("start_to_first_frame_ms %.1f\nload_existing_gui_ms %.1f\n", firstFrameMs, loadExistingMs);
+    std::printf("load_existing_gui_ms %.1f\n", loadExistingMs);
     std::fflush(stdout);
-    std::quick_exit(firstFrameMs > 0 && model->state().index ? 0 : 1);
+    std::quick_exit(loadExistingMs >= 0 && model->state().index ? 0 : 1);
+}
+
+int screen(int argc, char** argv) {
+    ScreenWatch::Options options;
+    std::string png;
+    std::string pictures; // a file name prefix for every distinct picture
+    int i = 2;
+    for (; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return 2;
+        if (option == "--png") png = argv[++i];
+        else if (option == "--log") options.childLog = argv[++i];
+        else if (option == "--pictures") {
+            pictures = argv[++i];
+            options.keepAll = true;
+        }
+        else if (option == "--settle-ms") options.settleMs = std::stoi(argv[++i]);
+        else return 2;
+    }
+    if (i + 1 >= argc) return 2;
+    const std::vector<std::string> program(argv + i + 1, argv + argc);
+    try {
+        ScreenWatch watch;
+        const ScreenWatch::Result r = watch.watchStart(program, options);
+        std::printf("screen %dx%d\nfirst_change_ms %.1f\nnearly_complete_ms %.1f\ncomplete_ms %.1f\npictures %zu\npoll_median_ms %.1f\n"
+                    "final_changed_pixels %zu\nfinal_box %d,%d-%d,%d\n",
+                    watch.width(), watch.height(), r.firstChangeMs, r.nearlyCompleteMs, r.completeMs, r.pictures, r.pollMedianMs,
+                    r.finalChangedPixels, r.left, r.top, r.right, r.bottom);
+        if (!png.empty() && !r.finalPicture.empty() && !watch.save(r.finalPicture, png))
+            std::fprintf(stderr, "app_start_bench: could not write %s\n", png.c_str());
+        for (size_t n = 0; n < r.all.size(); ++n) {
+            const std::string path = pictures + std::to_string(n) + "-" + std::to_string(int(r.all[n].first)) + "ms.png";
+            if (!watch.save(r.all[n].second, path)) std::fprintf(stderr, "app_start_bench: could not write %s\n", path.c_str());
+        }
+        if (!r.ok) std::fprintf(stderr, "app_start_bench: the screen did not settle (or never changed)\n");
+        return r.ok ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "app_start_bench: %s\n", error.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -178,7 +233,14 @@ int start(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "stall" && argc == 3) return stall(argc, argv, argv[2]);
-    if (mode == "start" && argc == 2) return start(argc, argv);
-    std::fprintf(stderr, "usage: app_start_bench stall TREE | start\n");
+    if (mode == "prepare" && argc == 3) return prepare(argc, argv, argv[2]);
+    if (mode == "load" && argc == 2) return load(argc, argv);
+    if (mode == "screen") {
+        const int status = screen(argc, argv);
+        if (status != 2) return status;
+    }
+    std::fprintf(stderr, "usage: app_start_bench stall TREE | prepare TREE | load |\n"
+                         "       app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]\n"
+                         "                       -- PROGRAM [ARGS...]\n");
     return 2;
 }

@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# The main program's start and the GUI thread under load:
+# The main program's start as the user sees it, and its GUI thread under load:
 #  1. a scan of a 1,000,000-entry make-tree tree through the model, then the analyses (suggestions, biggest
 #     files, reconciliation, old files, duplicates): longest gap of a 10 ms GUI heartbeat, target under 50 ms
-#     (a gap of 10 ms is no stall at all);
-#  2. start to first frame over that index (process start, preferences, model, main window, loadExisting()),
-#     target under 500 ms, of which the GUI-thread part of loadExisting() under 150 ms. Median of 5 starts.
+#     (a gap of 10 ms is no stall at all). APP_START_BENCH_STALL=0 only scans (no heartbeat, no analyses).
+#  2. the GUI-thread part of loadExisting() over that index (a clock on the GUI thread, offscreen), target under
+#     150 ms. Median of 5.
+#  3. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
+#     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
+#     round in alternating order, while the root window is read back from the X server (RGB only). Figures from
+#     process start: the first visible change, the nearly complete frame (everything but a small animation)
+#     and the complete frame (equal to the final picture once it stops changing). Medians over the rounds.
+#     Targets: the main program's complete frame within 2x the plain window's, its first frame within 1.5x.
+#     The final pictures land in the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
-# APP_START_BENCH_ENTRIES (default 1000000).
+# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+if [ -z "${APP_START_BENCH_ON_XVFB:-}" ]; then
+  export APP_START_BENCH_ON_XVFB=1
+  exec "$ROOT/tests/TestSupport/with-xvfb" 1440x900 -- "$0" "$@"
+fi
 BUILD="${BUILD:-$ROOT/build}"
 MAKE_TREE="${MAKE_TREE:-$ROOT/../shared/tools/make-tree}"
+# From a git worktree elsewhere: beside the main checkout.
+if [ ! -f "$MAKE_TREE" ] && COMMON="$(git -C "$ROOT" rev-parse --path-format=absolute --git-common-dir 2>/dev/null)"; then
+  [ -f "$COMMON/../../shared/tools/make-tree" ] && MAKE_TREE="$COMMON/../../shared/tools/make-tree"
+fi
 ENTRIES="${APP_START_BENCH_ENTRIES:-1000000}"
+ROUNDS="${APP_START_BENCH_ROUNDS:-7}"
 BIN="$BUILD/bench/app_start_bench"
-[ -x "$BIN" ] || { echo "app_start_bench: $BIN is not built"; exit 1; }
+PLAIN="$BUILD/bench/plain_window_bench"
+APP="$BUILD/bin/tindlewick"
+for f in "$BIN" "$PLAIN" "$APP"; do [ -x "$f" ] || { echo "app_start_bench: $f is not built"; exit 1; }; done
 [ -f "$MAKE_TREE" ] || { echo "app_start_bench: $MAKE_TREE not found (set MAKE_TREE)"; exit 1; }
 
 WORK="$(mktemp -d /tmp/tindlewick-app-start-bench.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache"
+mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache" "$WORK/runtime" "$BUILD/screenshots"
+chmod 700 "$WORK/runtime"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+export XDG_RUNTIME_DIR="$WORK/runtime"
 # No session bus: the model's signals and the login item stay off the user's desktop.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
-export QT_QPA_PLATFORM=offscreen
 
 echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
 # Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
@@ -34,21 +53,65 @@ verdict() { # value limit label
   python3 -c "import sys; v, l = float(sys.argv[1]), float(sys.argv[2]); print(f'  {sys.argv[3]}: {v:.1f} ms, target under {l:g} ms: ' + ('met' if v < l else 'NOT met'))" "$@"
 }
 value() { awk -v k="$1" '$1 == k {print $2}'; }
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-echo "== GUI thread while the tree is scanned and analysed"
-STALL="$("$BIN" stall "$HOME/tree")"
-echo "$STALL" | sed 's/^/  /'
-verdict "$(echo "$STALL" | value longest_gui_gap_ms)" 50 "longest heartbeat gap"
+if [ "${APP_START_BENCH_STALL:-1}" = 1 ]; then
+  echo "== GUI thread while the tree is scanned and analysed"
+  STALL="$(QT_QPA_PLATFORM=offscreen "$BIN" stall "$HOME/tree")"
+  echo "$STALL" | sed 's/^/  /'
+  verdict "$(echo "$STALL" | value longest_gui_gap_ms)" 50 "longest heartbeat gap"
+else
+  echo "== the index (scan only)"
+  QT_QPA_PLATFORM=offscreen "$BIN" prepare "$HOME/tree" | sed 's/^/  /'
+fi
 
-echo "== start to first frame with that index"
-FRAMES=(); LOADS=()
+echo "== GUI-thread part of loadExisting() with that index (a clock, not a screen figure)"
+LOADS=()
 for i in 1 2 3 4 5; do
-  START="$("$BIN" start)"
-  FRAMES+=("$(echo "$START" | value start_to_first_frame_ms)")
-  LOADS+=("$(echo "$START" | value load_existing_gui_ms)")
+  LOAD="$(QT_QPA_PLATFORM=offscreen "$BIN" load 2>/dev/null)"
+  LOADS+=("$(echo "$LOAD" | value load_existing_gui_ms)")
 done
-echo "  index entries $(echo "$START" | value index_entries); first frame ${FRAMES[*]} ms; loadExisting ${LOADS[*]} ms"
-median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
-verdict "$(median "${FRAMES[@]}")" 500 "start to first frame, median"
+echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms"
 verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
+
+echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
+export QT_QPA_PLATFORM=xcb
+P_FIRST=(); P_DONE=(); A_FIRST=(); A_NEARLY=(); A_DONE=(); POLLS=()
+measure() { # label png program...
+  local label="$1" png="$2"; shift 2
+  local out
+  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" -- "$@")"; then
+    echo "  $label: the screen did not settle; its output:"; echo "$out" | sed 's/^/    /'; tail -5 "$WORK/$label.log"; exit 1
+  fi
+  echo "$out"
+}
+for round in $(seq 1 "$ROUNDS"); do
+  order=(plain app); [ $((round % 2)) = 0 ] && order=(app plain)
+  for who in "${order[@]}"; do
+    if [ "$who" = plain ]; then
+      OUT="$(measure plain "$BUILD/screenshots/app_start_bench-plain.png" "$PLAIN" 1280x820)"
+      P_FIRST+=("$(echo "$OUT" | value first_change_ms)"); P_DONE+=("$(echo "$OUT" | value complete_ms)")
+    else
+      OUT="$(measure app "$BUILD/screenshots/app_start_bench-tindlewick.png" "$APP")"
+      A_FIRST+=("$(echo "$OUT" | value first_change_ms)"); A_NEARLY+=("$(echo "$OUT" | value nearly_complete_ms)")
+      A_DONE+=("$(echo "$OUT" | value complete_ms)")
+    fi
+    POLLS+=("$(echo "$OUT" | value poll_median_ms)")
+  done
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
+done
+PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
+AF="$(median "${A_FIRST[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
+echo "  read-back period, median $(median "${POLLS[@]}") ms (a change is seen at most that late)"
+python3 - "$PF" "$PD" "$AF" "$AN" "$AD" <<'PY'
+import sys
+pf, pd, af, an, ad = map(float, sys.argv[1:])
+def ok(v, limit): return 'met' if v <= limit else 'NOT met'
+print(f"  plain Qt window (floor): first visible change {pf:.1f} ms, complete {pd:.1f} ms (medians)")
+print(f"  tindlewick: first visible change {af:.1f} ms, filled explorer nearly complete {an:.1f} ms, complete {ad:.1f} ms (medians)")
+print(f"  first frame: {af / pf:.2f}x the plain window's first frame, target within 1.5x: {ok(af, 1.5 * pf)}")
+print(f"  filled explorer (complete): {ad / pd:.2f}x the plain window's start, target within 2x: {ok(ad, 2 * pd)}")
+print(f"  filled explorer (nearly complete, animations aside): {an / pd:.2f}x the plain window's start")
+PY
+echo "  final pictures: $BUILD/screenshots/app_start_bench-tindlewick.png, app_start_bench-plain.png"
 echo "app_start_bench: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
