@@ -527,7 +527,8 @@ void PieView::paintWedge(QPainter& p, const PieSliceLayout& s) const {
 
 PieView::ChipLabel PieView::chipLabel(const PieSliceKind& kind, size_t sliceCount) {
     const Fitted name = fit(&Typeface::heavy, 9.5, 0.7, shortName(kind), chipWidthFor(sliceCount), 2);
-    return {name.font.pixelSize(), name.lines};
+    // The size the name is drawn at: the loaded font's size times the scale it is drawn with.
+    return {int(std::lround(name.font.pixelSize() * name.scale)), name.lines};
 }
 
 double PieView::chipWidthFor(size_t sliceCount) { return PieGeometry::chipWidth(sliceCount); }

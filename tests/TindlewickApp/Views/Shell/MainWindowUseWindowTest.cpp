@@ -218,7 +218,8 @@ TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithout
         settle();
         EXPECT_FALSE(toast->shown());
         EXPECT_TRUE(model->state().newBadges.empty());
-        EXPECT_FALSE(toast->isVisible()) << "gone once the list is empty";
+        // It fades out where motion is allowed (at once under Reduce Motion), and is gone after that.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 3000)) << "gone once the list is empty";
         EXPECT_TRUE(toast->geometry().isEmpty());
         for (BreadcrumbCapsule* c : crumbs()->capsules())
             EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
