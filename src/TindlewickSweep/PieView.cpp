@@ -76,7 +76,7 @@ QStringList wrap(const QString& text, const QFontMetricsF& fm, double width, boo
     return lines;
 }
 
-// The largest size from `size` down in steps of 1 (to `size` × `minScale`) at which `text` fits; fractional
+// The largest size from `size` down in half-pixel steps (to `size` × `minScale`) at which `text` fits; fractional
 // sizes are drawn at their size. Measured in the loaded font's units: `width` / scale.
 Fitted fit(Face face, double size, double minScale, const QString& text, double width, int maxLines,
            bool figures = false) {
@@ -86,7 +86,7 @@ Fitted fit(Face face, double size, double minScale, const QString& text, double 
     QStringList forms{text};
     if (text.contains(u'\n')) forms << QString(text).replace(u'\n', u' ');
     Fitted out;
-    for (double px = std::max(1.0, size); px >= smallest - 1e-9; px -= 1) {
+    for (double px = std::max(1.0, size); px >= smallest - 1e-9; px -= 0.5) {
         const SizedFont sized(face, px);
         out.font = sized.font();
         out.scale = sized.scale();
