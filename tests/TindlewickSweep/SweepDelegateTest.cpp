@@ -460,15 +460,16 @@ TEST_F(SweepDelegateTest, ADamagedSnapshotSaysWhatIsWrongWhenAScanExists) {
     delegate->launch();
     delegate->press();
     ASSERT_TRUE(delegate->isOpen());
-    const PieCenter::Message* said = desk.models.back()->center().message();
-    ASSERT_NE(said, nullptr);
-    EXPECT_EQ(said->text, "Can't read sweep.json: it is not valid JSON. Open Tindlewick to scan.");
+    // The centre is a value: keep it while its message is read.
+    PieCenter center = desk.models.back()->center();
+    ASSERT_NE(center.message(), nullptr);
+    EXPECT_EQ(center.message()->text.toStdString(), "Can't read sweep.json: it is not valid JSON. Open Tindlewick to scan.");
     delegate->press();
     desk.scanExists = false;
     delegate->press();
-    said = desk.models.back()->center().message();
-    ASSERT_NE(said, nullptr);
-    EXPECT_EQ(said->text, "Open Tindlewick to scan");
+    center = desk.models.back()->center();
+    ASSERT_NE(center.message(), nullptr);
+    EXPECT_EQ(center.message()->text.toStdString(), "Open Tindlewick to scan");
 }
 
 // A combination another program holds is tried again every 30 seconds until it is free, and the
