@@ -461,9 +461,8 @@ TEST_F(PieViewTest, AChangeOfToastEasesTheCardOverTheFirstFifthOfASecond) {
         const double halfway = v->toastChange();
         EXPECT_GT(halfway, 0.5);  // ease-out: more than half the way at half the time
         EXPECT_LT(halfway, 1);
-        QCoreApplication::processEvents();
-        QTest::qWait(40);  // a frame of the change's timer
-        EXPECT_GT(card->width(), before.width());
+        // The change's timer lays the card out on its next frame, which a loaded machine may run late.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->width() > before.width(); }, 2000));
         const int midWidth = card->width();
         clock.advance(0.09);
         EXPECT_EQ(v->toastChange(), 1);
