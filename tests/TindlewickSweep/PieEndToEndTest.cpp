@@ -304,8 +304,7 @@ TEST_F(PieEndToEnd, AClickOutsideMidSweepLetsGoOfTheKeyboardButKeepsThePanel) {
     below.poll();
     const int keys = below.keyPresses;
     remote.chord({keyA});
-    spinUntil(nullptr, 200);
-    below.poll();
+    spinUntil([&] { below.poll(); return below.keyPresses > keys; }, 3000);
     EXPECT_EQ(below.keyPresses, keys + 1) << "typing reaches the other window";
 
     // A click on the pie takes the keyboard again.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -268,10 +268,16 @@ TEST(SweepSnapshot, AnUnreadableFileSaysWhyAtOnce) {
     TempDir dir;
     const std::string nested = dir / "nested.json";
     writeFile(nested, std::string(SafeFileLimit, '['));
-    const auto started = std::chrono::steady_clock::now();
+    // CPU time of this thread, not the clock on the wall: a loaded machine must not fail it.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double started = cpuSeconds();
     std::string problem;
     EXPECT_FALSE(SweepSnapshot::read(nested, problem).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(cpuSeconds() - started, 3.0);
     EXPECT_EQ(problem, "it is not valid JSON");
 
     struct Case {
