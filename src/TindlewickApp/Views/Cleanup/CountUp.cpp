@@ -5,7 +5,9 @@
 #include "core/FormatBytes.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
+#include "widgets/TabularDigits.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -37,10 +39,11 @@ uint64_t CountUp::shown() const { return valueAt(bytes_, clock_() - start_, dura
 QString CountUp::text() const { return formatBytes(shown()); }
 
 QSize CountUp::sizeHint() const {
-    const QFontMetrics m(font());
+    const QFontMetricsF m(font());
+    const TabularDigits figures(m);
     // Wide enough for the final text and for any count on the way.
-    const int width = std::max(m.horizontalAdvance(formatBytes(bytes_)), m.horizontalAdvance(QStringLiteral("888.88 MB")));
-    return QSize(width + 4, m.height());
+    const double width = std::max(figures.width(formatBytes(bytes_)), figures.width(QStringLiteral("888.88 MB")));
+    return QSize(int(std::ceil(width)) + 4, int(std::ceil(m.height())));
 }
 
 void CountUp::showEvent(QShowEvent* event) {
@@ -61,5 +64,6 @@ void CountUp::tick() {
 void CountUp::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(Painting::color(Ink::black()));
-    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
+    // Digits of equal width: the count keeps its width as it runs.
+    TabularDigits(QFontMetricsF(font())).drawIn(p, rect(), Qt::AlignRight | Qt::AlignVCenter, text());
 }

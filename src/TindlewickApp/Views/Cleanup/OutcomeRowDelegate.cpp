@@ -5,10 +5,14 @@
 
 #include "core/DisplayName.h"
 #include "widgets/Painting.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/Typeface.h"
 
+#include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -65,11 +69,13 @@ void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         p.drawText(QRectF(box.left(), box.top() + lightHeight_ + gap, box.width(), box.height() - lightHeight_ - gap),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, *detail);
     } else {
+        // The amounts in digits of equal width, so the column of sizes lines up.
         const QString amount = ResultView::rowAmount(outcome);
-        const int amountWidth = QFontMetrics(heavy).horizontalAdvance(amount);
+        const TabularDigits figures{QFontMetricsF(heavy)};
+        const int amountWidth = int(std::ceil(figures.width(amount)));
         p.setFont(heavy);
-        p.drawText(QRectF(box.right() - amountWidth, box.top(), amountWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   amount);
+        figures.drawIn(p, QRectF(box.right() - amountWidth, box.top(), amountWidth, box.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, amount);
         const int room = int(box.width()) - amountWidth - 8;
         p.setFont(light);
         p.drawText(QRectF(box.left(), box.top(), room, box.height()), Qt::AlignLeft | Qt::AlignVCenter,

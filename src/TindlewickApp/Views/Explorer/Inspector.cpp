@@ -11,6 +11,7 @@
 #include "core/Looks.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/SymbolButton.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
@@ -33,7 +34,8 @@ QLabel* plain(const QString& text, const QFont& font, QWidget* parent, bool sele
     return label;
 }
 
-// The band at the top: the name, shrinking to 70 % of its size before it is cut, and the size, on the tint.
+// The band at the top: the name, shrinking to 70 % of its size before it is cut, and the size in digits of
+// equal width, on the tint.
 class HeaderBand : public QWidget {
 public:
     HeaderBand(const QString& name, const QString& size, InkRef tint, QWidget* parent)
@@ -51,7 +53,8 @@ protected:
         p.setPen(Qt::black);
         const QRectF inner = QRectF(rect()).adjusted(12, 6, -12, -6);
         const QFont sizeFont = Typeface::display(24);
-        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size_);
+        const TabularDigits figures{QFontMetricsF(sizeFont)};
+        const double sizeWidth = figures.width(size_);
         const double room = std::max(0.0, inner.width() - sizeWidth - 8);
         QFont nameFont = Typeface::display(24);
         const double natural = QFontMetricsF(nameFont).horizontalAdvance(name_);
@@ -61,7 +64,7 @@ protected:
         p.setFont(nameFont);
         p.drawText(QPointF(inner.left(), baseline), nfm.elidedText(name_, Qt::ElideRight, room));
         p.setFont(sizeFont);
-        p.drawText(QPointF(inner.right() - sizeWidth, baseline), size_);
+        figures.draw(p, size_, QPointF(inner.right() - sizeWidth, baseline));
     }
 
 private:

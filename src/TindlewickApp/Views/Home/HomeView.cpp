@@ -349,7 +349,10 @@ QWidget* HomeView::levelCard() {
     top->addWidget(label(level.level, Typeface::display(22)), 0, Qt::AlignBaseline);
     top->addWidget(label(level.name, Typeface::heavy(13)), 0, Qt::AlignBaseline);
     top->addStretch(1);
-    top->addWidget(label(level.cleaned, Typeface::light(11)), 0, Qt::AlignBaseline);
+    auto* cleaned = new DigitsLabel(level.cleaned);
+    cleaned->setFont(Typeface::light(11));
+    cleaned->setObjectName(QStringLiteral("levelCleaned"));
+    top->addWidget(cleaned, 0, Qt::AlignBaseline);
     l->addLayout(top);
     auto* bar = new LevelBar(level.progress);
     bar->setObjectName(QStringLiteral("levelBar"));

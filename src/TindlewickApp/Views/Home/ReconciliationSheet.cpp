@@ -12,6 +12,7 @@
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
+#include "widgets/DigitsLabel.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
@@ -40,9 +41,12 @@ QWidget* cause(const QString& symbol, const QString& text) {
     return w;
 }
 
-QFont monospacedDigits(QFont font) {
-    font.setStyleHint(QFont::Monospace);
-    return font;
+// An amount in digits of equal width, so the amounts of the cards and of the volume rows line up.
+DigitsLabel* figure(const QString& text, const QFont& font) {
+    auto* l = new DigitsLabel(text);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
 }
 
 } // namespace
@@ -172,9 +176,9 @@ QWidget* ReconciliationSheet::card(int color, const QString& title, const QStrin
     top->addWidget(swatch);
     top->addWidget(label(title, Typeface::display(21)));
     top->addStretch(1);
-    auto* figure = label(amount, monospacedDigits(Typeface::display(21)));
-    figure->setObjectName(QStringLiteral("amount"));
-    top->addWidget(figure);
+    auto* shown = figure(amount, Typeface::display(21));
+    shown->setObjectName(QStringLiteral("amount"));
+    top->addWidget(shown);
     l->addLayout(top);
     l->addWidget(content);
     return c;
@@ -265,7 +269,7 @@ QWidget* ReconciliationSheet::hidden() {
         row->addWidget(label(RowLook::decoded(volume.name), Typeface::heavy(12)), 0, Qt::AlignBaseline);
         row->addWidget(label(Texts::describe(volume.role), Typeface::light(11)), 0, Qt::AlignBaseline);
         row->addStretch(1);
-        row->addWidget(label(formatBytes(volume.bytes), monospacedDigits(Typeface::heavy(12))), 0, Qt::AlignBaseline);
+        row->addWidget(figure(formatBytes(volume.bytes), Typeface::heavy(12)), 0, Qt::AlignBaseline);
         rows->addLayout(row);
     }
     l->addLayout(rows);

@@ -4,6 +4,7 @@
 #include "Model/AppModel.h"
 #include "widgets/SymbolButton.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/DigitsLabel.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
@@ -18,12 +19,12 @@ constexpr int kOuter = 4;  // further room on the trailing and bottom sides
 } // namespace
 
 CleanBar::CleanBar(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), amount_(new QLabel(this)), caption_(new QLabel(this)),
+    : QWidget(parent), model_(model), amount_(new DigitsLabel(QString(), this)), caption_(new QLabel(this)),
       clearPicks_(new BrutalButton(QStringLiteral("Clear picks"), Ink::Name::paper, std::nullopt, true, this)),
       clean_(new SymbolButton(QStringLiteral("trash.fill"), 13, Ink::Name::red, false, this)) {
     amount_->setFont(Typeface::display(22));
     caption_->setFont(Typeface::light(11));
-    for (QLabel* l : {amount_, caption_}) l->setTextFormat(Qt::PlainText);
+    caption_->setTextFormat(Qt::PlainText);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);

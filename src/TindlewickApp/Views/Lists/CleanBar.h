@@ -3,6 +3,7 @@
 
 class AppModel;
 class BrutalButton;
+class DigitsLabel;
 class QLabel;
 class SymbolButton;
 
@@ -15,7 +16,7 @@ class CleanBar : public QWidget {
 public:
     explicit CleanBar(AppModel& model, QWidget* parent = nullptr);
 
-    QLabel* amount() const { return amount_; }
+    DigitsLabel* amount() const { return amount_; }
     QLabel* caption() const { return caption_; }
     BrutalButton* clearPicks() const { return clearPicks_; }
     SymbolButton* cleanButton() const { return clean_; }
@@ -28,7 +29,7 @@ private:
     void clean();
 
     AppModel& model_;
-    QLabel* amount_;
+    DigitsLabel* amount_;
     QLabel* caption_;
     BrutalButton* clearPicks_;
     SymbolButton* clean_;

@@ -10,6 +10,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr double kPad = 12;
 constexpr double kSpacing = 6;
@@ -25,11 +28,39 @@ double undoWidth() {
     const ButtonMetrics m = buttonMetrics(true);
     return QFontMetricsF(Typeface::heavy(m.fontSize)).horizontalAdvance(undoText()) + 2 * m.padH;
 }
+
+QFont whatFont() { return Typeface::body(12); }
+QFont statusFont() { return Typeface::light(11); }
+
+constexpr int kWrapped = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+double wrappedHeight(const QFont& font, const QString& text, double width) {
+    if (text.isEmpty()) return 0;
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), kWrapped, text).height();
+}
+
+double contentWidth(double rowWidth) { return std::max(0.0, rowWidth - 2 * HistoryCard::margin - kShadow - 2 * kPad); }
+
+// The status's width: the content's, less the Undo button and the space before it while there is one.
+double statusWidth(const HistoryBatch& batch, double contentWidth) {
+    if (batch.undoable < 1) return contentWidth;
+    return std::max(0.0, contentWidth - buttonMetrics(true).shadow - undoWidth() - 8);
+}
+
+double whatHeight(const HistoryBatch& batch, double contentWidth) {
+    return std::max(kWhat, wrappedHeight(whatFont(), HistoryTexts::what(batch), contentWidth));
+}
+
+double footerHeight(const HistoryBatch& batch, double contentWidth) {
+    return std::max(kFooter, wrappedHeight(statusFont(), HistoryTexts::status(batch), statusWidth(batch, contentWidth)));
+}
 } // namespace
 
-int HistoryCard::height(int pathLines) {
-    const double card = 2 * kPad + kHeader + kSpacing + kWhat + pathLines * (kSpacing + kPath) + kSpacing + kFooter;
-    return static_cast<int>(card + kShadow + gap);
+int HistoryCard::height(const HistoryBatch& batch, int pathLines, double rowWidth) {
+    const double c = contentWidth(rowWidth);
+    const double card = 2 * kPad + kHeader + kSpacing + whatHeight(batch, c) + pathLines * (kSpacing + kPath) +
+                        kSpacing + footerHeight(batch, c);
+    return static_cast<int>(std::ceil(card + kShadow + gap));
 }
 
 QRectF HistoryCard::face(const QRectF& row) {
@@ -37,11 +68,12 @@ QRectF HistoryCard::face(const QRectF& row) {
                   row.height() - gap - kShadow);
 }
 
-QRectF HistoryCard::undoRect(const QRectF& row) {
+QRectF HistoryCard::undoRect(const QRectF& row, const HistoryBatch& batch) {
     const QRectF f = face(row);
     const ButtonMetrics m = buttonMetrics(true);
-    const double h = kFooter - m.shadow;
-    return QRectF(f.right() - kPad - m.shadow - undoWidth(), f.bottom() - kPad - kFooter, undoWidth(), h);
+    const double footer = footerHeight(batch, f.width() - 2 * kPad);
+    const double top = f.bottom() - kPad - footer + (footer - kFooter) / 2;
+    return QRectF(f.right() - kPad - m.shadow - undoWidth(), top, undoWidth(), kFooter - m.shadow);
 }
 
 void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batch, const QStringList& pathLines) {
@@ -64,11 +96,10 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
                Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, HistoryTexts::date(batch));
     y += kHeader + kSpacing;
 
-    const QFont body = Typeface::body(12);
-    p.setFont(body);
-    p.drawText(QRectF(c.left(), y, c.width(), kWhat), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(body).elidedText(HistoryTexts::what(batch), Qt::ElideRight, c.width()));
-    y += kWhat;
+    p.setFont(whatFont());
+    const double what = whatHeight(batch, c.width());
+    p.drawText(QRectF(c.left(), y, c.width(), what), kWrapped, HistoryTexts::what(batch));
+    y += what;
 
     const QFont light = Typeface::light(10);
     p.setFont(light);
@@ -80,21 +111,17 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     }
     y += kSpacing;
 
-    double statusRight = c.right();
     if (batch.undoable >= 1) {
-        const QRectF button = undoRect(row);
+        const QRectF button = undoRect(row, batch);
         const ButtonMetrics m = buttonMetrics(true);
         paintBrutalCard(p, button, Ink::Name::lilac, m.radius, m.border, m.shadow);
         p.setFont(Typeface::heavy(m.fontSize));
         p.setPen(Painting::color(labelColor(Ink::Name::lilac, std::nullopt)));
         p.drawText(button, Qt::AlignCenter | Qt::TextSingleLine, undoText());
         p.setPen(Qt::black);
-        statusRight = button.left() - 8;
     }
-    const QFont status = Typeface::light(11);
-    p.setFont(status);
-    const QRectF statusRect(c.left(), y, std::max(0.0, statusRight - c.left()), kFooter);
-    p.drawText(statusRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(status).elidedText(HistoryTexts::status(batch), Qt::ElideRight, statusRect.width()));
+    p.setFont(statusFont());
+    p.drawText(QRectF(c.left(), y, statusWidth(batch, c.width()), footerHeight(batch, c.width())), kWrapped,
+               HistoryTexts::status(batch));
     p.restore();
 }

@@ -23,9 +23,10 @@ std::string HistoryRowsSource::itemKey(int, int item) const { return batchAt(mod
 
 int HistoryRowsSource::headerHeight(int) const { return 0; }
 
-int HistoryRowsSource::itemHeight(int, int item) const {
-    const size_t paths = batchAt(model_, item).paths.size();
-    return HistoryCard::height(static_cast<int>(std::min<size_t>(paths, 3) + (paths > 3 ? 1 : 0)));
+int HistoryRowsSource::itemHeight(int, int item, int width) const {
+    const HistoryBatch& batch = batchAt(model_, item);
+    const size_t paths = batch.paths.size();
+    return HistoryCard::height(batch, static_cast<int>(std::min<size_t>(paths, 3) + (paths > 3 ? 1 : 0)), width);
 }
 
 void HistoryRowsSource::paintItem(QPainter& p, const QRectF& row, int, int item, bool) const {
@@ -36,5 +37,5 @@ void HistoryRowsSource::paintItem(QPainter& p, const QRectF& row, int, int item,
 void HistoryRowsSource::clicked(int, int item, QPointF pos, const QRectF& row) {
     const HistoryBatch& batch = batchAt(model_, item);
     if (batch.undoable < 1 || !undo_) return;
-    if (HistoryCard::undoRect(QRectF(QPointF(0, 0), row.size())).contains(pos)) undo_(Uuid(batch.id));
+    if (HistoryCard::undoRect(QRectF(QPointF(0, 0), row.size()), batch).contains(pos)) undo_(Uuid(batch.id));
 }

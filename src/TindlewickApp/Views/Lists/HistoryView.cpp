@@ -13,26 +13,28 @@
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       source_(std::make_unique<HistoryRowsSource>(model, [this](const Uuid& id) { emit undoRequested(id); })),
-      banner_(new HistoryBanner), empty_(new QLabel), list_(new SectionedList) {
-    auto* title = new QLabel(QStringLiteral("History"));
-    title->setFont(Typeface::display(26));
+      title_(new QLabel(QStringLiteral("History"))), banner_(new HistoryBanner), empty_(new QLabel),
+      list_(new SectionedList) {
+    title_->setFont(Typeface::display(26));
     empty_->setText(QStringLiteral("Nothing cleaned yet. Cleanups show up here, and you can undo them while the items "
                                    "are still in the Trash."));
     empty_->setFont(Typeface::body(12));
     empty_->setWordWrap(true);
-    for (QLabel* l : {title, empty_}) l->setTextFormat(Qt::PlainText);
+    for (QLabel* l : {title_, empty_}) l->setTextFormat(Qt::PlainText);
 
-    auto* top = new QVBoxLayout;
+    // The title, the banner and the empty-state text lead the cards and scroll with them.
+    auto* leading = new QWidget;
+    auto* top = new QVBoxLayout(leading);
     top->setContentsMargins(16, 16, 16, 12);
     top->setSpacing(12);
-    top->addWidget(title);
+    top->addWidget(title_);
     top->addWidget(banner_);
     top->addWidget(empty_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(top);
     column->addWidget(list_, 1);
+    list_->setLeadingWidget(leading);
     list_->setSource(source_.get());
 
     connect(this, &HistoryView::undoRequested, &model_, [this](const Uuid& id) { model_.undoBatch(id); });

@@ -12,7 +12,8 @@ class QLabel;
 class SectionedList;
 
 // The History tab: the title, the outcome of the last undo, the empty-state text while there is no history,
-// and one card per past cleanup, newest first, with Undo while its items can come back. Each time it is
+// and one card per past cleanup, newest first, with Undo while its items can come back; all of it scrolls
+// as one (the first three lead the list of cards). Each time it is
 // shown it drops the earlier outcome and asks for the history again.
 class HistoryView : public QWidget {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
     ~HistoryView() override;
 
+    QLabel* title() const { return title_; }
     HistoryBanner* banner() const { return banner_; }
     QLabel* emptyText() const { return empty_; }
     SectionedList* list() const { return list_; }
@@ -36,6 +38,7 @@ private:
 
     AppModel& model_;
     std::unique_ptr<HistoryRowsSource> source_;
+    QLabel* title_;
     HistoryBanner* banner_;
     QLabel* empty_;
     SectionedList* list_;

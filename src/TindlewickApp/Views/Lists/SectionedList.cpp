@@ -37,31 +37,80 @@ void SectionedList::setSource(SectionedSource* source) {
     rebuild();
 }
 
-void SectionedList::rebuild() {
-    // The row at the top and how far it has scrolled out, to find it again in the new table. The keys are
-    // those read at the last rebuild: the source's data may already be the new list.
-    std::string topKey;
-    int topOffset = 0;
-    const int oldValue = verticalScrollBar()->value();
-    if (source_ && rows_->size() > 0) {
-        const QModelIndex top = indexAt(QPoint(1, 1));
-        if (top.isValid()) {
-            topKey = rows_->key(top.row());
-            topOffset = visualRect(top).top();
-        }
-    }
-    rows_->rebuild(source_);
+SectionedList::TopRow SectionedList::topRow() const {
+    TopRow top;
+    top.value = verticalScrollBar()->value();
+    if (rows_->size() == 0) return top;
+    const QModelIndex index = indexAt(QPoint(1, 1));
+    if (!index.isValid()) return top;
+    top.key = rows_->key(index.row());
+    top.offset = visualRect(index).top();
+    return top;
+}
+
+void SectionedList::layOutKeeping(const TopRow& top) {
+    delegate_->setWidth(viewport()->width());
     doItemsLayout();
-    int value = oldValue;
-    if (!topKey.empty()) {
+    int value = top.value;
+    if (!top.key.empty()) {
         for (int r = 0; r < rows_->size(); ++r) {
-            if (rows_->key(r) != topKey) continue;
-            value = rectForIndex(rows_->index(r)).top() - topOffset;
+            if (rows_->key(r) != top.key) continue;
+            value = rectForIndex(rows_->index(r)).top() - top.offset;
             break;
         }
     }
     verticalScrollBar()->setValue(value);
+    placeLeading();
     viewport()->update();
+}
+
+void SectionedList::rebuild() {
+    // The source's data may already be the new list: the top row is found by the keys of the last rebuild.
+    const TopRow top = topRow();
+    rows_->rebuild(source_, leading_ != nullptr);
+    layOutKeeping(top);
+}
+
+void SectionedList::relayout() { layOutKeeping(topRow()); }
+
+void SectionedList::setLeadingWidget(QWidget* leading) {
+    if (leading_ == leading) return;
+    if (leading_) {
+        leading_->removeEventFilter(this);
+        leading_->deleteLater();
+    }
+    leading_ = leading;
+    delegate_->setLeading(leading_);
+    if (leading_) {
+        leading_->setParent(viewport());
+        leading_->installEventFilter(this);
+        leading_->show();
+    }
+    rebuild();
+}
+
+void SectionedList::placeLeading() {
+    if (!leading_ || rows_->size() == 0 || !rows_->at(0).isLeading()) return;
+    // The height the rows were laid out for: a row's rectangle takes its height from the delegate each time
+    // it is asked, the rows below keep their places until the next layout.
+    const QRect row = visualRect(rows_->index(0));
+    const int height = rows_->size() > 1 ? visualRect(rows_->index(1)).top() - row.top() : row.height();
+    leading_->setGeometry(0, row.top(), viewport()->width(), height);
+}
+
+void SectionedList::updateGeometries() {
+    QListView::updateGeometries();
+    placeLeading();
+}
+
+bool SectionedList::eventFilter(QObject* watched, QEvent* event) {
+    // The leading widget's contents changed (a notice shown, hidden or reworded): its row takes its new height.
+    if (watched == leading_ && event->type() == QEvent::LayoutRequest && rows_->size() > 0 &&
+        rows_->at(0).isLeading()) {
+        const int height = SectionedDelegate::leadingHeight(*leading_, viewport()->width());
+        if (height != leading_->height()) relayout();
+    }
+    return QListView::eventFilter(watched, event);
 }
 
 void SectionedList::refresh() { viewport()->update(); }
@@ -100,12 +149,15 @@ void SectionedList::placeOverlay() {
 
 void SectionedList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
+    // Rows with wrapping text take a new height at a new width.
+    if (viewport()->width() != delegate_->width()) relayout();
     placeOverlay();
 }
 
 void SectionedList::scrollContentsBy(int dx, int dy) {
     const QRect before = pinnedRect();
     QListView::scrollContentsBy(dx, dy);
+    placeLeading();
     if (dy == 0) return;
     // Scrolling moves the painted pixels, the pinned header with them, and repaints only the strip that
     // came into view: the header's place at the top, and wherever its old pixels went, are painted anew.
@@ -116,7 +168,7 @@ void SectionedList::scrollContentsBy(int dx, int dy) {
 int SectionedList::pinnedSection() const {
     if (!source_ || rows_->size() == 0) return -1;
     const QModelIndex top = indexAt(QPoint(1, 0));
-    if (!top.isValid()) return -1;
+    if (!top.isValid() || rows_->at(top.row()).isLeading()) return -1;
     const int section = rows_->at(top.row()).section;
     return source_->headerHeight(section) > 0 ? section : -1;
 }
@@ -159,7 +211,7 @@ void SectionedList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !source_ || !index.isValid() || index.row() != pressed) return;
     if (pinnedRect().contains(pos)) return;
     const auto r = rows_->at(index.row());
-    if (r.isHeader()) return;
+    if (!r.isItem()) return;
     const QRectF row = visualRect(index);
     source_->clicked(r.section, r.item, QPointF(pos) - row.topLeft(), row);
 }

@@ -4,10 +4,11 @@
 
 SectionedRowsModel::SectionedRowsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void SectionedRowsModel::rebuild(const SectionedSource* source) {
+void SectionedRowsModel::rebuild(const SectionedSource* source, bool leading) {
     beginResetModel();
     rows_.clear();
     headerRows_.clear();
+    if (leading) rows_.push_back({-1, -1, "lead"});
     if (source) {
         const int sections = source->sectionCount();
         headerRows_.assign(static_cast<size_t>(sections), -1);

@@ -22,7 +22,9 @@ public:
 
     // 0: the section has no header row (and nothing is pinned for it).
     virtual int headerHeight(int section) const = 0;
-    virtual int itemHeight(int section, int item) const = 0;
+    // An item row's height when the row is `width` wide (the list's width): rows with wrapping text grow as
+    // the list narrows. Asked again whenever the width changes.
+    virtual int itemHeight(int section, int item, int width) const = 0;
 
     virtual void paintHeader(QPainter&, const QRectF&, int /*section*/) const {}
     virtual void paintItem(QPainter& p, const QRectF& row, int section, int item, bool hover) const = 0;

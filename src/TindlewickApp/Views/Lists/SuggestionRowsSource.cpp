@@ -36,7 +36,7 @@ std::string SuggestionRowsSource::itemKey(int section, int item) const { return 
 
 int SuggestionRowsSource::headerHeight(int) const { return kind_ == Kind::clean ? GroupHeader::height : 0; }
 
-int SuggestionRowsSource::itemHeight(int, int) const { return SuggestionRow::height; }
+int SuggestionRowsSource::itemHeight(int, int, int) const { return SuggestionRow::height; }
 
 void SuggestionRowsSource::paintHeader(QPainter& p, const QRectF& rect, int section) const {
     if (kind_ != Kind::clean) return;

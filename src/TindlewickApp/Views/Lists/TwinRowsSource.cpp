@@ -35,7 +35,7 @@ std::string TwinRowsSource::itemKey(int section, int item) const { return std::t
 
 int TwinRowsSource::headerHeight(int) const { return GroupHeader::height; }
 
-int TwinRowsSource::itemHeight(int, int) const { return rowHeight; }
+int TwinRowsSource::itemHeight(int, int, int) const { return rowHeight; }
 
 void TwinRowsSource::paintHeader(QPainter& p, const QRectF& rect, int section) const {
     const auto& group = (*model_.state().dupGroups)[static_cast<size_t>(section)];

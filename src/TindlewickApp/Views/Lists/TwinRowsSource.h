@@ -17,7 +17,7 @@ public:
     std::string sectionKey(int section) const override;
     std::string itemKey(int section, int item) const override;
     int headerHeight(int section) const override;
-    int itemHeight(int section, int item) const override;
+    int itemHeight(int section, int item, int width) const override;
     void paintHeader(QPainter& p, const QRectF& rect, int section) const override;
     void paintItem(QPainter& p, const QRectF& row, int section, int item, bool hover) const override;
     void clicked(int section, int item, QPointF pos, const QRectF& row) override;

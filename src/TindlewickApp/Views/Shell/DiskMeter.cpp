@@ -8,8 +8,10 @@
 #include "core/Style.h"
 #include "widgets/Painting.h"
 #include "widgets/StripedBar.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/Typeface.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 
@@ -38,6 +40,11 @@ QRectF DiskMeter::usageBar() const {
     return QRectF(inner.left(), inner.top() + 18, inner.width(), 10);
 }
 
+namespace {
+// Figures in the painter's font, in digits of equal width: the numbers keep their place as they change.
+TabularDigits figures(const QPainter& p) { return TabularDigits(QFontMetricsF(p.font())); }
+} // namespace
+
 void DiskMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -54,8 +61,8 @@ void DiskMeter::paintEvent(QPaintEvent*) {
         p.setFont(Typeface::heavy(12));
         p.drawText(firstRow, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Scanning…"));
         p.setFont(Typeface::body(11));
-        p.drawText(firstRow, Qt::AlignRight | Qt::AlignVCenter,
-                   s.progress ? QLocale().toString(qulonglong(s.progress->files)) + " files" : QString("Warming up"));
+        figures(p).drawIn(p, firstRow, Qt::AlignRight | Qt::AlignVCenter,
+                          s.progress ? QLocale().toString(qulonglong(s.progress->files)) + " files" : QString("Warming up"));
         StripedBar stripes;
         stripes.resize(bar.size().toSize());
         p.save();
@@ -64,25 +71,26 @@ void DiskMeter::paintEvent(QPaintEvent*) {
         p.restore();
         p.setPen(Painting::color(Ink::black(), 0.7));
         p.setFont(Typeface::light(10));
-        p.drawText(lastRow, Qt::AlignLeft | Qt::AlignVCenter,
-                   s.progress ? formatBytes(s.progress->bytes) : QString("Starting scanner"));
+        figures(p).drawIn(p, lastRow, Qt::AlignLeft | Qt::AlignVCenter,
+                          s.progress ? formatBytes(s.progress->bytes) : QString("Starting scanner"));
         return;
     }
     const QString total = "of " + formatBytes(s.volumeTotal);
     p.setFont(Typeface::light(11));
-    const double totalWidth = QFontMetricsF(p.font()).horizontalAdvance(total);
+    const double totalWidth = figures(p).width(total);
     const QRectF symbol(firstRow.right() - 11, firstRow.center().y() - 5.5, 11, 11);
     Symbols::paint(p, QStringLiteral("questionmark.circle.fill"), symbol, Qt::black, QFont::Black);
     const QRectF totalRect(symbol.left() - 4 - totalWidth, firstRow.top(), totalWidth, firstRow.height());
     p.setPen(Qt::black);
-    p.drawText(totalRect, Qt::AlignLeft | Qt::AlignBottom, total);
+    figures(p).drawIn(p, totalRect, Qt::AlignLeft | Qt::AlignBottom, total);
     // The free figure shrinks to 80 % before it would run into the total.
     const QString free = formatBytes(s.volumeFree) + " free";
     QFont big = Typeface::display(18);
     const double room = totalRect.left() - inner.left() - 4;
-    if (QFontMetricsF(big).horizontalAdvance(free) > room) big = Typeface::display(18 * 0.8);
+    if (TabularDigits(QFontMetricsF(big)).width(free) > room) big = Typeface::display(18 * 0.8);
     p.setFont(big);
-    p.drawText(QRectF(inner.left(), firstRow.top(), room, firstRow.height() + 2), Qt::AlignLeft | Qt::AlignBottom, free);
+    figures(p).drawIn(p, QRectF(inner.left(), firstRow.top(), room, firstRow.height() + 2), Qt::AlignLeft | Qt::AlignBottom,
+                      free);
 
     const double used = ShellLogic::usedShare(s.volumeTotal, s.volumeFree);
     p.save();

@@ -6,6 +6,7 @@
 #include "Model/AppModel.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
+#include "widgets/DigitsLabel.h"
 #include "widgets/StripedBar.h"
 #include "widgets/TiltFrame.h"
 #include "widgets/Typeface.h"
@@ -39,7 +40,7 @@ EmptyState::EmptyState(ShellContext& context, QWidget* parent) : QWidget(parent)
     button_->setScale(1.4);
     bar_ = new StripedBar;
     bar_->setFixedSize(380, 28);
-    counts_ = new QLabel;
+    counts_ = new DigitsLabel;
     counts_->setFont(Typeface::heavy(14));
     counts_->setAlignment(Qt::AlignCenter);
     // As wide as the bar, so growing counts never need a new layout.

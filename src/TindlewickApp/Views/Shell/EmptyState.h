@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class BrutalButton;
+class DigitsLabel;
 class QLabel;
 class StripedBar;
 struct ShellContext;
@@ -15,7 +16,7 @@ public:
     explicit EmptyState(ShellContext& context, QWidget* parent = nullptr);
     BrutalButton* scanButton() const { return button_; }
     StripedBar* bar() const { return bar_; }
-    QLabel* counts() const { return counts_; }
+    DigitsLabel* counts() const { return counts_; }
     QLabel* error() const { return error_; }
 
 private:
@@ -24,7 +25,7 @@ private:
     ShellContext& context_;
     BrutalButton* button_;
     StripedBar* bar_;
-    QLabel* counts_;
+    DigitsLabel* counts_;
     QLabel* error_;
     QWidget* errorBox_;
     QWidget* card_;

@@ -5,6 +5,7 @@
 #include "ExplorerViewFixture.h"
 #include "Lists/HistoryBanner.h"
 #include "Lists/HistoryCard.h"
+#include "Lists/HistoryTexts.h"
 #include "Lists/HistoryView.h"
 #include "Lists/ListScreens.h"
 #include "Common/ShellContext.h"
@@ -23,6 +24,8 @@
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/StripedBar.h"
+
+#include "Views/Shell/PaintedTexts.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -383,11 +386,18 @@ TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) 
     std::vector<Uuid> undone;
     QObject::connect(view, &HistoryView::undoRequested, [&](const Uuid& id) { undone.push_back(id); });
     SectionedList& list = *view->list();
+    // The title, the banner and the empty-state text lead the cards: the first card starts below them.
+    ASSERT_TRUE(list.rows().at(0).isLeading());
+    HistoryBanner& banner = *view->banner();
+    EXPECT_EQ(banner.height(), banner.heightForWidth(banner.width()));  // room for the banner that came
+    const int first = rowOfItem(list, 0, 0), second = rowOfItem(list, 0, 1);
+    EXPECT_GE(list.visualRect(list.model()->index(first, 0)).top(),
+              view->banner()->mapTo(list.viewport(), QPoint(0, view->banner()->height())).y());
     // The second card has nothing to undo: a click where its button would be does nothing.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      at(list, 1, HistoryCard::undoRect(localRow(list, 1)).center()));
+                      at(list, second, HistoryCard::undoRect(localRow(list, second), batches[1]).center()));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      at(list, 0, HistoryCard::undoRect(localRow(list, 0)).center()));
+                      at(list, first, HistoryCard::undoRect(localRow(list, first), batches[0]).center()));
     ASSERT_EQ(undone.size(), 1u);
     EXPECT_EQ(undone[0], batches[0].id);
     saveBothLooks(pane.widget, "history-cards");
@@ -397,6 +407,88 @@ TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) 
     view->show();
     settle();
     EXPECT_FALSE(view->banner()->isVisible());
+}
+
+TEST_F(ListsViewTest, HistoryStatusAndSummaryWrapAsTheListNarrows) {
+    HistoryBatch wordy;  // the longest status and a summary of every kind
+    wordy.id = Uuid::random();
+    wordy.date = 1'800'000'000;
+    wordy.trashed = 1234;
+    wordy.deleted = 56;
+    wordy.commands = 7;
+    wordy.bytes = 9'000'000'000;
+    wordy.paths = {homePath + "/a"};
+    HistoryBatch undoable = wordy;  // the status beside the Undo button
+    undoable.id = Uuid::random();
+    undoable.undoable = 1234;
+    state().history = {wordy, undoable};
+    Pane pane;
+    auto* view = host<HistoryView>(pane, QSize(520, 640));
+    runner->runAll();  // the load on show finds no audit log: put the batches back
+    state().history = {wordy, undoable};
+    publish(AppState::Field::history);
+    settle();
+    SectionedList& list = *view->list();
+    const auto rowHeight = [&](int item) { return list.visualRect(list.model()->index(rowOfItem(list, 0, item), 0)).height(); };
+    const int wide[] = {rowHeight(0), rowHeight(1)};
+    saveBothLooks(pane.widget, "history-wide");
+
+    pane.widget.resize(300, 640);
+    settle();
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        EXPECT_GT(rowHeight(item), wide[item]);
+        // Every word is painted, none elided.
+        const QString painted = PaintedTexts::of(*list.viewport()).join(' ').simplified();
+        const HistoryBatch& b = state().history[static_cast<size_t>(item)];
+        for (const QString& text : {HistoryTexts::what(b), HistoryTexts::status(b)})
+            EXPECT_TRUE(painted.contains(text)) << text.toStdString() << " in " << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QChar(0x2026)));
+    }
+    // The Undo button stays inside its card, beside the wrapped status.
+    const QRectF row = localRow(list, rowOfItem(list, 0, 1));
+    EXPECT_TRUE(HistoryCard::face(row).contains(HistoryCard::undoRect(row, undoable)));
+    saveBothLooks(pane.widget, "history-narrow");
+
+    // Wide again: the rows shrink back.
+    pane.widget.resize(520, 640);
+    settle();
+    EXPECT_EQ(rowHeight(0), wide[0]);
+    EXPECT_EQ(rowHeight(1), wide[1]);
+}
+
+TEST_F(ListsViewTest, HistoryTitleAndBannerScrollWithTheCards) {
+    Pane pane;
+    auto* view = host<HistoryView>(pane);
+    runner->runAll();
+    std::vector<HistoryBatch> batches(30);
+    for (auto& b : batches) {
+        b.id = Uuid::random();
+        b.date = 1'800'000'000;
+        b.trashed = 1;
+        b.paths = {homePath + "/f"};
+    }
+    state().history = batches;
+    publish(AppState::Field::history);
+    state().historyMessage = "Put 1 item back.";
+    publish(AppState::Field::historyMessage);
+    settle();
+    SectionedList& list = *view->list();
+    const auto top = [&](QWidget* w) { return w->mapTo(list.viewport(), QPoint(0, 0)).y(); };
+    const int titleTop = top(view->title()), bannerTop = top(view->banner());
+    EXPECT_GE(titleTop, 0);
+    list.verticalScrollBar()->setValue(250);
+    settle();
+    EXPECT_EQ(top(view->title()), titleTop - 250);
+    EXPECT_EQ(top(view->banner()), bannerTop - 250);
+    EXPECT_LT(top(view->banner()) + view->banner()->height(), 0);  // both scrolled out of sight
+    // Clicks on the cards still reach them where the leading part scrolled away.
+    const QModelIndex atTop = list.indexAt(QPoint(1, 1));
+    ASSERT_TRUE(atTop.isValid());
+    EXPECT_TRUE(list.rows().at(atTop.row()).isItem());
+    list.verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_EQ(top(view->title()), titleTop);
 }
 
 TEST_F(ListsViewTest, TextsFromDataArePlain) {

@@ -15,15 +15,28 @@
 #include "Shell/TabBar.h"
 #include "Shell/TopBar.h"
 
+#include "Cleanup/CleanupSheet.h"
+#include "Cleanup/CountUp.h"
+#include "Cleanup/ResultPage.h"
+#include "Home/HomeScreens.h"
+#include "Home/ReconciliationSheet.h"
+#include "Lists/CleanBar.h"
+#include "Lists/ListScreens.h"
+#include "Shell/DiskMeter.h"
+#include "Views/Cleanup/CleanupSheetFixture.h"
+
 #include "ManualAnimationClock.h"
 #include "PaintedTexts.h"
+#include "core/FormatBytes.h"
 #include "core/Style.h"
 #include "widgets/Motion.h"
 #include "widgets/SymbolButton.h"
+#include "widgets/TabularDigits.h"
 #include "widgets/TiltFrame.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QListView>
 #include <QRegularExpression>
 
 using Field = AppState::Field;
@@ -37,11 +50,61 @@ const QRegularExpression& macWords() {
     return words;
 }
 
+// The font `figure` is painted in where it is painted one character at a time (spaces aside) with each
+// digit centred in a cell as wide as its font's widest digit, so that figures of the same font line up in
+// columns; nothing where no painting does so. It needs two digits side by side to tell.
+std::optional<QFont> drawnInEqualCells(const std::vector<PaintedTexts::Piece>& painted, const QString& figure) {
+    std::vector<const PaintedTexts::Piece*> pieces;
+    for (const auto& piece : painted)
+        if (!piece.text.trimmed().isEmpty()) pieces.push_back(&piece);
+    QString wanted = figure;
+    wanted.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (size_t start = 0; start + size_t(wanted.size()) <= pieces.size(); ++start) {
+        bool spelled = true;
+        for (qsizetype k = 0; k < wanted.size() && spelled; ++k) spelled = pieces[start + size_t(k)]->text == wanted[k];
+        if (!spelled) continue;
+        const QFont font = pieces[start]->font;
+        const QFontMetricsF metrics(font);
+        double cell = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d) cell = std::max(cell, metrics.horizontalAdvance(QChar(d)));
+        int pairs = 0;
+        bool inCells = true;
+        for (qsizetype k = 0; k + 1 < wanted.size(); ++k) {
+            if (!wanted[k].isDigit() || !wanted[k + 1].isDigit()) continue;
+            const auto centre = [&](qsizetype i) {
+                return pieces[start + size_t(i)]->origin.x() + metrics.horizontalAdvance(wanted[i]) / 2;
+            };
+            inCells = inCells && std::abs(centre(k + 1) - centre(k) - cell) < 0.01;
+            ++pairs;
+        }
+        if (pairs > 0 && inCells) return font;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class LooksWindow : public ShellTest {
 protected:
     std::unique_ptr<MainWindow> window;
+
+    // The screens the program puts in the window's table (without them each place shows an empty card).
+    void useEveryScreen() {
+        registerListScreens(context->screens);
+        registerHomeScreens(context->screens);
+        context->screens.set(ScreenFactory::Screen::cleanupSheet, CleanupSheet::maker());
+        context->screens.set(ScreenFactory::Screen::badgeToast, BadgeToast::maker());
+    }
+    template <typename Widget>
+    static Widget* shown(const QString& name = {}) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* w = qobject_cast<Widget*>(top); w && (name.isEmpty() || w->objectName() == name)) return w;
+            for (Widget* w : top->findChildren<Widget*>(name))
+                if (w->isVisibleTo(top)) return w;
+        }
+        return nullptr;
+    }
 
     void open() {
         window = std::make_unique<MainWindow>(*context);
@@ -56,6 +119,18 @@ protected:
     }
     Body* body() const { return window->content()->body(); }
 
+    // The Quick Sweep offer sheet and the settings window, each on its own over the window.
+    void expectLinuxWordsOnQuickSweep(const std::string& look) {
+        model->setShowQuickSweepPrompt(true);
+        expectLinuxWords(look + " Quick Sweep offer", QStringLiteral("Turn On Quick Sweep"));
+        model->setShowQuickSweepPrompt(false);
+        settle();
+        window->settingsWindow()->show();
+        expectLinuxWords(look + " Quick Sweep settings", QStringLiteral("Quick Sweep"));
+        window->settingsWindow()->close();
+        settle();
+    }
+
     // Every text the shown windows hold: what they paint, their titles, tool tips and menu entries.
     static QStringList shownTexts() {
         QStringList out;
@@ -69,11 +144,14 @@ protected:
         return out;
     }
 
-    // Fails for each text of what shows now that speaks of macOS.
-    void expectLinuxWords(const std::string& where) {
+    // Fails for each text of what shows now that speaks of macOS, and when `showing` (a text of the screen
+    // meant to be on show) is not among them.
+    void expectLinuxWords(const std::string& where, const QString& showing = {}) {
         settle();
         const QStringList texts = shownTexts();
         EXPECT_GT(texts.size(), 3) << where;
+        if (!showing.isEmpty())
+            EXPECT_TRUE(texts.join('\n').contains(showing)) << where << ": no \"" << showing.toStdString() << "\"";
         for (const QString& text : texts)
             EXPECT_FALSE(macWords().match(text).hasMatch()) << where << ": \"" << text.toStdString() << "\"";
     }
@@ -81,6 +159,7 @@ protected:
 
 TEST_F(LooksWindow, NoScreenSpeaksOfMacOSFreshOrUsedInEitherLook) {
     Motion::setReducedOverride(true);
+    useEveryScreen();
     for (const bool calm : {false, true}) {
         const std::string look = calm ? "calm" : "lively";
         SCOPED_TRACE(look);
@@ -91,6 +170,7 @@ TEST_F(LooksWindow, NoScreenSpeaksOfMacOSFreshOrUsedInEitherLook) {
         expectLinuxWords(look + " onboarding");
         withoutIndex(true);
         expectLinuxWords(look + " first scan");
+        expectLinuxWordsOnQuickSweep(look + " fresh");
         window.reset();
         settle();
     }
@@ -98,6 +178,8 @@ TEST_F(LooksWindow, NoScreenSpeaksOfMacOSFreshOrUsedInEitherLook) {
 
 TEST_F(LooksWindow, NoScreenSpeaksOfMacOSOnAUsedHomeInEitherLook) {
     Motion::setReducedOverride(true);
+    useEveryScreen();
+    change(Field::reconciliation, [](AppState& s) { s.reconciliation = HomeFixtures::linuxDisk(); });
     // A home in use: a report, progress, badges (one just earned), history, Trash and limited access.
     change(Field::report, [](AppState& s) { s.report = HomeFixtures::report(2'300'000'000, true); });
     change(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 14'500'000'000; });
@@ -126,14 +208,89 @@ TEST_F(LooksWindow, NoScreenSpeaksOfMacOSOnAUsedHomeInEitherLook) {
             expectLinuxWords(look + " tab " + std::to_string(int(mode)));
         }
         model->setShowReconciliation(true);
-        expectLinuxWords(look + " breakdown sheet");
+        expectLinuxWords(look + " breakdown sheet", QStringLiteral("Where did the space go?"));
         model->setShowReconciliation(false);
         change(Field::confirmPurge, [](AppState& s) { s.confirmPurge = true; });
         expectLinuxWords(look + " Trash dialog");
         change(Field::confirmPurge, [](AppState& s) { s.confirmPurge = false; });
+        expectLinuxWordsOnQuickSweep(look + " used");
         window.reset();
         settle();
     }
+}
+
+TEST_F(LooksWindow, EveryFigureIsDrawnInDigitsOfEqualWidth) {
+    Motion::setReducedOverride(true);
+    useEveryScreen();
+    // Figures with digits side by side.
+    change(Field::report, [](AppState& s) { s.report = HomeFixtures::report(12'300'000'000); });
+    change(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 14'500'000'000; });
+    change(Field::volumeFree, [](AppState& s) {
+        s.volumeTotal = 500'000'000'000;
+        s.volumeFree = 123'400'000'000;
+    });
+    change(Field::reconciliation, [](AppState& s) { s.reconciliation = HomeFixtures::linuxDisk(); });
+    open();
+
+    struct Place {
+        const char* what;
+        std::function<QWidget*()> show;  // brings it on screen; the widget to look at
+        QString figure;
+    };
+    const std::vector<Place> places = {
+        {"clean bar's amount", [&] { model->setMode(SideMode::suggestions); return shown<CleanBar>(); },
+         formatBytes(12'300'000'000)},
+        {"level card", [&] { model->setMode(SideMode::home); return shown<QWidget>("levelCard"); },
+         formatBytes(14'500'000'000) + " cleaned"},
+        {"inspector's header", [&] { model->select(ids["notes.txt"]); return shown<Inspector>(); }, formatBytes(12'000'000)},
+        {"disk meter", [&] { return shown<DiskMeter>(); }, formatBytes(123'400'000'000) + " free"},
+        {"breakdown sheet's card", [&] { model->setShowReconciliation(true); return shown<ReconciliationSheet>(); },
+         formatBytes(341'000'000'000)},
+        {"breakdown sheet's volume row", [&] { return shown<ReconciliationSheet>(); }, formatBytes(18'000'000'000)},
+        {"count-up", [&] {
+             model->setShowReconciliation(false);
+             change(Field::session, [](AppState& s) {
+                 CleanupSession session = sheetfix::session(CleanupPlan{});
+                 session.report = sheetfix::report(RemovalMode::trash,
+                                                   {sheetfix::outcome("/home/u/a", 12'340'000, CleanupOutcome::Status::done())});
+                 s.session = session;
+             });
+             ResultPage* page = shown<ResultPage>();
+             return page ? static_cast<QWidget*>(page->countUp()) : nullptr;
+         }, formatBytes(12'340'000)},
+        {"result rows", [&] {
+             ResultPage* page = shown<ResultPage>();
+             return page ? static_cast<QWidget*>(page->list()->viewport()) : nullptr;
+         }, formatBytes(12'340'000)},
+        {"first-scan counts", [&] {
+             change(Field::session, [](AppState& s) { s.session.reset(); });
+             withoutIndex(true);
+             change(Field::scanning, [](AppState& s) { s.scanning = true; });
+             change(Field::progress, [](AppState& s) { s.progress = ScanProgress{12'345, 0, 3'000'000}; });
+             return shown<EmptyState>();
+         }, QLocale().toString(12'345) + " files, " + formatBytes(3'000'000)},
+    };
+    bool someFontIsProportional = false;
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        QWidget* widget = place.show();
+        settle();
+        ASSERT_TRUE(widget);
+        const auto font = drawnInEqualCells(PaintedTexts::piecesOf(*widget), place.figure);
+        if (!font) {
+            ADD_FAILURE() << place.figure.toStdString() << " is not drawn in equal cells";
+            continue;
+        }
+        // Columns of figures line up: every figure of as many digits is as wide.
+        const QFontMetricsF metrics(*font);
+        const TabularDigits figures(metrics);
+        EXPECT_DOUBLE_EQ(figures.width(QStringLiteral("111")), figures.width(QStringLiteral("888")));
+        EXPECT_DOUBLE_EQ(figures.width(QStringLiteral("1.1 GB")), figures.width(QStringLiteral("8.8 GB")));
+        someFontIsProportional = someFontIsProportional || metrics.horizontalAdvance(QStringLiteral("111")) !=
+                                                               metrics.horizontalAdvance(QStringLiteral("888"));
+    }
+    // The fonts' own digits differ in width: without the cells the columns would not line up.
+    EXPECT_TRUE(someFontIsProportional);
 }
 
 TEST_F(LooksWindow, TheBadgeToastTakesItsWordsFromTheTable) {

@@ -29,6 +29,7 @@
 
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/DigitsLabel.h"
 #include "widgets/StripedBar.h"
 
 #include <QAction>
