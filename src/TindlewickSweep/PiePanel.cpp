@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSysInfo>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +23,40 @@ constexpr int grabTries = 30;
 xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+// Makes `frame` the window's background on the X server, so the server paints it the moment the window
+// is mapped, before the program hears of the exposure and paints. Only for a window of the screen's depth
+// 24 in 32-bit pixels in this machine's byte order (what a QImage holds); elsewhere it does nothing.
+void setServerBackground(xcb_connection_t* c, xcb_window_t window, const QImage& frame) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if (!screen || screen->root_depth != 24 || frame.isNull() ||
+        setup->image_byte_order != (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST))
+        return;
+    bool thirtyTwo = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        thirtyTwo |= f.data->depth == 24 && f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!thirtyTwo) return;
+    // Premultiplied, as the program's own paint leaves it on the screen: the server reads the colour bytes
+    // and ignores the alpha one.
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, pixmap, window, uint16_t(image.width()), uint16_t(image.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In bands that fit the server's longest request.
+    const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int bandRows = std::max(1, int(maxBytes / size_t(image.bytesPerLine())));
+    for (int y = 0; y < image.height(); y += bandRows) {
+        const int rows = std::min(bandRows, image.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(image.width()), uint16_t(rows), 0,
+                      int16_t(y), 0, 24, uint32_t(rows * image.bytesPerLine()), image.constScanLine(y));
+    }
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);  // the window keeps it as long as it needs it
 }
 
 } // namespace
@@ -70,8 +106,10 @@ PiePanel::PiePanel(const SweepPlacement& placement, double progress, std::shared
 PiePanel::~PiePanel() = default;
 
 void PiePanel::present() {
-    // Shaped before it is mapped, so no pixel outside the pie ever shows.
+    // Shaped before it is mapped, so no pixel outside the pie ever shows; and the server holds the first
+    // frame as the window's background, so the whole pie shows the moment the window is mapped.
     updateMask();
+    if (x11_ && !compositor_) setServerBackground(x11_, xcb_window_t(winId()), view_->shapedFrame());
     show();
     raise();
     windowHandle()->installEventFilter(this);
