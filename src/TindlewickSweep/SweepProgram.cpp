@@ -48,6 +48,8 @@ SweepDelegate::Services SweepProgram::desktopServices() {
                                const std::shared_ptr<PieModel>& model) -> std::shared_ptr<SweepPanel> {
         return PiePanel::make(placement, progress, model, compositor);
     };
+    // The first opening's window, made once the program is up.
+    QTimer::singleShot(0, qApp, [compositor] { PiePanel::prepareSpare(compositor); });
     s.screens = std::make_shared<QtScreenSource>();
     if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         s.clickMonitor = std::make_shared<X11ClickMonitor>();
