@@ -120,10 +120,31 @@ std::shared_ptr<PiePanel> PiePanel::make(const SweepPlacement& placement, double
     return std::shared_ptr<PiePanel>(panel, [compositor](PiePanel* panel) {
         panel->letGo();
         panel->hide();
+        // On X11 the window (and what Qt keeps for painting it) serves the next opening. Elsewhere a
+        // window is made afresh, as activation is how it takes the keyboard there.
+        if (panel->x11_ && !spare()) {
+            panel->clearOut();
+            spare() = panel;
+            return;
+        }
         panel->deleteLater();
-        // The next opening's window, once this one is out of the way.
         QTimer::singleShot(0, qApp, [compositor] { prepareSpare(compositor); });
     });
+}
+
+void PiePanel::clearOut() {
+    onClose = nullptr;
+    model.reset();
+    if (view_) {
+        view_->hide();
+        view_->onClose = nullptr;
+        view_->onOpenApp = nullptr;
+        view_->disconnect(this);
+        view_->deleteLater();
+        view_ = nullptr;
+    }
+    setWindowOpacity(1.0);
+    setWindowTitle(QString());
 }
 
 void PiePanel::prepareSpare(bool compositor) {
@@ -182,8 +203,7 @@ void PiePanel::present() {
         if (!tryGrab()) grabRetry_.start();
         return;
     }
-    activating_ = true;
-    activateWindow();
+    activate();
 }
 
 QRegion PiePanel::inputRegion() const {
@@ -221,6 +241,10 @@ void PiePanel::grabOrFallBack() {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(x11_, xcb_get_input_focus(x11_), nullptr);
     previousFocus_ = focus ? focus->focus : 0;
     std::free(focus);
+    activate();
+}
+
+void PiePanel::activate() {
     activating_ = true;
     activateWindow();
 }
