@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<PiePanel> make(const SweepPlacement& placement, double progress,
                                           std::shared_ptr<PieModel> model, bool compositor);
     ~PiePanel() override;
+    // Makes the window of the next opening ahead, hidden, so a press finds it made; make() takes it. On X11
+    // a panel that is done serves again; the helper makes the first one at its start.
+    static void prepareSpare(bool compositor);
 
     // The pie's model; dropped when the panel hides.
     std::shared_ptr<PieModel> model;
@@ -51,14 +54,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PiePanel(const SweepPlacement& placement, double progress, std::shared_ptr<PieModel> model, bool compositor);
+    explicit PiePanel(bool compositor);
+    // Gives the window its title, place and pie.
+    void arm(const SweepPlacement& placement, double progress, std::shared_ptr<PieModel> model);
+    // Drops the pie, its model and title of an opening that is over, so the hidden window can serve again.
+    void clearOut();
     void askToClose();
     void updateMask();
     bool tryGrab();
     void grabOrFallBack();
     void letGo();
+    void activate();
 
-    PieView* view_;
+    PieView* view_ = nullptr;
     bool compositor_;
     xcb_connection_t* x11_ = nullptr;
     QTimer grabRetry_;

@@ -189,6 +189,7 @@ void PieView::setHover(Target target) {
     const bool centre = target.kind == Target::Kind::centre;
     if (centre != centerHovered_) {
         centerHovered_ = centre;
+        frame_ = QImage();
         update();
     }
 }
@@ -228,6 +229,13 @@ PieView::CentreLines PieView::centreLines() const {
 
 void PieView::setShaped(bool shaped) {
     shaped_ = shaped;
+    // Whole from the start: the shape and the first frame are worked out before the window is shown.
+    if (shaped_) {
+        appear_ = 1;
+        shownProgress_ = progress_;
+    }
+    frame_ = QImage();
+    painted_ = QRegion();
     update();
 }
 
@@ -247,8 +255,8 @@ QImage PieView::renderFrame() const {
 QRegion PieView::visibleRegion() const {
     QRegion region;
     if (shaped_) {
-        // Before the first paint, from a paint of its own.
-        if (painted_.isEmpty()) painted_ = opaquePart(renderFrame());
+        // Before the first paint, from the frame that paint will show.
+        if (painted_.isEmpty()) painted_ = opaquePart(shapedFrame());
         region = painted_;
     } else {
         const QPointF c = pieCentre();
@@ -257,6 +265,11 @@ QRegion PieView::visibleRegion() const {
     }
     if (card_ && card_->isVisible()) region += card_->geometry();
     return region;
+}
+
+const QImage& PieView::shapedFrame() const {
+    if (frame_.isNull()) frame_ = renderFrame();
+    return frame_;
 }
 
 QWidget* PieView::toastCard() const { return card_ && card_->isVisible() ? card_ : nullptr; }
@@ -310,6 +323,7 @@ void PieView::showEvent(QShowEvent* event) {
 }
 
 void PieView::modelChanged() {
+    frame_ = QImage();
     updateLifts();
     updateToast();
     update();
@@ -477,7 +491,9 @@ void PieView::paintEvent(QPaintEvent*) {
     }
     // Painted aside first: the window's shape follows what this frame covers, set before the frame
     // reaches the screen.
-    const QImage frame = renderFrame();
+    // The frame rendered ahead for the shape (and the window's first picture), while nothing changed since.
+    const QImage frame = frame_.isNull() ? renderFrame() : frame_;
+    frame_ = QImage();
     const QRegion covered = opaquePart(frame);
     if (covered != painted_) {
         painted_ = covered;

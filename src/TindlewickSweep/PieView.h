@@ -91,6 +91,9 @@ public:
     bool shaped() const { return shaped_; }
     // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card.
     QRegion visibleRegion() const;
+    // A shaped view's next frame, rendered ahead (ARGB, transparent where the shape leaves out): the shape
+    // is worked out from it, and the next paint shows it unless something changed in between.
+    const QImage& shapedFrame() const;
     // The toast card while a toast shows (also while it fades out), else null.
     QWidget* toastCard() const;
     // How far a slice's wedge is lifted now, 0 to 1.
@@ -164,4 +167,5 @@ private:
 
     bool shaped_ = false;
     mutable QRegion painted_;  // what the pie paints, in a shaped view (set by painting)
+    mutable QImage frame_;     // shapedFrame(), until the paint that shows it or a change
 };

@@ -23,12 +23,8 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -52,6 +48,8 @@ SweepDelegate::Services SweepProgram::desktopServices() {
                                const std::shared_ptr<PieModel>& model) -> std::shared_ptr<SweepPanel> {
         return PiePanel::make(placement, progress, model, compositor);
     };
+    // The first opening's window, made once the program is up.
+    QTimer::singleShot(0, qApp, [compositor] { PiePanel::prepareSpare(compositor); });
     s.screens = std::make_shared<QtScreenSource>();
     if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         s.clickMonitor = std::make_shared<X11ClickMonitor>();
@@ -61,46 +59,9 @@ SweepDelegate::Services SweepProgram::desktopServices() {
     return s;
 }
 
-namespace {
-
-constexpr const char* startingEnv = "TINDLEWICK_SWEEP_STARTING";
-
-// `--show-pie` with a helper running: one call on a plain core application, no display set up. Nothing
-// when no helper answers (the caller then starts as the helper itself).
-std::optional<int> handOverShowPie(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        say(QStringLiteral("cannot reach the session bus: %1").arg(bus.lastError().message()));
-        return 1;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(SweepService::serviceName, SweepService::objectPath,
-                                                       SweepService::interfaceName, "ShowPie");
-    call.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(call);
-    if (reply.type() != QDBusMessage::ErrorMessage) return 0;
-    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return std::nullopt;
-    say(reply.errorMessage());
-    return 1;
-}
-
-} // namespace
-
 int SweepProgram::run(int argc, char** argv) {
     bool showPie = false;
     for (int i = 1; i < argc; ++i) showPie |= std::strcmp(argv[i], "--show-pie") == 0;
-    if (showPie && !std::getenv(startingEnv)) {
-        if (std::optional<int> status = handOverShowPie(argc, argv)) return *status;
-        // No helper runs: this process becomes it. Started afresh, as the GUI application cannot follow
-        // the core one in one process.
-        ::setenv(startingEnv, "1", 1);
-        ::execv("/proc/self/exe", argv);
-        say(QStringLiteral("cannot start the helper: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return 1;
-    }
-    ::unsetenv(startingEnv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -117,7 +78,13 @@ int SweepProgram::run(int argc, char** argv) {
         say(QStringLiteral("cannot own the bus name: %1").arg(owned.error().message()));
         return 1;
     }
-    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) return 0;
+    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) {
+        // Started at the same moment as the helper that won: the pie is asked of that one.
+        if (showPie)
+            bus.call(QDBusMessage::createMethodCall(SweepService::serviceName, SweepService::objectPath,
+                                                    SweepService::interfaceName, "ShowPie"));
+        return 0;
+    }
 
     std::shared_ptr<PreferencesStore> suite;
     try {

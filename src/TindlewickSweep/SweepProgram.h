@@ -5,8 +5,9 @@
 // panel, ended by Quit over the bus, SIGTERM, SIGINT or Quick Sweep being switched off, always through the
 // delegate's one way out.
 //
-// `tindlewick-sweep --show-pie` asks the running helper to show its panel; with none running it starts as
-// the helper and opens the panel.
+// `tindlewick-sweep --show-pie` asks the running helper to show its panel (ShowPieRequest, from the
+// command's own small program); with none running that program becomes this one, which starts as the
+// helper and opens the panel, or, when a helper won the bus name meanwhile, asks that one.
 class SweepProgram {
 public:
     // The program's whole run; the exit status.

@@ -1,5 +1,31 @@
-#include "SweepProgram.h"
+// `tindlewick-sweep`: the helper's command. It links Qt's core and D-Bus modules only, so that
+// `--show-pie` with a helper running costs one bus call and no desktop set-up; everything else (and
+// `--show-pie` when no helper answers) goes on in the helper program beside it, which this process
+// becomes.
+#include "ShowPieRequest.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
-    return SweepProgram::run(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--show-pie") == 0) {
+            if (std::optional<int> status = ShowPieRequest::send(argc, argv)) return *status;
+            break;
+        }
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::fprintf(stderr, "tindlewick-sweep: cannot find the helper: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::string helper(self, size_t(n));
+    helper = helper.substr(0, helper.rfind('/') + 1) + "tindlewick-sweep-gui";
+    ::execv(helper.c_str(), argv);
+    std::fprintf(stderr, "tindlewick-sweep: cannot start %s: %s\n", helper.c_str(), std::strerror(errno));
+    return 1;
 }

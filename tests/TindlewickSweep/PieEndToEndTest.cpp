@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -171,6 +172,37 @@ protected:
     QuickSweepSignal::Token dataChanged;
     int heard = 0;
 };
+
+// The window of an opening that is over serves the next one, with nothing of the last left on it: the next
+// opening has its own model, place, picture and hold on the keyboard, and the hidden window bears no title.
+TEST_F(PieEndToEnd, TheWindowOfAnOpeningServesTheNextAfresh) {
+    PiePanel* first = openAt({700, 450});
+    ASSERT_TRUE(first);
+    QPointer<PiePanel> window = first;
+    const std::weak_ptr<PieModel> firstModel = first->model;
+    const std::optional<QRect> firstPlace = remote.windowGeometry(title);
+    remote.chord({ctrlKey, altKey, keyD});
+    ASSERT_TRUE(panelGone());
+    EXPECT_EQ(remote.windowCount(title), 0);
+
+    PiePanel* second = openAt({400, 300});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second, window.data());
+    EXPECT_TRUE(firstModel.expired());
+    ASSERT_TRUE(second->model);
+    EXPECT_EQ(second->view()->model(), second->model);
+    EXPECT_EQ(second->findChildren<PieView*>(Qt::FindDirectChildrenOnly).size(), 1u);
+    const std::optional<QRect> place = remote.windowGeometry(title);
+    ASSERT_TRUE(place);
+    EXPECT_NE(place, firstPlace);
+    EXPECT_EQ(place, second->geometry());
+    EXPECT_EQ(remote.windowCount(title), 1);
+    QImage shot;
+    EXPECT_TRUE(spinUntil([&] { return (shot = remote.screenImage()).pixel(400, 300) == qRgb(255, 255, 255); }, 3000))
+        << "the dial is painted";
+    remote.chord({escapeKey});  // the keyboard is the second opening's
+    EXPECT_TRUE(panelGone());
+}
 
 TEST_F(PieEndToEnd, AKeySweepsUndoPutsBackReturnSweepsTheRestAndThePanelLeaves) {
     PiePanel* panel = openAt({700, 450});

@@ -483,4 +483,26 @@ TEST_F(PieViewTest, EmptyPieShowsOnlyTheDial) {
     save(*v, "pie-empty.png");
 }
 
+// Without a compositor the window's shape and its first picture are worked out before the window is
+// mapped: the view is whole then (no growing in), and its first paint shows that same frame in that shape.
+TEST_F(PieViewTest, AShapedViewIsWholeBeforeItIsShown) {
+    for (bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced);
+        Motion::setReducedOverride(reduced);
+        auto v = view(model(), 0.6);
+        v->setShaped(true);
+        const QRegion shape = v->visibleRegion();
+        const QImage before = grab(*v);
+        EXPECT_TRUE(shape.contains(v->pieCentre().toPoint()));
+        EXPECT_TRUE(shape.contains(polar(*v, 30, 150).toPoint())) << "a wedge";
+        EXPECT_FALSE(shape.contains(QPoint(2, 2))) << "a corner";
+        v->show();
+        QCoreApplication::processEvents();
+        const QImage after = grab(*v);
+        EXPECT_EQ(before, after);
+        EXPECT_EQ(v->visibleRegion(), shape);
+        EXPECT_EQ(at(after, polar(*v, 30, 150)).alpha(), 255);
+    }
+}
+
 } // namespace

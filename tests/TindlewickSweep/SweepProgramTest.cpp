@@ -282,6 +282,31 @@ TEST_F(SweepProgramTest, AHugeDamagedSnapshotAndAFloodOfShowPieMakeOnePanel) {
     EXPECT_EQ(exitOf(helper), 0);
 }
 
+// The documented command for a desktop's own shortcut, with the helper running: one bus call from a process
+// that loads nothing of the desktop, so it works with no display and no usable Qt platform at all.
+TEST_F(SweepProgramTest, ShowPieWithAHelperRunningLoadsNothingOfTheDesktop) {
+    QProcess& helper = start();
+    ASSERT_TRUE(launched(helper));
+    remote.moveTo({700, 450});
+    QProcess call;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "no-such-platform");
+    env.insert("LD_DEBUG", "libs");  // the dynamic loader names each library it loads
+    call.setProcessEnvironment(env);
+    call.start(QString::fromLocal8Bit(qgetenv("TINDLEWICK_SWEEP_BIN")), {"--show-pie"});
+    ASSERT_TRUE(call.waitForStarted(10000));
+    EXPECT_EQ(exitOf(call), 0);
+    const QString loaded = QString::fromLocal8Bit(call.readAllStandardError());
+    EXPECT_TRUE(loaded.contains("libQt6DBus")) << "the loader's list was read";
+    for (const char* desktop : {"libQt6Gui", "libQt6Widgets", "libxcb", "libfontconfig"})
+        EXPECT_FALSE(loaded.contains(desktop)) << desktop;
+    EXPECT_EQ(panelWhenShown(), std::optional<QRect>(QRect(420, 240, 560, 530)));
+    callHelper("Quit");
+    EXPECT_EQ(exitOf(helper), 0);
+}
+
 TEST_F(SweepProgramTest, ShowPieWithoutAHelperStartsOne) {
     remote.moveTo({700, 450});
     QProcess& helper = start({"--show-pie"});
