@@ -113,6 +113,16 @@ HomePlan HomePlan::make(const Inputs& in) {
         plan.offerTitle = QStringLiteral("Sweep from anywhere with ") + QString::fromStdString(in.combo.display());
         if (s.quickSweepOfferError) plan.offerError = QString::fromStdString(*s.quickSweepOfferError);
     }
+    if (s.quickSweep == QuickSweepStatus::State::unavailable) {
+        const QString combo = QString::fromStdString(in.combo.display());
+        if (plan.has(Section::quickSweepOffer)) {
+            plan.shortcutUnavailable =
+                QStringLiteral("Shortcut unavailable: ") + combo + QStringLiteral(" is taken. Pick another in Settings.");
+        } else {
+            plan.sections.push_back(Section::shortcutUnavailable);
+            plan.shortcutUnavailable = combo + QStringLiteral(" is taken. Pick another in Settings.");
+        }
+    }
     for (const Suggestion& suggestion : in.needsYourCall) {
         NeedsCallRow row;
         row.id = suggestion.entry.id;
