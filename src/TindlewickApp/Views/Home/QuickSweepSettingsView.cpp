@@ -74,7 +74,7 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
     l->addLayout(row);
 
     // In the look's own text colour beside a warning sign: the look's red is too pale to read on its
-    // canvas. "Turn off" is the way out while the switch shows off but the helper still waits for the key.
+    // canvas. "Stop trying" is the way out while the switch shows off but the helper still waits for the key.
     unavailableRow_ = new QWidget;
     unavailableRow_->setObjectName(QStringLiteral("unavailableRow"));
     auto* warning = new QHBoxLayout(unavailableRow_);
@@ -84,10 +84,10 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
     sign->setSymbolInk(Ink::Name::black);
     warning->addWidget(sign);
     warning->addWidget(label(QStringLiteral("Shortcut unavailable, pick another"), Typeface::heavy(11)));
-    auto* turnOff = new BrutalButton(QStringLiteral("Turn off"), Ink::Name::paper, std::nullopt, true);
-    turnOff->setObjectName(QStringLiteral("turnOffButton"));
-    connect(turnOff, &QAbstractButton::clicked, this, [this] { switchQuickSweep(false); });
-    warning->addWidget(turnOff);
+    auto* stopTrying = new BrutalButton(QStringLiteral("Stop trying"), Ink::Name::paper, std::nullopt, true);
+    stopTrying->setObjectName(QStringLiteral("stopTryingButton"));
+    connect(stopTrying, &QAbstractButton::clicked, this, [this] { switchQuickSweep(false); });
+    warning->addWidget(stopTrying);
     warning->addStretch(1);
     l->addWidget(unavailableRow_);
 

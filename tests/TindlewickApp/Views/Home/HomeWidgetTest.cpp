@@ -477,7 +477,7 @@ TEST_F(SettingsTest, SwitchShowsWhetherTheShortcutWorks) {
 }
 
 // The switch and its lines follow the helper as it happens, without a reload; the unavailable line is in
-// the look's own text colour, and "Turn off" stops a helper that waits for the key.
+// the look's own text colour, and "Stop trying" stops a helper that waits for the key.
 TEST_F(SettingsTest, TheSwitchFollowsTheHelperAndTheUnavailableLineIsReadable) {
     std::filesystem::create_directories(appDir());
     std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
@@ -525,12 +525,12 @@ TEST_F(SettingsTest, TheSwitchFollowsTheHelperAndTheUnavailableLineIsReadable) {
     EXPECT_TRUE(view.findChild<QWidget*>("stoppedLine")->isVisibleTo(&view));
     view.grab().save(QString::fromStdString(screenshotPath("settings-stopped-lively.png")));
 
-    // "Turn off" while the key is taken: Quick Sweep off and the helper asked to leave.
+    // "Stop trying" while the key is taken: Quick Sweep off and the helper asked to leave.
     helperPresence(true);
     QuickSweepSettings(shared()).setShortcutUnavailable(true);
     settingsSignal();
     const int quits = quitRequests;
-    button(view, "Turn off")->click();
+    button(view, "Stop trying")->click();
     EXPECT_FALSE(QuickSweepSettings(shared()).enabled());
     EXPECT_GT(quitRequests, quits);
     EXPECT_FALSE(toggle->isOn());
