@@ -1,4 +1,5 @@
 #include "Home/HomePlan.h"
+#include "Home/ShortcutTexts.h"
 
 #include "Common/RowLook.h"
 
@@ -114,14 +115,9 @@ HomePlan HomePlan::make(const Inputs& in) {
         if (s.quickSweepOfferError) plan.offerError = QString::fromStdString(*s.quickSweepOfferError);
     }
     if (s.quickSweep == QuickSweepStatus::State::unavailable) {
-        const QString combo = QString::fromStdString(in.combo.display());
-        if (plan.has(Section::quickSweepOffer)) {
-            plan.shortcutUnavailable =
-                QStringLiteral("Shortcut unavailable: ") + combo + QStringLiteral(" is taken. Pick another in Settings.");
-        } else {
-            plan.sections.push_back(Section::shortcutUnavailable);
-            plan.shortcutUnavailable = combo + QStringLiteral(" is taken. Pick another in Settings.");
-        }
+        const bool inOffer = plan.has(Section::quickSweepOffer);
+        if (!inOffer) plan.sections.push_back(Section::shortcutUnavailable);
+        plan.shortcutUnavailable = ShortcutTexts::homeLine(in.combo, in.wayland, inOffer);
     }
     for (const Suggestion& suggestion : in.needsYourCall) {
         NeedsCallRow row;

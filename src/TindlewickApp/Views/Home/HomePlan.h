@@ -80,6 +80,7 @@ struct HomePlan {
         std::vector<Quest> quests;
         HotKeyCombo combo = HotKeyCombo::defaultCombo;
         std::string home;
+        bool wayland = false;  // the session is Wayland's (see ShortcutTexts)
     };
 
     std::vector<Section> sections;

@@ -3,6 +3,7 @@
 #include "Common/DesktopActions.h"
 #include "Home/HomeParts.h"
 #include "Home/LevelBar.h"
+#include "Home/ShortcutTexts.h"
 #include "widgets/SymbolButton.h"
 #include "Home/SymbolTile.h"
 
@@ -120,6 +121,7 @@ HomePlan HomeView::makePlan() const {
     const AppState& s = model_.state();
     HomePlan::Inputs in{s, model_.isCritical(), model_.breathingRoom(), model_.needsYourCall(), model_.quests()};
     in.home = home_;
+    in.wayland = ShortcutTexts::waylandSession();
     if ((s.onboarded && !s.quickSweepOffered) || s.quickSweep == QuickSweepStatus::State::unavailable) {
         // Read on each build: the shortcut may have been recorded meanwhile.
         try {

@@ -2,6 +2,7 @@
 
 #include "Home/HomeParts.h"
 #include "Home/SwitchToggle.h"
+#include "Home/ShortcutTexts.h"
 #include "Home/SymbolTile.h"
 
 #include "Model/AppModel.h"
@@ -82,13 +83,14 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
     warning->setSpacing(6);
     auto* sign = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, 14);
     sign->setSymbolInk(Ink::Name::black);
-    warning->addWidget(sign);
-    warning->addWidget(label(QStringLiteral("Shortcut unavailable, pick another"), Typeface::heavy(11)));
+    warning->addWidget(sign, 0, Qt::AlignTop);
+    auto* unavailable = label(ShortcutTexts::settingsLine(ShortcutTexts::waylandSession()), Typeface::heavy(11), true);
+    unavailable->setObjectName(QStringLiteral("unavailableLine"));
+    warning->addWidget(unavailable, 1);
     auto* stopTrying = new BrutalButton(QStringLiteral("Stop trying"), Ink::Name::paper, std::nullopt, true);
     stopTrying->setObjectName(QStringLiteral("stopTryingButton"));
     connect(stopTrying, &QAbstractButton::clicked, this, [this] { switchQuickSweep(false); });
-    warning->addWidget(stopTrying);
-    warning->addStretch(1);
+    warning->addWidget(stopTrying, 0, Qt::AlignTop);
     l->addWidget(unavailableRow_);
 
     stoppedLine_ = label(QStringLiteral("Quick Sweep isn't running. Switch it on to start it again."),

@@ -300,6 +300,19 @@ TEST_F(HomeTest, AShortcutTheHelperCannotHoldIsSaidOnHome) {
     EXPECT_TRUE(texts(*card).contains("Quick Sweep shortcut unavailable"));
     EXPECT_TRUE(texts(*card).contains("Ctrl+Alt+D is taken. Pick another in Settings."));
     saveHome("home-shortcut-unavailable");
+    {
+        ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+        HomeView look(*model, desktop);
+        look.setHome(homePath);
+        look.resize(480, 520);
+        look.show();
+        settle();
+        ASSERT_TRUE(look.findChild<QLabel*>("shortcutUnavailableLine"));
+        EXPECT_EQ(look.findChild<QLabel*>("shortcutUnavailableLine")->text(),
+                  "Wayland doesn't let programs hold shortcuts. Bind one in your desktop's settings to:\n"
+                  "tindlewick-sweep --show-pie");
+        look.grab().save(QString::fromStdString(screenshotPath("home-shortcut-unavailable-wayland-lively.png")));
+    }
     QuickSweepSettings(shared()).setShortcutUnavailable(false);
     settingsSignal();
     settle();
@@ -518,6 +531,23 @@ TEST_F(SettingsTest, TheSwitchFollowsTheHelperAndTheUnavailableLineIsReadable) {
     settingsSignal();
     EXPECT_TRUE(toggle->isOn());
     EXPECT_FALSE(row->isVisibleTo(&view));
+
+    // In a Wayland session no program may hold a shortcut: the line says how to bind the desktop's own.
+    {
+        ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+        QuickSweepSettings(shared()).setShortcutUnavailable(true);
+        settingsSignal();
+        QuickSweepSettingsView look(*model);
+        look.show();
+        settle();
+        EXPECT_FALSE(look.on());
+        EXPECT_EQ(look.findChild<QLabel*>("unavailableLine")->text(),
+                  "Shortcut unavailable: Wayland doesn't let programs hold shortcuts. Bind one in your desktop's "
+                  "settings to:\ntindlewick-sweep --show-pie");
+        look.grab().save(QString::fromStdString(screenshotPath("settings-unavailable-wayland-lively.png")));
+        QuickSweepSettings(shared()).setShortcutUnavailable(false);
+        settingsSignal();
+    }
 
     // The helper ends: off, with its line.
     helperPresence(false);
