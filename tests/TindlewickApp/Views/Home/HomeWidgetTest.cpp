@@ -281,16 +281,7 @@ TEST_F(HomeTest, AShortcutTheHelperCannotHoldIsSaidOnHome) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), "Shortcut unavailable: Ctrl+Alt+D is taken. Pick another in Settings.");
     EXPECT_EQ(line->palette().color(QPalette::WindowText), Painting::color(Ink::black()));
-    for (bool calm : {false, true}) {
-        Style::setCalm(calm);
-        HomeView look(*model, desktop);
-        look.setHome(homePath);
-        look.resize(480, 520);
-        look.show();
-        settle();
-        look.grab().save(QString::fromStdString(screenshotPath(calm ? "home-offer-unavailable-calm.png" : "home-offer-unavailable-lively.png")));
-    }
-    Style::setCalm(false);
+    saveHome("home-offer-unavailable");
 
     // Answered: a card of its own, gone once the helper holds the shortcut.
     change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = true; });
@@ -302,16 +293,12 @@ TEST_F(HomeTest, AShortcutTheHelperCannotHoldIsSaidOnHome) {
     saveHome("home-shortcut-unavailable");
     {
         ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
-        HomeView look(*model, desktop);
-        look.setHome(homePath);
-        look.resize(480, 520);
-        look.show();
-        settle();
-        ASSERT_TRUE(look.findChild<QLabel*>("shortcutUnavailableLine"));
-        EXPECT_EQ(look.findChild<QLabel*>("shortcutUnavailableLine")->text(),
+        change(Field::quickSweep, [](AppState&) {});
+        ASSERT_TRUE(view.findChild<QLabel*>("shortcutUnavailableLine"));
+        EXPECT_EQ(view.findChild<QLabel*>("shortcutUnavailableLine")->text(),
                   "Wayland doesn't let programs hold shortcuts. Bind one in your desktop's settings to:\n"
                   "tindlewick-sweep --show-pie");
-        look.grab().save(QString::fromStdString(screenshotPath("home-shortcut-unavailable-wayland-lively.png")));
+        saveHome("home-shortcut-unavailable-wayland");
     }
     QuickSweepSettings(shared()).setShortcutUnavailable(false);
     settingsSignal();
