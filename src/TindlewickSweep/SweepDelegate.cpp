@@ -115,8 +115,9 @@ void SweepDelegate::setAvailable(bool available) {
             if (self && !self->quitting_ && !self->registered_) self->reRegister(self->settings_->combo());
         });
     }
-    // The main program shows whether the shortcut works; it hears of the change like any other.
-    if (changed && settingsObserver_) services_.postSettingsChanged();
+    // The main program shows whether the shortcut works; it hears of the change like any other, the
+    // launch's included (the flag an earlier helper left may say otherwise).
+    if (changed) services_.postSettingsChanged();
 }
 
 void SweepDelegate::press() {

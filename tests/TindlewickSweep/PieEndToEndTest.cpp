@@ -321,6 +321,23 @@ TEST_F(PieEndToEnd, TheFirstPointerMovementAfterOpeningHovers) {
     }
 }
 
+// Opened near the top-left corner the pie is pulled in, so the pointer rests over a slice (clear of the
+// gaps between slices) from the start: the first small move hovers it, without leaving and entering the
+// panel first.
+TEST_F(PieEndToEnd, APointerRestingOverASliceHoversOnItsFirstSmallMove) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const QPoint rest(100 + 10 * round, 40);
+        PiePanel* panel = openAt(rest);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->model->hovered().has_value());
+        remote.moveTo(rest + QPoint(round % 2 ? 2 : -1, 1));
+        EXPECT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered().has_value(); }, 3000));
+        remote.chord({escapeKey});
+        ASSERT_TRUE(panelGone());
+    }
+}
+
 TEST_F(PieEndToEnd, AClickOutsideMidSweepLetsGoOfTheKeyboardButKeepsThePanel) {
     WitnessWindow below(QRect(0, 0, 1440, 900));
     ASSERT_TRUE(below.ok());

@@ -479,6 +479,7 @@ TEST_F(SweepDelegateTest, ATakenShortcutIsTriedAgainUntilItWorks) {
     auto delegate = makeDelegate();
     delegate->launch();
     EXPECT_TRUE(settings->shortcutUnavailable());
+    EXPECT_EQ(desk.settingsPosts, 1) << "the main program hears at launch that it does not work";
     EXPECT_EQ(helperTasks->pendingTimers(), 1u);
     helperTasks->advance(std::chrono::seconds(29));
     EXPECT_EQ(desk.registrations.size(), 1u);
@@ -492,7 +493,7 @@ TEST_F(SweepDelegateTest, ATakenShortcutIsTriedAgainUntilItWorks) {
     EXPECT_EQ(delegate->registered(), HotKeyCombo::defaultCombo);
     EXPECT_FALSE(settings->shortcutUnavailable());
     EXPECT_EQ(helperTasks->pendingTimers(), 0u) << "no wake-ups once held";
-    EXPECT_EQ(desk.settingsPosts, 1) << "the main program hears that it works now";
+    EXPECT_EQ(desk.settingsPosts, 2) << "the main program hears that it works now";
     helperTasks->advance(std::chrono::seconds(300));
     EXPECT_EQ(desk.registrations.size(), 3u);
 

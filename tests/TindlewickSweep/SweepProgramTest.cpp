@@ -238,6 +238,9 @@ TEST_F(SweepProgramTest, EveryPressOfTheShortcutOpensOrClosesThePanel) {
         }
         remote.chord({ctrlKey, altKey, keyD});
         ASSERT_TRUE(spinUntil([&] { return !shown(); }, 5000)) << "closing for the next round";
+        // The panel may be gone before the server's clock has moved on from the chord's release: the next
+        // round's press in that same millisecond would be a repeat, which no hand can make.
+        spinUntil(nullptr, 20);
     }
     callHelper("Quit");
     EXPECT_EQ(exitOf(helper), 0);

@@ -165,6 +165,15 @@ public:
     LoginItem::Status loginItemStatus() const;
     void setLoginItemEnabled(bool enabled);
     void post(QuickSweepSignal signal);
+    // The settings' switch: the login item, then the shared setting and the settings-changed signal.
+    // Throws (LoginItem::Error) when the login item cannot be switched; nothing else changes then.
+    // Turning on also makes a helper that runs but could not hold the shortcut try again.
+    void switchQuickSweep(bool on);
+    // Works out quickSweep again from the shared settings, the login item and the helper's presence. Runs
+    // by itself on the settings-changed signal and whenever the helper comes or goes.
+    void refreshQuickSweep();
+    // How long a helper that was asked to start counts as starting before it counts as stopped.
+    static constexpr double helperStartSeconds = 10;
     // Runs `job` on the GUI thread after `delay`, through the model's runner. The job must check that
     // whatever it touches still exists.
     void afterDelay(std::chrono::milliseconds delay, std::function<void()> job);
@@ -286,6 +295,8 @@ private:
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.
     void helperChangedData();
+    // Counts the helper as starting for helperStartSeconds from now.
+    void awaitHelper();
     // Settles in the background the intents a cleanup cut short left in the audit log.
     void settleInterruptedRemovals();
     // The generation rule: a result is kept only while the generation it was computed for is current.
@@ -297,6 +308,12 @@ private:
     std::shared_ptr<const Classifier> classifier_;
     SignalEchoGuard echoGuard_{1.0};
     QuickSweepSignal::Token dataChangedToken_;
+    QuickSweepSignal::Token settingsChangedToken_;
+    QuickSweepSignal::Token helperPresenceToken_;
+    // What the bus last said of the helper (none before its first answer), and until when (monotonic
+    // seconds) a helper asked to start counts as starting.
+    std::optional<bool> helperRunning_;
+    double helperAwaitedUntil_ = 0;
     // The pending search: a newer request makes every older one stale.
     NewestRequest searchRequest_;
     std::unique_ptr<RepeatingTask> volumeTimer_;

@@ -61,6 +61,8 @@ void AppModel::acceptQuickSweepOffer() {
     services_.post(QuickSweepSignal::settingsChanged);
     assign(&AppState::quickSweepOfferError, std::nullopt, Field::quickSweepOfferError);
     setQuickSweepOffered(true);
+    awaitHelper();
+    refreshQuickSweep();
 }
 
 void AppModel::declineQuickSweepOffer() {
@@ -75,11 +77,48 @@ void AppModel::declineQuickSweepOffer() {
     services_.post(QuickSweepSignal::settingsChanged);
     assign(&AppState::quickSweepOfferError, std::nullopt, Field::quickSweepOfferError);
     setQuickSweepOffered(true);
+    helperAwaitedUntil_ = 0;
+    refreshQuickSweep();
 }
 
 LoginItem::Status AppModel::loginItemStatus() const { return LoginItem::status(services_.loginItem); }
 
 void AppModel::setLoginItemEnabled(bool enabled) { LoginItem::setEnabled(enabled, services_.loginItem); }
+
+void AppModel::switchQuickSweep(bool on) {
+    LoginItem::setEnabled(on, services_.loginItem);
+    QuickSweepSettings(services_.sharedSuite).setEnabled(on);
+    services_.post(QuickSweepSignal::settingsChanged);
+    if (on) awaitHelper();
+    else helperAwaitedUntil_ = 0;
+    refreshQuickSweep();
+}
+
+void AppModel::awaitHelper() {
+    helperAwaitedUntil_ = services_.monotonicNow() + helperStartSeconds;
+    // Looked at again once the wait is over, in case the helper never came.
+    runner_->afterDelay(std::chrono::milliseconds(int64_t(helperStartSeconds * 1000) + 100),
+                        [self = QPointer<AppModel>(this)] {
+                            if (self) self->refreshQuickSweep();
+                        });
+}
+
+void AppModel::refreshQuickSweep() {
+    QuickSweepStatus::Facts facts;
+    try {
+        const QuickSweepSettings shared(services_.sharedSuite);
+        facts.enabled = shared.enabled();
+        facts.shortcutUnavailable = shared.shortcutUnavailable();
+    } catch (const std::exception&) {
+        // An unreadable suite leaves Quick Sweep off as far as the screens can tell; the settings say why.
+    }
+    facts.loginItemEnabled = LoginItem::status(services_.loginItem) == LoginItem::Status::enabled;
+    facts.helperRunning = helperRunning_;
+    if (!services_.watchHelper && services_.loginItem.helperRunning)
+        facts.helperRunning = services_.loginItem.helperRunning();
+    facts.startAwaited = services_.monotonicNow() < helperAwaitedUntil_;
+    assign(&AppState::quickSweep, QuickSweepStatus::of(facts), Field::quickSweep);
+}
 
 void AppModel::post(QuickSweepSignal signal) {
     if (services_.post) services_.post(signal);
@@ -98,6 +137,30 @@ void AppModel::observeHelper() {
                 if (self) self->helperChangedData();
             });
     });
+    // The helper posts settings-changed when it wins or loses the shortcut; the settings' own posts come
+    // back here too.
+    settingsChangedToken_ =
+        services_.observe(QuickSweepSignal::settingsChanged, [weakRunner, self = QPointer<AppModel>(this)] {
+            if (const auto runner = weakRunner.lock())
+                runner->toMain([self] {
+                    if (self) self->refreshQuickSweep();
+                });
+        });
+    if (services_.watchHelper)
+        helperPresenceToken_ = services_.watchHelper([self = QPointer<AppModel>(this)](bool running) {
+            if (!self) return;
+            // One that ran and left is not starting any more, whatever it was asked.
+            if (!running && self->helperRunning_.value_or(false)) self->helperAwaitedUntil_ = 0;
+            self->helperRunning_ = running;
+            self->refreshQuickSweep();
+        });
+    // The program has just started the helper when Quick Sweep is on (see ProgramSetup).
+    try {
+        if (QuickSweepSettings(services_.sharedSuite).enabled() && LoginItem::helperPath(services_.loginItem))
+            awaitHelper();
+    } catch (const std::exception&) {
+    }
+    refreshQuickSweep();
 }
 
 void AppModel::helperChangedData() {

@@ -1,5 +1,7 @@
 #include "Model/AppServices.h"
 
+#include "Model/HelperPresence.h"
+
 #include "cleanup/InterruptedRemovals.h"
 #include "Model/SandboxAccess.h"
 
@@ -47,5 +49,8 @@ AppServices AppServices::system() {
     };
     services.hook.emptyTrash = [] { return Trash::emptyAll(); };
     services.hook.openAccessSettings = [] { return SandboxAccess::openSettings(); };
+    services.watchHelper = [](std::function<void(bool running)> handler) {
+        return HelperPresence::watch(LoginItem::identifier, std::move(handler));
+    };
     return services;
 }

@@ -73,6 +73,9 @@ struct AppServices {
     // The two signals between the programs.
     std::function<void(QuickSweepSignal signal)> post;
     std::function<QuickSweepSignal::Token(QuickSweepSignal signal, std::function<void()> handler)> observe;
+    // Follows whether the helper runs (see HelperPresence); none: asked of the login item's environment
+    // whenever the Quick Sweep status is worked out.
+    std::function<QuickSweepSignal::Token(std::function<void(bool running)> handler)> watchHelper;
 
     // The windowing side, filled in by the window program.
     PlatformHook hook;

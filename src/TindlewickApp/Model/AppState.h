@@ -3,6 +3,7 @@
 #include "Model/CleanupSession.h"
 #include "Model/Crumb.h"
 #include "Model/HistoryBatch.h"
+#include "Model/QuickSweepStatus.h"
 #include "Model/RulesStatus.h"
 #include "Model/SearchHit.h"
 #include "Model/SearchKind.h"
@@ -40,6 +41,7 @@ struct AppState {
         confirmPurge, purgeMessage, unreadable, reconciliation, showReconciliation, onboarded, quickSweepOffered,
         quickSweepOfferError, showQuickSweepPrompt, scrollToNeedsCall, scanning, progress, scanError,
         scanNotSaved, hasFullDiskAccess, searchText, searchKind, minSizeMB, searchHits, rulesStatus, accessCommand,
+        quickSweep,
     };
 
     std::shared_ptr<Index> index;                           // the open scan index
@@ -93,4 +95,5 @@ struct AppState {
     std::vector<SearchHit> searchHits;                      // results of the last completed search
     std::optional<RulesStatus> rulesStatus;                 // the user's rules file's problems, when it has any
     std::optional<std::string> accessCommand;               // request: show how to grant file access (the command)
+    QuickSweepStatus::State quickSweep = QuickSweepStatus::State::off;  // whether the Quick Sweep shortcut works
 };

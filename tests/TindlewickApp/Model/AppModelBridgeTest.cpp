@@ -6,6 +6,7 @@
 
 #include "sweep/QuickSweepSettings.h"
 
+#include <filesystem>
 #include <fstream>
 
 using Field = AppState::Field;
@@ -155,6 +156,86 @@ TEST_F(AppModelBridge, DecliningTheOfferTurnsQuickSweepOffAndStopsTheHelper) {
     model->declineQuickSweepOffer();
     EXPECT_FALSE(shared.enabled());
     EXPECT_EQ(quitRequests, before + 1);
+}
+
+TEST(QuickSweepStatusTest, TheShortcutWorksOnlyWhileTheHelperRunsAndHoldsIt) {
+    using State = QuickSweepStatus::State;
+    struct Case {
+        const char* name;
+        bool enabled, entry;
+        std::optional<bool> running;
+        bool unavailable, awaited;
+        State expected;
+    } cases[] = {
+        {"off", false, true, true, false, false, State::off},
+        {"off, a helper still leaving", false, false, true, false, false, State::off},
+        {"on and held", true, true, true, false, false, State::working},
+        {"held without a login item (started with the program)", true, false, true, false, false, State::working},
+        {"another program has the key", true, true, true, true, false, State::unavailable},
+        {"just asked to start", true, true, std::nullopt, false, true, State::starting},
+        {"just asked to start, the bus said no before", true, true, false, false, true, State::starting},
+        {"on with a login item, nothing runs", true, true, false, false, false, State::stopped},
+        {"a stale flag of a helper that ended", true, true, false, true, false, State::stopped},
+        {"on, no login item, nothing runs", true, false, false, false, false, State::off},
+        {"the bus has not answered", true, false, std::nullopt, false, false, State::off},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const State state = QuickSweepStatus::of({c.enabled, c.entry, c.running, c.unavailable, c.awaited});
+        EXPECT_EQ(state, c.expected);
+        EXPECT_EQ(QuickSweepStatus::switchOn(state), c.expected == State::working || c.expected == State::starting);
+    }
+}
+
+// The three answers (accept, decline, the settings' switch) and what the helper reports on the bus.
+TEST_F(AppModelBridge, TheQuickSweepStatusFollowsTheAnswersAndTheHelper) {
+    using State = QuickSweepStatus::State;
+    std::filesystem::create_directories(appDir());
+    std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
+    const auto suite = QuickSweepSettings::openSharedSuite();
+    QuickSweepSettings shared(suite);
+    ASSERT_FALSE(presenceWatchers.empty());
+    ASSERT_FALSE(settingsObservers.empty());
+
+    // A fresh account: on until answered, and the helper the program started holds the key.
+    suite->remove("quickSweep.enabled");
+    helperPresence(true);
+    EXPECT_EQ(model->state().quickSweep, State::working);
+
+    // Accepted: on; the helper reports that another program has the key, then that it got it.
+    model->acceptQuickSweepOffer();
+    EXPECT_EQ(model->state().quickSweep, State::working);
+    shared.setShortcutUnavailable(true);
+    settingsSignal();
+    EXPECT_EQ(model->state().quickSweep, State::unavailable);
+    shared.setShortcutUnavailable(false);
+    settingsSignal();
+    EXPECT_EQ(model->state().quickSweep, State::working);
+
+    // Declined: off, and the helper leaves.
+    model->declineQuickSweepOffer();
+    EXPECT_EQ(model->state().quickSweep, State::off);
+    helperPresence(false);
+    EXPECT_EQ(model->state().quickSweep, State::off);
+
+    // Switched on: starting until the helper is on the bus; a helper that never comes counts as stopped.
+    model->switchQuickSweep(true);
+    EXPECT_EQ(model->state().quickSweep, State::starting);
+    helperPresence(true);
+    EXPECT_EQ(model->state().quickSweep, State::working);
+    helperPresence(false);
+    EXPECT_EQ(model->state().quickSweep, State::stopped) << "it ended";
+    model->switchQuickSweep(true);
+    EXPECT_EQ(model->state().quickSweep, State::starting);
+    clock += AppModel::helperStartSeconds + 1;
+    runner->advance(std::chrono::seconds(int(AppModel::helperStartSeconds) + 1));
+    runner->runAll();
+    EXPECT_EQ(model->state().quickSweep, State::stopped) << "it never came";
+
+    // Switched off while it runs: off at once.
+    helperPresence(true);
+    model->switchQuickSweep(false);
+    EXPECT_EQ(model->state().quickSweep, State::off);
 }
 
 TEST(ProgramUrlTest, OnlyOurSchemesAreReadAndTheHostIsTakenAsWritten) {

@@ -36,6 +36,7 @@ protected:
         s.lastUsed = [](const std::string&) { return std::optional<double>(); };
         s.observe = [this](QuickSweepSignal signal, std::function<void()> handler) {
             if (signal == QuickSweepSignal::dataChanged) helperSignal = std::move(handler);
+            else settingsObservers.push_back(std::move(handler));
             return QuickSweepSignal::Token{};
         };
         return s;

@@ -58,6 +58,9 @@ protected:
     std::vector<std::string> launched;
     int quitRequests = 0;
     std::vector<QuickSweepSignal> posts;
+    // What the model observes of the helper: the settings-changed handlers and the presence watchers.
+    std::vector<std::function<void()>> settingsObservers;
+    std::vector<std::function<void(bool)>> presenceWatchers;
     std::vector<Rgb> windowColors;
     int accessSettingsOpened = 0;
     bool accessSettingsKnown = true;  // whether the desktop's access settings open
@@ -87,7 +90,14 @@ protected:
         s.inSandbox = [this] { return sandbox; };
         s.loginItem = loginEnvironment();
         s.post = [this](QuickSweepSignal signal) { posts.push_back(signal); };
-        s.observe = [](QuickSweepSignal, std::function<void()>) { return QuickSweepSignal::Token{}; };
+        s.observe = [this](QuickSweepSignal signal, std::function<void()> handler) {
+            if (signal == QuickSweepSignal::settingsChanged) settingsObservers.push_back(std::move(handler));
+            return QuickSweepSignal::Token{};
+        };
+        s.watchHelper = [this](std::function<void(bool)> handler) {
+            presenceWatchers.push_back(std::move(handler));
+            return QuickSweepSignal::Token{};
+        };
         s.hook.applyWindowColor = [this](Rgb colour) { windowColors.push_back(colour); };
         s.settleInterrupted = nullptr; // its own test turns it on
         s.hook.openAccessSettings = [this] {
@@ -102,6 +112,17 @@ protected:
         auto model = std::make_unique<AppModel>(services(), runner);
         runner->runAll();
         return model;
+    }
+
+    // The helper comes or goes, as the bus tells it.
+    void helperPresence(bool running) {
+        helperRunning = running;
+        for (const auto& watcher : presenceWatchers) watcher(running);
+    }
+    // The settings-changed signal arrives (the model's handler hands it to the GUI thread).
+    void settingsSignal() {
+        for (const auto& handler : settingsObservers) handler();
+        runner->runAll();
     }
 
     // The program's own preferences, as the model opens them.

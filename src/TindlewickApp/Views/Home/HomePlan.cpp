@@ -1,4 +1,5 @@
 #include "Home/HomePlan.h"
+#include "Home/ShortcutTexts.h"
 
 #include "Common/RowLook.h"
 
@@ -112,6 +113,11 @@ HomePlan HomePlan::make(const Inputs& in) {
         plan.sections.push_back(Section::quickSweepOffer);
         plan.offerTitle = QStringLiteral("Sweep from anywhere with ") + QString::fromStdString(in.combo.display());
         if (s.quickSweepOfferError) plan.offerError = QString::fromStdString(*s.quickSweepOfferError);
+    }
+    if (s.quickSweep == QuickSweepStatus::State::unavailable) {
+        const bool inOffer = plan.has(Section::quickSweepOffer);
+        if (!inOffer) plan.sections.push_back(Section::shortcutUnavailable);
+        plan.shortcutUnavailable = ShortcutTexts::homeLine(in.combo, in.wayland, inOffer);
     }
     for (const Suggestion& suggestion : in.needsYourCall) {
         NeedsCallRow row;

@@ -18,7 +18,8 @@
 // numbers leaves hover and scroll alone while nothing visible changed.
 struct HomePlan {
     enum class Section {
-        hero, quickSweepOffer, emptyTrashRow, needsCallList, biggestMineList, levelCard, questList, badgeRow,
+        hero, quickSweepOffer, shortcutUnavailable, emptyTrashRow, needsCallList, biggestMineList, levelCard,
+        questList, badgeRow,
     };
     enum class HeroCase { sizingUp, criticalSafe, criticalNothingSafe, safe, nothingSafe };
 
@@ -79,12 +80,16 @@ struct HomePlan {
         std::vector<Quest> quests;
         HotKeyCombo combo = HotKeyCombo::defaultCombo;
         std::string home;
+        bool wayland = false;  // the session is Wayland's (see ShortcutTexts)
     };
 
     std::vector<Section> sections;
     Hero hero;
     QString offerTitle;
     std::optional<QString> offerError;
+    // While the helper runs but cannot hold the shortcut: the line that says so, in the offer card while
+    // the offer is open, else in a card of its own (Section::shortcutUnavailable).
+    std::optional<QString> shortcutUnavailable;
     QString trashDetail;
     std::vector<NeedsCallRow> needsCall;
     std::vector<BigFileRow> biggest;

@@ -3,6 +3,7 @@
 #include "Common/DesktopActions.h"
 #include "Home/HomeParts.h"
 #include "Home/LevelBar.h"
+#include "Home/ShortcutTexts.h"
 #include "widgets/SymbolButton.h"
 #include "Home/SymbolTile.h"
 
@@ -120,7 +121,8 @@ HomePlan HomeView::makePlan() const {
     const AppState& s = model_.state();
     HomePlan::Inputs in{s, model_.isCritical(), model_.breathingRoom(), model_.needsYourCall(), model_.quests()};
     in.home = home_;
-    if (s.onboarded && !s.quickSweepOffered) {
+    in.wayland = ShortcutTexts::waylandSession();
+    if ((s.onboarded && !s.quickSweepOffered) || s.quickSweep == QuickSweepStatus::State::unavailable) {
         // Read on each build: the shortcut may have been recorded meanwhile.
         try {
             if (model_.sharedSuite()) in.combo = QuickSweepSettings(model_.sharedSuite()).combo();
@@ -163,6 +165,7 @@ void HomeView::rebuild() {
         switch (section) {
         case Section::hero: part = hero(); break;
         case Section::quickSweepOffer: part = quickSweepOffer(); break;
+        case Section::shortcutUnavailable: part = shortcutUnavailable(); break;
         case Section::emptyTrashRow: part = emptyTrashRow(); break;
         case Section::needsCallList: part = needsCallList(); break;
         case Section::biggestMineList: part = biggestMineList(); break;
@@ -274,6 +277,28 @@ QWidget* HomeView::quickSweepOffer() {
         error->setObjectName(QStringLiteral("offerError"));
         l->addWidget(error);
     }
+    if (plan_.shortcutUnavailable) {
+        // In the look's own text colour beside a warning sign: its red is too pale to read on the card.
+        auto* sign = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, 14);
+        auto* line = label(*plan_.shortcutUnavailable, Typeface::heavy(11), true);
+        line->setObjectName(QStringLiteral("shortcutUnavailableLine"));
+        auto* warning = new QHBoxLayout;
+        warning->setSpacing(6);
+        warning->addWidget(sign, 0, Qt::AlignTop);
+        warning->addWidget(line, 1);
+        l->addLayout(warning);
+    }
+    return c;
+}
+
+QWidget* HomeView::shortcutUnavailable() {
+    BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
+    c->setObjectName(QStringLiteral("shortcutUnavailable"));
+    auto* l = column(c);
+    auto* detail = label(plan_.shortcutUnavailable.value_or(QString()), Typeface::body(11), true);
+    detail->setObjectName(QStringLiteral("shortcutUnavailableLine"));
+    l->addLayout(row(new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 18, 15),
+                     label(QStringLiteral("Quick Sweep shortcut unavailable"), Typeface::heavy(12)), detail));
     return c;
 }
 

@@ -45,6 +45,7 @@ private:
     void scrollIfAsked();
     QWidget* hero();
     QWidget* quickSweepOffer();
+    QWidget* shortcutUnavailable();
     QWidget* emptyTrashRow();
     QWidget* needsCallList();
     QWidget* biggestMineList();

@@ -2,6 +2,8 @@
 
 #include "Home/HomeParts.h"
 #include "Home/SwitchToggle.h"
+#include "Home/ShortcutTexts.h"
+#include "Home/SymbolTile.h"
 
 #include "Model/AppModel.h"
 #include "Model/LinuxWords.h"
@@ -72,8 +74,29 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
     row->addStretch(1);
     l->addLayout(row);
 
-    unavailableLine_ = label(QStringLiteral("Shortcut unavailable, pick another"), Typeface::heavy(11), false, red());
-    l->addWidget(unavailableLine_);
+    // In the look's own text colour beside a warning sign: the look's red is too pale to read on its
+    // canvas. "Stop trying" is the way out while the switch shows off but the helper still waits for the key.
+    unavailableRow_ = new QWidget;
+    unavailableRow_->setObjectName(QStringLiteral("unavailableRow"));
+    auto* warning = new QHBoxLayout(unavailableRow_);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->setSpacing(6);
+    auto* sign = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, 14);
+    sign->setSymbolInk(Ink::Name::black);
+    warning->addWidget(sign, 0, Qt::AlignTop);
+    auto* unavailable = label(ShortcutTexts::settingsLine(ShortcutTexts::waylandSession()), Typeface::heavy(11), true);
+    unavailable->setObjectName(QStringLiteral("unavailableLine"));
+    warning->addWidget(unavailable, 1);
+    auto* stopTrying = new BrutalButton(QStringLiteral("Stop trying"), Ink::Name::paper, std::nullopt, true);
+    stopTrying->setObjectName(QStringLiteral("stopTryingButton"));
+    connect(stopTrying, &QAbstractButton::clicked, this, [this] { switchQuickSweep(false); });
+    warning->addWidget(stopTrying, 0, Qt::AlignTop);
+    l->addWidget(unavailableRow_);
+
+    stoppedLine_ = label(QStringLiteral("Quick Sweep isn't running. Switch it on to start it again."),
+                         Typeface::body(11), true);
+    stoppedLine_->setObjectName(QStringLiteral("stoppedLine"));
+    l->addWidget(stoppedLine_);
 
     auto* accessRow = new QHBoxLayout;
     accessRow->setSpacing(10);
@@ -89,6 +112,13 @@ QuickSweepSettingsView::QuickSweepSettingsView(AppModel& model, QWidget* parent)
     // Any of the program's windows coming forward re-reads what the helper may have written meanwhile.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (window && isVisible()) reload();
+    });
+    // The helper winning or losing the shortcut, starting or ending, shows at once.
+    connect(&model_, &AppModel::changed, this, [this](AppState::Field field) {
+        if (field != AppState::Field::quickSweep || model_.state().quickSweep == quickSweep_) return;
+        quickSweep_ = model_.state().quickSweep;
+        on_ = QuickSweepStatus::switchOn(quickSweep_);
+        sync();
     });
     reload();
 }
@@ -114,15 +144,15 @@ void QuickSweepSettingsView::reload() {
         if (!model_.sharedSuite()) throw std::runtime_error("The shared settings are not open.");
         const QuickSweepSettings shared(model_.sharedSuite());
         status_ = model_.loginItemStatus();
-        on_ = shared.enabled() &&
-              (status_ == LoginItem::Status::enabled || status_ == LoginItem::Status::requiresApproval);
         combo_ = shared.combo();
-        unavailable_ = shared.shortcutUnavailable();
         helperFDA_ = shared.helperHasFullDiskAccess();
         suiteError_.reset();
     } catch (const std::exception& e) {
         suiteError_ = QString::fromUtf8(e.what());
     }
+    model_.refreshQuickSweep();
+    quickSweep_ = model_.state().quickSweep;
+    on_ = QuickSweepStatus::switchOn(quickSweep_);
     sync();
 }
 
@@ -138,7 +168,8 @@ void QuickSweepSettingsView::sync() {
     shortcut_->setFill(recording_ ? Ink::Name::mint : Ink::Name::paper);
     shortcut_->updateGeometry();
     hint_->setVisible(recording_);
-    unavailableLine_->setVisible(usable && unavailable_);
+    unavailableRow_->setVisible(usable && quickSweep_ == QuickSweepStatus::State::unavailable);
+    stoppedLine_->setVisible(usable && quickSweep_ == QuickSweepStatus::State::stopped);
     if (!helperFDA_) access_->setText(words("Full Disk Access: the helper hasn't reported yet."));
     else if (*helperFDA_) access_->setText(QStringLiteral("The helper can see everything."));
     else access_->setText(QStringLiteral("The helper can't see protected folders yet."));
@@ -149,9 +180,7 @@ void QuickSweepSettingsView::sync() {
 void QuickSweepSettingsView::switchQuickSweep(bool on) {
     if (suiteError_) return;
     try {
-        model_.setLoginItemEnabled(on);
-        QuickSweepSettings(model_.sharedSuite()).setEnabled(on);
-        model_.post(QuickSweepSignal::settingsChanged);
+        model_.switchQuickSweep(on);
         error_.reset();
     } catch (const std::exception& e) {
         error_ = QStringLiteral("Couldn't turn ") + (on ? QStringLiteral("on") : QStringLiteral("off")) +

@@ -1,5 +1,6 @@
 #pragma once
 #include "Model/LoginItem.h"
+#include "Model/QuickSweepStatus.h"
 #include "sweep/HotKeyCombo.h"
 
 #include <QWidget>
@@ -12,9 +13,11 @@ class QLabel;
 class SwitchToggle;
 
 // The settings window's content: turning Quick Sweep on and off (its login item), recording its shortcut,
-// and what the helper last reported (a shortcut it could not grab, its file access). Everything shown comes
-// from the shared settings as of the last reload(), which runs when the view is shown and whenever one of
-// the program's windows takes the focus. Each change it saves is followed by the settings-changed signal.
+// and what the helper last reported (a shortcut it could not grab, its file access). The switch shows
+// whether the shortcut works (the model's quickSweep, which follows the helper on the bus); a shortcut the
+// helper cannot hold and a helper that is not running each have their line. The rest comes from the
+// shared settings as of the last reload(), which runs when the view is shown and whenever one of the
+// program's windows takes the focus. Each change it saves is followed by the settings-changed signal.
 class QuickSweepSettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
     void stopRecording();
 
     bool on() const { return on_; }
+    QuickSweepStatus::State quickSweep() const { return quickSweep_; }
     bool recording() const { return recording_; }
     const HotKeyCombo& combo() const { return combo_; }
     const std::optional<QString>& error() const { return error_; }
@@ -51,7 +55,7 @@ private:
     AppModel& model_;
     bool on_ = false;
     HotKeyCombo combo_ = HotKeyCombo::defaultCombo;
-    bool unavailable_ = false;
+    QuickSweepStatus::State quickSweep_ = QuickSweepStatus::State::off;
     std::optional<bool> helperFDA_;
     LoginItem::Status status_ = LoginItem::Status::notRegistered;
     std::optional<QString> error_;
@@ -63,7 +67,8 @@ private:
     QLabel* errorLine_;
     BrutalButton* shortcut_;
     QLabel* hint_;
-    QLabel* unavailableLine_;
+    QWidget* unavailableRow_;
+    QLabel* stoppedLine_;
     QLabel* access_;
     BrutalButton* openSettings_;
 };

@@ -10,6 +10,7 @@
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BreathingRing.h"
 #include "widgets/Motion.h"
+#include "widgets/Painting.h"
 
 #include "ManualAnimationClock.h"
 
@@ -259,6 +260,57 @@ TEST_F(HomeTest, ScreensInBothLooks) {
     saveHome("home-critical");
 }
 
+// While the helper runs but cannot hold the shortcut, home says so: in the offer card while the offer is
+// open, in a card of its own after; in the look's text colour, not its pale red.
+TEST_F(HomeTest, AShortcutTheHelperCannotHoldIsSaidOnHome) {
+    change(Field::onboarded, [](AppState& s) { s.onboarded = true; });
+    HomeView view(*model, desktop);
+    view.setHome(homePath);
+    view.resize(480, 700);
+    view.show();
+    settle();
+    EXPECT_FALSE(view.findChild<QLabel*>("shortcutUnavailableLine"));
+
+    helperPresence(true);
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    settingsSignal();
+    settle();
+    QWidget* offer = view.findChild<QWidget*>("quickSweepOffer");
+    ASSERT_TRUE(offer);
+    QLabel* line = offer->findChild<QLabel*>("shortcutUnavailableLine");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "Shortcut unavailable: Ctrl+Alt+D is taken. Pick another in Settings.");
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), Painting::color(Ink::black()));
+    saveHome("home-offer-unavailable");
+
+    // Answered: a card of its own, gone once the helper holds the shortcut.
+    change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = true; });
+    EXPECT_FALSE(view.findChild<QWidget*>("quickSweepOffer"));
+    QWidget* card = view.findChild<QWidget*>("shortcutUnavailable");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(texts(*card).contains("Quick Sweep shortcut unavailable"));
+    EXPECT_TRUE(texts(*card).contains("Ctrl+Alt+D is taken. Pick another in Settings."));
+    saveHome("home-shortcut-unavailable");
+    {
+        ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+        change(Field::quickSweep, [](AppState&) {});
+        ASSERT_TRUE(view.findChild<QLabel*>("shortcutUnavailableLine"));
+        EXPECT_EQ(view.findChild<QLabel*>("shortcutUnavailableLine")->text(),
+                  "Wayland doesn't let programs hold shortcuts. Bind one in your desktop's settings to:\n"
+                  "tindlewick-sweep --show-pie");
+        saveHome("home-shortcut-unavailable-wayland");
+    }
+    QuickSweepSettings(shared()).setShortcutUnavailable(false);
+    settingsSignal();
+    settle();
+    EXPECT_FALSE(view.findChild<QWidget*>("shortcutUnavailable"));
+    // A helper that ended tells nothing about the key: no card.
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    helperPresence(false);
+    settle();
+    EXPECT_FALSE(view.findChild<QWidget*>("shortcutUnavailable"));
+}
+
 // --- The offer sheet ---
 
 class PromptTest : public HomeTest {
@@ -398,18 +450,108 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, SwitchShowsTheFlagOnlyWithTheLoginItem) {
+// The switch shows whether the shortcut works: on only while Quick Sweep is on and a helper runs and holds
+// it; a login item alone is not enough, nor a helper that lost the key.
+TEST_F(SettingsTest, SwitchShowsWhetherTheShortcutWorks) {
     std::filesystem::create_directories(appDir());
     std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
     for (bool enabled : {false, true})
-        for (bool registered : {false, true}) {
-            std::filesystem::remove_all(autostart());
-            if (registered) enableEntry();
-            QuickSweepSettings(shared()).setEnabled(enabled);
-            QuickSweepSettingsView view(*model);
-            EXPECT_EQ(view.status(), registered ? LoginItem::Status::enabled : LoginItem::Status::notRegistered);
-            EXPECT_EQ(view.on(), enabled && registered) << enabled << registered;
-        }
+        for (bool registered : {false, true})
+            for (bool running : {false, true})
+                for (bool unavailable : {false, true}) {
+                    std::filesystem::remove_all(autostart());
+                    if (registered) enableEntry();
+                    QuickSweepSettings(shared()).setEnabled(enabled);
+                    QuickSweepSettings(shared()).setShortcutUnavailable(unavailable);
+                    helperPresence(running);
+                    QuickSweepSettingsView view(*model);
+                    view.show();
+                    SCOPED_TRACE(testing::Message() << enabled << registered << running << unavailable);
+                    EXPECT_EQ(view.status(), registered ? LoginItem::Status::enabled : LoginItem::Status::notRegistered);
+                    EXPECT_EQ(view.on(), enabled && running && !unavailable);
+                    EXPECT_EQ(view.findChild<QWidget*>("unavailableRow")->isVisibleTo(&view),
+                              enabled && running && unavailable);
+                    EXPECT_EQ(view.findChild<QWidget*>("stoppedLine")->isVisibleTo(&view),
+                              enabled && registered && !running);
+                }
+}
+
+// The switch and its lines follow the helper as it happens, without a reload; the unavailable line is in
+// the look's own text colour, and "Stop trying" stops a helper that waits for the key.
+TEST_F(SettingsTest, TheSwitchFollowsTheHelperAndTheUnavailableLineIsReadable) {
+    std::filesystem::create_directories(appDir());
+    std::ofstream(appDir() + "/tindlewick-sweep") << "#!/bin/sh\n";
+    enableEntry();
+    QuickSweepSettings(shared()).setEnabled(true);
+    helperPresence(true);
+    QuickSweepSettingsView view(*model);
+    view.show();
+    settle();
+    auto* toggle = view.findChild<SwitchToggle*>();
+    EXPECT_TRUE(toggle->isOn());
+
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    settingsSignal();
+    EXPECT_FALSE(toggle->isOn());
+    QWidget* row = view.findChild<QWidget*>("unavailableRow");
+    ASSERT_TRUE(row->isVisibleTo(&view));
+    QLabel* line = nullptr;
+    for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text() == "Shortcut unavailable, pick another") line = l;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), Painting::color(Ink::black()));
+    for (bool calm : {false, true}) {
+        Style::setCalm(calm);
+        QuickSweepSettingsView look(*model);
+        look.show();
+        settle();
+        look.grab().save(QString::fromStdString(screenshotPath(calm ? "settings-unavailable-calm.png" : "settings-unavailable-lively.png")));
+    }
+    Style::setCalm(false);
+
+    // Switching on again asks the helper to try once more.
+    posts.clear();
+    toggle->click();
+    EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
+    EXPECT_TRUE(QuickSweepSettings(shared()).enabled());
+    QuickSweepSettings(shared()).setShortcutUnavailable(false);
+    settingsSignal();
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_FALSE(row->isVisibleTo(&view));
+
+    // In a Wayland session no program may hold a shortcut: the line says how to bind the desktop's own.
+    {
+        ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+        QuickSweepSettings(shared()).setShortcutUnavailable(true);
+        settingsSignal();
+        QuickSweepSettingsView look(*model);
+        look.show();
+        settle();
+        EXPECT_FALSE(look.on());
+        EXPECT_EQ(look.findChild<QLabel*>("unavailableLine")->text(),
+                  "Shortcut unavailable: Wayland doesn't let programs hold shortcuts. Bind one in your desktop's "
+                  "settings to:\ntindlewick-sweep --show-pie");
+        look.grab().save(QString::fromStdString(screenshotPath("settings-unavailable-wayland-lively.png")));
+        QuickSweepSettings(shared()).setShortcutUnavailable(false);
+        settingsSignal();
+    }
+
+    // The helper ends: off, with its line.
+    helperPresence(false);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_TRUE(view.findChild<QWidget*>("stoppedLine")->isVisibleTo(&view));
+    view.grab().save(QString::fromStdString(screenshotPath("settings-stopped-lively.png")));
+
+    // "Stop trying" while the key is taken: Quick Sweep off and the helper asked to leave.
+    helperPresence(true);
+    QuickSweepSettings(shared()).setShortcutUnavailable(true);
+    settingsSignal();
+    const int quits = quitRequests;
+    button(view, "Stop trying")->click();
+    EXPECT_FALSE(QuickSweepSettings(shared()).enabled());
+    EXPECT_GT(quitRequests, quits);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_FALSE(row->isVisibleTo(&view));
 }
 
 TEST_F(SettingsTest, TheSwitchOnlyAsksAndAFailureKeepsTheFlag) {
@@ -489,6 +631,7 @@ TEST_F(SettingsTest, RecordingTakesOnlyAShortcutTheHelperCanGrab) {
 }
 
 TEST_F(SettingsTest, ReloadShowsWhatTheHelperWroteMeanwhile) {
+    helperPresence(true);
     QuickSweepSettingsView view(*model);
     view.show();
     EXPECT_TRUE(texts(view).contains("File access: the helper hasn't reported yet."));
