@@ -11,7 +11,8 @@ class HistoryRowsSource;
 class QLabel;
 class SectionedList;
 
-// The History tab: the title, the outcome of the last undo, the empty-state text while there is no history,
+// The History tab: the title, the outcome of the last undo, how many lines of the audit log could not be
+// read (while there are any), the empty-state text while there is no history,
 // and one card per past cleanup, newest first, with Undo while its items can come back. Each time it is
 // shown it drops the earlier outcome and asks for the history again.
 class HistoryView : public QWidget {
@@ -22,6 +23,7 @@ public:
 
     HistoryBanner* banner() const { return banner_; }
     QLabel* emptyText() const { return empty_; }
+    QLabel* damagedText() const { return damaged_; }
     SectionedList* list() const { return list_; }
 
 signals:
@@ -37,6 +39,7 @@ private:
     AppModel& model_;
     std::unique_ptr<HistoryRowsSource> source_;
     HistoryBanner* banner_;
+    QLabel* damaged_;
     QLabel* empty_;
     SectionedList* list_;
 };
