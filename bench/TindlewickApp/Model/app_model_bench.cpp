@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -304,7 +305,12 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "navigate") return navigate(args[1], args[2]);
     if (args.size() == 3 && args[0] == "volume") return volume(std::stoi(args[1]), std::stoi(args[2]));
     if (args.size() >= 3 && args[0] == "search") return search(args[1], {args.begin() + 2, args.end()});
-    if (args.size() == 2 && args[0] == "hostile") return hostile(std::stod(args[1]));
+    if (args.size() == 2 && args[0] == "hostile") {
+        // As the program does: the pool's reads may still run, so no static object is destroyed under them.
+        const int status = hostile(std::stod(args[1]));
+        std::fflush(stdout);
+        std::quick_exit(status);
+    }
     std::fprintf(stderr, "usage: app_model_bench scan TREE INDEX | navigate INDEX FOLDER | volume RECORDS TRASHED |"
                          " search INDEX TEXT... | hostile GIB\n");
     return 2;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,13 @@ int history(int lines) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "run") return run(args[1], args[2], std::stoi(args[3]));
+    // As the program does, the process ends without running its background work down: the model's last
+    // reads of the audit log may still run on the pool while static objects would be destroyed.
+    if (args.size() == 4 && args[0] == "run") {
+        const int status = run(args[1], args[2], std::stoi(args[3]));
+        std::fflush(stdout);
+        std::quick_exit(status);
+    }
     if (args.size() == 2 && args[0] == "history") return history(std::stoi(args[1]));
     std::fprintf(stderr, "usage: cleanup_model_bench run ROOT INDEX ITEMS | history LINES\n");
     return 2;
