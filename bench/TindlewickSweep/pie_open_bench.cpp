@@ -6,8 +6,9 @@
 //                                            round (needs an X display and a bus)
 //   pie_open_bench show-pie <helper> <runs>  `--show-pie` to the process's exit with the helper running,
 //                                            beside dbus-send of one call
-//   pie_open_bench hostile <presses>         presses with a 64 MiB damaged sweep.json: the GUI thread's
-//                                            worst stall
+//   pie_open_bench hostile <presses> [control]  presses with a 64 MiB damaged sweep.json: the GUI thread's
+//                                            worst stall; `control`: the same with the small "scanning"
+//                                            placeholder in its place
 //   pie_open_bench paint <runs>              one full paint of the view (offscreen)
 //   pie_open_bench sweep <items>             a sweep of that many real files with the real checks in this
 //                                            process: the GUI thread's worst stall (the lateness of a 5 ms
@@ -315,11 +316,12 @@ int showPie(const QString& helper, int runs) {
 
 // A hostile sweep.json (64 MiB of "[") under the helper in this process: the GUI thread's worst stall over
 // presses that open and close the pie, and how soon the pie says what is wrong.
-int hostile(int presses) {
+int hostile(int presses, bool control) {
     Desk desk;
     if (!desk.ok()) return 1;
     fs::create_directories(fs::path(SweepSnapshot::standardURL()).parent_path());
-    std::ofstream(SweepSnapshot::standardURL()) << std::string(64u << 20, '[');
+    if (control) SweepSnapshot::scanning(double(QDateTime::currentSecsSinceEpoch())).write(SweepSnapshot::standardURL());
+    else std::ofstream(SweepSnapshot::standardURL()) << std::string(64u << 20, '[');
     std::ofstream(UserFolders::dataFile("scan.sqlite")) << "";
     SweepDelegate::Services services = SweepProgram::desktopServices();
     services.quit = [] {};
@@ -352,7 +354,9 @@ int hostile(int presses) {
         while (wait.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     timer.stop();
-    report("a press to the panel with a 64 MiB damaged sweep.json (the first reads it)", opens, 50);
+    report(control ? "control: a press to the panel with the small placeholder sweep.json"
+                   : "a press to the panel with a 64 MiB damaged sweep.json (the first reads it)",
+           opens, 50);
     std::printf("  the GUI thread's worst stall meanwhile: %.2f ms (target under 50 ms)\n", worst);
     return 0;
 }
@@ -516,9 +520,9 @@ int main(int argc, char** argv) {
     if (mode == "press" && argc > 3) return press(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]));
     if (mode == "paint" && argc > 2) return paint(std::stoi(argv[2]));
     if (mode == "show-pie" && argc > 3) return showPie(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]));
-    if (mode == "hostile" && argc > 2) return hostile(std::stoi(argv[2]));
+    if (mode == "hostile" && argc > 2) return hostile(std::stoi(argv[2]), argc > 3 && std::string(argv[3]) == "control");
     if (mode == "sweep" && argc > 2) return sweep(std::stoi(argv[2]));
     std::fprintf(stderr, "usage: pie_open_bench press <helper> <presses> | show-pie <helper> <runs> | paint <runs> | "
-                         "sweep <items> | hostile <presses>\n");
+                         "sweep <items> | hostile <presses> [control]\n");
     return 2;
 }

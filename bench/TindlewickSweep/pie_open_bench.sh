@@ -3,7 +3,7 @@
 # visible change and to the complete pie, read back from the X server in RGB, beside a trivial X client
 # mapping a window (target: p95 under 50 ms to the complete pie over 30 presses); `--show-pie` with the
 # helper running beside dbus-send (under 100 ms); presses over a 64 MiB damaged sweep.json (the GUI
-# thread's worst stall under 50 ms); one full paint of the view (under 5 ms), and during a 1,000-file sweep
+# thread's worst stall under 50 ms), then the same over the small placeholder as a control; one full paint of the view (under 5 ms), and during a 1,000-file sweep
 # with the real checks the GUI thread's worst stall (under 50 ms) and a hover's way to the screen (under
 # 16 ms), with the undo time of the 1,000 files.
 set -euo pipefail
@@ -31,6 +31,8 @@ fresh_home
 QT_QPA_PLATFORM=xcb "${XVFB[@]}" dbus-run-session -- "$BENCH" show-pie "$HELPER" 30 2>/dev/null
 fresh_home
 QT_QPA_PLATFORM=xcb "${XVFB[@]}" dbus-run-session -- "$BENCH" hostile 10 2>/dev/null
+fresh_home
+QT_QPA_PLATFORM=xcb "${XVFB[@]}" dbus-run-session -- "$BENCH" hostile 10 control 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$BENCH" paint 200 2>/dev/null
 fresh_home
 QT_QPA_PLATFORM=xcb "${XVFB[@]}" dbus-run-session -- "$BENCH" sweep 1000 2>/dev/null

@@ -1,5 +1,6 @@
 #include "PieTexts.h"
 
+#include "core/DisplayName.h"
 #include "core/FormatBytes.h"
 #include "sweep/SweepSnapshot.h"
 
@@ -7,7 +8,8 @@ namespace PieTexts {
 
 namespace {
 
-QString nameOf(const PieSliceKind& kind) { return QString::fromStdString(kind.slice().name); }
+// The file is user-writable: a name shows its line breaks and direction marks instead of obeying them.
+QString nameOf(const PieSliceKind& kind) { return displayName(kind.slice().name); }
 bool isOther(const PieSliceKind& kind) { return kind.slice().name == SweepSnapshot::otherName; }
 QString twoLines(const char* top, const char* bottom) {
     return QString::fromLatin1(top) + u'\n' + QString::fromLatin1(bottom);
@@ -28,7 +30,7 @@ QString staleNote(int64_t days) {
 
 QString itemCount(int64_t count) { return QStringLiteral("%1 item%2").arg(count).arg(count == 1 ? "" : "s"); }
 
-QString reasonText(const std::string& reason) { return QString::fromStdString(reason).remove(u'`'); }
+QString reasonText(const std::string& reason) { return displayName(reason).remove(u'`'); }
 
 CentreLines centreLines(bool centreHovered, uint64_t left, const PieCenter& center, std::optional<int> hovered,
                         const std::set<int>& swept, const std::set<int>& gone) {

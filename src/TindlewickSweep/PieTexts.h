@@ -28,7 +28,8 @@ uint64_t safeLeft(const std::vector<PieSliceLayout>& slices, const std::set<int>
 // `gone`: the swept slices whose items had all gone before the sweep ("Already gone", not "Swept").
 CentreLines centreLines(bool centreHovered, uint64_t safeLeft, const PieCenter& center, std::optional<int> hovered,
                         const std::set<int>& swept, const std::set<int>& gone = {});
-// A slice's reason as shown: the rules' code marks (`npm install`) are left out, their words kept.
+// A slice's reason as shown: through displayName, with the rules' code marks (`npm install`) left out and
+// their words kept.
 QString reasonText(const std::string& reason);
 
 // "Checked 9 days ago", "Checked 1 day ago".
@@ -38,7 +39,8 @@ QString itemCount(int64_t count);
 
 // The symbol of a slice by its name.
 QString icon(const PieSliceKind& kind);
-// The chip's label: one or two lines, joined by "\n".
+// The chip's label: one or two lines, joined by "\n"; a name from the file goes through displayName first,
+// so its own line breaks show as "␊" and never add a line.
 QString shortName(const PieSliceKind& kind);
 // The chip's size line: the needs-call count, "Swept" once done ("Already gone" when nothing was left to
 // move), else the slice's bytes.

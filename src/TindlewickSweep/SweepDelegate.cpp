@@ -1,6 +1,7 @@
 #include "SweepDelegate.h"
 
 #include "audit/AuditLog.h"
+#include "core/DisplayName.h"
 #include "core/QtTaskRunner.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/UserFolders.h"
@@ -170,7 +171,7 @@ void SweepDelegate::show(const SnapshotSource::Reading& reading) {
                        QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay};
     if (!reading.snapshot && !reading.problem.empty() && services_.scanExists())
         inputs.snapshotProblem = reading.problem;
-    const QString problem = QString::fromStdString(inputs.snapshotProblem);
+    const QString problem = displayName(inputs.snapshotProblem);
     std::shared_ptr<PieModel> model = services_.makeModel(std::move(inputs));
     model->setSnapshotProblem(problem);
 

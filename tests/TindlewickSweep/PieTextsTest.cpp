@@ -93,6 +93,28 @@ TEST(PieTexts, ChipsNameEachSliceBriefly) {
     }
 }
 
+// sweep.json is user-writable: a slice's name and reason show their direction marks and line breaks
+// instead of obeying them, so "gnp.exe" never reads "exe.png" and a name never adds a line to its chip.
+TEST(PieTexts, NamesAndReasonsFromTheFileShowTheirControls) {
+    struct Case {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"gnp\u202Eexe.png", "gnp<U+202E>exe.png"},
+        {"Line\nfeed", "Line\u240Afeed"},
+        {"Two\u2067 words\n", "Two<U+2067>\nwords\u240A"}, // the one wrap is the label's own
+        {"bad \xFF byte", "bad\n\uFFFD byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PieTexts::shortName(safe(c.name)), QString::fromUtf8(c.label));
+        EXPECT_EQ(PieTexts::icon(safe(c.name)), "folder");
+    }
+    const PieCenter hovered(PieCenter::Hovered{safe("Caches", 2'500'000, "Made by `npm`\u202E; see\nhere")});
+    EXPECT_EQ(PieTexts::centreLines(false, 10, hovered, 0, {}).bottom,
+              QString::fromUtf8("Made by npm<U+202E>; see\u240Ahere"));
+}
+
 TEST(PieTexts, SizeLinesAndTheDialsTint) {
     EXPECT_EQ(PieTexts::sizeText(safe("Caches", 2'500'000), false), formatBytes(2'500'000));
     EXPECT_EQ(PieTexts::sizeText(safe("Caches", 2'500'000), true), "Swept");

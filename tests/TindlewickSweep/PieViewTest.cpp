@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace {
@@ -470,6 +471,41 @@ TEST_F(PieViewTest, AChangeOfToastEasesTheCardOverTheFirstFifthOfASecond) {
         EXPECT_GE(card->width(), midWidth);
         EXPECT_EQ(card->findChildren<QAbstractButton*>().size(), 2);
     }
+}
+
+// A sweep.json whose names and reason hold a right-to-left override and line feeds: read by the helper's
+// reader, every chip and the dial show them visibly, and no name takes more than its chip's two lines.
+TEST_F(PieViewTest, HostileNamesFromSweepJsonShowTheirControls) {
+    const std::string written = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    std::ofstream(dir / "sweep.json")
+        << R"({"isCritical":false,"reviewCount":0,"slices":[)"
+        << R"({"bytes":900000000,"items":[{"bytes":900000000,"id":1,"path":"\/home\/me\/a"}],)"
+        << R"("name":"gnp\u202eexe.png","reason":"Looks like \u202egnp.exe\nreally"},)"
+        << R"({"bytes":500000000,"items":[{"bytes":500000000,"id":2,"path":"\/home\/me\/b"}],)"
+        << R"("name":"one\ntwo\nthree","reason":"r"}],)"
+        << R"("state":"ready","version":1,"writtenAt":")" << written << R"("})";
+    std::string problem;
+    const std::optional<SweepSnapshot> snapshot = SweepSnapshot::read(dir / "sweep.json", problem);
+    ASSERT_TRUE(snapshot) << problem;
+    auto m = model(snapshot);
+    auto v = view(m);
+    v->show();
+    ASSERT_EQ(m->slices().size(), 2u);
+    // The chip may cut a long name with an ellipsis, never show its controls as such.
+    const QString shown[] = {QString::fromUtf8("gnp<U+202E>exe.png"), QString::fromUtf8("one\u240Atwo\u240Athree")};
+    for (size_t i = 0; i < 2; ++i) {
+        const PieView::ChipLabel label = PieView::chipLabel(m->slices()[i].kind, 2);
+        SCOPED_TRACE(label.lines.join(u'|').toStdString());
+        EXPECT_LE(label.lines.size(), 2);
+        QString joined = label.lines.join(QString());
+        if (joined.endsWith(QChar(0x2026))) joined.chop(1);
+        EXPECT_GE(joined.size(), 8);
+        EXPECT_TRUE(shown[i].startsWith(joined));
+        for (const QString& line : label.lines) EXPECT_FALSE(line.contains(QChar(0x202E)) || line.contains(u'\n'));
+    }
+    m->setHovered(m->slices()[0].id);
+    EXPECT_EQ(v->centreLines().bottom, QString::fromUtf8("Looks like <U+202E>gnp.exe\u240Areally"));
+    save(*v, "pie-hostile-names.png");
 }
 
 TEST_F(PieViewTest, EmptyPieShowsOnlyTheDial) {

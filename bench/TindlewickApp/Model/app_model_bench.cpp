@@ -7,6 +7,13 @@
 //   app_model_bench search INDEX TEXT...     type each TEXT one character at a time (80 ms apart) on a live
 //                                            event loop: last keystroke to published hits, and the longest
 //                                            gap of a 1 ms heartbeat meanwhile
+//   app_model_bench hostile GIB              hostile files in the data folders: an audit log holding a line
+//                                            of GIB GiB (sparse zeros) between real records, and the
+//                                            desktop's recently-used.xbel as a FIFO; the model starts (its
+//                                            audit read), loads the history and looks for old files (a 60 MB
+//                                            file of 2020 in the home folder, so the list is read): the
+//                                            longest gap of a 1 ms heartbeat from the model's start until all
+//                                            three are published (the start itself timed apart)
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder: the model reads and writes its
 // preferences, audit log and Trash there. Prints "key value" lines that bench/app_model_bench.sh reads.
@@ -27,9 +34,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The benchmark puts an index in place the way installing one does.
 struct AppModelTestAccess {
@@ -194,6 +206,96 @@ int search(const std::string& indexPath, const std::vector<std::string>& texts) 
     return status;
 }
 
+// A log of `gib` GiB: a record, one line of zeros (a hole, so it costs no disk), then another record.
+bool writeHostileLog(double gib) {
+    auto log = AuditLog::standard();
+    const std::string home = UserFolders::home();
+    if (log->append({record(home + "/before", 1000, "delete")})) return false;
+    const int fd = ::open(log->url().c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const bool grown = ::ftruncate(fd, size + static_cast<off_t>(gib * (1 << 30))) == 0 &&
+                       ::lseek(fd, 0, SEEK_END) > 0 && ::write(fd, "\n", 1) == 1;
+    ::close(fd);
+    return grown && !log->append({record(home + "/after", 1000, "delete")});
+}
+
+int hostile(double gib) {
+    const std::string home = UserFolders::home();
+    UserFolders::makeFolders(UserFolders::dataFolder());
+    if (!writeHostileLog(gib)) {
+        std::fprintf(stderr, "app_model_bench: cannot write the hostile audit log\n");
+        return 1;
+    }
+    const std::string xbel = UserFolders::dataHome() + "/recently-used.xbel";
+    ::unlink(xbel.c_str());
+    if (::mkfifo(xbel.c_str(), 0600) != 0) {
+        std::fprintf(stderr, "app_model_bench: cannot make the FIFO %s\n", xbel.c_str());
+        return 1;
+    }
+    // One large file of 2020 in the home folder: the old-files search asks the desktop's list about it.
+    UserFolders::makeFolders(home + "/old");
+    const std::string oldFile = home + "/old/disc.iso";
+    const int fd = ::open(oldFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    const bool allocated = fd >= 0 && ::posix_fallocate(fd, 0, 60'000'000) == 0;
+    if (fd >= 0) ::close(fd);
+    const struct timespec times[2] = {{1'580'000'000, 0}, {1'580'000'000, 0}};
+    if (!allocated || ::utimensat(AT_FDCWD, oldFile.c_str(), times, 0) != 0) {
+        std::fprintf(stderr, "app_model_bench: cannot make %s\n", oldFile.c_str());
+        return 1;
+    }
+    ScanOptions options;
+    options.root = home;
+    options.enteredMounts = std::vector<std::string>{};
+    const std::shared_ptr<Index> index = DiskScanner::scanResilient(options, UserFolders::dataFolder() + "/bench.sqlite").index;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0, longestGap = 0, longestGapEnd = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - lastBeat > longestGap) longestGap = now - lastBeat, longestGapEnd = now;
+        lastBeat = now;
+    });
+    // The model's own start (its preferences, rules and checks) is timed apart; the heartbeat starts with
+    // the reads it hands to the runner.
+    const qint64 beforeModel = clock.nsecsElapsed();
+    auto model = makeModel(); // its start reads the audit log on the runner
+    const qint64 modelMade = clock.nsecsElapsed();
+    lastBeat = modelMade;
+    heartbeat.start();
+    AppModelTestAccess::setIndex(*model, index);
+    bool history = false, progress = false;
+    qint64 done = -1;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppState::Field f) {
+        history |= f == AppState::Field::history;
+        progress |= f == AppState::Field::cleanedBytes;
+        if (done < 0 && history && progress && model->state().oldFiles) {
+            done = clock.nsecsElapsed();
+            QTimer::singleShot(50, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+    });
+    model->loadHistory();
+    model->findOldFiles();
+    QTimer::singleShot(600'000, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    if (done < 0) {
+        std::printf("hostile: not everything published within 10 minutes\n");
+        return 1;
+    }
+    std::printf("hostile_log_gib %.2f\nhistory_batches %zu\nhistory_damaged_lines %llu\nold_files %zu\n"
+                "model_start_ms %.1f\nall_published_ms %.1f\nhostile_longest_gui_gap_ms %.1f\n"
+                "longest_gap_ended_at_ms %.1f\n",
+                gib, model->state().history.size(),
+                static_cast<unsigned long long>(model->state().historyDamagedLines), model->state().oldFiles->size(),
+                (modelMade - beforeModel) / 1e6, done / 1e6, longestGap / 1e6, longestGapEnd / 1e6);
+    model->waitForRemovalWork();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +305,13 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "navigate") return navigate(args[1], args[2]);
     if (args.size() == 3 && args[0] == "volume") return volume(std::stoi(args[1]), std::stoi(args[2]));
     if (args.size() >= 3 && args[0] == "search") return search(args[1], {args.begin() + 2, args.end()});
+    if (args.size() == 2 && args[0] == "hostile") {
+        // As the program does: the pool's reads may still run, so no static object is destroyed under them.
+        const int status = hostile(std::stod(args[1]));
+        std::fflush(stdout);
+        std::quick_exit(status);
+    }
     std::fprintf(stderr, "usage: app_model_bench scan TREE INDEX | navigate INDEX FOLDER | volume RECORDS TRASHED |"
-                         " search INDEX TEXT...\n");
+                         " search INDEX TEXT... | hostile GIB\n");
     return 2;
 }

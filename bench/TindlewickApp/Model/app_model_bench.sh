@@ -4,7 +4,11 @@
 #  2. refreshVolume() with a 100,000-line audit log and 1,000 items in the Trash (target under 10 ms),
 #     and after each 10-record append (target under 50 ms);
 #  3. last keystroke to published hits of the name search on that index (target under 400 ms, the 200 ms
-#     wait included), with no gap over 16 ms in a 1 ms GUI heartbeat meanwhile.
+#     wait included), with no gap over 16 ms in a 1 ms GUI heartbeat meanwhile;
+#  4. hostile files in the data folders (an audit log with a 1 GiB line, recently-used.xbel as a FIFO): the
+#     reads the model's start hands to the runner, its history and old-files search, with no gap over 50 ms
+#     in a 1 ms GUI heartbeat until all are published (median of 5 rounds, beside control rounds without the
+#     huge line; APP_MODEL_BENCH_HOSTILE_GIB sets its size).
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (build folder, default ./build), MAKE_TREE (default ../shared/tools/make-tree beside
 # the repository), APP_MODEL_BENCH_ENTRIES (default 1000000).
@@ -66,4 +70,23 @@ for line in sys.stdin:
               f" longest gap {g:.1f} ms, target at most 16 ms: {'met' if g <= 16 else 'NOT met'}")
 PY
 )"
+echo "== hostile files: an audit log with a ${APP_MODEL_BENCH_HOSTILE_GIB:-1} GiB line, recently-used.xbel as a FIFO"
+echo "   (5 rounds, each beside a control round with an empty line in place of the huge one, in alternating order)"
+hostile_round() { # gib
+  rm -rf "$WORK/hostile" && mkdir -p "$WORK/hostile/home" "$WORK/hostile/data" "$WORK/hostile/config"
+  HOME="$WORK/hostile/home" XDG_DATA_HOME="$WORK/hostile/data" XDG_CONFIG_HOME="$WORK/hostile/config" \
+    "$BIN" hostile "$1" | value hostile_longest_gui_gap_ms
+}
+GAPS_HOSTILE=() GAPS_CONTROL=()
+for round in 1 2 3 4 5; do
+  if [ $((round % 2)) -eq 1 ]; then
+    GAPS_HOSTILE+=("$(hostile_round "${APP_MODEL_BENCH_HOSTILE_GIB:-1}")"); GAPS_CONTROL+=("$(hostile_round 0)")
+  else
+    GAPS_CONTROL+=("$(hostile_round 0)"); GAPS_HOSTILE+=("$(hostile_round "${APP_MODEL_BENCH_HOSTILE_GIB:-1}")")
+  fi
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+echo "  longest GUI gap per round, hostile: ${GAPS_HOSTILE[*]} ms; control: ${GAPS_CONTROL[*]} ms"
+verdict "$(median "${GAPS_HOSTILE[@]}")" 50 "longest GUI gap with hostile files, median"
+verdict "$(median "${GAPS_CONTROL[@]}")" 50 "the same without them (control), median"
 echo "app_model_bench: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

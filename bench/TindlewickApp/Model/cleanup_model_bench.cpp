@@ -4,7 +4,8 @@
 //                                              tree) into INDEX, then: plan the ITEMS files on the runner with a
 //                                              1 ms GUI heartbeat (longest gap), run the plan to the Trash off
 //                                              the GUI thread and apply its completion on it (timed), put the
-//                                              batch back with undoBatch (timed)
+//                                              batch back with undoBatch (the time to its message, and the
+//                                              longest gap of the heartbeat meanwhile)
 //   cleanup_model_bench history LINES          buildHistory over an audit log of LINES records (cold and warm)
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder (the model's preferences, rules, audit
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,9 +138,12 @@ int run(const std::string& root, const std::string& indexPath, int items) {
     AuditLog::standard()->restorable();
     std::printf("restorable_ms %.1f\n", msSince(start));
 
+    // The batch comes back on the runner: the GUI thread's longest gap meanwhile, and the time to the message.
     start = Clock::now();
     model->undoBatch(done.batch);
-    std::printf("undo_ms %.1f\nundo_message %s\n", msSince(start), model->state().historyMessage->c_str());
+    const double undoGap = longestGapUntil([&] { return model->state().historyMessage.has_value(); });
+    std::printf("undo_ms %.1f\nundo_longest_gui_gap_ms %.1f\nundo_message %s\n", msSince(start), undoGap,
+                model->state().historyMessage->c_str());
     model->waitForRemovalWork();
     return 0;
 }
@@ -184,7 +189,13 @@ int history(int lines) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "run") return run(args[1], args[2], std::stoi(args[3]));
+    // As the program does, the process ends without running its background work down: the model's last
+    // reads of the audit log may still run on the pool while static objects would be destroyed.
+    if (args.size() == 4 && args[0] == "run") {
+        const int status = run(args[1], args[2], std::stoi(args[3]));
+        std::fflush(stdout);
+        std::quick_exit(status);
+    }
     if (args.size() == 2 && args[0] == "history") return history(std::stoi(args[1]));
     std::fprintf(stderr, "usage: cleanup_model_bench run ROOT INDEX ITEMS | history LINES\n");
     return 2;

@@ -2,7 +2,7 @@
 # Cleanup through the application model, over a 1,000,000-entry make-tree index:
 #  1. no GUI stall over 16 ms (longest gap of a 1 ms heartbeat) while 1,000 items are planned;
 #  2. a 1,000-item run's completion applied on the GUI thread under 50 ms;
-#  3. undoBatch of those 1,000 items (GUI thread) under 300 ms;
+#  3. undoBatch of those 1,000 items: its message under 300 ms, and no GUI stall over 50 ms meanwhile;
 #  4. buildHistory of a 100,000-line audit log under 300 ms.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
@@ -46,7 +46,8 @@ RUN="$("$BIN" run "$HOME" "$WORK/index.sqlite" 1000)"
 echo "$RUN" | sed 's/^/  /'
 verdict "$(echo "$RUN" | value planning_longest_gui_gap_ms)" 16.001 "longest GUI gap while planning"
 verdict "$(echo "$RUN" | value completion_ms)" 50 "completion on the GUI thread"
-verdict "$(echo "$RUN" | value undo_ms)" 300 "undoBatch"
+verdict "$(echo "$RUN" | value undo_ms)" 300 "undoBatch, to its message"
+verdict "$(echo "$RUN" | value undo_longest_gui_gap_ms)" 50 "longest GUI gap while undoing"
 
 echo "== buildHistory of a 100,000-line audit log"
 rm -f "$XDG_DATA_HOME/Tindlewick/audit.jsonl"

@@ -208,12 +208,15 @@ public:
     // that session alone, while the lists, the index views, the volume numbers and the helper's snapshot
     // are brought up to date whichever session is open then. Nothing unless a planned session is open.
     void runCleanup(RemovalMode mode);
-    // Puts back the finished session's batch, synchronously, and records how many came back.
+    // Puts back the finished session's batch on the runner (the session shows `undoing` meanwhile), then
+    // records in that session how many came back, unless it was closed meanwhile; the rescan advice, the
+    // volume numbers and the helper's snapshot follow either way. Nothing without an index, or while the
+    // session's undo runs.
     void undoCleanup();
     // The planned items that left the disk: a done path equal to the item's path, or lying below it.
     static std::vector<PlannedItem> removedItems(const CleanupPlan& plan, const CleanupReport& report);
-    // Blocks until no run, purge or emptying of the Trash is in flight; the program's main calls it before
-    // ending, since a run cut between its Trash moves and its audit batch leaves items nothing can undo.
+    // Blocks until no run, undo, purge or emptying of the Trash is in flight; the program's main calls it
+    // before ending, since a run cut between its Trash moves and its audit batch leaves items nothing can undo.
     void waitForRemovalWork();
 
     // --- The Trash ---
@@ -228,9 +231,13 @@ public:
     // --- History ---
     // One batch per cleanup of the audit log, newest first.
     static std::vector<HistoryBatch> buildHistory(AuditLog& log);
-    // Rebuilds `history` at utility priority; a newer load supersedes an older one.
+    // Rebuilds `history` at utility priority, with historyDamagedLines (the log's lines that are not
+    // records: too long, broken or of another form) announced just before it; a newer load supersedes an
+    // older one.
     void loadHistory();
-    // Puts back one batch of the history, synchronously, and says how it went in historyMessage.
+    // Puts back one batch of the history on the runner, then says how it went in historyMessage (unless a
+    // later undo was asked for meanwhile: the message answers the newest), advises a rescan when anything
+    // came back, refreshes the volume numbers and reloads the history. Nothing while that batch's undo runs.
     void undoBatch(const Uuid& batch);
 
     // --- Quests and attention lists ---
@@ -279,6 +286,10 @@ private:
                        int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).
     std::shared_ptr<void> removalStarted();
+    // Puts back `batch` from the Trash on the runner, counted as removal work; `done` gets the result on the
+    // GUI thread while the model lives. The caller checks first that the batch is not being put back.
+    void restoreInBackground(const Uuid& batch,
+                             std::function<void(AppModel& model, const TrashedItems::RestoreResult& result)> done);
     // Runs a purge or emptying of the Trash on the runner, unless one runs; its text becomes purgeMessage
     // after the volume numbers are refreshed.
     void startTrashWork(std::function<std::string(AuditLog&)> work);
@@ -330,6 +341,9 @@ private:
     bool changedDuringScan_ = false;
     // A purge or emptying of the Trash runs (GUI thread only).
     bool trashWorkRunning_ = false;
+    // The batches being put back (GUI thread only), and the newest undo of the history, whose message shows.
+    std::set<Uuid> undoing_;
+    NewestRequest historyUndoRequest_;
     // The running suggestion analysis, and whether the helper is to be told when it publishes.
     NewestRequest analyzeRequest_;
     bool analyzePost_ = false;

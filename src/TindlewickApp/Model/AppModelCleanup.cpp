@@ -196,16 +196,21 @@ void AppModel::refreshAfterRemoval() {
 }
 
 void AppModel::undoCleanup() {
-    if (!state_.session || !state_.session->report) return;
+    if (!state_.session || !state_.session->report || !state_.index) return;
     const Uuid batch = state_.session->report->batch;
-    const std::optional<Cleaner> cleaner = makeCleaner();
-    if (!cleaner) return;
-    const Cleaner::RestoreResult result = cleaner->restore(batch);
-    if (state_.session) {
-        state_.session->restoredCount = static_cast<int>(result.restored);
-        emit changed(Field::session);
-    }
-    if (result.restored > 0) adviseRescan();
-    refreshVolume();
-    publishSnapshot(true);
+    if (undoing_.contains(batch)) return;
+    state_.session->undoing = true;
+    emit changed(Field::session);
+    // The count belongs to the session that asked: a sheet closed meanwhile (or another one opened) drops it.
+    restoreInBackground(batch, [sessionID = state_.session->id](AppModel& model,
+                                                                const TrashedItems::RestoreResult& result) {
+        if (model.state_.session && model.state_.session->id == sessionID) {
+            model.state_.session->undoing = false;
+            model.state_.session->restoredCount = static_cast<int>(result.restored);
+            emit model.changed(Field::session);
+        }
+        if (result.restored > 0) model.adviseRescan();
+        model.refreshVolume();
+        model.publishSnapshot(true);
+    });
 }

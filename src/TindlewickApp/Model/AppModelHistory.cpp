@@ -47,10 +47,13 @@ void AppModel::loadHistory() {
     runner_->background(TaskPriority::utility,
                         [weakRunner, self = QPointer<AppModel>(this), ticket, log = services_.auditLog()] {
                             std::vector<HistoryBatch> history = buildHistory(*log);
+                            // Answered from the read the history just made (the log keeps it cached).
+                            const uint64_t damaged = log->damagedLines();
                             const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
                             if (!runner) return;
-                            runner->toMain([self, ticket, history = std::move(history)]() mutable {
+                            runner->toMain([self, ticket, damaged, history = std::move(history)]() mutable {
                                 if (!self || !self->historyRequest_.isNewest(ticket)) return;
+                                self->assign(&AppState::historyDamagedLines, damaged, Field::historyDamagedLines);
                                 self->assign(&AppState::history, std::move(history), Field::history);
                             });
                         });
@@ -65,9 +68,35 @@ std::string AppModel::undoText(const TrashedItems::RestoreResult& result) {
 
 // Putting back works from the audit log alone, so it needs no index.
 void AppModel::undoBatch(const Uuid& batch) {
-    const TrashedItems::RestoreResult result = TrashedItems::restore(*services_.auditLog(), batch);
-    if (result.restored > 0) adviseRescan();
-    setHistoryMessage(undoText(result));
-    refreshVolume();
-    loadHistory();
+    if (undoing_.contains(batch)) return;
+    const uint64_t ticket = historyUndoRequest_.begin();
+    restoreInBackground(batch, [ticket](AppModel& model, const TrashedItems::RestoreResult& result) {
+        if (result.restored > 0) model.adviseRescan();
+        if (model.historyUndoRequest_.isNewest(ticket)) model.setHistoryMessage(undoText(result));
+        model.refreshVolume();
+        model.loadHistory();
+    });
+}
+
+// A restore moves items and then records them: like a run, it is removal work the program waits for.
+void AppModel::restoreInBackground(const Uuid& batch,
+                                   std::function<void(AppModel& model, const TrashedItems::RestoreResult& result)> done) {
+    undoing_.insert(batch);
+    auto restore = services_.restoreFromTrash;
+    if (!restore) restore = [](AuditLog& log, std::optional<Uuid> which) { return TrashedItems::restore(log, which); };
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::userInitiated,
+                        [weakRunner, self = QPointer<AppModel>(this), busy = removalStarted(),
+                         log = services_.auditLog(), restore = std::move(restore), batch,
+                         done = std::move(done)]() mutable {
+                            TrashedItems::RestoreResult result = restore(*log, batch);
+                            busy.reset();
+                            const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+                            if (!runner) return;
+                            runner->toMain([self, batch, done = std::move(done), result = std::move(result)] {
+                                if (!self) return;
+                                self->undoing_.erase(batch);
+                                done(*self, result);
+                            });
+                        });
 }

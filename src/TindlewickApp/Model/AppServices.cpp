@@ -31,6 +31,9 @@ AppServices AppServices::system() {
         const InterruptedRemovals::Result settled = InterruptedRemovals::settle(log);
         return settled.completed + settled.notRemoved > 0;
     };
+    services.restoreFromTrash = [](AuditLog& log, std::optional<Uuid> batch) {
+        return TrashedItems::restore(log, batch);
+    };
     services.openIndex = [](const std::string& path) { return Index::open(path, false); };
     services.scan = [](const ScanOptions& options, const std::string& indexPath,
                        DiskScanner::ProgressFunction onProgress) {

@@ -5,6 +5,7 @@
 #include "analysis/Suggester.h"
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
+#include "cleanup/TrashedItems.h"
 #include "index/Index.h"
 #include "platform/PreferencesStore.h"
 #include "scan/DiskScanner.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Everything the application model uses of the system, as values a test can replace one by one.
@@ -49,6 +51,9 @@ struct AppServices {
     // Settles what a cleanup cut short left open in the audit log (see InterruptedRemovals); true when
     // it recorded anything. Run once at start, off the GUI thread; none: nothing is settled.
     std::function<bool(AuditLog& log)> settleInterrupted;
+    // Puts back what this program put in the Trash, one batch or everything (TrashedItems::restore). The
+    // model calls it off the GUI thread; none: TrashedItems::restore.
+    std::function<TrashedItems::RestoreResult(AuditLog& log, std::optional<Uuid> batch)> restoreFromTrash;
     // Opens an existing index file for reading and writing; throws IndexError.
     std::function<std::shared_ptr<Index>(const std::string& path)> openIndex;
     // A resilient scan into the index file at `indexPath`; throws on failure.

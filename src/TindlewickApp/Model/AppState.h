@@ -36,7 +36,7 @@ struct AppState {
     // One value per member, in declaration order.
     enum class Field {
         index, summary, current, children, childrenNotShown, breadcrumb, selected, tiers, generation, mode, report, oldFiles,
-        dupGroups, dupStatus, biggestMine, history, historyMessage, analyzing, checked, session, needsRescan,
+        dupGroups, dupStatus, biggestMine, history, historyDamagedLines, historyMessage, analyzing, checked, session, needsRescan,
         volumeTotal, volumeFree, trashBytes, calm, cleanedBytes, earned, newBadges, ranDuplicates, dataVersion,
         confirmPurge, purgeMessage, unreadable, reconciliation, showReconciliation, onboarded, quickSweepOffered,
         quickSweepOfferError, showQuickSweepPrompt, scrollToNeedsCall, scanning, progress, scanError,
@@ -60,6 +60,7 @@ struct AppState {
     std::optional<std::string> dupStatus;                   // progress line of a running duplicate search
     std::vector<BigFile> biggestMine;                       // up to 6 largest files of the user's own folders
     std::vector<HistoryBatch> history;                      // cleanup history, newest first
+    uint64_t historyDamagedLines = 0;                       // lines of the audit log the history could not read
     std::optional<std::string> historyMessage;              // outcome of a history undo
     bool analyzing = false;                                 // a suggestion analysis runs
     std::set<int64_t> checked;                              // suggestions ticked by the user

@@ -9,7 +9,7 @@ int CleanupSession::trashedCount(const CleanupReport& report) {
 }
 
 bool CleanupSession::offersUndo(const CleanupReport& report) const {
-    return !restoredCount && undoable > 0 && trashedCount(report) > 0;
+    return !restoredCount && !undoing && undoable > 0 && trashedCount(report) > 0;
 }
 
 std::optional<std::string> CleanupSession::undoWithheld(const CleanupReport& report) const {

@@ -15,6 +15,7 @@ struct CleanupSession {
     CleanupPlan plan;
     bool running = false;                  // from the start of the run until its report arrives
     std::optional<CleanupReport> report;   // absent until the run finishes
+    bool undoing = false;                  // from the start of an undo until restoredCount is set
     std::optional<int> restoredCount;      // items an undo put back; absent until then
     // Of the run's items, those the audit log holds as still in the Trash, which is all an undo can find;
     // counted with the report.
@@ -22,7 +23,7 @@ struct CleanupSession {
 
     // The items of a run's report that went to the Trash.
     static int trashedCount(const CleanupReport& report);
-    // Undo is offered while some of the run's items can be put back and no undo ran yet.
+    // Undo is offered while some of the run's items can be put back and no undo ran or runs yet.
     bool offersUndo(const CleanupReport& report) const;
     // Why Undo is not offered for every item of the report that went to the Trash (none when it is, and
     // when nothing went there): the moves that could not be recorded can't be found again to be put back.

@@ -1,6 +1,7 @@
 #include "core/PieModel.h"
 
 #include "core/BootClockTimer.h"
+#include "core/DisplayName.h"
 #include "core/FormatBytes.h"
 #include "core/PieLayout.h"
 #include "core/QtTaskRunner.h"
@@ -333,7 +334,7 @@ PieModel::Toast PieModel::toast(const SweepResult& result, bool critical) {
     }
     if (!result.skipped.empty())
         parts << QStringLiteral("Skipped ") + QString::number(result.skipped.size()) + QStringLiteral(": ") +
-                     QString::fromStdString(result.skipped.front()) + QStringLiteral(".");
+                     displayName(result.skipped.front()) + QStringLiteral(".");
     if (result.failedCount >= 1) parts << finishTheRestText;
 
     Toast toast;

@@ -154,14 +154,22 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_TRUE(session.offersUndo(*session.report));
     EXPECT_FALSE(session.undoWithheld(*session.report));
 
+    // The items come back on the runner; meanwhile the session is undoing and offers no second Undo.
     model->undoCleanup();
+    EXPECT_TRUE(model->state().session->undoing);
+    EXPECT_FALSE(model->state().session->offersUndo(*model->state().session->report));
+    model->undoCleanup(); // while it runs
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(a) || std::filesystem::exists(b));
+    runner->runAll();
+    EXPECT_FALSE(model->state().session->undoing);
     EXPECT_EQ(model->state().session->restoredCount, 2);
     EXPECT_FALSE(model->state().session->offersUndo(*model->state().session->report));
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
-    runner->runAll();
     EXPECT_EQ(model->state().trashBytes, 0u);
     model->undoCleanup(); // nothing left to put back
+    runner->runAll();
     EXPECT_EQ(model->state().session->restoredCount, 0);
 }
 
@@ -455,5 +463,6 @@ TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
     EXPECT_EQ(model->state().history[0].id, intent.batch);
     EXPECT_EQ(model->state().history[0].undoable, 1);
     model->undoBatch(intent.batch);
+    runner->runAll();
     EXPECT_TRUE(std::filesystem::exists(file));
 }

@@ -126,6 +126,7 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_EQ(model->state().history[0].undoable, 2);
 
     model->undoBatch(session.report->batch);
+    ASSERT_TRUE(waitFor([&] { return model->state().historyMessage.has_value(); }));
     EXPECT_EQ(model->state().historyMessage, "Put 2 items back.");
     EXPECT_TRUE(startsWithItsName(pip + "/a.whl"));
     EXPECT_TRUE(startsWithItsName(pip + "/b.whl"));

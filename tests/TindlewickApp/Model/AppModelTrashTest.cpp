@@ -2,7 +2,18 @@
 #include "CleanupFixture.h"
 
 #include "audit/AuditLog.h"
+#include "cleanup/TrashedItems.h"
 #include "core/FormatBytes.h"
+#include "core/QtTaskRunner.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 using Field = AppState::Field;
 using AppModelTrash = CleanupFixture;
@@ -44,6 +55,53 @@ AuditRecord record(const Uuid& batch, double date, std::string method, uint64_t 
     return r;
 }
 
+// Runs the event loop until `done` holds, for at most two minutes (a hang guard).
+bool runEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A restore that notes the thread it runs on and waits for the test's word before it puts anything back.
+class GatedRestore {
+public:
+    std::function<TrashedItems::RestoreResult(AuditLog&, std::optional<Uuid>)> function() {
+        return [this](AuditLog& log, std::optional<Uuid> batch) {
+            std::shared_future<void> gate;
+            {
+                std::lock_guard lock(mutex_);
+                threads_.push_back(std::this_thread::get_id());
+                gate = gate_;
+            }
+            gate.wait_for(std::chrono::minutes(2)); // a hang guard only
+            return TrashedItems::restore(log, batch);
+        };
+    }
+    // Closes the gate for the next restore.
+    void close() {
+        std::lock_guard lock(mutex_);
+        release_ = std::promise<void>();
+        gate_ = release_.get_future().share();
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        release_.set_value();
+    }
+    std::vector<std::thread::id> threads() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::promise<void> release_;
+    std::shared_future<void> gate_;
+    std::vector<std::thread::id> threads_;
+};
+
 } // namespace
 
 TEST_F(AppModelTrash, HistoryHasOneBatchPerCleanupNewestFirst) {
@@ -75,6 +133,25 @@ TEST_F(AppModelTrash, HistoryHasOneBatchPerCleanupNewestFirst) {
     EXPECT_EQ(history[0].paths.size(), 2u);
 }
 
+// Lines of the log that are not records (broken, too long, of another form) are skipped and counted; the
+// count reaches the state just before the history it goes with.
+TEST_F(AppModelTrash, TheHistoryCountsTheLinesOfTheLogItCouldNotRead) {
+    const std::shared_ptr<AuditLog> log = AuditLog::standard();
+    const Uuid batch = Uuid::random();
+    ASSERT_FALSE(log->append({record(batch, 100, "delete", 10)}));
+    std::ofstream(log->url(), std::ios::app) << "not json\n[1,2]\n\n" << std::string(AuditLog::lineLimit + 1, '{') << "\n";
+    ASSERT_FALSE(log->append({record(batch, 100, "trash", 20)}));
+    auto model = makeModel();
+    FieldLog fields(*model);
+    model->loadHistory();
+    runner->runAll();
+    ASSERT_EQ(model->state().history.size(), 1u);
+    EXPECT_EQ(model->state().history[0].paths.size(), 2u);
+    EXPECT_EQ(model->state().historyDamagedLines, 3u); // the empty line is no damage
+    const auto at = [&](Field f) { return std::find(fields.fields.begin(), fields.fields.end(), f); };
+    EXPECT_LT(at(Field::historyDamagedLines), at(Field::history));
+}
+
 TEST_F(AppModelTrash, PurgeAndUndoWorkFromTheAuditLogWithoutAnIndex) {
     write("junk/x", 4000);
     write("junk/y", 4000);
@@ -91,10 +168,13 @@ TEST_F(AppModelTrash, PurgeAndUndoWorkFromTheAuditLogWithoutAnIndex) {
     EXPECT_EQ(runner->priorities().back(), TaskPriority::utility);
 
     model->undoBatch(batch);
+    model->undoBatch(batch); // while it runs
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    EXPECT_FALSE(model->state().historyMessage);
+    runner->runAll();
     EXPECT_EQ(model->state().historyMessage, "Put 1 item back.");
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(homePath + "/junk/y"));
-    runner->runAll();
     EXPECT_EQ(model->state().history[0].undoable, 0);
 
     // Back into the Trash, then purged: the batch stays in the history with nothing to put back.
@@ -118,6 +198,120 @@ TEST_F(AppModelTrash, PurgeAndUndoWorkFromTheAuditLogWithoutAnIndex) {
     runner->runAll();
     ASSERT_EQ(model->state().history.size(), 2u);
     EXPECT_EQ(model->state().history[0].undoable + model->state().history[1].undoable, 0);
+}
+
+// With the program's runner: both undos put back on a thread of their own while the GUI thread goes on,
+// and the model follows once they end.
+TEST_F(AppModelTrash, UndoPutsBackOffTheGuiThreadAndTheModelFollowsWhenItEnds) {
+    const std::string x = write("junk/x", 4000);
+    write("junk/y", 4000);
+    GatedRestore restore;
+    AppServices s = cleanupServices();
+    s.restoreFromTrash = restore.function();
+    std::filesystem::create_directories(UserFolders::dataFolder());
+    writeRules();
+    auto model = std::make_unique<AppModel>(s, std::make_shared<QtTaskRunner>());
+    const auto runToTheTrash = [&] {
+        install(*model);
+        model->beginCleanup({entry(*model, "junk")});
+        ASSERT_TRUE(runEventsUntil([&] { return model->state().session.has_value(); }));
+        model->runCleanup(RemovalMode::trash);
+        ASSERT_TRUE(runEventsUntil([&] { return model->state().session->report.has_value(); }));
+        ASSERT_FALSE(std::filesystem::exists(x));
+    };
+    // Passes when the GUI thread runs a job posted to it while the restore waits.
+    const auto guiThreadGoesOn = [] {
+        bool ran = false;
+        QTimer::singleShot(0, QCoreApplication::instance(), [&ran] { ran = true; });
+        return runEventsUntil([&ran] { return ran; });
+    };
+
+    // The sheet's Undo.
+    runToTheTrash();
+    restore.close();
+    model->undoCleanup();
+    ASSERT_TRUE(runEventsUntil([&] { return restore.threads().size() == 1; }));
+    EXPECT_NE(restore.threads()[0], std::this_thread::get_id());
+    EXPECT_TRUE(guiThreadGoesOn());
+    EXPECT_TRUE(model->state().session->undoing);
+    EXPECT_FALSE(model->state().session->restoredCount);
+    restore.open();
+    ASSERT_TRUE(runEventsUntil([&] { return model->state().session->restoredCount.has_value(); }));
+    EXPECT_EQ(model->state().session->restoredCount, 1);
+    EXPECT_FALSE(model->state().session->undoing);
+    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_TRUE(std::filesystem::exists(x));
+
+    // The history's Undo, of a second run.
+    model->setSession(std::nullopt);
+    runToTheTrash();
+    const Uuid batch = model->state().session->report->batch;
+    restore.close();
+    model->undoBatch(batch);
+    ASSERT_TRUE(runEventsUntil([&] { return restore.threads().size() == 2; }));
+    EXPECT_NE(restore.threads()[1], std::this_thread::get_id());
+    EXPECT_TRUE(guiThreadGoesOn());
+    EXPECT_FALSE(model->state().historyMessage);
+    restore.open();
+    ASSERT_TRUE(runEventsUntil([&] { return model->state().historyMessage.has_value(); }));
+    EXPECT_EQ(model->state().historyMessage, "Put 1 item back.");
+    EXPECT_TRUE(std::filesystem::exists(x));
+    ASSERT_TRUE(runEventsUntil([&] {
+        const auto& history = model->state().history;
+        return history.size() == 2 && history[0].undoable + history[1].undoable == 0;
+    }));
+    model->waitForRemovalWork();
+    model.reset(); // before the runner's last posts could reach it
+}
+
+// An undo's result answers the request that started it: the sheet's count goes to its own session only,
+// and the history's message is that of the newest undo, whichever finishes last.
+TEST_F(AppModelTrash, AnUndoFinishingLateChangesOnlyWhatItStillAnswers) {
+    write("junk/x", 4000);
+    write("logs/old.log", 4000);
+    auto held = std::make_shared<HeldRunner>();
+    auto model = makeCleanupModel(held);
+    install(*model);
+    const auto runOne = [&](const char* relative) {
+        model->setSession(std::nullopt);
+        model->beginCleanup({entry(*model, relative)});
+        held->held.back()();
+        held->runPosts();
+        model->runCleanup(RemovalMode::trash);
+        held->held.back()();
+        held->runPosts();
+        return model->state().session->report->batch;
+    };
+    const Uuid junk = runOne("junk");
+    const Uuid log = runOne("logs/old.log");
+
+    // The sheet closed and another opened while its undo ran: the count is not the new session's.
+    model->undoCleanup();
+    const size_t undoJob = held->held.size() - 1;
+    CleanupSession other;
+    other.id = Uuid::random();
+    model->setSession(other);
+    held->runHeld(undoJob);
+    held->runPosts();
+    EXPECT_FALSE(model->state().session->restoredCount);
+    EXPECT_FALSE(model->state().session->undoing);
+    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_TRUE(std::filesystem::exists(homePath + "/logs/old.log"));
+
+    // Two history undos, the older ending last: the message stays the newer one's.
+    AppModelTestAccess::state(*model).needsRescan = false;
+    model->undoBatch(junk);
+    model->undoBatch(log); // already put back
+    const size_t first = held->held.size() - 2;
+    held->runHeld(first + 1);
+    held->runPosts();
+    EXPECT_EQ(model->state().historyMessage, "Put 0 items back.");
+    EXPECT_FALSE(model->state().needsRescan);
+    held->runHeld(first);
+    held->runPosts();
+    EXPECT_EQ(model->state().historyMessage, "Put 0 items back.");
+    EXPECT_TRUE(model->state().needsRescan); // what came back still counts
+    EXPECT_TRUE(std::filesystem::exists(homePath + "/junk/x"));
 }
 
 TEST_F(AppModelTrash, EmptyingPurgesOurItemsThenEmptiesEveryTrash) {

@@ -50,6 +50,12 @@ QStringList pathLines(const HistoryBatch& batch) {
     return lines(batch, [](const std::string& path) { return abbreviateUserHome(path); });
 }
 
+QString damagedLines(uint64_t count, const QLocale& locale) {
+    return locale.toString(qulonglong(count)) +
+           (count == 1 ? QStringLiteral(" line of the history log could not be read.")
+                       : QStringLiteral(" lines of the history log could not be read."));
+}
+
 QString date(const HistoryBatch& batch, const QLocale& locale) { return formatMediumDateTime(batch.date, locale); }
 
 } // namespace HistoryTexts

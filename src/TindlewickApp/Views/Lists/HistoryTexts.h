@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 
 // What a History card says about one cleanup batch.
@@ -17,6 +18,9 @@ QString status(const HistoryBatch& batch);
 // The first three paths with `home` shown as "~", then "and <n> more" when there are more.
 QStringList pathLines(const HistoryBatch& batch, const std::string& home);
 QStringList pathLines(const HistoryBatch& batch);
+// Under the title while the audit log holds lines that are not records: "1 line of the history log could
+// not be read.", "3 lines of the history log could not be read." (the count with the locale's grouping).
+QString damagedLines(uint64_t count, const QLocale& locale = QLocale());
 // The card's date: the medium date and the locale's short time, in local time.
 QString date(const HistoryBatch& batch, const QLocale& locale = QLocale());
 

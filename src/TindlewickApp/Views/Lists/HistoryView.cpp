@@ -2,6 +2,7 @@
 
 #include "Lists/HistoryBanner.h"
 #include "Lists/HistoryRowsSource.h"
+#include "Lists/HistoryTexts.h"
 #include "Model/AppModel.h"
 #include "Lists/SectionedList.h"
 #include "widgets/Typeface.h"
@@ -13,22 +14,25 @@
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       source_(std::make_unique<HistoryRowsSource>(model, [this](const Uuid& id) { emit undoRequested(id); })),
-      title_(new QLabel(QStringLiteral("History"))), banner_(new HistoryBanner), empty_(new QLabel),
-      list_(new SectionedList) {
+      title_(new QLabel(QStringLiteral("History"))), banner_(new HistoryBanner), damaged_(new QLabel),
+      empty_(new QLabel), list_(new SectionedList) {
     title_->setFont(Typeface::display(26));
     empty_->setText(QStringLiteral("Nothing cleaned yet. Cleanups show up here, and you can undo them while the items "
                                    "are still in the Trash."));
-    empty_->setFont(Typeface::body(12));
-    empty_->setWordWrap(true);
-    for (QLabel* l : {title_, empty_}) l->setTextFormat(Qt::PlainText);
+    for (QLabel* l : {damaged_, empty_}) {
+        l->setFont(Typeface::body(12));
+        l->setWordWrap(true);
+    }
+    for (QLabel* l : {title_, damaged_, empty_}) l->setTextFormat(Qt::PlainText);
 
-    // The title, the banner and the empty-state text lead the cards and scroll with them.
+    // The title, the banner, the damaged-lines note and the empty-state text lead the cards and scroll with them.
     auto* leading = new QWidget;
     auto* top = new QVBoxLayout(leading);
     top->setContentsMargins(16, 16, 16, 12);
     top->setSpacing(12);
     top->addWidget(title_);
     top->addWidget(banner_);
+    top->addWidget(damaged_);
     top->addWidget(empty_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +44,9 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     connect(this, &HistoryView::undoRequested, &model_, [this](const Uuid& id) { model_.undoBatch(id); });
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::history) list_->rebuild();
-        if (f == AppState::Field::history || f == AppState::Field::historyMessage) sync();
+        if (f == AppState::Field::history || f == AppState::Field::historyMessage ||
+            f == AppState::Field::historyDamagedLines)
+            sync();
     });
     sync();
 }
@@ -58,5 +64,7 @@ void HistoryView::sync() {
     const AppState& s = model_.state();
     banner_->setVisible(s.historyMessage.has_value());
     if (s.historyMessage) banner_->setText(QString::fromStdString(*s.historyMessage));
+    damaged_->setVisible(s.historyDamagedLines > 0);
+    if (s.historyDamagedLines > 0) damaged_->setText(HistoryTexts::damagedLines(s.historyDamagedLines));
     empty_->setVisible(s.history.empty());
 }

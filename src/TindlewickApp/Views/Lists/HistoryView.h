@@ -11,9 +11,10 @@ class HistoryRowsSource;
 class QLabel;
 class SectionedList;
 
-// The History tab: the title, the outcome of the last undo, the empty-state text while there is no history,
-// and one card per past cleanup, newest first, with Undo while its items can come back; all of it scrolls
-// as one (the first three lead the list of cards). Each time it is
+// The History tab: the title, the outcome of the last undo, how many lines of the audit log could not be
+// read (while there are any), the empty-state text while there is no history, and one card per past
+// cleanup, newest first, with Undo while its items can come back; all of it scrolls as one (the first four
+// lead the list of cards). Each time it is
 // shown it drops the earlier outcome and asks for the history again.
 class HistoryView : public QWidget {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     QLabel* title() const { return title_; }
     HistoryBanner* banner() const { return banner_; }
     QLabel* emptyText() const { return empty_; }
+    QLabel* damagedText() const { return damaged_; }
     SectionedList* list() const { return list_; }
 
 signals:
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<HistoryRowsSource> source_;
     QLabel* title_;
     HistoryBanner* banner_;
+    QLabel* damaged_;
     QLabel* empty_;
     SectionedList* list_;
 };

@@ -189,6 +189,14 @@ TEST(HistoryTexts, StatusSaysWhetherItCanComeBack) {
     EXPECT_EQ(HistoryTexts::status(batch(0, 1, 1, 0)), QStringLiteral("Can't be undone."));
 }
 
+TEST(HistoryTexts, DamagedLinesCountsWhatCouldNotBeRead) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(HistoryTexts::damagedLines(1, english), QStringLiteral("1 line of the history log could not be read."));
+    EXPECT_EQ(HistoryTexts::damagedLines(2, english), QStringLiteral("2 lines of the history log could not be read."));
+    EXPECT_EQ(HistoryTexts::damagedLines(12'345, english),
+              QStringLiteral("12,345 lines of the history log could not be read."));
+}
+
 TEST(HistoryTexts, FirstThreePathsThenHowManyMore) {
     EXPECT_EQ(HistoryTexts::pathLines(batch(1, 0, 0, 0, 1), "/home/al"), QStringList{"~/p0"});
     EXPECT_EQ(HistoryTexts::pathLines(batch(3, 0, 0, 0, 3), "/home/al"), (QStringList{"~/p0", "~/p1", "~/p2"}));

@@ -26,12 +26,17 @@
 #include "widgets/StripedBar.h"
 
 #include "Views/Shell/PaintedTexts.h"
+#include "audit/AuditLog.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <fstream>
+
+#include <unistd.h>
 
 using namespace ListsFixture;
 
@@ -489,6 +494,44 @@ TEST_F(ListsViewTest, HistoryTitleAndBannerScrollWithTheCards) {
     list.verticalScrollBar()->setValue(0);
     settle();
     EXPECT_EQ(top(view->title()), titleTop);
+}
+
+// An audit log with lines that are not records: the History tab lists what it could read and says how many
+// lines it could not.
+TEST_F(ListsViewTest, HistorySaysHowManyLinesOfTheLogCouldNotBeRead) {
+    AuditRecord good;
+    good.id = Uuid::random();
+    good.batch = Uuid::random();
+    good.date = 1'800'000'000;
+    good.kind = "clean";
+    good.path = homePath + "/Downloads/old.iso";
+    good.bytes = 4'000'000;
+    good.method = "delete";
+    good.tier = "safe";
+    good.status = "done";
+    const std::shared_ptr<AuditLog> log = AuditLog::standard();
+    ASSERT_FALSE(log->append({good}));
+    std::ofstream(log->url(), std::ios::app) << "{\"kind\": broken\n"
+                                             << std::string(AuditLog::lineLimit + 10, 'x') << "\n";
+    Pane pane;
+    auto* view = host<HistoryView>(pane);
+    runner->runAll();
+    settle();
+    EXPECT_EQ(state().history.size(), 1u);
+    EXPECT_EQ(state().historyDamagedLines, 2u);
+    EXPECT_TRUE(view->damagedText()->isVisible());
+    EXPECT_EQ(view->damagedText()->text(), QStringLiteral("2 lines of the history log could not be read."));
+    EXPECT_FALSE(view->emptyText()->isVisible());
+    saveBothLooks(pane.widget, "history-damaged-lines");
+
+    // Once the log reads whole again, the line goes.
+    ASSERT_EQ(::truncate(log->url().c_str(), 0), 0);
+    ASSERT_FALSE(log->append({good}));
+    model->loadHistory();
+    runner->runAll();
+    settle();
+    EXPECT_EQ(state().historyDamagedLines, 0u);
+    EXPECT_FALSE(view->damagedText()->isVisible());
 }
 
 TEST_F(ListsViewTest, TextsFromDataArePlain) {

@@ -5,14 +5,19 @@
 #include "Screenshots.h"
 
 #include "Common/LinuxDesktopActions.h"
+#include "Shell/EmptyState.h"
 #include "Shell/MainWindow.h"
 
 #include "platform/UserFolders.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 class MainWindowTest : public ModelFixture {};
 
@@ -67,6 +72,50 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     QDialog* settings = window.settingsWindow();
     EXPECT_TRUE(settings->isVisible());
     settings->grab().save(QString::fromStdString(screenshotPath("settings_window.png")));
+}
+
+// A fresh start over a scan file that does not open: the window skips the welcome and its first-scan screen
+// says what happened; the file is kept aside until a new scan replaces it.
+TEST_F(MainWindowTest, ADamagedScanFileIsNamedOnTheFirstScanScreen) {
+    UserFolders::ensureDataFolder();
+    auto model = makeModel();
+    {
+        std::ofstream damaged(model->dbPath(), std::ios::binary);
+        damaged << std::string(8192, 'x');
+    }
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    operations.loadExisting = [&model] { model->loadExisting(); };
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+    bool shown = false;
+    window.setOnFirstShown([&] { shown = true; });
+    window.resize(1100, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 60'000));
+    runner->runAll();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(model->state().index);
+    EXPECT_TRUE(model->state().onboarded);
+    EXPECT_FALSE(std::filesystem::exists(model->dbPath()));
+    EXPECT_TRUE(std::filesystem::exists(model->dbPath() + ".unreadable"));
+    for (bool calm : {false, true}) {
+        model->setCalm(calm);
+        QApplication::processEvents();
+        // The screen shown (one it replaced may wait for its deletion).
+        EmptyState* first = nullptr;
+        for (EmptyState* screen : window.findChildren<EmptyState*>())
+            if (screen->isVisible()) first = screen;
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->error()->isVisible());
+        const QString text = first->error()->text();
+        EXPECT_TRUE(text.startsWith("The last scan can't be read: ")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(". Scan again to replace it.")) << text.toStdString();
+        EXPECT_GT(text.size(), QString("The last scan can't be read: . Scan again to replace it.").size());
+        window.grab().save(QString::fromStdString(
+            screenshotPath(calm ? "first-scan-damaged-index-calm.png" : "first-scan-damaged-index-lively.png")));
+    }
 }
 
 TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEnds) {
