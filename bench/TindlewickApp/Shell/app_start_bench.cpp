@@ -7,11 +7,12 @@
 //   app_start_bench load          start as the program does (preferences, model, main window, offscreen)
 //                                 over the index file left by `stall` or `prepare`; prints the GUI-thread
 //                                 part of loadExisting() (a clock on the GUI thread, not a screen figure)
-//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N] -- PROGRAM [ARGS...]
+//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]
+//                          [--part NAME=X,Y,W,H]... -- PROGRAM [ARGS...]
 //                                 starts PROGRAM as a whole process on the X display and reads the root
 //                                 window back until the picture settles; prints the time from process start
 //                                 to the first visible change, to the nearly complete and to the complete
-//                                 frame (see ScreenWatch.h)
+//                                 frame (see ScreenWatch.h), and of each part of the screen named
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
 // app_start_bench.sh reads.
@@ -203,6 +204,16 @@ int screen(int argc, char** argv) {
             options.keepAll = true;
         }
         else if (option == "--settle-ms") options.settleMs = std::stoi(argv[++i]);
+        else if (option == "--part") {
+            const std::string text = argv[++i];
+            const size_t equals = text.find('=');
+            ScreenWatch::Options::Part part;
+            if (equals == std::string::npos ||
+                std::sscanf(text.c_str() + equals + 1, "%d,%d,%d,%d", &part.x, &part.y, &part.width, &part.height) != 4)
+                return 2;
+            part.name = text.substr(0, equals);
+            options.parts.push_back(part);
+        }
         else return 2;
     }
     if (i + 1 >= argc) return 2;
@@ -214,6 +225,9 @@ int screen(int argc, char** argv) {
                     "final_changed_pixels %zu\nfinal_box %d,%d-%d,%d\n",
                     watch.width(), watch.height(), r.firstChangeMs, r.nearlyCompleteMs, r.completeMs, r.pictures, r.pollMedianMs,
                     r.finalChangedPixels, r.left, r.top, r.right, r.bottom);
+        for (const auto& part : r.parts)
+            std::printf("part_%s_first_ms %.1f\npart_%s_complete_ms %.1f\n", part.name.c_str(), part.firstChangeMs,
+                        part.name.c_str(), part.completeMs);
         if (!png.empty() && !r.finalPicture.empty() && !watch.save(r.finalPicture, png))
             std::fprintf(stderr, "app_start_bench: could not write %s\n", png.c_str());
         for (size_t n = 0; n < r.all.size(); ++n) {
@@ -241,6 +255,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: app_start_bench stall TREE | prepare TREE | load |\n"
                          "       app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]\n"
+                         "                       [--part NAME=X,Y,W,H]...\n"
                          "                       -- PROGRAM [ARGS...]\n");
     return 2;
 }

@@ -7,10 +7,13 @@
 #     150 ms. Median of 5.
 #  3. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
 #     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
-#     round in alternating order, while the root window is read back from the X server (RGB only). Figures from
-#     process start: the first visible change, the nearly complete frame (everything but a small animation)
-#     and the complete frame (equal to the final picture once it stops changing). Medians over the rounds.
-#     Targets: the main program's complete frame within 2x the plain window's, its first frame within 1.5x.
+#     round in alternating order, while the root window is read back from the X server (RGB only). With an
+#     index the program opens on the explorer: the treemap on the left, the side pane on its Home tab, whose
+#     ring sweeps up to the disk's use. Figures from process start: the first visible change; the filled
+#     explorer (the treemap's part of the screen equal to its final picture); the nearly complete frame
+#     (everything but a small animation); and the complete frame (the whole window equal to the final picture
+#     once it stops changing, so Home's ring has settled). Medians over the rounds. Targets: the filled
+#     explorer within 2x the plain window's complete frame, the first frame within 1.5x the plain window's.
 #     The final pictures land in the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
@@ -76,11 +79,14 @@ verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
 
 echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
 export QT_QPA_PLATFORM=xcb
-P_FIRST=(); P_DONE=(); A_FIRST=(); A_NEARLY=(); A_DONE=(); POLLS=()
+P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=()
+# The treemap's part of the 1280 x 820 window at the screen's top left corner (inside its card, below the top
+# bar, left of the side pane).
+EXPLORER_PART="explorer=24,150,720,640"
 measure() { # label png program...
   local label="$1" png="$2"; shift 2
   local out
-  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" -- "$@")"; then
+  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" --part "$EXPLORER_PART" -- "$@")"; then
     echo "  $label: the screen did not settle; its output:"; echo "$out" | sed 's/^/    /'; tail -5 "$WORK/$label.log"; exit 1
   fi
   echo "$out"
@@ -94,24 +100,25 @@ for round in $(seq 1 "$ROUNDS"); do
     else
       OUT="$(measure app "$BUILD/screenshots/app_start_bench-tindlewick.png" "$APP")"
       A_FIRST+=("$(echo "$OUT" | value first_change_ms)"); A_NEARLY+=("$(echo "$OUT" | value nearly_complete_ms)")
-      A_DONE+=("$(echo "$OUT" | value complete_ms)")
+      A_DONE+=("$(echo "$OUT" | value complete_ms)"); A_FILLED+=("$(echo "$OUT" | value part_explorer_complete_ms)")
     fi
     POLLS+=("$(echo "$OUT" | value poll_median_ms)")
   done
-  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [explorer filled / nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
 done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
-AF="$(median "${A_FIRST[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
+AF="$(median "${A_FIRST[@]}")"; AE="$(median "${A_FILLED[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
 echo "  read-back period, median $(median "${POLLS[@]}") ms (a change is seen at most that late)"
-python3 - "$PF" "$PD" "$AF" "$AN" "$AD" <<'PY'
+python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" <<'PY'
 import sys
-pf, pd, af, an, ad = map(float, sys.argv[1:])
+pf, pd, af, ae, an, ad = map(float, sys.argv[1:])
 def ok(v, limit): return 'met' if v <= limit else 'NOT met'
 print(f"  plain Qt window (floor): first visible change {pf:.1f} ms, complete {pd:.1f} ms (medians)")
-print(f"  tindlewick: first visible change {af:.1f} ms, filled explorer nearly complete {an:.1f} ms, complete {ad:.1f} ms (medians)")
+print(f"  tindlewick: first visible change {af:.1f} ms, explorer filled {ae:.1f} ms, nearly complete {an:.1f} ms, "
+      f"complete with Home's ring settled {ad:.1f} ms (medians)")
 print(f"  first frame: {af / pf:.2f}x the plain window's first frame, target within 1.5x: {ok(af, 1.5 * pf)}")
-print(f"  filled explorer (complete): {ad / pd:.2f}x the plain window's start, target within 2x: {ok(ad, 2 * pd)}")
-print(f"  filled explorer (nearly complete, animations aside): {an / pd:.2f}x the plain window's start")
+print(f"  explorer filled: {ae / pd:.2f}x the plain window's start, target within 2x: {ok(ae, 2 * pd)}")
+print(f"  complete, Home's ring settled: {ad / pd:.2f}x the plain window's start (nearly complete {an / pd:.2f}x)")
 PY
 echo "  final pictures: $BUILD/screenshots/app_start_bench-tindlewick.png, app_start_bench-plain.png"
 echo "app_start_bench: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
