@@ -28,4 +28,5 @@ private:
     Body* body_ = nullptr;
     QWidget* toast_;
     bool rebuildQueued_ = false;
+    bool painted_ = false;
 };

@@ -4,6 +4,7 @@
 #include "Shell/PresentationController.h"
 #include "Shell/TrashDialog.h"
 #include "Shell/ShellMenus.h"
+#include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
 #include "core/Ink.h"
@@ -72,7 +73,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     loaded_ = true;
     // After the first frame: the window appears at once, then the index is opened.
     QTimer::singleShot(0, this, [this] {
+        StartTrace::mark("load-existing");
         ShellOperations::run(context_.operations.loadExisting);
+        StartTrace::mark("loaded-existing");
         if (onFirstShown_) onFirstShown_();
     });
 }

@@ -6,6 +6,7 @@
 #include "Common/LinuxDesktopActions.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
+#include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
 #include "Model/ProgramInstance.h"
@@ -59,7 +60,9 @@ void quitOnSignals(QApplication& app) {
 } // namespace
 
 int TindlewickApp::run(int argc, char** argv) {
+    StartTrace::mark("main");
     QApplication app(argc, argv);
+    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
@@ -78,6 +81,7 @@ int TindlewickApp::run(int argc, char** argv) {
     case ProgramInstance::Claim::noBus: break;
     }
 
+    StartTrace::mark("instance-claimed");
     AppServices services;
     try {
         QuickSweepSettings::openSharedSuite();
@@ -87,10 +91,13 @@ int TindlewickApp::run(int argc, char** argv) {
         std::cerr << "tindlewick: " << error.what() << "\n";
         return 1;
     }
+    StartTrace::mark("services");
     // The look lives in the shared suite: it is read only once the suite is known to open.
     MainWindow::applyLook();
 
+    StartTrace::mark("look");
     ProgramSetup::launchHelperIfEnabled(services.sharedSuite, services.loginItem);
+    StartTrace::mark("helper");
 
     auto runner = std::make_shared<QtTaskRunner>();
     const std::string executable = QApplication::applicationFilePath().toStdString();
@@ -111,6 +118,7 @@ int TindlewickApp::run(int argc, char** argv) {
     auto preferences = services.preferences;
 
     auto* model = new AppModel(std::move(services), runner);
+    StartTrace::mark("model");
     LinuxDesktopActions desktop;
     ShellOperations operations;
     operations.loadExisting = [model] { model->loadExisting(); };
@@ -125,11 +133,13 @@ int TindlewickApp::run(int argc, char** argv) {
     screens.set(ScreenFactory::Screen::badgeToast, BadgeToast::maker());
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
+    StartTrace::mark("window");
     mainWindow.setOnFirstShown([&instance, model, url] {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
     mainWindow.show();
+    StartTrace::mark("shown");
 
     quitOnSignals(app);
     const int status = QApplication::exec();
