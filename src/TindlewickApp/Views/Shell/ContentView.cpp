@@ -43,6 +43,7 @@ void ContentView::paintEvent(QPaintEvent*) {
     if (!painted_) {
         painted_ = true;
         StartTrace::mark("first-paint");
+        emit firstPainted();
     }
     QPainter p(this);
     p.fillRect(rect(), Painting::color(Ink::canvas()));

@@ -16,6 +16,8 @@ public:
 signals:
     // A new Body is in place.
     void rebuilt();
+    // The content was painted for the first time.
+    void firstPainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

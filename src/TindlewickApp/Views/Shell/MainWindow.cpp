@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(parent), context_(std::move(context)) {
     setWindowTitle("Tindlewick");
     setMinimumSize(minimum);
@@ -35,6 +37,13 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     });
     connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
     presentation_ = new PresentationController(context_, this);
+    connect(content_, &ContentView::firstPainted, this, [this] {
+        StartTrace::mark("first-frame-painted");
+        QTimer::singleShot(0, this, [this] {
+            StartTrace::mark("after-first-frame");
+            if (auto fn = std::exchange(onFirstFrame_, nullptr)) fn();
+        });
+    });
     // Closed while a removal ran: the program quits as asked once the run has ended.
     connect(&context_.model, &AppModel::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::session && quitWhenRunEnds_ && !removalRunning())
@@ -73,9 +82,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     loaded_ = true;
     // After the first frame: the window appears at once, then the index is opened.
     QTimer::singleShot(0, this, [this] {
-        StartTrace::mark("load-existing");
         ShellOperations::run(context_.operations.loadExisting);
-        StartTrace::mark("loaded-existing");
         if (onFirstShown_) onFirstShown_();
     });
 }

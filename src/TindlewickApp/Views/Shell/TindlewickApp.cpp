@@ -96,15 +96,19 @@ int TindlewickApp::run(int argc, char** argv) {
     MainWindow::applyLook();
 
     StartTrace::mark("look");
-    ProgramSetup::launchHelperIfEnabled(services.sharedSuite, services.loginItem);
-    StartTrace::mark("helper");
-
+    // The helper (a program of its own, started with its own window-system connection) and the desktop entry
+    // (which may run xdg-mime) come right after the window's first frame, so they do not compete with it.
+    const auto sharedSuite = services.sharedSuite;
+    const LoginItem::Environment loginItem = services.loginItem;
     auto runner = std::make_shared<QtTaskRunner>();
     const std::string executable = QApplication::applicationFilePath().toStdString();
-    runner->background(TaskPriority::utility, [executable] {
-        if (ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
-            ProgramSetup::registerSchemes(ProgramSetup::defaultRun());
-    });
+    auto afterFirstFrame = [sharedSuite, loginItem, runner, executable] {
+        ProgramSetup::launchHelperIfEnabled(sharedSuite, loginItem);
+        runner->background(TaskPriority::utility, [executable] {
+            if (ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
+                ProgramSetup::registerSchemes(ProgramSetup::defaultRun());
+        });
+    };
 
     auto window = std::make_shared<QPointer<QWidget>>();
     services.hook.activate = [window] {
@@ -119,9 +123,12 @@ int TindlewickApp::run(int argc, char** argv) {
 
     auto* model = new AppModel(std::move(services), runner);
     StartTrace::mark("model");
+    // The index left by the last scan is opened before the window is made, so the window's first frame is
+    // the explorer (a returning user never sees the first-scan screen flash by).
+    model->loadExisting();
+    StartTrace::mark("loaded-existing");
     LinuxDesktopActions desktop;
     ShellOperations operations;
-    operations.loadExisting = [model] { model->loadExisting(); };
     operations.startScan = [model] { model->startScan(); };
     operations.finishOnboarding = [model] { model->finishOnboarding(); };
     operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
@@ -138,6 +145,7 @@ int TindlewickApp::run(int argc, char** argv) {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
+    mainWindow.setOnFirstFrame(afterFirstFrame);
     mainWindow.show();
     StartTrace::mark("shown");
 
