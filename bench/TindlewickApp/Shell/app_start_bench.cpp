@@ -4,9 +4,10 @@
 //                                 then the analyses the installation starts plus the old-files and
 //                                 duplicate searches; prints the longest gap of a 10 ms GUI heartbeat
 //   app_start_bench prepare TREE  only the scan of `stall`: leaves the index file and a finished welcome
-//   app_start_bench load          start as the program does (preferences, model, main window, offscreen)
-//                                 over the index file left by `stall` or `prepare`; prints the GUI-thread
-//                                 part of loadExisting() (a clock on the GUI thread, not a screen figure)
+//   app_start_bench load          start as the program does (preferences, model, the index opened, then the
+//                                 main window made with the explorer, offscreen) over the index file left by
+//                                 `stall` or `prepare`; prints the GUI-thread part of loadExisting() and the
+//                                 making of the window (clocks on the GUI thread, not screen figures)
 //   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]
 //                          [--part NAME=X,Y,W,H]... -- PROGRAM [ARGS...]
 //                                 starts PROGRAM as a whole process on the X display and reads the root
@@ -157,36 +158,19 @@ int load(int argc, char** argv) {
     AppServices services = AppServices::system();
     auto preferences = services.preferences;
     auto* model = new AppModel(std::move(services), std::make_shared<QtTaskRunner>());
+    // As the program does: the index is opened before the window is made; then the window with the explorer.
+    const auto start = Clock::now();
+    model->loadExisting();
+    const double loadExistingMs = msBetween(start, Clock::now());
     LinuxDesktopActions desktop;
     ShellOperations operations;
-    operations.loadExisting = [model] { model->loadExisting(); };
     MainWindow window(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
-
-    Clock::time_point showAt;
-    double loadExistingMs = -1;
-    struct Filter : QObject {
-        std::function<void(QEvent*)> onEvent;
-        bool eventFilter(QObject*, QEvent* event) override {
-            onEvent(event);
-            return false;
-        }
-    } filter;
-    filter.onEvent = [&](QEvent* event) {
-        if (event->type() == QEvent::Show && showAt == Clock::time_point{}) showAt = Clock::now();
-    };
-    window.installEventFilter(&filter);
-    window.setOnFirstShown([&] {
-        loadExistingMs = msBetween(showAt, Clock::now());
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    });
-    window.show();
-    QTimer::singleShot(10'000, &app, &QCoreApplication::quit);
-    app.exec();
+    const double windowMs = msBetween(start, Clock::now()) - loadExistingMs;
     std::printf("index_entries %llu\n",
                 static_cast<unsigned long long>(model->state().summary ? model->state().summary->entryCount : 0));
-    std::printf("load_existing_gui_ms %.1f\n", loadExistingMs);
+    std::printf("load_existing_gui_ms %.1f\nwindow_made_ms %.1f\n", loadExistingMs, windowMs);
     std::fflush(stdout);
-    std::quick_exit(loadExistingMs >= 0 && model->state().index ? 0 : 1);
+    std::quick_exit(model->state().index ? 0 : 1);
 }
 
 int screen(int argc, char** argv) {

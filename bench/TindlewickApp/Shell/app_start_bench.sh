@@ -3,8 +3,9 @@
 #  1. a scan of a 1,000,000-entry make-tree tree through the model, then the analyses (suggestions, biggest
 #     files, reconciliation, old files, duplicates): longest gap of a 10 ms GUI heartbeat, target under 50 ms
 #     (a gap of 10 ms is no stall at all). APP_START_BENCH_STALL=0 only scans (no heartbeat, no analyses).
-#  2. the GUI-thread part of loadExisting() over that index (a clock on the GUI thread, offscreen), target under
-#     150 ms. Median of 5.
+#  2. the GUI-thread part of loadExisting() over that index, before the window is made as the program does it
+#     (a clock on the GUI thread, offscreen), target under 150 ms, and the making of the window with the
+#     explorer that follows it. Median of 5.
 #  3. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
 #     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
 #     round in alternating order, while the root window is read back from the X server (RGB only). With an
@@ -17,7 +18,8 @@
 #     The final pictures land in the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
-# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1).
+# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1),
+# APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 if [ -z "${APP_START_BENCH_ON_XVFB:-}" ]; then
@@ -38,8 +40,14 @@ APP="$BUILD/bin/tindlewick"
 for f in "$BIN" "$PLAIN" "$APP"; do [ -x "$f" ] || { echo "app_start_bench: $f is not built"; exit 1; }; done
 [ -f "$MAKE_TREE" ] || { echo "app_start_bench: $MAKE_TREE not found (set MAKE_TREE)"; exit 1; }
 
-WORK="$(mktemp -d /tmp/tindlewick-app-start-bench.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+# APP_START_BENCH_WORK names a folder to keep (and reuse the tree of) instead of a fresh one removed at the end.
+if [ -n "${APP_START_BENCH_WORK:-}" ]; then
+  WORK="$APP_START_BENCH_WORK"
+  mkdir -p "$WORK"
+else
+  WORK="$(mktemp -d /tmp/tindlewick-app-start-bench.XXXXXX)"
+  trap 'rm -rf "$WORK"' EXIT
+fi
 mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache" "$WORK/runtime" "$BUILD/screenshots"
 chmod 700 "$WORK/runtime"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
@@ -47,9 +55,13 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 # No session bus: the model's signals and the login item stay off the user's desktop.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 
-echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
-# Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
-python3 "$MAKE_TREE" "$HOME/tree" --entries "$ENTRIES" > "$WORK/tree.json"
+if [ -d "$HOME/tree" ] && [ -f "$WORK/tree.json" ]; then
+  echo "app_start_bench: reusing the tree in $HOME/tree"
+else
+  echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
+  # Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
+  python3 "$MAKE_TREE" "$HOME/tree" --entries "$ENTRIES" > "$WORK/tree.json"
+fi
 echo "app_start_bench: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$WORK/tree.json")"
 
 verdict() { # value limit label
@@ -69,12 +81,12 @@ else
 fi
 
 echo "== GUI-thread part of loadExisting() with that index (a clock, not a screen figure)"
-LOADS=()
+LOADS=(); MADE=()
 for i in 1 2 3 4 5; do
   LOAD="$(QT_QPA_PLATFORM=offscreen "$BIN" load 2>/dev/null)"
-  LOADS+=("$(echo "$LOAD" | value load_existing_gui_ms)")
+  LOADS+=("$(echo "$LOAD" | value load_existing_gui_ms)"); MADE+=("$(echo "$LOAD" | value window_made_ms)")
 done
-echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms"
+echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms; then the window made ${MADE[*]} ms"
 verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
 
 echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"

@@ -5,6 +5,7 @@
 #include "Screenshots.h"
 
 #include "Common/LinuxDesktopActions.h"
+#include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 
 #include "platform/UserFolders.h"
