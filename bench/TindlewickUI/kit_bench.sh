@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Interface kit benchmark: one 600 x 28 striped-bar frame painted into an image (a computation, target under
 # 0.3 ms), four animated bars (processor time, target under 3 % of one core, on the offscreen platform and on
-# Xvfb), and the gallery's start on screen: on an Xvfb of its own, the gallery (calm look, so the picture
-# settles) and, as the floor, a plain Qt window of the gallery's size are started as whole processes, round by
-# round in alternating order, and read back from the X server (RGB only): first visible change and complete
-# frame, medians of 5 (target: complete under 300 ms).
+# Xvfb), and the gallery's start on screen: on an Xvfb of its own, the gallery (calm look) and, as the floor, a
+# plain Qt window of the gallery's size are started as whole processes, round by round in alternating order,
+# and read back from the X server (RGB only): first visible change and nearly complete frame (within 1% of the
+# final picture: the gallery's animated bars never let the picture settle, so it is watched for 3 s), medians
+# of 5 (target: under 300 ms).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 if [ -z "${TINDLEWICK_BENCH_ON_XVFB:-}" ]; then
@@ -31,7 +32,8 @@ GALLERY="$BUILD/tests/TindlewickUI/kit_gallery"
 PLAIN="$BUILD/bench/plain_window_bench"
 value() { awk -v k="$1" '$1 == k {print $2}'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-OUT="$("$WATCH" screen --settle-ms 800 -- "$GALLERY" --calm)"
+GWATCH=(screen --settle-ms 800 --timeout-ms 3000 --unsettled-ok 1)
+OUT="$("$WATCH" "${GWATCH[@]}" -- "$GALLERY" --calm)"
 SIZE="$(echo "$OUT" | value final_box | awk -F'[,-]' '{print $3 - $1 "x" $4 - $2}')"
 G_FIRST=(); G_DONE=(); P_FIRST=(); P_DONE=()
 for round in 1 2 3 4 5; do
@@ -41,12 +43,12 @@ for round in 1 2 3 4 5; do
       OUT="$("$WATCH" screen --settle-ms 800 -- "$PLAIN" "$SIZE")"
       P_FIRST+=("$(echo "$OUT" | value first_change_ms)"); P_DONE+=("$(echo "$OUT" | value complete_ms)")
     else
-      OUT="$("$WATCH" screen --settle-ms 800 -- "$GALLERY" --calm)"
-      G_FIRST+=("$(echo "$OUT" | value first_change_ms)"); G_DONE+=("$(echo "$OUT" | value complete_ms)")
+      OUT="$("$WATCH" "${GWATCH[@]}" -- "$GALLERY" --calm)"
+      G_FIRST+=("$(echo "$OUT" | value first_change_ms)"); G_DONE+=("$(echo "$OUT" | value nearly_complete_ms)")
     fi
   done
-  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; gallery ${G_FIRST[-1]} / ${G_DONE[-1]} ms (first / complete); load $(cut -d' ' -f1 /proc/loadavg)"
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; gallery ${G_FIRST[-1]} / ${G_DONE[-1]} ms (first / nearly complete); load $(cut -d' ' -f1 /proc/loadavg)"
 done
-echo "  gallery ($SIZE): first visible change $(median "${G_FIRST[@]}") ms, complete $(median "${G_DONE[@]}") ms (medians, target complete under 300 ms)"
+echo "  gallery ($SIZE): first visible change $(median "${G_FIRST[@]}") ms, nearly complete $(median "${G_DONE[@]}") ms (medians, target under 300 ms)"
 echo "  plain Qt window of that size (floor): first visible change $(median "${P_FIRST[@]}") ms, complete $(median "${P_DONE[@]}") ms"
 echo "kit_bench: load average at the end: $(cat /proc/loadavg)"

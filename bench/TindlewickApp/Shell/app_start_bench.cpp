@@ -8,12 +8,14 @@
 //                                 main window made with the explorer, offscreen) over the index file left by
 //                                 `stall` or `prepare`; prints the GUI-thread part of loadExisting() and the
 //                                 making of the window (clocks on the GUI thread, not screen figures)
-//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]
-//                          [--part NAME=X,Y,W,H]... -- PROGRAM [ARGS...]
+//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N] [--timeout-ms N]
+//                          [--unsettled-ok 1] [--part NAME=X,Y,W,H]... -- PROGRAM [ARGS...]
 //                                 starts PROGRAM as a whole process on the X display and reads the root
 //                                 window back until the picture settles; prints the time from process start
 //                                 to the first visible change, to the nearly complete and to the complete
-//                                 frame (see ScreenWatch.h), and of each part of the screen named
+//                                 frame (see ScreenWatch.h), and of each part of the screen named; with
+//                                 --unsettled-ok 1 a picture still changing at the time limit (an
+//                                 animation) gives its figures too, with "settled 0"
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
 // app_start_bench.sh reads.
@@ -177,6 +179,7 @@ int screen(int argc, char** argv) {
     ScreenWatch::Options options;
     std::string png;
     std::string pictures; // a file name prefix for every distinct picture
+    bool unsettledOk = false; // a picture that keeps changing (an animation) still gives its figures
     int i = 2;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string option = argv[i];
@@ -188,6 +191,10 @@ int screen(int argc, char** argv) {
             options.keepAll = true;
         }
         else if (option == "--settle-ms") options.settleMs = std::stoi(argv[++i]);
+        else if (option == "--timeout-ms") options.timeoutMs = std::stoi(argv[++i]);
+        else if (option == "--unsettled-ok") {
+            unsettledOk = argv[++i] == std::string("1");
+        }
         else if (option == "--part") {
             const std::string text = argv[++i];
             const size_t equals = text.find('=');
@@ -218,8 +225,9 @@ int screen(int argc, char** argv) {
             const std::string path = pictures + std::to_string(n) + "-" + std::to_string(int(r.all[n].first)) + "ms.png";
             if (!watch.save(r.all[n].second, path)) std::fprintf(stderr, "app_start_bench: could not write %s\n", path.c_str());
         }
+        std::printf("settled %d\n", r.ok ? 1 : 0);
         if (!r.ok) std::fprintf(stderr, "app_start_bench: the screen did not settle (or never changed)\n");
-        return r.ok ? 0 : 1;
+        return r.ok || (unsettledOk && r.pictures > 1) ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "app_start_bench: %s\n", error.what());
         return 1;
@@ -239,7 +247,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: app_start_bench stall TREE | prepare TREE | load |\n"
                          "       app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]\n"
-                         "                       [--part NAME=X,Y,W,H]...\n"
+                         "                       [--timeout-ms N] [--unsettled-ok 1] [--part NAME=X,Y,W,H]...\n"
                          "                       -- PROGRAM [ARGS...]\n");
     return 2;
 }
