@@ -3,9 +3,9 @@
 # 0.3 ms), four animated bars (processor time, target under 3 % of one core, on the offscreen platform and on
 # Xvfb), and the gallery's start on screen: on an Xvfb of its own, the gallery (calm look) and, as the floor, a
 # plain Qt window of the gallery's size are started as whole processes, round by round in alternating order,
-# and read back from the X server (RGB only): first visible change and nearly complete frame (within 1% of the
-# final picture: the gallery's animated bars never let the picture settle, so it is watched for 3 s), medians
-# of 5 (target: under 300 ms).
+# and read back from the X server (RGB only), medians of 5: the first visible change (target: under 300 ms).
+# The gallery's animated bars never let the picture settle (it is watched for 3 s), so it has no complete frame
+# here; the last time its picture came within 1% of the final one is printed beside it for what it is worth.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 if [ -z "${TINDLEWICK_BENCH_ON_XVFB:-}" ]; then
@@ -49,6 +49,6 @@ for round in 1 2 3 4 5; do
   done
   echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; gallery ${G_FIRST[-1]} / ${G_DONE[-1]} ms (first / nearly complete); load $(cut -d' ' -f1 /proc/loadavg)"
 done
-echo "  gallery ($SIZE): first visible change $(median "${G_FIRST[@]}") ms, nearly complete $(median "${G_DONE[@]}") ms (medians, target under 300 ms)"
+echo "  gallery ($SIZE): first visible change $(median "${G_FIRST[@]}") ms (median, target under 300 ms); no complete frame (its bars animate without end; within 1% of the last picture at $(median "${G_DONE[@]}") ms)"
 echo "  plain Qt window of that size (floor): first visible change $(median "${P_FIRST[@]}") ms, complete $(median "${P_DONE[@]}") ms"
 echo "kit_bench: load average at the end: $(cat /proc/loadavg)"
