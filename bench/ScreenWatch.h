@@ -1,7 +1,10 @@
 #pragma once
-// What a user sees of a program's start: the program is started as a whole process and the X server's root
-// window is read back (xcb_get_image) in a tight loop until the picture stops changing. Only RGB counts; the
-// unused top byte of a 32-bit pixel is ignored.
+// What a user sees of a program: the X server's root window is read back (xcb_get_image) in a tight loop
+// until the picture stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
+// Two ways to start what is watched:
+//   watchStart    a program started as a whole process (its start, from just before fork())
+//   watchAction   a change made by the caller in this process (from just before the call that makes it); a
+//                 thread of its own reads the screen back while the caller's event loop keeps running
 //
 //   first change   the first read-back that differs from the screen before the start in any pixel
 //   complete       the first read-back from which every later one equals the final picture (a few pixels
@@ -10,14 +13,17 @@
 //                  1% of the pixels the start changed: the whole content is there, a small animation (a ring
 //                  filling up, a count) may still run
 //
-// Times are milliseconds from just before fork(). A read-back's time is when its request was sent: the server
-// takes the picture after that, so a change is seen at most one poll interval late, which is reported too.
+// Times are milliseconds from the start. A read-back's time is when its request was sent: the server takes
+// the picture after that, so a change is seen at most one poll interval late, which is reported too.
+// Options::region limits the read-back to a rectangle of the screen (a window), which makes it faster.
 // Needs DISPLAY (a bare Xvfb without a window manager is what the benchmarks use).
 #include <QImage>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -43,6 +49,14 @@ public:
         double nearlyFraction = 0.01; // "nearly complete": this share of the pixels the start changed
         std::string childLog = "/dev/null"; // where the started program's stdout and stderr go
         bool keepAll = false;       // keep every distinct picture in Result::all (for looking at them)
+        int x = 0, y = 0, width = 0, height = 0; // the region read back; a width of 0 means the whole screen
+        // Parts of the picture (in its own coordinates) whose first change and complete frame are reported
+        // beside the whole picture's: a pane that is filled while an animation elsewhere still runs.
+        struct Part {
+            std::string name;
+            int x = 0, y = 0, width = 0, height = 0;
+        };
+        std::vector<Part> parts;
     };
 
     struct Result {
@@ -54,6 +68,12 @@ public:
         double pollMedianMs = 0;       // the read-back loop's median period
         size_t finalChangedPixels = 0; // pixels in which the final picture differs from the one before the start
         int left = 0, top = 0, right = 0, bottom = 0; // the box of those pixels
+        struct PartTimes {
+            std::string name;
+            double firstChangeMs = 0;
+            double completeMs = 0;
+        };
+        std::vector<PartTimes> parts;  // one for each of Options::parts
         Picture finalPicture;
         std::vector<std::pair<double, Picture>> all; // with Options::keepAll: each distinct picture and its time
     };
@@ -76,17 +96,23 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // The whole screen as 0x00RRGGBB pixels; empty when the server did not answer.
-    Picture grab() const {
+    // The whole screen (or a region of it) as 0x00RRGGBB pixels; empty when the server did not answer.
+    Picture grab() const { return grab(0, 0, width_, height_); }
+    Picture grab(const Options& options) const {
+        if (options.width <= 0) return grab();
+        return grab(options.x, options.y, options.width, options.height);
+    }
+    Picture grab(int x, int y, int width, int height) const {
         Picture out;
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, uint16_t(width_), uint16_t(height_), ~0u),
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), uint16_t(width),
+                              uint16_t(height), ~0u),
             nullptr);
         if (!reply) return out;
         const size_t bytes = size_t(xcb_get_image_data_length(reply));
-        if (reply->depth >= 24 && bytes == size_t(width_) * size_t(height_) * 4) {
+        if (reply->depth >= 24 && bytes == size_t(width) * size_t(height) * 4) {
             const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-            out.resize(size_t(width_) * size_t(height_));
+            out.resize(size_t(width) * size_t(height));
             std::transform(data, data + out.size(), out.begin(), [](uint32_t p) { return p & 0x00ffffffu; });
         }
         std::free(reply);
@@ -102,12 +128,15 @@ public:
 
     // Waits until two read-backs a little apart are equal, so one start's window has left the screen before
     // the next start is measured.
-    void waitForQuietScreen(int maxMs = 5000) const {
+    // `pause` waits between two read-backs (the caller's event loop may run there).
+    void waitForQuietScreen(int maxMs = 5000) const { waitForQuietScreen(maxMs, Options(), {}); }
+    void waitForQuietScreen(int maxMs, const Options& options, const std::function<void(int ms)>& pause) const {
         const auto until = Clock::now() + std::chrono::milliseconds(maxMs);
-        Picture last = grab();
+        Picture last = grab(options);
         while (Clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            Picture now = grab();
+            if (pause) pause(100);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Picture now = grab(options);
             if (now == last) return;
             last = std::move(now);
         }
@@ -116,9 +145,8 @@ public:
     // Starts argv as a process of its own (in its own process group), watches the screen until the picture
     // settles, then ends that process group.
     Result watchStart(const std::vector<std::string>& argv, const Options& options) const {
-        Result result;
-        waitForQuietScreen();
-        const Picture before = grab();
+        waitForQuietScreen(5000, options, {});
+        const Picture before = grab(options);
         if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
 
         std::vector<char*> args;
@@ -140,31 +168,10 @@ public:
         }
         setpgid(child, child);
 
-        // Each distinct picture with the time it was first seen.
-        std::vector<std::pair<double, Picture>> seen;
-        seen.emplace_back(0.0, before);
-        std::vector<double> periods;
-        double lastPoll = 0;
-        double lastChange = -1; // the last change larger than the tolerance
         bool exited = false;
-        for (;;) {
-            const double t = msSince(start);
-            Picture now = grab();
-            if (now.empty()) break;
-            if (lastPoll > 0) periods.push_back(t - lastPoll);
-            lastPoll = t;
-            const size_t changed = changedPixels(now, seen.back().second);
-            if (changed > 0) {
-                if (changed > options.tolerancePixels || lastChange < 0) lastChange = t;
-                seen.emplace_back(t, std::move(now));
-            }
-            if (lastChange >= 0 && t - lastChange >= options.settleMs) {
-                result.ok = true;
-                break;
-            }
-            if (t >= options.timeoutMs) break;
+        Recording recording = record(before, start, options, [&] {
             if (!exited && waitpid(child, nullptr, WNOHANG) == child) exited = true; // it died: keep watching
-        }
+        });
 
         if (!exited) {
             kill(-child, SIGTERM);
@@ -176,45 +183,140 @@ public:
             }
         }
         kill(-child, SIGKILL); // anything the program left behind in its group
+        return analyse(std::move(recording), options);
+    }
 
+    // Waits for a quiet screen (running `pump`, the caller's event loop, meanwhile), then calls `act` and keeps
+    // calling `pump` while a thread of its own reads the screen back until the picture settles. Times are from
+    // just before `act`. A picture that never changes gives a result that is not ok.
+    Result watchAction(const std::function<void()>& act, const std::function<void(int ms)>& pump,
+                       const Options& options) const {
+        waitForQuietScreen(5000, options, pump);
+        const Picture before = grab(options);
+        if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
+        std::atomic<bool> done{false};
+        Recording recording;
+        const auto start = Clock::now();
+        std::thread watcher([&] {
+            recording = record(before, start, options, [] {});
+            done = true;
+        });
+        act();
+        while (!done) pump(5);
+        watcher.join();
+        return analyse(std::move(recording), options);
+    }
+
+    // Writes a picture from grab() as a PNG (of the region in `options`, when it has one).
+    bool save(const Picture& picture, const std::string& path) const { return save(picture, path, Options()); }
+    bool save(const Picture& picture, const std::string& path, const Options& options) const {
+        const int w = options.width > 0 ? options.width : width_;
+        const int h = options.width > 0 ? options.height : height_;
+        if (picture.size() != size_t(w) * size_t(h)) return false;
+        const QImage image(reinterpret_cast<const uchar*>(picture.data()), w, h, w * 4, QImage::Format_RGB32);
+        return image.save(QString::fromStdString(path));
+    }
+
+private:
+    struct Recording {
+        std::vector<std::pair<double, Picture>> seen; // each distinct picture with the time it was first seen
+        std::vector<double> periods;
+        bool settled = false;
+    };
+
+    // Reads the screen back until the picture has not changed for options.settleMs (or the timeout).
+    Recording record(const Picture& before, Clock::time_point start, const Options& options,
+                     const std::function<void()>& eachTurn) const {
+        Recording r;
+        r.seen.emplace_back(0.0, before);
+        double lastPoll = 0;
+        double lastChange = -1; // the last change larger than the tolerance
+        for (;;) {
+            const double t = msSince(start);
+            Picture now = grab(options);
+            if (now.empty()) break;
+            if (lastPoll > 0) r.periods.push_back(t - lastPoll);
+            lastPoll = t;
+            const size_t changed = changedPixels(now, r.seen.back().second);
+            if (changed > 0) {
+                if (changed > options.tolerancePixels || lastChange < 0) lastChange = t;
+                r.seen.emplace_back(t, std::move(now));
+            }
+            if (lastChange >= 0 && t - lastChange >= options.settleMs) {
+                r.settled = true;
+                break;
+            }
+            if (t >= options.timeoutMs) break;
+            eachTurn();
+        }
+        return r;
+    }
+
+    Result analyse(Recording recording, const Options& options) const {
+        Result result;
+        result.ok = recording.settled;
+        auto& seen = recording.seen;
+        auto& periods = recording.periods;
         std::sort(periods.begin(), periods.end());
         result.pollMedianMs = periods.empty() ? 0 : periods[periods.size() / 2];
         result.pictures = seen.size();
-        if (seen.size() < 2) return result;
+        if (seen.size() < 2) {
+            result.ok = false;
+            return result;
+        }
+        const Picture& before = seen.front().second;
         result.firstChangeMs = seen[1].first;
         const Picture& final = seen.back().second;
         size_t complete = seen.size() - 1;
         while (complete > 1 && changedPixels(seen[complete - 1].second, final) <= options.tolerancePixels) --complete;
         result.completeMs = seen[complete].first;
         result.finalChangedPixels = changedPixels(before, final);
-        const size_t nearly = std::max(options.tolerancePixels, size_t(double(result.finalChangedPixels) * options.nearlyFraction));
+        const size_t nearly =
+            std::max(options.tolerancePixels, size_t(double(result.finalChangedPixels) * options.nearlyFraction));
         size_t nearlyComplete = seen.size() - 1;
         while (nearlyComplete > 1 && changedPixels(seen[nearlyComplete - 1].second, final) <= nearly) --nearlyComplete;
         result.nearlyCompleteMs = seen[nearlyComplete].first;
-        box(before, final, result);
+        const int w = options.width > 0 ? options.width : width_;
+        const int h = options.width > 0 ? options.height : height_;
+        box(before, final, w, h, result);
+        if (options.width > 0) {
+            result.left += options.x;
+            result.right += options.x;
+            result.top += options.y;
+            result.bottom += options.y;
+        }
+        for (const Options::Part& part : options.parts) {
+            const auto differs = [&](const Picture& a, const Picture& b) {
+                for (int y = std::max(0, part.y); y < std::min(h, part.y + part.height); ++y)
+                    for (int x = std::max(0, part.x); x < std::min(w, part.x + part.width); ++x)
+                        if (a[size_t(y) * w + x] != b[size_t(y) * w + x]) return true;
+                return false;
+            };
+            Result::PartTimes times{part.name};
+            for (size_t n = 1; n < seen.size(); ++n)
+                if (differs(seen[n].second, before)) {
+                    times.firstChangeMs = seen[n].first;
+                    break;
+                }
+            size_t done = seen.size() - 1;
+            while (done > 1 && !differs(seen[done - 1].second, final)) --done;
+            times.completeMs = seen[done].first;
+            result.parts.push_back(times);
+        }
         result.finalPicture = final;
         if (options.keepAll) result.all = std::move(seen);
         return result;
     }
 
-    // Writes a picture from grab() as a PNG.
-    bool save(const Picture& picture, const std::string& path) const {
-        if (picture.size() != size_t(width_) * size_t(height_)) return false;
-        const QImage image(reinterpret_cast<const uchar*>(picture.data()), width_, height_, width_ * 4,
-                           QImage::Format_RGB32);
-        return image.save(QString::fromStdString(path));
-    }
-
-private:
     static double msSince(Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
-    void box(const Picture& a, const Picture& b, Result& result) const {
-        int left = width_, top = height_, right = -1, bottom = -1;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                if (a[size_t(y) * width_ + x] != b[size_t(y) * width_ + x]) {
+    static void box(const Picture& a, const Picture& b, int width, int height, Result& result) {
+        int left = width, top = height, right = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (a[size_t(y) * width + x] != b[size_t(y) * width + x]) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);

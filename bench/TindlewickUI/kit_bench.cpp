@@ -1,6 +1,8 @@
-// Interface kit benchmark.
-//   kit_bench stripes [frames]   one 600 × 28 striped-bar frame painted into an image, per frame
-//   kit_bench bars [seconds]     four animated 600 × 28 bars on screen: processor time as a share of one core
+// Interface kit benchmark: computations and processor time, no screen timings (kit_bench.sh reads the
+// gallery's start back from the X server with app_start_bench's screen watch).
+//   kit_bench stripes [frames]   one 600 × 28 striped-bar frame painted into an image, per frame (computation)
+//   kit_bench bars [seconds]     four animated 600 × 28 bars in a window: paint events and processor time as a
+//                                share of one core (not what reaches the screen)
 // Runs on whatever Qt platform the environment names (offscreen when none is set).
 #include "core/StripeGeometry.h"
 #include "widgets/Motion.h"
@@ -45,7 +47,7 @@ int stripes(int frames) {
     std::sort(us.begin(), us.end());
     double sum = 0;
     for (double v : us) sum += v;
-    std::printf("striped bar 600x28: %d frames, mean %.1f us, median %.1f us, p95 %.1f us per frame\n", frames,
+    std::printf("striped bar 600x28 painted into an image (computation, no window): %d frames, mean %.1f us, median %.1f us, p95 %.1f us per frame\n", frames,
                 sum / frames, us[us.size() / 2], us[us.size() * 95 / 100]);
     return 0;
 }
@@ -78,7 +80,7 @@ int bars(double seconds) {
     QApplication::exec();
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = wall.nsecsElapsed() / 1e9;
-    std::printf("four animated bars for %.1f s: %d bar paints (%.1f per bar per second), processor %.3f s = %.2f %% of one core\n",
+    std::printf("four animated bars for %.1f s (processor time, not a screen figure): %d bar paint events (%.1f per bar per second), processor %.3f s = %.2f %% of one core\n",
                 elapsed, frames, frames / 4.0 / elapsed, cpu, 100 * cpu / elapsed);
     return 0;
 }

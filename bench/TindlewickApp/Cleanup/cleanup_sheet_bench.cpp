@@ -1,8 +1,9 @@
-// Cleanup sheet benchmark on the offscreen platform: (1) the review page for a 10,000-item plan, from
-// making the sheet to its first full paint; (2) the result page for a report of 20,000 outcomes, the same
-// way, then scrolling its list from top to bottom, one repaint per 40-pixel step (the longest step);
-// (3) one confetti frame of 46 pieces; (4) whether any timer still runs once the count-up and the confetti
-// are over.
+// Cleanup sheet benchmark, the sheet as a window on a real X server (run by cleanup_sheet_bench.sh on an Xvfb of
+// its own). Read back from the screen (ScreenBench.h: first visible change and complete frame, with a plain Qt
+// window of the same size as the floor in the same run): (1) the review page for a 10,000-item plan, from
+// making the sheet to the sheet on screen; (2) the result page for a report of 20,000 outcomes, the same way,
+// then scroll steps of 40 pixels of its list. A clock, no screen figure: (3) one confetti frame of 46 pieces
+// rendered into an image. (4) Whether any timer still runs once the count-up and the confetti are over.
 //
 // Usage: cleanup_sheet_bench   (run by cleanup_sheet_bench.sh with a private HOME)
 #include "Model/AppModel.h"
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+
+#include "FrameStats.h"
+#include "ScreenBench.h"
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -29,8 +33,6 @@
 #include <vector>
 
 namespace {
-
-double ms(qint64 ns) { return double(ns) / 1e6; }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -83,27 +85,27 @@ CleanupReport bigReport(int count) {
     return report;
 }
 
-// Makes the sheet and runs the event loop until its first full paint is done.
-double openSheet(AppModel& model, CleanupSheet*& sheet) {
-    QElapsedTimer t;
-    t.start();
-    sheet = new CleanupSheet(model, {});
+// Makes the sheet at the screen's left edge and runs the event loop until it is shown.
+CleanupSheet* openSheet(AppModel& model) {
+    auto* sheet = new CleanupSheet(model, {});
+    sheet->move(0, 0);
     sheet->show();
     QApplication::processEvents();
-    sheet->repaint();
-    return ms(t.nsecsElapsed());
+    return sheet;
 }
 
-// Five sheets made and painted in turn.
-void timeOpening(AppModel& model, const char* what) {
-    std::vector<double> times;
-    for (int round = 0; round < 5; ++round) {
-        CleanupSheet* sheet = nullptr;
-        times.push_back(openSheet(model, sheet));
-        delete sheet;
-    }
-    std::printf("%s, made to first paint: median %.1f ms, worst %.1f ms (target 150 ms)\n", what, median(times),
-                *std::max_element(times.begin(), times.end()));
+// Sheets made and shown in turn, each read back from the screen.
+void timeOpening(ScreenBench& bench, AppModel& model, const char* what) {
+    CleanupSheet* sheet = nullptr;
+    ScreenBench::Series s = bench.compare(
+        [] { return QRect(QPoint(0, 0), CleanupSheet::sheetSize); }, 7,
+        [&](int) {
+            delete sheet;
+            sheet = nullptr;
+        },
+        [&](int) { sheet = openSheet(model); }, 600);
+    delete sheet;
+    ScreenBench::print(std::string(what) + ", made to the sheet on screen", s, "complete 150 ms");
 }
 
 } // namespace
@@ -115,21 +117,21 @@ int main(int argc, char** argv) {
     Motion::setReducedOverride(false);
     auto runner = std::make_shared<ManualTaskRunner>();
     AppModel model(AppServices::system(), runner);
+    ScreenBench bench(CleanupSheet::sheetSize);
 
     // (1) The review page.
     CleanupSession session;
     session.id = Uuid::random();
     session.plan = bigPlan(10'000);
     model.setSession(session);
-    timeOpening(model, "review page, 10,000 items + 200 refused");
+    timeOpening(bench, model, "review page, 10,000 items + 200 refused");
 
     // (2) The result page and its scrolling.
     session.report = bigReport(20'000);
     model.setSession(session);
-    timeOpening(model, "result page, 20,000 outcomes");
+    timeOpening(bench, model, "result page, 20,000 outcomes");
 
-    CleanupSheet* sheet = nullptr;
-    openSheet(model, sheet);
+    CleanupSheet* sheet = openSheet(model);
     QListView* list = sheet->resultPage()->list();
     std::printf("result rows listed: %d\n", list->model()->rowCount());
     // Let the batched layout finish before scrolling: until the scroll range stops growing.
@@ -137,22 +139,14 @@ int main(int argc, char** argv) {
         last = list->verticalScrollBar()->maximum();
         QTest::qWait(300);
     }
-    std::vector<double> steps;
     QScrollBar* bar = list->verticalScrollBar();
-    for (int value = 0; value <= bar->maximum(); value += 40) {
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(value);
-        list->viewport()->repaint();
-        steps.push_back(ms(t.nsecsElapsed()));
-    }
-    std::vector<double> sorted = steps;
-    std::sort(sorted.begin(), sorted.end());
-    const auto over = std::count_if(steps.begin(), steps.end(), [](double v) { return v > 16; });
-    std::printf("scrolling the outcome list: %zu steps, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms, %td over "
-                "16 ms (target: none over 16 ms)\n",
-                steps.size(), median(steps), sorted.empty() ? 0.0 : sorted[sorted.size() * 99 / 100],
-                sorted.empty() ? 0.0 : sorted.back(), over);
+    ScreenBench::Series steps = bench.compare(
+        *sheet, 25,
+        [&](int) {
+            if (bar->value() + 40 > bar->maximum()) bar->setValue(0);
+        },
+        [&](int) { bar->setValue(bar->value() + 40); });
+    ScreenBench::print("scrolling the outcome list, one 40-pixel step shown", steps, "16 ms");
 
     // (3) One confetti frame.
     {
@@ -172,7 +166,7 @@ int main(int argc, char** argv) {
             (i == 0 ? first : frames.emplace_back()) = ms(t.nsecsElapsed());
         }
         std::sort(frames.begin(), frames.end());
-        std::printf("confetti frame, %zu pieces: first %.3f ms, then median %.3f ms, 99th percentile %.3f ms, worst %.3f "
+        std::printf("confetti frame rendered into an image (a clock, no screen figure), %zu pieces: first %.3f ms, then median %.3f ms, 99th percentile %.3f ms, worst %.3f "
                     "ms (target under 2 ms)\n",
                     confetti->pieces().size(), first, median(frames), frames[frames.size() * 99 / 100], frames.back());
     }
@@ -182,7 +176,7 @@ int main(int argc, char** argv) {
     session.report = bigReport(1);
     session.report->outcomes[0].status = CleanupOutcome::Status::done();
     model.setSession(session);
-    openSheet(model, sheet);
+    sheet = openSheet(model);
     ResultPage* page = sheet->resultPage();
     const bool countingAtStart = page->countUp()->ticking();
     const bool confettiAtStart = page->confetti() && page->confetti()->ticking();

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Cleanup sheet benchmark: the review page of a 10,000-item plan, the result page of 20,000 outcomes and its
-# scrolling, a confetti frame, and the timers after the celebrations, on the offscreen platform under a
-# private HOME. Prints each figure and the load average.
-# The figures are paint-event timings on the offscreen platform, not pixels read back from a display; the script
-# says so in its output.
+# scrolling as windows on an Xvfb of their own, read back from the X server beside a plain Qt window of the same
+# size (the floor); a confetti frame (a clock) and the timers after the celebrations, under a private HOME.
+# Prints each figure with the load average.
 set -euo pipefail
-BUILD="${BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/build}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+if [ -z "${TINDLEWICK_BENCH_ON_XVFB:-}" ]; then
+  export TINDLEWICK_BENCH_ON_XVFB=1
+  exec "$ROOT/tests/TestSupport/with-xvfb" 2600x1000 -- "$0" "$@"
+fi
+BUILD="${BUILD:-$ROOT/build}"
 dir="$(mktemp -d /tmp/tindlewick-cleanup-sheet-bench.XXXXXX)"
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/home" "$dir/data" "$dir/config"
-echo "NOTE: the figures below are paint-event timings on Qt's offscreen platform (until a paint event finished in"
-echo "      this process), not what reaches the screen; app_start_bench.sh reads the start back from the X server."
-echo "load average: $(cat /proc/loadavg)"
-HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
+echo "cleanup_sheet_bench: $(nproc) CPUs, load average: $(cat /proc/loadavg)"
+HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=xcb \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" "$BUILD/bench/cleanup_sheet_bench" \
   2> >(grep -v "propagateSizeHints" >&2)
-echo "load average: $(cat /proc/loadavg)"
+echo "cleanup_sheet_bench: load average at the end: $(cat /proc/loadavg)"

@@ -1,9 +1,12 @@
 // Explorer benchmark: a synthesised index of about 1,000,000 entries shaped like a Linux desktop, the model
-// over it, and the explorer's views on the offscreen platform. Times (1) the root's treemap build with its
-// tones, (2) a 200-step resize sweep of the treemap pane (builds per turn, the longest turn), (3) opening a
-// folder of 3,000 children: the listing painted, then its treemap built and painted, (4) a full repaint and
-// a hover repaint of the treemap (and the index queries a hover makes), (5) the last keystroke of a search
-// to its painted hits, beside the index search alone.
+// over it, and the explorer's views as one window on a real X server (run by explorer_bench.sh on an Xvfb of
+// its own): the treemap pane beside the folder listing. Computations, no window: (1) the root's treemap build
+// with its tones; the index search alone. Clocks on the GUI thread: (2) a 200-step resize sweep of the treemap
+// pane (builds per turn, the longest turn), a full repaint of the treemap. Read back from the screen
+// (ScreenBench.h: first visible change and complete frame, with a plain Qt window of the same size as the
+// floor in the same run): (3) opening a folder of 3,000 children (the listing first, then its treemap), (4) a
+// hover over the treemap (and the index queries a hover makes), (5) the last keystroke of a search to its
+// hits shown.
 //
 // Usage: explorer_bench [ENTRIES]   (run by explorer_bench.sh with a private HOME)
 #include "Explorer/ActionTone.h"
@@ -11,6 +14,7 @@
 #include "Explorer/EntryListView.h"
 #include "Explorer/IndexTreemapSource.h"
 #include "FrameStats.h"
+#include "ScreenBench.h"
 #include "Model/AppModel.h"
 #include "Explorer/SearchBar.h"
 #include "Explorer/SearchResults.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QListView>
 #include <QTest>
 
@@ -156,7 +161,7 @@ int main(int argc, char** argv) {
             s.add(ms(clock.nsecsElapsed()));
             cells = built.size();
         }
-        std::printf("root treemap build + tones (1200 x 800, %zu cells): median %.1f ms, worst %.1f ms (target 50 / 80)\n",
+        std::printf("root treemap build + tones (computation, no window; 1200 x 800, %zu cells): median %.1f ms, worst %.1f ms (target 50 / 80)\n",
                     cells, s.median(), s.worst());
         Stats b, c;
         for (int i = 0; i < 11; ++i) {
@@ -168,18 +173,30 @@ int main(int argc, char** argv) {
             c.add(ms(clock.nsecsElapsed()));
             cells = built.size();
         }
-        std::printf("treemap of a folder of 3,000 children (%zu cells): build median %.1f ms, tones median %.1f ms\n",
+        std::printf("treemap of a folder of 3,000 children (computation, no window; %zu cells): build median %.1f ms, tones median %.1f ms\n",
                     cells, b.median(), c.median());
     }
 
-    TreemapPane pane(model, [](std::shared_ptr<Index> i) -> std::unique_ptr<TreemapSource> {
+    // One window: the treemap pane, and the folder listing beside it.
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* panePointer = new TreemapPane(model, [](std::shared_ptr<Index> i) -> std::unique_ptr<TreemapSource> {
         return std::make_unique<CountingSource>(std::move(i));
     });
+    TreemapPane& pane = *panePointer;
+    row->addWidget(panePointer);
+    auto* list = new ChildrenList(model);
+    list->setFixedWidth(480);
+    row->addWidget(list);
     // The drawing area is 1200 x 800 inside the card's border, rule and strip.
-    pane.resize(1200 + 13, 800 + 120);
-    pane.show();
+    pane.setFixedSize(1200 + 13, 800 + 120);
+    host.resize(1200 + 13 + 480, 800 + 120);
+    ScreenBench bench(host.size());
+    bench.place(host);
     settle();
-    pane.resize(pane.size() + QSize(1200, 800) - pane.area()->size());
+    pane.setFixedSize(pane.size() + QSize(1200, 800) - pane.area()->size());
     settle();
     std::printf("treemap area: %d x %d, %zu cells\n", pane.area()->width(), pane.area()->height(), pane.area()->cells().size());
 
@@ -190,19 +207,20 @@ int main(int argc, char** argv) {
         for (int step = 0; step < 200; ++step) {
             const int before = pane.area()->builds();
             clock.restart();
-            pane.resize(pane.width() + (step % 2 ? -3 : 4), pane.height() + (step % 3 == 0 ? 1 : 0));
+            pane.setFixedSize(pane.width() + (step % 2 ? -3 : 4), pane.height() + (step % 3 == 0 ? 1 : 0));
             QApplication::processEvents();
             pane.area()->repaint();
             turns.add(ms(clock.nsecsElapsed()));
             most = std::max(most, pane.area()->builds() - before);
         }
-        std::printf("resize sweep (200 steps): at most %d build(s) per turn, longest turn %.1f ms, median %.1f ms (target: no stall over 50 ms)\n",
+        std::printf("resize sweep (a clock on the GUI thread, 200 steps): at most %d build(s) per turn, longest turn %.1f ms, median %.1f ms (target: no stall over 50 ms)\n",
                     most, turns.worst(), turns.median());
     }
-    pane.resize(pane.size() + QSize(1200, 800) - pane.area()->size());
+    pane.setFixedSize(pane.size() + QSize(1200, 800) - pane.area()->size());
     settle();
+    bench.pump(500);
 
-    // (4) Full repaint and hover repaint.
+    // (4) Full repaint (a clock) and a hover, shown.
     {
         Stats full;
         for (int i = 0; i < 20; ++i) {
@@ -210,81 +228,63 @@ int main(int argc, char** argv) {
             pane.area()->repaint();
             full.add(ms(clock.nsecsElapsed()));
         }
-        Stats hover;
+        std::printf("treemap full repaint (a clock on the GUI thread): median %.2f ms, worst %.2f ms (target 16)\n",
+                    full.median(), full.worst());
         CountingSource::queries = 0;
         const auto cells = pane.area()->cells();
-        for (int i = 0; i < 200; ++i) {
-            const auto& c = cells[static_cast<size_t>(i * 7) % cells.size()];
-            clock.restart();
+        ScreenBench::Series hover = bench.compare(host, 15, {}, [&](int round) {
+            const auto& c = cells[static_cast<size_t>(round * 7 + 3) % cells.size()];
             QTest::mouseMove(pane.area(), c.rect.center().toPoint());
-            QApplication::processEvents();
-            hover.add(ms(clock.nsecsElapsed()));
-        }
-        std::printf("treemap repaint: full median %.2f ms, worst %.2f ms (target 16); hover median %.2f ms, worst %.2f ms (target 4), %d index queries\n",
-                    full.median(), full.worst(), hover.median(), hover.worst(), CountingSource::queries);
+        });
+        ScreenBench::print("treemap hover, shown", hover, "4 ms over the floor");
+        std::printf("index queries of those hovers: %d\n", CountingSource::queries);
+        QTest::mouseMove(&host, QPoint(host.width() - 2, host.height() - 2));
     }
 
-    // (3) A double click on a folder of 3,000 children: the listing painted, then its treemap.
+    // (3) A folder of 3,000 children opened: the listing, then its treemap.
     {
-        ChildrenList list(model);
-        list.resize(480, 800);
-        list.show();
-        model.navigateTo(me);
-        settle();
-        Stats listing, map;
-        for (int i = 0; i < 10; ++i) {
-            model.navigateTo(me);
-            settle();
-            const int builds = pane.area()->builds();
-            clock.restart();
-            model.navigateTo(wide);
-            list.listView()->viewport()->repaint();
-            listing.add(ms(clock.nsecsElapsed()));
-            while (pane.area()->builds() == builds) QApplication::processEvents();
-            pane.area()->repaint();
-            map.add(ms(clock.nsecsElapsed()));
-        }
-        std::printf("open a folder of %zu children: listing painted median %.1f ms, worst %.1f ms (target 50); treemap painted median %.1f ms, worst %.1f ms (target 100)\n",
-                    model.state().children.size(), listing.median(), listing.worst(), map.median(), map.worst());
+        ScreenBench::Series opened = bench.compare(
+            host, 9, [&](int) { model.navigateTo(me); }, [&](int) { model.navigateTo(wide); }, 600);
+        ScreenBench::print("open a folder of " + std::to_string(model.state().children.size()) +
+                               " children: listing and treemap shown",
+                           opened, "listing 50 ms, treemap 100 ms");
     }
 
-    // (5) The last keystroke of a search to its painted hits.
+    // (5) The last keystroke of a search to its hits shown.
     {
-        QWidget host;
-        SearchBar bar(model, &host);
-        SearchResults results(model, &host);
+        QWidget searchHost;
+        SearchBar bar(model, &searchHost);
+        SearchResults results(model, &searchHost);
         results.move(0, 60);
         results.resize(480, 700);
-        host.resize(480, 760);
-        host.show();
+        searchHost.resize(480, 760);
+        host.hide();
+        bench.place(searchHost);
         settle();
-        Stats typed, alone;
         const char* queries[] = {"part3", "item29", "file12", "dir5", "part1"};
+        ScreenBench::Series typed = bench.compare(
+            searchHost, 10,
+            [&](int round) {
+                bar.field()->clear();
+                model.setSearchText(std::string());
+                settle();
+                const std::string text(queries[round % 5]);
+                QTest::keyClicks(bar.field(), QString::fromStdString(text.substr(0, text.size() - 1)));
+            },
+            [&](int round) {
+                const std::string text(queries[round % 5]);
+                QTest::keyClick(bar.field(), text.back());
+            },
+            700);
+        Stats alone;
         for (const char* q : queries) {
-            bar.field()->clear();
-            model.setSearchText(std::string());
-            settle();
-            bool painted = false;
-            auto conn = QObject::connect(&model, &AppModel::changed, &results, [&](AppState::Field f) {
-                if (f != AppState::Field::searchHits) return;
-                results.listView()->viewport()->repaint();
-                painted = true;
-            });
-            const std::string text(q);
-            QTest::keyClicks(bar.field(), QString::fromStdString(text.substr(0, text.size() - 1)));
             clock.restart();
-            QTest::keyClick(bar.field(), text.back());
-            while (!painted) {
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-            }
-            typed.add(ms(clock.nsecsElapsed()));
-            QObject::disconnect(conn);
-            clock.restart();
-            index->search(text, 0, std::nullopt, 300);
+            index->search(q, 0, std::nullopt, 300);
             alone.add(ms(clock.nsecsElapsed()));
         }
-        std::printf("last keystroke to painted hits: median %.0f ms, worst %.0f ms; index search alone median %.0f ms, worst %.0f ms (target: 200 + search + 20)\n",
-                    typed.median(), typed.worst(), alone.median(), alone.worst());
+        ScreenBench::print("last keystroke of a search to its hits shown", typed, "200 + search + 20 ms");
+        std::printf("index search alone (computation, no window): median %.0f ms, worst %.0f ms\n", alone.median(),
+                    alone.worst());
     }
     return 0;
 }

@@ -1,11 +1,15 @@
-// Home benchmark: the home screen and the Quick Sweep settings on the offscreen platform, over a report of
-// 20 groups and 2,000 suggestions (a fifth needing a decision), six big files and three badges. Times (1) the
-// first frame after the report is published, (2) an unchanged refresh (the 4-second volume tick with equal
-// numbers, five members announced) and how many widgets it repainted, (3) a full rebuild (the cleaned total changes) up to the
-// painted frame, and (4) the settings view's reload(), which runs on every window activation.
+// Home benchmark: the home screen and the Quick Sweep settings over a report of 20 groups and 2,000
+// suggestions (a fifth needing a decision), six big files and three badges, as a window on a real X server
+// (run by home_bench.sh on an Xvfb of its own). Read back from the screen (ScreenBench.h, with a plain Qt window
+// of the same size as the floor in the same run): (1) the report published to the home screen shown, (3) a
+// full rebuild (the cleaned total changes) shown. Clocks on the GUI thread, no screen figure: (2) an unchanged
+// refresh (the 4-second volume tick with equal numbers, five members announced) and how many widgets it
+// repainted (none should change on screen), (4) the settings view's reload(), which runs on every window
+// activation.
 //
 // Usage: home_bench   (run by home_bench.sh with a private HOME)
 #include "FrameStats.h"
+#include "ScreenBench.h"
 #include "Model/AppModel.h"
 #include "Home/HomeView.h"
 #include "Common/LinuxDesktopActions.h"
@@ -85,30 +89,42 @@ int main(int argc, char** argv) {
 
     HomeView view(model, desktop);
     view.resize(480, 820);
-    view.show();
+    ScreenBench bench(view.size());
+    bench.place(view);
     settle();
     PaintCounter counter;
     app.installEventFilter(&counter);
 
-    Stats first, unchanged, rebuild, reload;
-    int unchangedPaints = 0;
     const SuggestionReport report = makeReport();
+    // (1) The report published: the home screen moves from its waiting state to the report's figures.
+    ScreenBench::Series first = bench.compare(
+        view, 15,
+        [&](int) {
+            state.report.reset();
+            emit model.changed(AppState::Field::report);
+        },
+        [&](int) {
+            state.report = report;
+            emit model.changed(AppState::Field::report);
+        },
+        900);
+    ScreenBench::print("home: report published to the screen showing it", first, "first frame 50 ms");
+
+    // (3) A full rebuild: the cleaned total changes.
+    ScreenBench::Series rebuild = bench.compare(view, 15, {}, [&](int) {
+        state.cleanedBytes += 1'000'000'000;
+        emit model.changed(AppState::Field::cleanedBytes);
+    }, 900);
+    ScreenBench::print("home: full rebuild (the cleaned total changes) on the screen", rebuild, "complete 15 ms over the floor");
+
+    // (2) An unchanged refresh: a clock on the GUI thread; nothing should change on screen.
+    Stats unchanged, reload;
+    int unchangedPaints = 0;
     for (int round = 0; round < 30; ++round) {
-        state.report.reset();
-        emit model.changed(AppState::Field::report);
         settle();
-        settle();
+        counter.paints = 0;
         QElapsedTimer t;
         t.start();
-        state.report = report;
-        emit model.changed(AppState::Field::report);
-        QApplication::sendPostedEvents(&view, QEvent::MetaCall);
-        view.repaint();
-        first.add(ms(t.nsecsElapsed()));
-        settle();
-
-        counter.paints = 0;
-        t.restart();
         emit model.changed(AppState::Field::volumeTotal);
         emit model.changed(AppState::Field::volumeFree);
         emit model.changed(AppState::Field::trashBytes);
@@ -118,14 +134,6 @@ int main(int argc, char** argv) {
         unchanged.add(ms(t.nsecsElapsed()));
         settle();
         unchangedPaints += counter.paints;
-
-        t.restart();
-        state.cleanedBytes += 1'000'000'000;
-        emit model.changed(AppState::Field::cleanedBytes);
-        QApplication::sendPostedEvents(&view, QEvent::MetaCall);
-        view.repaint();
-        rebuild.add(ms(t.nsecsElapsed()));
-        settle();
     }
 
     QuickSweepSettingsView settings(model);
@@ -138,11 +146,11 @@ int main(int argc, char** argv) {
         reload.add(ms(t.nsecsElapsed()));
     }
 
-    std::printf("home first frame after the report: median %.2f ms, worst %.2f ms (target 50)\n", first.median(),
-                first.worst());
-    std::printf("unchanged refresh: median %.3f ms, worst %.3f ms (target 1), %d widgets repainted in 30 rounds\n",
+    std::printf("unchanged refresh (a clock on the GUI thread, no screen figure): median %.3f ms, worst %.3f ms "
+                "(target 1), %d widgets repainted in 30 rounds\n",
                 unchanged.median(), unchanged.worst(), unchangedPaints);
-    std::printf("full rebuild, painted: median %.2f ms, worst %.2f ms (target 15)\n", rebuild.median(), rebuild.worst());
-    std::printf("settings reload(): median %.3f ms, worst %.3f ms (target 5)\n", reload.median(), reload.worst());
+    std::printf("settings reload() (a clock on the GUI thread, no screen figure): median %.3f ms, worst %.3f ms "
+                "(target 5)\n",
+                reload.median(), reload.worst());
     return 0;
 }

@@ -1,11 +1,14 @@
-// Lists benchmark: the Clean, Twins, Old and History tabs with the clean bar on the offscreen platform, over
-// a report of 20 groups and 10,000 suggestions, 3,000 duplicate groups, 100 large old files and 5,000
-// history batches. Times (1) each tab's first frame after its data is published, (2) a tick of one box up to
-// the row, the action bar and the clean bar painted again, (3) "Tick all safe" over the 10,000 suggestions,
-// painted, and (4) a scroll step painted, per tab.
+// Lists benchmark: the Clean, Twins, Old and History tabs with the clean bar as a window on a real X server
+// (run by lists_bench.sh on an Xvfb of its own), over a report of 20 groups and 10,000 suggestions, 3,000
+// duplicate groups, 100 large old files and 5,000 history batches. Every figure is read back from the screen
+// (ScreenBench.h: first visible change and complete frame, with a plain Qt window of the same size as the
+// floor in the same run): (1) each tab's data published to the tab showing it, (2) a pick of one box (made
+// through the model, as the click does) to the row, the action bar and the clean bar shown again, (3) "Tick
+// all safe" over the 10,000 suggestions, shown, and (4) a scroll step shown, per tab.
 //
 // Usage: lists_bench   (run by lists_bench.sh with a private HOME)
 #include "FrameStats.h"
+#include "ScreenBench.h"
 #include "Model/AppModel.h"
 #include "Lists/CleanBar.h"
 #include "Lists/DuplicatesView.h"
@@ -13,7 +16,6 @@
 #include "Lists/OldFilesView.h"
 #include "Lists/SectionedList.h"
 #include "Lists/SectionedRowsModel.h"
-#include "Lists/SuggestionRow.h"
 #include "Lists/SuggestionsView.h"
 #include "analysis/Suggester.h"
 #include "core/QtTaskRunner.h"
@@ -53,42 +55,48 @@ Suggestion suggestion(int64_t id, const std::string& group, SafetyTier tier) {
     return s;
 }
 
-// The pane around one tab: the tab above the clean bar, 480 × 800.
+// The pane around one tab: the tab above the clean bar, 480 × 800, as a window at the screen's left edge.
 struct Pane {
     QWidget widget;
-    explicit Pane(QWidget* tab, AppModel& model) {
+    Pane(QWidget* tab, AppModel& model, ScreenBench& bench) {
         auto* column = new QVBoxLayout(&widget);
         column->addWidget(tab, 1);
         column->addWidget(new CleanBar(model));
         widget.resize(480, 800);
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
-        widget.show();
+        bench.place(widget);
         settle();
     }
 };
 
-// Publishes a member and paints the pane once.
-double firstFrame(AppModel& model, Pane& pane, AppState::Field field) {
-    QElapsedTimer t;
-    t.start();
-    emit model.changed(field);
-    pane.widget.repaint();
-    return ms(t.nsecsElapsed());
+// A member published to the tab showing it: the member is emptied first (not timed), then set and announced.
+template <typename Member>
+void firstFrame(const char* name, const char* what, ScreenBench& bench, AppModel& model, Pane& pane,
+                Member AppState::*member, AppState::Field field) {
+    AppState& state = AppModelTestAccess::state(model);
+    const Member full = state.*member;
+    ScreenBench::Series s = bench.compare(
+        pane.widget, 9,
+        [&](int) {
+            state.*member = Member{};
+            emit model.changed(field);
+        },
+        [&](int) {
+            state.*member = full;
+            emit model.changed(field);
+        });
+    ScreenBench::print(std::string(name) + " data published, shown (" + what + ")", s, "first frame < 100 ms");
 }
 
-void scrolling(const char* name, SectionedList& list) {
-    Stats frames;
+void scrolling(const char* name, ScreenBench& bench, Pane& pane, SectionedList& list) {
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(0);
-    for (int i = 0; i < 300 && bar->value() < bar->maximum(); ++i) {
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(bar->value() + 37);
-        list.viewport()->repaint();
-        frames.add(ms(t.nsecsElapsed()));
-    }
-    std::printf("%-8s scroll frame: median %.2f ms, worst %.2f ms over %zu frames (target < 4 ms)\n", name,
-                frames.median(), frames.worst(), frames.values.size());
+    ScreenBench::Series s = bench.compare(
+        pane.widget, 15,
+        [&](int) {
+            if (bar->value() + 37 > bar->maximum()) bar->setValue(0);
+        },
+        [&](int) { bar->setValue(bar->value() + 37); });
+    ScreenBench::print(std::string(name) + " scroll step of 37 pixels, shown", s, "< 4 ms over the floor");
 }
 
 } // namespace
@@ -97,11 +105,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppModel model(AppServices::system(), std::make_shared<QtTaskRunner>());
     AppState& state = AppModelTestAccess::state(model);
+    ScreenBench bench(QSize(480, 800));
 
     // (1), (2), (3): Clean.
     {
         auto* view = new SuggestionsView(model);
-        Pane pane(view, model);
+        Pane pane(view, model, bench);
         SuggestionReport report;
         int64_t id = 10;
         for (int g = 0; g < 20; ++g) {
@@ -114,46 +123,41 @@ int main(int argc, char** argv) {
             report.groups.push_back(std::move(group));
         }
         state.report = std::move(report);
-        std::printf("Clean    first frame: %.2f ms for 10,000 suggestions (target < 100 ms)\n",
-                    firstFrame(model, pane, AppState::Field::report));
+        firstFrame("Clean", "10,000 suggestions", bench, model, pane, &AppState::report, AppState::Field::report);
 
         SectionedList& list = *view->list();
         list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
         settle();
-        Stats ticks;
-        for (int i = 0; i < 40; ++i) {
-            const int row = list.indexAt(QPoint(5, 40 + (i % 10) * 40)).row();
-            if (row < 0 || list.rows().at(row).isHeader()) continue;
-            const QRect r = list.visualRect(list.model()->index(row, 0));
-            const QRectF box = SuggestionRow::geometry(QRectF(QPointF(0, 0), QSizeF(r.size())), true).box;
-            QElapsedTimer t;
-            t.start();
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, (QPointF(r.topLeft()) + box.center()).toPoint());
-            QApplication::processEvents();  // the repaints the tick asked for
-            ticks.add(ms(t.nsecsElapsed()));
+        // A box in the middle of the list: each round's click ticks or clears it.
+        const int row = [&] {
+            for (int y = 40; y < 440; y += 40) {
+                const int r = list.indexAt(QPoint(5, y)).row();
+                if (r >= 0 && !list.rows().at(r).isHeader()) return r;
+            }
+            return -1;
+        }();
+        if (row >= 0) {
+            // The pick as a click on the box makes it (the model's checked set), so the figure does not hang on
+            // how a synthesised click reaches the list on this display.
+            const auto& at = list.rows().at(row);
+            const int64_t id = state.report->groups[size_t(at.section)].items[size_t(at.item)].entry.id;
+            ScreenBench::Series ticks = bench.compare(pane.widget, 15, {}, [&](int) {
+                model.setChecked(state.checked.count(id) ? std::set<int64_t>{} : std::set<int64_t>{id});
+            });
+            ScreenBench::print("Clean tick one box (picked or taken back), shown", ticks, "< 5 ms over the floor");
         }
-        std::printf("Clean    tick one box, painted: median %.2f ms, worst %.2f ms (target < 5 ms)\n", ticks.median(),
-                    ticks.worst());
 
-        Stats all;
-        for (int i = 0; i < 10; ++i) {
-            model.setChecked({});
-            QApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            QTest::mouseClick(view->tickAllSafe(), Qt::LeftButton);
-            QApplication::processEvents();
-            all.add(ms(t.nsecsElapsed()));
-        }
-        std::printf("Clean    Tick all safe (7,500 of 10,000), painted: median %.2f ms, worst %.2f ms (target < 20 ms)\n",
-                    all.median(), all.worst());
-        scrolling("Clean", list);
+        ScreenBench::Series all = bench.compare(
+            pane.widget, 9, [&](int) { model.setChecked({}); },
+            [&](int) { QTest::mouseClick(view->tickAllSafe(), Qt::LeftButton); });
+        ScreenBench::print("Clean Tick all safe (7,500 of 10,000), shown", all, "< 20 ms over the floor");
+        scrolling("Clean", bench, pane, list);
     }
 
     // Twins.
     {
         auto* view = new DuplicatesView(model);
-        Pane pane(view, model);
+        Pane pane(view, model, bench);
         std::vector<DuplicateGroup> groups;
         int64_t id = 100'000;
         for (int g = 0; g < 3000; ++g) {
@@ -165,27 +169,25 @@ int main(int argc, char** argv) {
             groups.push_back(std::move(group));
         }
         state.dupGroups = std::move(groups);
-        std::printf("Twins    first frame: %.2f ms for 3,000 groups (target < 100 ms)\n",
-                    firstFrame(model, pane, AppState::Field::dupGroups));
-        scrolling("Twins", *view->list());
+        firstFrame("Twins", "3,000 groups", bench, model, pane, &AppState::dupGroups, AppState::Field::dupGroups);
+        scrolling("Twins", bench, pane, *view->list());
     }
 
     // Old.
     {
         auto* view = new OldFilesView(model);
-        Pane pane(view, model);
+        Pane pane(view, model, bench);
         std::vector<Suggestion> old;
         for (int i = 0; i < 100; ++i) old.push_back(suggestion(200'000 + i, std::string(Suggester::largeOldGroupName), SafetyTier::review));
         state.oldFiles = std::move(old);
-        std::printf("Old      first frame: %.2f ms for 100 files (target < 100 ms)\n",
-                    firstFrame(model, pane, AppState::Field::oldFiles));
-        scrolling("Old", *view->list());
+        firstFrame("Old", "100 files", bench, model, pane, &AppState::oldFiles, AppState::Field::oldFiles);
+        scrolling("Old", bench, pane, *view->list());
     }
 
     // History.
     {
         auto* view = new HistoryView(model);
-        Pane pane(view, model);
+        Pane pane(view, model, bench);
         std::vector<HistoryBatch> history;
         for (int i = 0; i < 5000; ++i) {
             HistoryBatch b;
@@ -198,9 +200,8 @@ int main(int argc, char** argv) {
             history.push_back(std::move(b));
         }
         state.history = std::move(history);
-        std::printf("History  first frame: %.2f ms for 5,000 batches (target < 100 ms)\n",
-                    firstFrame(model, pane, AppState::Field::history));
-        scrolling("History", *view->list());
+        firstFrame("History", "5,000 batches", bench, model, pane, &AppState::history, AppState::Field::history);
+        scrolling("History", bench, pane, *view->list());
     }
     return 0;
 }

@@ -4,14 +4,18 @@
 //                                 then the analyses the installation starts plus the old-files and
 //                                 duplicate searches; prints the longest gap of a 10 ms GUI heartbeat
 //   app_start_bench prepare TREE  only the scan of `stall`: leaves the index file and a finished welcome
-//   app_start_bench load          start as the program does (preferences, model, main window, offscreen)
-//                                 over the index file left by `stall` or `prepare`; prints the GUI-thread
-//                                 part of loadExisting() (a clock on the GUI thread, not a screen figure)
-//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N] -- PROGRAM [ARGS...]
+//   app_start_bench load          start as the program does (preferences, model, the index opened, then the
+//                                 main window made with the explorer, offscreen) over the index file left by
+//                                 `stall` or `prepare`; prints the GUI-thread part of loadExisting() and the
+//                                 making of the window (clocks on the GUI thread, not screen figures)
+//   app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N] [--timeout-ms N]
+//                          [--unsettled-ok 1] [--part NAME=X,Y,W,H]... -- PROGRAM [ARGS...]
 //                                 starts PROGRAM as a whole process on the X display and reads the root
 //                                 window back until the picture settles; prints the time from process start
 //                                 to the first visible change, to the nearly complete and to the complete
-//                                 frame (see ScreenWatch.h)
+//                                 frame (see ScreenWatch.h), and of each part of the screen named; with
+//                                 --unsettled-ok 1 a picture still changing at the time limit (an
+//                                 animation) gives its figures too, with "settled 0"
 //
 // Run it with HOME and the XDG folders pointing at a scratch folder. Prints "key value" lines that
 // app_start_bench.sh reads.
@@ -156,42 +160,26 @@ int load(int argc, char** argv) {
     AppServices services = AppServices::system();
     auto preferences = services.preferences;
     auto* model = new AppModel(std::move(services), std::make_shared<QtTaskRunner>());
+    // As the program does: the index is opened before the window is made; then the window with the explorer.
+    const auto start = Clock::now();
+    model->loadExisting();
+    const double loadExistingMs = msBetween(start, Clock::now());
     LinuxDesktopActions desktop;
     ShellOperations operations;
-    operations.loadExisting = [model] { model->loadExisting(); };
     MainWindow window(ShellContext{*model, operations, desktop, preferences, ScreenFactory()});
-
-    Clock::time_point showAt;
-    double loadExistingMs = -1;
-    struct Filter : QObject {
-        std::function<void(QEvent*)> onEvent;
-        bool eventFilter(QObject*, QEvent* event) override {
-            onEvent(event);
-            return false;
-        }
-    } filter;
-    filter.onEvent = [&](QEvent* event) {
-        if (event->type() == QEvent::Show && showAt == Clock::time_point{}) showAt = Clock::now();
-    };
-    window.installEventFilter(&filter);
-    window.setOnFirstShown([&] {
-        loadExistingMs = msBetween(showAt, Clock::now());
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    });
-    window.show();
-    QTimer::singleShot(10'000, &app, &QCoreApplication::quit);
-    app.exec();
+    const double windowMs = msBetween(start, Clock::now()) - loadExistingMs;
     std::printf("index_entries %llu\n",
                 static_cast<unsigned long long>(model->state().summary ? model->state().summary->entryCount : 0));
-    std::printf("load_existing_gui_ms %.1f\n", loadExistingMs);
+    std::printf("load_existing_gui_ms %.1f\nwindow_made_ms %.1f\n", loadExistingMs, windowMs);
     std::fflush(stdout);
-    std::quick_exit(loadExistingMs >= 0 && model->state().index ? 0 : 1);
+    std::quick_exit(model->state().index ? 0 : 1);
 }
 
 int screen(int argc, char** argv) {
     ScreenWatch::Options options;
     std::string png;
     std::string pictures; // a file name prefix for every distinct picture
+    bool unsettledOk = false; // a picture that keeps changing (an animation) still gives its figures
     int i = 2;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string option = argv[i];
@@ -203,6 +191,20 @@ int screen(int argc, char** argv) {
             options.keepAll = true;
         }
         else if (option == "--settle-ms") options.settleMs = std::stoi(argv[++i]);
+        else if (option == "--timeout-ms") options.timeoutMs = std::stoi(argv[++i]);
+        else if (option == "--unsettled-ok") {
+            unsettledOk = argv[++i] == std::string("1");
+        }
+        else if (option == "--part") {
+            const std::string text = argv[++i];
+            const size_t equals = text.find('=');
+            ScreenWatch::Options::Part part;
+            if (equals == std::string::npos ||
+                std::sscanf(text.c_str() + equals + 1, "%d,%d,%d,%d", &part.x, &part.y, &part.width, &part.height) != 4)
+                return 2;
+            part.name = text.substr(0, equals);
+            options.parts.push_back(part);
+        }
         else return 2;
     }
     if (i + 1 >= argc) return 2;
@@ -214,14 +216,18 @@ int screen(int argc, char** argv) {
                     "final_changed_pixels %zu\nfinal_box %d,%d-%d,%d\n",
                     watch.width(), watch.height(), r.firstChangeMs, r.nearlyCompleteMs, r.completeMs, r.pictures, r.pollMedianMs,
                     r.finalChangedPixels, r.left, r.top, r.right, r.bottom);
+        for (const auto& part : r.parts)
+            std::printf("part_%s_first_ms %.1f\npart_%s_complete_ms %.1f\n", part.name.c_str(), part.firstChangeMs,
+                        part.name.c_str(), part.completeMs);
         if (!png.empty() && !r.finalPicture.empty() && !watch.save(r.finalPicture, png))
             std::fprintf(stderr, "app_start_bench: could not write %s\n", png.c_str());
         for (size_t n = 0; n < r.all.size(); ++n) {
             const std::string path = pictures + std::to_string(n) + "-" + std::to_string(int(r.all[n].first)) + "ms.png";
             if (!watch.save(r.all[n].second, path)) std::fprintf(stderr, "app_start_bench: could not write %s\n", path.c_str());
         }
+        std::printf("settled %d\n", r.ok ? 1 : 0);
         if (!r.ok) std::fprintf(stderr, "app_start_bench: the screen did not settle (or never changed)\n");
-        return r.ok ? 0 : 1;
+        return r.ok || (unsettledOk && r.pictures > 1) ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "app_start_bench: %s\n", error.what());
         return 1;
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: app_start_bench stall TREE | prepare TREE | load |\n"
                          "       app_start_bench screen [--png FILE] [--log FILE] [--pictures PREFIX] [--settle-ms N]\n"
+                         "                       [--timeout-ms N] [--unsettled-ok 1] [--part NAME=X,Y,W,H]...\n"
                          "                       -- PROGRAM [ARGS...]\n");
     return 2;
 }

@@ -3,18 +3,23 @@
 #  1. a scan of a 1,000,000-entry make-tree tree through the model, then the analyses (suggestions, biggest
 #     files, reconciliation, old files, duplicates): longest gap of a 10 ms GUI heartbeat, target under 50 ms
 #     (a gap of 10 ms is no stall at all). APP_START_BENCH_STALL=0 only scans (no heartbeat, no analyses).
-#  2. the GUI-thread part of loadExisting() over that index (a clock on the GUI thread, offscreen), target under
-#     150 ms. Median of 5.
+#  2. the GUI-thread part of loadExisting() over that index, before the window is made as the program does it
+#     (a clock on the GUI thread, offscreen), target under 150 ms, and the making of the window with the
+#     explorer that follows it. Median of 5.
 #  3. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
 #     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
-#     round in alternating order, while the root window is read back from the X server (RGB only). Figures from
-#     process start: the first visible change, the nearly complete frame (everything but a small animation)
-#     and the complete frame (equal to the final picture once it stops changing). Medians over the rounds.
-#     Targets: the main program's complete frame within 2x the plain window's, its first frame within 1.5x.
+#     round in alternating order, while the root window is read back from the X server (RGB only). With an
+#     index the program opens on the explorer: the treemap on the left, the side pane on its Home tab, whose
+#     ring sweeps up to the disk's use. Figures from process start: the first visible change; the filled
+#     explorer (the treemap's part of the screen equal to its final picture); the nearly complete frame
+#     (everything but a small animation); and the complete frame (the whole window equal to the final picture
+#     once it stops changing, so Home's ring has settled). Medians over the rounds. Targets: the filled
+#     explorer within 2x the plain window's complete frame, the first frame within 1.5x the plain window's.
 #     The final pictures land in the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
-# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1).
+# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1),
+# APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 if [ -z "${APP_START_BENCH_ON_XVFB:-}" ]; then
@@ -35,8 +40,14 @@ APP="$BUILD/bin/tindlewick"
 for f in "$BIN" "$PLAIN" "$APP"; do [ -x "$f" ] || { echo "app_start_bench: $f is not built"; exit 1; }; done
 [ -f "$MAKE_TREE" ] || { echo "app_start_bench: $MAKE_TREE not found (set MAKE_TREE)"; exit 1; }
 
-WORK="$(mktemp -d /tmp/tindlewick-app-start-bench.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+# APP_START_BENCH_WORK names a folder to keep (and reuse the tree of) instead of a fresh one removed at the end.
+if [ -n "${APP_START_BENCH_WORK:-}" ]; then
+  WORK="$APP_START_BENCH_WORK"
+  mkdir -p "$WORK"
+else
+  WORK="$(mktemp -d /tmp/tindlewick-app-start-bench.XXXXXX)"
+  trap 'rm -rf "$WORK"' EXIT
+fi
 mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache" "$WORK/runtime" "$BUILD/screenshots"
 chmod 700 "$WORK/runtime"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
@@ -44,9 +55,13 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 # No session bus: the model's signals and the login item stay off the user's desktop.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 
-echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
-# Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
-python3 "$MAKE_TREE" "$HOME/tree" --entries "$ENTRIES" > "$WORK/tree.json"
+if [ -d "$HOME/tree" ] && [ -f "$WORK/tree.json" ]; then
+  echo "app_start_bench: reusing the tree in $HOME/tree"
+else
+  echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
+  # Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
+  python3 "$MAKE_TREE" "$HOME/tree" --entries "$ENTRIES" > "$WORK/tree.json"
+fi
 echo "app_start_bench: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$WORK/tree.json")"
 
 verdict() { # value limit label
@@ -66,21 +81,24 @@ else
 fi
 
 echo "== GUI-thread part of loadExisting() with that index (a clock, not a screen figure)"
-LOADS=()
+LOADS=(); MADE=()
 for i in 1 2 3 4 5; do
   LOAD="$(QT_QPA_PLATFORM=offscreen "$BIN" load 2>/dev/null)"
-  LOADS+=("$(echo "$LOAD" | value load_existing_gui_ms)")
+  LOADS+=("$(echo "$LOAD" | value load_existing_gui_ms)"); MADE+=("$(echo "$LOAD" | value window_made_ms)")
 done
-echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms"
+echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms; then the window made ${MADE[*]} ms"
 verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
 
 echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
 export QT_QPA_PLATFORM=xcb
-P_FIRST=(); P_DONE=(); A_FIRST=(); A_NEARLY=(); A_DONE=(); POLLS=()
+P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=()
+# The treemap's part of the 1280 x 820 window at the screen's top left corner (inside its card, below the top
+# bar, left of the side pane).
+EXPLORER_PART="explorer=24,150,720,640"
 measure() { # label png program...
   local label="$1" png="$2"; shift 2
   local out
-  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" -- "$@")"; then
+  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" --part "$EXPLORER_PART" -- "$@")"; then
     echo "  $label: the screen did not settle; its output:"; echo "$out" | sed 's/^/    /'; tail -5 "$WORK/$label.log"; exit 1
   fi
   echo "$out"
@@ -94,24 +112,25 @@ for round in $(seq 1 "$ROUNDS"); do
     else
       OUT="$(measure app "$BUILD/screenshots/app_start_bench-tindlewick.png" "$APP")"
       A_FIRST+=("$(echo "$OUT" | value first_change_ms)"); A_NEARLY+=("$(echo "$OUT" | value nearly_complete_ms)")
-      A_DONE+=("$(echo "$OUT" | value complete_ms)")
+      A_DONE+=("$(echo "$OUT" | value complete_ms)"); A_FILLED+=("$(echo "$OUT" | value part_explorer_complete_ms)")
     fi
     POLLS+=("$(echo "$OUT" | value poll_median_ms)")
   done
-  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [explorer filled / nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
 done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
-AF="$(median "${A_FIRST[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
+AF="$(median "${A_FIRST[@]}")"; AE="$(median "${A_FILLED[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
 echo "  read-back period, median $(median "${POLLS[@]}") ms (a change is seen at most that late)"
-python3 - "$PF" "$PD" "$AF" "$AN" "$AD" <<'PY'
+python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" <<'PY'
 import sys
-pf, pd, af, an, ad = map(float, sys.argv[1:])
+pf, pd, af, ae, an, ad = map(float, sys.argv[1:])
 def ok(v, limit): return 'met' if v <= limit else 'NOT met'
 print(f"  plain Qt window (floor): first visible change {pf:.1f} ms, complete {pd:.1f} ms (medians)")
-print(f"  tindlewick: first visible change {af:.1f} ms, filled explorer nearly complete {an:.1f} ms, complete {ad:.1f} ms (medians)")
+print(f"  tindlewick: first visible change {af:.1f} ms, explorer filled {ae:.1f} ms, nearly complete {an:.1f} ms, "
+      f"complete with Home's ring settled {ad:.1f} ms (medians)")
 print(f"  first frame: {af / pf:.2f}x the plain window's first frame, target within 1.5x: {ok(af, 1.5 * pf)}")
-print(f"  filled explorer (complete): {ad / pd:.2f}x the plain window's start, target within 2x: {ok(ad, 2 * pd)}")
-print(f"  filled explorer (nearly complete, animations aside): {an / pd:.2f}x the plain window's start")
+print(f"  explorer filled: {ae / pd:.2f}x the plain window's start, target within 2x: {ok(ae, 2 * pd)}")
+print(f"  complete, Home's ring settled: {ad / pd:.2f}x the plain window's start (nearly complete {an / pd:.2f}x)")
 PY
 echo "  final pictures: $BUILD/screenshots/app_start_bench-tindlewick.png, app_start_bench-plain.png"
 echo "app_start_bench: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

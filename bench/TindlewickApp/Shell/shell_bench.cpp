@@ -1,11 +1,11 @@
 // Main window benchmark, in two processes. `shell_bench make ENTRIES` writes a synthesised index of that many
 // entries where the program keeps its index and marks onboarding and the Quick Sweep offer as done.
-// `shell_bench run START_NS` is the program's own start-up over that index on the offscreen platform (real
-// model, real operations) and times, from START_NS (the wall clock in ns when the process was started):
-// the window's first frame; the explorer painted with its treemap; then a look switch until the new body's
-// treemap is painted; then the GUI thread's worst stall (a 5 ms watchdog timer's lateness) while scan
-// progress arrives every 5,000 files, while the side divider is dragged, while the window is resized and
-// while a search is typed.
+// `shell_bench run` is the main window over that index (real model, real operations) on a real X server (run
+// by shell_bench.sh on an Xvfb of its own). Read back from the screen (ScreenBench.h: first visible change and
+// complete frame, with a plain Qt window of the same size as the floor in the same run): a look switch until
+// the new body is on screen. Clocks on the GUI thread (no screen figure): the worst stall (a 5 ms watchdog
+// timer's lateness) while scan progress arrives every 5,000 files, while the side divider is dragged, while
+// the window is resized and while a search is typed. The program's start on screen is app_start_bench's.
 #include "Model/AppModel.h"
 #include "Shell/Body.h"
 #include "Shell/ContentView.h"
@@ -16,6 +16,9 @@
 #include "Explorer/TreemapArea.h"
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
+
+#include "FrameStats.h"
+#include "ScreenBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -148,12 +151,10 @@ int main(int argc, char** argv) {
         std::printf("index of %s entries written in %.0f ms\n", argv[2], double(t.elapsed()));
         return 0;
     }
-    if (argc < 3 || std::string(argv[1]) != "run") {
-        std::fprintf(stderr, "usage: shell_bench make ENTRIES | shell_bench run START_NS\n");
+    if (argc < 2 || std::string(argv[1]) != "run") {
+        std::fprintf(stderr, "usage: shell_bench make ENTRIES | shell_bench run\n");
         return 2;
     }
-    const int64_t start = std::stoll(argv[2]);
-    auto sinceStart = [start](int64_t at) { return double(at - start) / 1e6; };
 
     QApplication app(argc, argv);
     Style::setOwnSuite(AppServices::ownSuiteName);
@@ -167,44 +168,29 @@ int main(int argc, char** argv) {
     operations.loadExisting = [&model] { model.loadExisting(); };
     operations.startScan = [&model] { model.startScan(); };
 
-    PaintWatch firstFrame;
-    firstFrame.match = [](QObject* o) { return qobject_cast<ContentView*>(o) != nullptr; };
     PaintWatch explorer;
     explorer.match = [](QObject* o) {
         auto* area = qobject_cast<TreemapArea*>(o);
         return area && !area->cells().empty();
     };
-    app.installEventFilter(&firstFrame);
     app.installEventFilter(&explorer);
 
     MainWindow window(ShellContext{model, operations, desktop, preferences, ScreenFactory()});
-    window.resize(1400, 900);
-    window.show();
-    waitFor([&] { return firstFrame.paintedAt != 0; });
-    std::printf("first window frame: %.0f ms from start (target 500)\n", sinceStart(firstFrame.paintedAt));
+    window.resize(1280, 820);
+    ScreenBench bench(window.size());
+    bench.place(window);
     if (!waitFor([&] { return explorer.paintedAt != 0; })) {
         std::printf("the explorer was never painted\n");
         return 1;
     }
-    std::printf("explorer painted: %.0f ms from start (target 1000)\n", sinceStart(explorer.paintedAt));
-
-    int64_t rebuiltAt = 0;
-    QObject::connect(window.content(), &ContentView::rebuilt, [&rebuiltAt] { rebuiltAt = wallNs(); });
-    for (int i = 0; i < 4; ++i) {
-        explorer.paintedAt = 0;
-        const int64_t flipped = wallNs();
-        model.setCalm(!model.state().calm);
-        waitFor([&] { return explorer.paintedAt != 0; });
-        std::printf("look switch to %s: %.0f ms to the new treemap painted, of which %.0f ms making the new body "
-                    "(target 150)\n",
-                    model.state().calm ? "calm" : "lively", double(explorer.paintedAt - flipped) / 1e6,
-                    double(rebuiltAt - flipped) / 1e6);
-    }
-    app.removeEventFilter(&firstFrame);
     app.removeEventFilter(&explorer);
+    bench.pump(1500);
+
+    ScreenBench::Series look = bench.compare(window, 8, {}, [&](int) { model.setCalm(!model.state().calm); }, 900);
+    ScreenBench::print("look switch (calm and lively in turn), the new body on screen", look, "150 ms");
 
     const double idle = worstStall(1000, [](int) {}, 50);
-    std::printf("worst watchdog lateness, idle: %.1f ms\n", idle);
+    std::printf("GUI-thread clocks, not screen figures:\nworst watchdog lateness, idle: %.1f ms\n", idle);
 
     AppState& state = AppModelTestAccess::state(model);
     state.scanning = true;

@@ -7,7 +7,13 @@
 #include <algorithm>
 
 namespace {
-const HistoryBatch& batchAt(const AppModel& model, int item) { return model.state().history[static_cast<size_t>(item)]; }
+// The list asks for the rows of its old table once more while it makes the new one (their keys and sizes), when
+// the history may already be shorter: a row past its end reads as an empty batch.
+const HistoryBatch& batchAt(const AppModel& model, int item) {
+    static const HistoryBatch gone{};
+    const std::vector<HistoryBatch>& history = model.state().history;
+    return item >= 0 && static_cast<size_t>(item) < history.size() ? history[static_cast<size_t>(item)] : gone;
+}
 } // namespace
 
 HistoryRowsSource::HistoryRowsSource(AppModel& model, std::function<void(const Uuid&)> undo)

@@ -2,6 +2,7 @@
 
 #include "Shell/Body.h"
 #include "Common/ShellContext.h"
+#include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
 #include "widgets/Painting.h"
@@ -39,6 +40,11 @@ void ContentView::rebuild() {
 }
 
 void ContentView::paintEvent(QPaintEvent*) {
+    if (!painted_) {
+        painted_ = true;
+        StartTrace::mark("first-paint");
+        emit firstPainted();
+    }
     QPainter p(this);
     p.fillRect(rect(), Painting::color(Ink::canvas()));
 }

@@ -16,6 +16,8 @@ public:
 signals:
     // A new Body is in place.
     void rebuilt();
+    // The content was painted for the first time.
+    void firstPainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,4 +30,5 @@ private:
     Body* body_ = nullptr;
     QWidget* toast_;
     bool rebuildQueued_ = false;
+    bool painted_ = false;
 };

@@ -4,6 +4,7 @@
 #include "Shell/PresentationController.h"
 #include "Shell/TrashDialog.h"
 #include "Shell/ShellMenus.h"
+#include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
 #include "core/Ink.h"
@@ -18,6 +19,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(parent), context_(std::move(context)) {
     setWindowTitle("Tindlewick");
@@ -34,6 +37,13 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     });
     connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
     presentation_ = new PresentationController(context_, this);
+    connect(content_, &ContentView::firstPainted, this, [this] {
+        StartTrace::mark("first-frame-painted");
+        QTimer::singleShot(0, this, [this] {
+            StartTrace::mark("after-first-frame");
+            if (auto fn = std::exchange(onFirstFrame_, nullptr)) fn();
+        });
+    });
     // Closed while a removal ran: the program quits as asked once the run has ended.
     connect(&context_.model, &AppModel::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::session && quitWhenRunEnds_ && !removalRunning())

@@ -30,6 +30,9 @@ public:
     // Runs once, after the existing index was loaded on the first showing (the program hands it the URL it
     // was started with).
     void setOnFirstShown(std::function<void()> fn) { onFirstShown_ = std::move(fn); }
+    // Runs once, when the event loop comes round after the window's first frame was painted: work that the
+    // first frame does not need and that would only slow it down.
+    void setOnFirstFrame(std::function<void()> fn) { onFirstFrame_ = std::move(fn); }
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
@@ -54,6 +57,7 @@ private:
     PresentationController* presentation_;
     QPointer<QDialog> settings_;
     std::function<void()> onFirstShown_;
+    std::function<void()> onFirstFrame_;
     bool loaded_ = false;
     bool quitWhenRunEnds_ = false;
 };

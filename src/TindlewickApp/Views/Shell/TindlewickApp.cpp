@@ -6,6 +6,7 @@
 #include "Common/LinuxDesktopActions.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
+#include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
 #include "Model/ProgramInstance.h"
@@ -59,7 +60,9 @@ void quitOnSignals(QApplication& app) {
 } // namespace
 
 int TindlewickApp::run(int argc, char** argv) {
+    StartTrace::mark("main");
     QApplication app(argc, argv);
+    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
@@ -78,6 +81,7 @@ int TindlewickApp::run(int argc, char** argv) {
     case ProgramInstance::Claim::noBus: break;
     }
 
+    StartTrace::mark("instance-claimed");
     AppServices services;
     try {
         QuickSweepSettings::openSharedSuite();
@@ -87,17 +91,24 @@ int TindlewickApp::run(int argc, char** argv) {
         std::cerr << "tindlewick: " << error.what() << "\n";
         return 1;
     }
+    StartTrace::mark("services");
     // The look lives in the shared suite: it is read only once the suite is known to open.
     MainWindow::applyLook();
 
-    ProgramSetup::launchHelperIfEnabled(services.sharedSuite, services.loginItem);
-
+    StartTrace::mark("look");
+    // The helper (a program of its own, started with its own window-system connection) and the desktop entry
+    // (which may run xdg-mime) come right after the window's first frame, so they do not compete with it.
+    const auto sharedSuite = services.sharedSuite;
+    const LoginItem::Environment loginItem = services.loginItem;
     auto runner = std::make_shared<QtTaskRunner>();
     const std::string executable = QApplication::applicationFilePath().toStdString();
-    runner->background(TaskPriority::utility, [executable] {
-        if (ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
-            ProgramSetup::registerSchemes(ProgramSetup::defaultRun());
-    });
+    auto afterFirstFrame = [sharedSuite, loginItem, runner, executable] {
+        ProgramSetup::launchHelperIfEnabled(sharedSuite, loginItem);
+        runner->background(TaskPriority::utility, [executable] {
+            if (ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
+                ProgramSetup::registerSchemes(ProgramSetup::defaultRun());
+        });
+    };
 
     auto window = std::make_shared<QPointer<QWidget>>();
     services.hook.activate = [window] {
@@ -111,9 +122,13 @@ int TindlewickApp::run(int argc, char** argv) {
     auto preferences = services.preferences;
 
     auto* model = new AppModel(std::move(services), runner);
+    StartTrace::mark("model");
+    // The index left by the last scan is opened before the window is made, so the window's first frame is
+    // the explorer (a returning user never sees the first-scan screen flash by).
+    model->loadExisting();
+    StartTrace::mark("loaded-existing");
     LinuxDesktopActions desktop;
     ShellOperations operations;
-    operations.loadExisting = [model] { model->loadExisting(); };
     operations.startScan = [model] { model->startScan(); };
     operations.finishOnboarding = [model] { model->finishOnboarding(); };
     operations.purgeOurTrash = [model] { model->purgeOurTrash(); };
@@ -125,11 +140,14 @@ int TindlewickApp::run(int argc, char** argv) {
     screens.set(ScreenFactory::Screen::badgeToast, BadgeToast::maker());
     MainWindow mainWindow(ShellContext{*model, operations, desktop, preferences, std::move(screens)});
     *window = &mainWindow;
+    StartTrace::mark("window");
     mainWindow.setOnFirstShown([&instance, model, url] {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
+    mainWindow.setOnFirstFrame(afterFirstFrame);
     mainWindow.show();
+    StartTrace::mark("shown");
 
     quitOnSignals(app);
     const int status = QApplication::exec();

@@ -349,6 +349,42 @@ TEST_F(ListsViewTest, OldAsksForItsSearchEachTimeThePlaceholderComesOnScreen) {
     saveBothLooks(pane.widget, "old-list");
 }
 
+TEST_F(ListsViewTest, HistoryThatShrinksWhileScrolledIsListedAgainWithoutReadingGoneBatches) {
+    Pane pane;
+    pane.widget.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* view = host<HistoryView>(pane);
+    runner->runAll();
+    settle();
+    std::vector<HistoryBatch> batches;
+    for (int i = 0; i < 400; ++i) {
+        HistoryBatch b;
+        b.id = Uuid::random();
+        b.date = 1'800'000'000 - i * 3600.0;
+        b.trashed = 1;
+        b.bytes = 1'000'000u * (i + 1);
+        // Long path lists, so a batch read after it is gone has its paths' size in freed memory.
+        for (int p = 0; p < 1 + i % 6; ++p) b.paths.push_back(homePath + "/Downloads/file-" + std::to_string(p));
+        batches.push_back(std::move(b));
+    }
+    for (const std::vector<HistoryBatch>& shown : {batches, std::vector<HistoryBatch>(batches.begin(), batches.begin() + 3),
+                                                   std::vector<HistoryBatch>{}}) {
+        state().history = batches;
+        publish(AppState::Field::history);
+        settle();
+        QScrollBar* bar = view->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+        // The rows of the old table (reached through its keys and sizes) are asked for once more.
+        state().history = shown;
+        publish(AppState::Field::history);
+        settle();
+        // One row per batch (and a header row, if the section has one).
+        EXPECT_GE(view->list()->rows().size(), int(shown.size())) << shown.size() << " batches";
+        EXPECT_LE(view->list()->rows().size(), int(shown.size()) + 1) << shown.size() << " batches";
+        EXPECT_EQ(view->emptyText()->isVisible(), shown.empty());
+    }
+}
+
 TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) {
     state().historyMessage = "Put 2 items back.";
     Pane pane;

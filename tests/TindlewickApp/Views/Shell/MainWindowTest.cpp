@@ -1,11 +1,12 @@
 // The main window's start: its title and least size, the index opened once at the first showing, the URL
-// handed on after it, and the settings window on Ctrl+,.
+// handed on after it, the work that waits for the first frame, and the settings window on Ctrl+,.
 #include "IndexTestRows.h"
 #include "ModelFixture.h"
 #include "Screenshots.h"
 
 #include "Common/LinuxDesktopActions.h"
 #include "Shell/EmptyState.h"
+#include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 
 #include "platform/UserFolders.h"
@@ -116,6 +117,40 @@ TEST_F(MainWindowTest, ADamagedScanFileIsNamedOnTheFirstScanScreen) {
         window.grab().save(QString::fromStdString(
             screenshotPath(calm ? "first-scan-damaged-index-calm.png" : "first-scan-damaged-index-lively.png")));
     }
+}
+
+TEST_F(MainWindowTest, WorkAfterTheFirstFrameRunsOnceAfterTheContentWasPainted) {
+    auto model = makeModel();
+    LinuxDesktopActions desktop;
+    ShellOperations operations;
+    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } content;
+    window.content()->installEventFilter(&content);
+    int runs = 0;
+    int paintsWhenRun = -1;
+    window.setOnFirstFrame([&] {
+        ++runs;
+        paintsWhenRun = content.paints;
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "nothing was painted yet";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 500 && runs == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(runs, 1);
+    EXPECT_GE(paintsWhenRun, 1);
+
+    window.hide();
+    window.show();
+    window.content()->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEnds) {
