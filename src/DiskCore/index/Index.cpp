@@ -304,10 +304,10 @@ void Index::flushLocked() {
     commitLocked();
 }
 
-void Index::insertBufferLocked() {
+void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
     if (bufferedRows_ == 0) return;
     if (writeError_) {
-        clearBuffer();
+        clearBuffer(keep);
         return;
     }
     if (!inTransaction_) {
@@ -351,7 +351,7 @@ void Index::insertBufferLocked() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inTransaction_ = false;
     }
-    clearBuffer();
+    clearBuffer(keep);
 }
 
 void Index::commitLocked() {
@@ -362,17 +362,25 @@ void Index::commitLocked() {
     rowsInTransaction_ = 0;
 }
 
-void Index::write(std::vector<std::vector<Row>>&& batches) {
+std::vector<std::vector<Row>> Index::write(std::vector<std::vector<Row>>&& batches) {
     std::lock_guard guard(lock_);
     for (auto& batch : batches) {
         bufferedRows_ += batch.size();
         buffer_.push_back(std::move(batch));
     }
-    insertBufferLocked();
+    std::vector<std::vector<Row>> emptied;
+    insertBufferLocked(&emptied);
     if (rowsInTransaction_ >= flushThreshold) commitLocked();
+    return emptied;
 }
 
-void Index::clearBuffer() {
+void Index::clearBuffer(std::vector<std::vector<Row>>* keep) {
+    if (keep) {
+        for (auto& batch : buffer_) {
+            batch.clear();
+            keep->push_back(std::move(batch));
+        }
+    }
     buffer_.clear();
     bufferedRows_ = 0;
 }
