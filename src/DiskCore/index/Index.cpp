@@ -4,6 +4,7 @@
 #include "util/SqliteStatement.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <filesystem>
@@ -17,9 +18,52 @@ using Statement = SqliteStatement;
 
 int64_t asSigned(uint64_t v) { return static_cast<int64_t>(v); }
 
+// Binds rows to an INSERT that is stepped again and again. A parameter keeps its value from one step to
+// the next, so a number equal to the one already bound there is not bound again: a row shares its
+// parent, owner, flags and most of its zeros with the row that was bound in its place before it.
+class RowBinder {
+public:
+    explicit RowBinder(Statement& s)
+        : s_(s), slots_(static_cast<size_t>(std::max(0, sqlite3_bind_parameter_count(s.get()))) + 1) {}
+
+    void bind(int i, int64_t v) {
+        if (Slot& slot = slots_[static_cast<size_t>(i)]; slot.type != Slot::integer || slot.bits != v) {
+            s_.bind(i, v);
+            slot = {Slot::integer, v};
+        }
+    }
+    void bind(int i, double v) {
+        int64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (Slot& slot = slots_[static_cast<size_t>(i)]; slot.type != Slot::real || slot.bits != bits) {
+            s_.bind(i, v);
+            slot = {Slot::real, bits};
+        }
+    }
+    void bindNull(int i) {
+        if (Slot& slot = slots_[static_cast<size_t>(i)]; slot.type != Slot::null) {
+            s_.bindNull(i);
+            slot = {Slot::null, 0};
+        }
+    }
+    // Text is always bound: it is read where it lies, and the row before lay elsewhere.
+    void bindInPlace(int i, std::string_view v) {
+        s_.bindInPlace(i, v);
+        slots_[static_cast<size_t>(i)] = {Slot::unknown, 0};
+    }
+
+private:
+    struct Slot {
+        enum Type : uint8_t { unknown, integer, real, null } type = unknown;
+        int64_t bits = 0;
+    };
+    Statement& s_;
+    std::vector<Slot> slots_;
+};
+
 // Binders and readers of one column, for fields stored as SQLite integers or reals.
 template <auto member>
-void bindInteger(Statement& s, int i, const Row& r) {
+void bindInteger(RowBinder& s, int i, const Row& r) {
     s.bind(i, static_cast<int64_t>(r.*member));
 }
 template <auto member>
@@ -29,7 +73,7 @@ void readInteger(const Statement& s, int c, EntryInfo& e) {
     else e.*member = static_cast<Field>(s.int64(c));
 }
 template <auto member>
-void bindReal(Statement& s, int i, const Row& r) {
+void bindReal(RowBinder& s, int i, const Row& r) {
     s.bind(i, r.*member);
 }
 template <auto member>
@@ -43,21 +87,21 @@ void readReal(const Statement& s, int c, EntryInfo& e) {
 struct Column {
     const char* name;
     const char* declaration;
-    void (*bind)(Statement&, int parameter, const Row&);
+    void (*bind)(RowBinder&, int parameter, const Row&);
     void (*read)(const Statement&, int column, EntryInfo&);
 };
 
 constexpr Column entryColumns[] = {
     {"id", "INTEGER PRIMARY KEY", bindInteger<&Row::id>, readInteger<&EntryInfo::id>},
     {"parent_id", "INTEGER",
-     [](Statement& s, int i, const Row& r) { r.parentID ? s.bind(i, *r.parentID) : s.bindNull(i); },
+     [](RowBinder& s, int i, const Row& r) { r.parentID ? s.bind(i, *r.parentID) : s.bindNull(i); },
      [](const Statement& s, int c, EntryInfo& e) {
          if (!s.isNull(c)) e.parentID = s.int64(c);
      }},
     // Rows stay in the buffer until their statement is done with them: their names need no copy.
-    {"name", "TEXT NOT NULL", [](Statement& s, int i, const Row& r) { s.bindInPlace(i, r.name); },
+    {"name", "TEXT NOT NULL", [](RowBinder& s, int i, const Row& r) { s.bindInPlace(i, r.name); },
      [](const Statement& s, int c, EntryInfo& e) { e.name = s.text(c); }},
-    {"kind", "INTEGER NOT NULL", [](Statement& s, int i, const Row& r) { s.bind(i, int64_t{rawValue(r.kind)}); },
+    {"kind", "INTEGER NOT NULL", [](RowBinder& s, int i, const Row& r) { s.bind(i, int64_t{rawValue(r.kind)}); },
      [](const Statement& s, int c, EntryInfo& e) { e.kind = entryKindFromRaw(s.int64(c)).value_or(EntryKind::other); }},
     {"alloc_size", "INTEGER NOT NULL", bindInteger<&Row::allocSize>, readInteger<&EntryInfo::allocSize>},
     {"logical_size", "INTEGER NOT NULL", bindInteger<&Row::logicalSize>, readInteger<&EntryInfo::logicalSize>},
@@ -200,7 +244,7 @@ EntryInfo readEntry(const Statement& s) {
 }
 
 // Binds the row's columns to parameters `first` + 1 onwards.
-void bindRow(Statement& s, const Row& r, int first = 0) {
+void bindRow(RowBinder& s, const Row& r, int first = 0) {
     for (int c = 0; c < columnCount; ++c) entryColumns[c].bind(s, first + c + 1, r);
 }
 
@@ -304,10 +348,10 @@ void Index::flushLocked() {
     commitLocked();
 }
 
-void Index::insertBufferLocked() {
+void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
     if (bufferedRows_ == 0) return;
     if (writeError_) {
-        clearBuffer();
+        clearBuffer(keep);
         return;
     }
     if (!inTransaction_) {
@@ -328,13 +372,15 @@ void Index::insertBufferLocked() {
                 for (const Row& row : batch) order_.push_back(&row);
             std::sort(order_.begin(), order_.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
             // Several rows per statement: one step and one reset serve them all.
+            RowBinder many(*manyLease);
+            RowBinder one(*oneLease);
             size_t next = 0;
             while (next < order_.size()) {
                 const bool group = order_.size() - next >= rowsPerInsert;
                 Statement& insert = group ? *manyLease : *oneLease;
                 const size_t count = group ? rowsPerInsert : 1;
                 for (size_t k = 0; k < count; ++k)
-                    bindRow(insert, *order_[next + k], static_cast<int>(k) * columnCount);
+                    bindRow(group ? many : one, *order_[next + k], static_cast<int>(k) * columnCount);
                 int rc = insert.step();
                 if (rc != SQLITE_DONE) {
                     recordLocked(rc);
@@ -351,7 +397,7 @@ void Index::insertBufferLocked() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inTransaction_ = false;
     }
-    clearBuffer();
+    clearBuffer(keep);
 }
 
 void Index::commitLocked() {
@@ -362,17 +408,25 @@ void Index::commitLocked() {
     rowsInTransaction_ = 0;
 }
 
-void Index::write(std::vector<std::vector<Row>>&& batches) {
+std::vector<std::vector<Row>> Index::write(std::vector<std::vector<Row>>&& batches) {
     std::lock_guard guard(lock_);
     for (auto& batch : batches) {
         bufferedRows_ += batch.size();
         buffer_.push_back(std::move(batch));
     }
-    insertBufferLocked();
+    std::vector<std::vector<Row>> emptied;
+    insertBufferLocked(&emptied);
     if (rowsInTransaction_ >= flushThreshold) commitLocked();
+    return emptied;
 }
 
-void Index::clearBuffer() {
+void Index::clearBuffer(std::vector<std::vector<Row>>* keep) {
+    if (keep) {
+        for (auto& batch : buffer_) {
+            batch.clear();
+            keep->push_back(std::move(batch));
+        }
+    }
     buffer_.clear();
     bufferedRows_ = 0;
 }

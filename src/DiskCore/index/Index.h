@@ -64,8 +64,9 @@ public:
     void append(std::vector<Row>&& rows);
     // The scanner's writer: inserts the rows at once, in id order, inside a transaction that is committed
     // once it holds 50,000 rows or more, and by `finish`. Rows appended earlier are written first. Never
-    // throws: as with `append`, a failure rolls its transaction back and later rows are dropped.
-    void write(std::vector<std::vector<Row>>&& batches);
+    // throws: as with `append`, a failure rolls its transaction back and later rows are dropped. Gives
+    // the batches back emptied, their memory kept, for the caller to fill again.
+    std::vector<std::vector<Row>> write(std::vector<std::vector<Row>>&& batches);
     // Inserts one unreadable folder at once (not buffered). Failures are recorded, never thrown.
     void recordError(const std::string& path, int32_t code);
     // The first recorded write failure, if any (read under the lock).
@@ -156,9 +157,11 @@ private:
 
     void runScript(const char* sql);
     void flushLocked();
-    void insertBufferLocked();
+    // Writes the buffer; its emptied batches go to `keep` when given.
+    void insertBufferLocked(std::vector<std::vector<Row>>* keep = nullptr);
     void commitLocked();
-    void clearBuffer();
+    // Empties the buffer; its batches are cleared and, with `keep`, moved there with their memory.
+    void clearBuffer(std::vector<std::vector<Row>>* keep = nullptr);
     void recordLocked(int result);
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     std::optional<int64_t> resolveLocked(const std::string& path) const;

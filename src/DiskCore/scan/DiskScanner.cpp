@@ -100,7 +100,10 @@ public:
     // True while the writer waits for rows: a walker then hands over what it has.
     bool idle() const { return idle_.load(std::memory_order_relaxed); }
 
-    void push(std::vector<Row>&& batch) {
+    // Queues the batch and gives back an emptied one to fill next, with the memory of a batch the
+    // writer has written when there is one (a batch that grows from nothing again and again costs the
+    // walkers more than the rows themselves).
+    std::vector<Row> push(std::vector<Row>&& batch) {
         std::unique_lock guard(lock_);
         if (queuedRows_ != 0 && queuedRows_ + batch.size() > capacityRows) {
             ++waitingWalkers_;
@@ -110,6 +113,10 @@ public:
         queuedRows_ += batch.size();
         queue_.push_back(std::move(batch));
         if (idle_.load(std::memory_order_relaxed)) available_.notify_one();
+        if (spares_.empty()) return {};
+        std::vector<Row> spare = std::move(spares_.back());
+        spares_.pop_back();
+        return spare;
     }
 
     // Writes what is queued and stops the thread.
@@ -128,6 +135,8 @@ private:
     // to which the writer drains a full queue before it wakes the walkers that wait.
     static constexpr size_t capacityRows = 8 * taskBatchRows;
     static constexpr size_t wakeRows = capacityRows / 4;
+    // Written batches kept for reuse, at most.
+    static constexpr size_t maxSpares = 16;
 
     // Takes everything queued at once: when the writer falls behind, it writes larger groups of rows,
     // which SQLite inserts more cheaply; when it keeps up, rows reach the index as soon as they come.
@@ -152,12 +161,16 @@ private:
                 n += batch.size();
                 if (observer_) observer_(batch);
             }
-            index_.write(std::move(batches));
+            std::vector<std::vector<Row>> emptied = index_.write(std::move(batches));
             if (!reported_ && index_.writeError()) {
                 reported_ = true;
                 onWriteError_();
             }
             std::lock_guard guard(lock_);
+            for (auto& batch : emptied) {
+                if (spares_.size() >= maxSpares) break;
+                if (batch.capacity() != 0) spares_.push_back(std::move(batch));
+            }
             queuedRows_ -= n;
             if (waitingWalkers_ != 0 && queuedRows_ <= wakeRows) spaceFreed_.notify_all();
         }
@@ -170,6 +183,7 @@ private:
     std::condition_variable available_;
     std::condition_variable spaceFreed_;
     std::deque<std::vector<Row>> queue_;
+    std::vector<std::vector<Row>> spares_;
     size_t queuedRows_ = 0;
     size_t waitingWalkers_ = 0;
     std::atomic<bool> idle_{false};
@@ -181,15 +195,14 @@ private:
 // The rows one walking task has made and not yet handed to the writer, in the order it made them.
 class DiskScanner::TaskBatch {
 public:
-    // The batch grows as rows come (a batch handed over early is small, and its memory with it).
+    // The batch grows as rows come, or starts from the memory of one the writer has written.
     TaskBatch(RowWriter& writer, size_t limit) : writer_(writer), limit_(limit) {}
 
     std::vector<Row> rows;
 
     void flush() {
         if (rows.empty()) return;
-        writer_.push(std::move(rows));
-        rows = {};
+        rows = writer_.push(std::move(rows));
     }
     // Hands the rows over when the batch is full, or early when the writer has nothing to do.
     void flushIfDue() {

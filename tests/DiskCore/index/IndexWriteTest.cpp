@@ -178,3 +178,37 @@ TEST(IndexWrite, PersistToUnopenableTargetLeavesNothing) {
     EXPECT_TRUE(fs::is_directory(target + "/inside")) << "a folder in the way is never removed";
     for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(target + suffix)) << suffix;
 }
+
+// The writer binds a row into the place of the row written there before it and leaves a number alone
+// when it is the same. Rows whose values repeat, change and change type from place to place (a missing
+// parent, minus zero, numbers beyond the signed range, names of every length) read back as written,
+// through both the many-row and the one-row INSERT, over two writes, out of id order.
+TEST(IndexWrite, WrittenRowsReadBackAsWrittenWhateverTheRowBeforeThemHeld) {
+    auto index = Index::createInMemory();
+    std::vector<Row> expected;
+    for (int64_t id = 1; id <= 203; ++id) {
+        Row r = id % 7 == 0 ? folderRow(id, std::nullopt, "folder " + std::to_string(id), 0, id % 3, 5)
+                            : fileRow(id, id % 5 == 0 ? id - 1 : 1, std::string(static_cast<size_t>(id % 40), 'n'),
+                                      static_cast<uint64_t>(id % 3) * 4096);
+        r.mtime = id % 4 == 0 ? -0.0 : id % 4 == 1 ? 0.0 : 1.5e9 + static_cast<double>(id % 2);
+        r.atime = r.mtime;
+        r.uid = id % 11 == 0 ? 0 : 1000;
+        r.inode = id % 13 == 0 ? ~uint64_t{0} : 42;
+        r.cloneID = id % 17 == 0 ? (uint64_t{1} << 63) : 0;
+        r.err = id % 19 == 0 ? -5 : 0;
+        expected.push_back(r);
+    }
+    std::vector<std::vector<Row>> first = {{expected.begin() + 100, expected.end()},
+                                           {expected.begin(), expected.begin() + 60}};
+    std::vector<std::vector<Row>> emptied = index->write(std::move(first));
+    ASSERT_EQ(emptied.size(), 2u);
+    for (const auto& batch : emptied) EXPECT_TRUE(batch.empty());
+    index->write({{expected.begin() + 60, expected.begin() + 100}});
+    index->finish(rootSummary());
+    ASSERT_EQ(index->writeError(), std::nullopt);
+    for (const Row& r : expected) {
+        std::optional<EntryInfo> read = index->entry(r.id);
+        ASSERT_TRUE(read) << r.id;
+        EXPECT_EQ(*read, r) << r.id;
+    }
+}
