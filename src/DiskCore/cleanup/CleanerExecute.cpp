@@ -90,6 +90,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "requestStop is called fro
 // items of a run wait little, then larger, so a long run syncs the log only now and then.
 constexpr size_t firstGroup = 32;
 constexpr size_t largestGroup = 1024;
+// How long one reading of the running system serves the checks of the groups that follow, in seconds.
+constexpr double readingLife = 1.0;
 
 const std::string kStopped = "Not removed: the program was asked to quit.";
 
@@ -170,15 +172,23 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
 
     size_t next = 0;
     size_t groupSize = firstGroup;
+    std::optional<ProcessTable::SharedReading> reading;
+    double readingTaken = 0;
     bool stopped = false;
     while (next < plan.items.size() && !stopped) {
         if (stopAsked.load()) {
             stopped = true;
             break;
         }
-        // The checks that ask the whole system (running applications, open files) read it once per group.
-        // So do the index's answers (one read transaction) and each folder the group's items lie in.
-        ProcessTable::SharedReading reading;
+        // The checks that ask the whole system (running applications, open files) share one reading of it
+        // (a look through every process in /proc, which costs as much as a few hundred items), read anew
+        // for a group that starts when the reading is a second old. The index's answers (one read
+        // transaction) and each folder the group's items lie in are read once per group.
+        if (!reading || UtcDate::now() - readingTaken >= readingLife) {
+            reading.reset();
+            reading.emplace();
+            readingTaken = UtcDate::now();
+        }
         Index::ReadHold reads = index_->holdReads();
         OpenFolders folders;
         std::vector<Step> steps;
