@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -107,10 +109,8 @@ OpenFileResult Cleaner::defaultOpenFileUsers(const std::string& path) {
 }
 CommandResult Cleaner::defaultRunCommand(const std::vector<std::string>& argv) { return RuleCommandRunner::run(argv); }
 
-std::optional<std::string> Cleaner::owner(const std::string& path, const std::string& home,
-                                          const std::vector<RunningApp>& among) {
-    // The application folder: the second piece below ~/Library/<data folder>, or the first below one of
-    // the Linux data roots.
+std::optional<std::string> Cleaner::applicationFolder(const std::string& path, const std::string& home) {
+    // The second piece below ~/Library/<data folder>, or the first below one of the Linux data roots.
     std::optional<std::string> folder;
     const std::string library = home + "/Library/";
     if (path.starts_with(library)) {
@@ -129,6 +129,12 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
             break;
         }
     }
+    return folder;
+}
+
+std::optional<std::string> Cleaner::owner(const std::string& path, const std::string& home,
+                                          const std::vector<RunningApp>& among) {
+    std::optional<std::string> folder = applicationFolder(path, home);
     if (!folder) return std::nullopt;
 
     const std::string name = AsciiText::lowered(*folder);
@@ -150,10 +156,18 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
 CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) const {
     // Planning changes nothing, so every item is checked against one picture of the running system.
     ProcessTable::SharedReading reading;
+    // The index is read in stretches of one read transaction each, and the folders of a stretch are
+    // opened once each (both let go between stretches).
+    constexpr size_t stretch = 1024;
+    Index::ReadHold reads = index_->holdReads();
     // (entry, path, length of the path in characters), shortest path first.
     std::vector<std::tuple<const EntryInfo*, std::string, size_t>> pairs;
     pairs.reserve(selection.size());
     for (const auto& entry : selection) {
+        if (pairs.size() % stretch == stretch - 1) {
+            reads.release();
+            reads = index_->holdReads();
+        }
         std::string path = index_->path(entry.id);
         const size_t length = characterCount(path);
         pairs.emplace_back(&entry, std::move(path), length);
@@ -162,18 +176,30 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
                      [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
 
     CleanupPlan result;
-    std::vector<std::string> accepted;
+    // Accepted paths; one inside another (PathText::isInside) is one of its own prefixes ending before a
+    // "/", or the path itself, so a look-up per prefix answers it.
+    std::set<std::string, std::less<>> accepted;
+    auto covered = [&](std::string_view path) {
+        if (accepted.count(path) || (path.starts_with('/') && accepted.count(std::string_view("/")))) return true;
+        for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1))
+            if (accepted.count(path.substr(0, at))) return true;
+        return false;
+    };
+    OpenFolders folders;
+    size_t checks = 0;
     for (const auto& [entry, path, length] : pairs) {
-        const bool covered = std::any_of(accepted.begin(), accepted.end(), [&](const std::string& a) {
-            return PathText::isInside(path, a);
-        });
-        if (covered) continue;
-        auto checked = validate(*entry, path, now);
+        if (covered(path)) continue;
+        if (++checks % stretch == 0) {
+            reads.release();
+            reads = index_->holdReads();
+            folders.clear();
+        }
+        auto checked = validate(*entry, path, now, nullptr, &folders);
         if (auto* refusal = std::get_if<Refusal>(&checked)) {
             result.blocked.push_back(BlockedItem{*entry, path, refusal->text});
         } else {
             result.items.push_back(std::move(std::get<PlannedItem>(checked)));
-            accepted.push_back(path);
+            accepted.insert(path);
         }
     }
     return result;
@@ -184,7 +210,7 @@ std::string Cleaner::rulesUnreadable(const std::string& problem) {
 }
 
 std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
-                                                              double now, Seen* seen) const {
+                                                              double now, Seen* seen, OpenFolders* folders) const {
     // Without the user's own rules, what they protect would read as removable: fail closed.
     if (const auto& problem = classifier_->unreadableUserRules()) return Refusal{rulesUnreadable(*problem)};
     auto resolved = index_->resolve(path);
@@ -213,24 +239,49 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
         }
     }
 
-    if (auto app = owner(path, home_, runningApps_()))
-        return Refusal{*app + " is running and this looks like its data. Quit it first."};
+    // (The running applications are asked for only about an application's data folder.)
+    if (applicationFolder(path, home_))
+        if (auto app = owner(path, home_, runningApps_()))
+            return Refusal{*app + " is running and this looks like its data. Quit it first."};
     if (!path.starts_with(home_ + "/")) return Refusal{kOutsideHome};
 
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
-
+    // The item is looked at inside its folder, opened with no link on the way (so the path is its real
+    // path); the folders of a stretch of checks are opened once each.
     const std::string parentShown(PathText::parentOf(path));
-    char* real = ::realpath(parentShown.c_str(), nullptr);
-    if (!real) return Refusal{kParentUnreachable};
-    const bool throughLink = parentShown != real;
-    std::free(real);
-    if (throughLink) return Refusal{kThroughLink};
-    if (seen) {
-        struct stat parentStatus;
-        if (::lstat(parentShown.c_str(), &parentStatus) != 0) return Refusal{kParentUnreachable};
-        seen->item = {st.st_dev, st.st_ino};
-        seen->parent = {parentStatus.st_dev, parentStatus.st_ino};
+    const std::string name(PathText::nameOf(path));
+    struct stat st;
+    OpenFolder parent;
+    if (folders)
+        if (auto known = folders->find(parentShown); known != folders->end()) parent = known->second;
+    if (!parent.fd) {
+        parent.fd = std::make_shared<UniqueFd>(SafeFolder::open(parentShown));
+        const auto identity = *parent.fd ? SafeFolder::identity(parent.fd->get()) : std::nullopt;
+        if (identity) {
+            parent.identity = *identity;
+            if (folders) folders->emplace(parentShown, parent);
+        } else {
+            parent.fd.reset();
+        }
+    }
+    if (parent.fd && ::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (seen) {
+            seen->item = {st.st_dev, st.st_ino};
+            seen->parent = parent.identity;
+        }
+    } else {
+        // Why not, told by the path as given: gone, a parent out of reach, a link on the way.
+        if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
+        char* real = ::realpath(parentShown.c_str(), nullptr);
+        if (!real) return Refusal{kParentUnreachable};
+        const bool throughLink = parentShown != real;
+        std::free(real);
+        if (throughLink) return Refusal{kThroughLink};
+        if (seen) {
+            struct stat parentStatus;
+            if (::lstat(parentShown.c_str(), &parentStatus) != 0) return Refusal{kParentUnreachable};
+            seen->item = {st.st_dev, st.st_ino};
+            seen->parent = {parentStatus.st_dev, parentStatus.st_ino};
+        }
     }
 
     const bool contentsOnly =

@@ -11,6 +11,7 @@
 #include "cleanup/RuleCommandRunner.h"
 #include "platform/RunningApp.h"
 #include "platform/SafeFolder.h"
+#include "platform/Trash.h"
 #include "cleanup/TrashedItems.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -83,6 +86,10 @@ public:
     static std::optional<std::string> owner(const std::string& path, const std::string& home,
                                             const std::vector<RunningApp>& among);
 
+    // The application's own folder that `path` lies in (inside ~/Library's data folders or a Linux data
+    // root of `home`), or none.
+    static std::optional<std::string> applicationFolder(const std::string& path, const std::string& home);
+
     // Words of identifiers that say nothing about which application owns a folder.
     static const std::unordered_set<std::string>& genericTokens();
     // The application data folders inside ~/Library, in order.
@@ -115,9 +122,16 @@ private:
         SafeFolder::Identity item;
         SafeFolder::Identity parent;
     };
+    // The folders a stretch of checks opened (with no link on the way), by path, so the items of one
+    // folder are looked at through one descriptor. Kept for one group of items only.
+    struct OpenFolder {
+        std::shared_ptr<UniqueFd> fd;
+        SafeFolder::Identity identity;
+    };
+    using OpenFolders = std::unordered_map<std::string, OpenFolder>;
 
     std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now,
-                                                Seen* seen = nullptr) const;
+                                                Seen* seen = nullptr, OpenFolders* folders = nullptr) const;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
     std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
@@ -128,9 +142,11 @@ private:
     // The same for a folder item removed in pieces (by contents, or around data kept inside), before the
     // first piece goes.
     std::optional<std::string> refusalAround(int folder, const PlannedItem& item) const;
-    // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion.
-    static int deniedLikeAMove(int parent, const std::string& name);
-    Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key) const;
+    // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion
+    // of `name` (whose status is `st`).
+    static int deniedLikeAMove(int parent, const std::string& name, const struct stat& st);
+    Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
+                   Trash::KeptPlaces& places) const;
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<Target>& out) const;

@@ -90,6 +90,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "requestStop is called fro
 // items of a run wait little, then larger, so a long run syncs the log only now and then.
 constexpr size_t firstGroup = 32;
 constexpr size_t largestGroup = 1024;
+// How long one reading of the running system serves the checks of the groups that follow, in seconds.
+constexpr double readingLife = 1.0;
 
 const std::string kStopped = "Not removed: the program was asked to quit.";
 
@@ -170,21 +172,32 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
 
     size_t next = 0;
     size_t groupSize = firstGroup;
+    std::optional<ProcessTable::SharedReading> reading;
+    double readingTaken = 0;
     bool stopped = false;
     while (next < plan.items.size() && !stopped) {
         if (stopAsked.load()) {
             stopped = true;
             break;
         }
-        // The checks that ask the whole system (running applications, open files) read it once per group.
-        ProcessTable::SharedReading reading;
+        // The checks that ask the whole system (running applications, open files) share one reading of it
+        // (a look through every process in /proc, which costs as much as a few hundred items), read anew
+        // for a group that starts when the reading is a second old. The index's answers (one read
+        // transaction) and each folder the group's items lie in are read once per group.
+        if (!reading || UtcDate::now() - readingTaken >= readingLife) {
+            reading.reset();
+            reading.emplace();
+            readingTaken = UtcDate::now();
+        }
+        Index::ReadHold reads = index_->holdReads();
+        OpenFolders folders;
         std::vector<Step> steps;
         std::vector<AuditRecord> intents;
         const size_t end = std::min(plan.items.size(), next + groupSize);
         for (; next < end; ++next) {
             const PlannedItem& planned = plan.items[next];
             Seen seen;
-            auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen);
+            auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
             if (auto* refusal = std::get_if<Refusal>(&checked)) {
                 steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}});
                 continue;
@@ -224,6 +237,8 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             }
         }
         groupSize = std::min(largestGroup, groupSize * 2);
+        reads.release();
+        folders.clear();
 
         // Nothing of the group moves before its intents (and the completions before them) are on disk.
         // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
@@ -240,6 +255,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         }
 
         std::vector<size_t> removedAt; // indices into report.outcomes of what left the disk
+        Trash::KeptPlaces places;
         for (auto& step : steps) {
             if (step.decided) {
                 if (step.recordDecided) complete(recordOf(*step.decided, step.classification), false);
@@ -282,7 +298,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
             } else {
                 const std::string key = step.intent.trashKey ? step.intent.trashKey->toString() : std::string();
-                removal = remove(target, mode, dryRun, key);
+                removal = remove(target, mode, dryRun, key, places);
             }
             AuditRecord r = recordOf(removal.outcome, step.classification);
             // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
@@ -326,22 +342,24 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
     };
     const std::string name(PathText::nameOf(item.path));
     int error = 0;
+    // Opened again by its path after the checks (which may have taken a while): the path must still lead,
+    // with no link on the way, to the folder the check saw, and the item in it be the file the index and
+    // the check knew.
     auto parent = std::make_shared<UniqueFd>(SafeFolder::open(std::string(PathText::parentOf(item.path)), &error));
     if (!*parent) {
         if (error == ENOENT) return skip(kGone);
         if (error == ELOOP || error == ENOTDIR || error == EXDEV) return skip(kThroughLink);
         return skip(std::strerror(error));
     }
-    // The folder opened must be the one the check saw, and the item in it the file the index and the
-    // check knew.
     if (SafeFolder::identity(parent->get()) != seen.parent) return skip(std::string(movedSinceCheck));
-    auto current = SafeFolder::identityAt(parent->get(), name, &error);
-    if (!current) return skip(error == ENOENT ? kGone : std::strerror(error));
-    if (*current != seen.item || (item.entry.inode != 0 && current->inode != item.entry.inode))
+    struct stat status;
+    if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return skip(errno == ENOENT ? kGone : std::strerror(errno));
+    const SafeFolder::Identity current{status.st_dev, status.st_ino};
+    if (current != seen.item || (item.entry.inode != 0 && current.inode != item.entry.inode))
         return skip(std::string(movedSinceCheck));
 
-    struct stat status;
-    const bool isFolder = ::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    const bool isFolder = S_ISDIR(status.st_mode);
     std::shared_ptr<UniqueFd> folder;
     if (isFolder) {
         folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
@@ -366,12 +384,13 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
             targets.push_back({folder, child, path, indexedBytes(path), SafeFolder::identityAt(folder->get(), child)});
         }
     } else {
-        targets.push_back({parent, name, item.path, item.bytes, *current});
+        targets.push_back({parent, name, item.path, item.bytes, current});
     }
     return targets;
 }
 
-Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key) const {
+Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
+                                 Trash::KeptPlaces& places) const {
     Removal removal;
     const std::string& path = target.path;
     if (!Utf8Text::isValid(path)) {
@@ -390,23 +409,23 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
     if (beforeRemoving_) beforeRemoving_(path);
 
     const int parent = target.parent->get();
-    int error = 0;
-    auto current = SafeFolder::identityAt(parent, target.name, &error);
-    if (!current) {
-        removal.outcome = failedOutcome(path, method, std::strerror(error));
+    struct stat status;
+    if (::fstatat(parent, target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        removal.outcome = failedOutcome(path, method, std::strerror(errno));
         return removal;
     }
-    if (target.expected && *current != *target.expected) {
+    if (target.expected && SafeFolder::Identity{status.st_dev, status.st_ino} != *target.expected) {
         removal.outcome = skippedOutcome(path, 0, "none", std::string(movedSinceCheck));
         return removal;
     }
 
-    if (auto refusal = refusalInside(parent, target.name, path)) {
-        removal.outcome = skippedOutcome(path, 0, "none", *refusal);
-        return removal;
-    }
+    if (S_ISDIR(status.st_mode))
+        if (auto refusal = refusalInside(parent, target.name, path)) {
+            removal.outcome = skippedOutcome(path, 0, "none", *refusal);
+            return removal;
+        }
     if (mode == RemovalMode::permanent)
-        if (int denied = deniedLikeAMove(parent, target.name)) {
+        if (int denied = deniedLikeAMove(parent, target.name, status)) {
             removal.outcome = failedOutcome(path, method, std::strerror(denied));
             return removal;
         }
@@ -415,7 +434,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
     o.path = path;
     o.method = method;
     if (mode == RemovalMode::trash) {
-        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path, key);
+        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path, key, places);
         if (!moved.ok) {
             o = failedOutcome(path, method, moved.error);
             return removal;
@@ -481,14 +500,14 @@ std::optional<std::string> Cleaner::refusalAround(int folder, const PlannedItem&
     return std::nullopt;
 }
 
-int Cleaner::deniedLikeAMove(int parent, const std::string& name) {
+int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct stat& st) {
     // Deleting needs only the parent's permission, and deleting a folder's contents can be allowed by
     // making it writable; a move needs the parent writable, a folder itself writable (its ".." changes) and,
     // in a sticky folder, the item or the folder to be ours. Deleting asks the same, so an item that can't
     // go to the Trash is not deleted for good either, not even in part.
     if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
-    struct stat st, holder;
-    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(parent, &holder) != 0) return errno;
+    struct stat holder;
+    if (::fstat(parent, &holder) != 0) return errno;
     const uid_t me = ::geteuid();
     if ((holder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.st_uid != me) return EPERM;
     if (!S_ISDIR(st.st_mode)) return 0;

@@ -1,6 +1,7 @@
 #include "index/Index.h"
 
 #include "platform/SafeFile.h"
+#include "util/SaturatingAdd.h"
 #include "util/SqliteStatement.h"
 
 #include <algorithm>
@@ -312,11 +313,42 @@ std::shared_ptr<Index> Index::createInMemory() {
     return index;
 }
 
+Index::ReadHold::ReadHold(const Index& index) : index_(&index) {
+    std::lock_guard guard(index.lock_);
+    if (index.readHolds_++ > 0 || index.inTransaction_ || !sqlite3_get_autocommit(index.db_)) return;
+    // The first read inside the transaction takes the file's lock, which then stays until the end.
+    index.readsShared_ = sqlite3_exec(index.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Index::ReadHold& Index::ReadHold::operator=(ReadHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        index_ = std::exchange(other.index_, nullptr);
+    }
+    return *this;
+}
+
+void Index::ReadHold::release() {
+    if (!index_) return;
+    const Index& index = *std::exchange(index_, nullptr);
+    std::lock_guard guard(index.lock_);
+    if (--index.readHolds_ == 0) index.endReadsLocked();
+}
+
+void Index::endReadsLocked() const {
+    if (!readsShared_) return;
+    readsShared_ = false;
+    // Nothing was written inside it, so ending it cannot fail for any reason a rollback would not cover.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Index::runScript(const char* sql) {
     char* error = nullptr;
     int rc;
     {
         std::lock_guard guard(lock_);
+        endReadsLocked();
         rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
     }
     if (rc == SQLITE_OK) return;
@@ -355,6 +387,7 @@ void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
         return;
     }
     if (!inTransaction_) {
+        endReadsLocked();
         recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
         inTransaction_ = !writeError_;
     }
@@ -443,6 +476,7 @@ void Index::append(std::vector<Row>&& rows) {
 
 void Index::recordError(const std::string& path, int32_t code) {
     std::lock_guard guard(lock_);
+    endReadsLocked();
     Statement insert(db_, "INSERT INTO errors(path,code) VALUES(?,?)");
     if (!insert) {
         int rc = sqlite3_errcode(db_);
@@ -468,6 +502,7 @@ void Index::finish(const ScanSummary& summary) {
     runScript(secondaryIndexScript);
 
     std::lock_guard guard(lock_);
+    endReadsLocked();
     int rc = SQLITE_ERROR;
     {
         Statement insert(db_, "INSERT INTO scan VALUES(?,?,?,?,?,?,?,?,?)");
@@ -776,10 +811,40 @@ std::optional<double> Index::scanID() const {
 
 Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
 
+// What the removals of one batch take off the rows above them, summed per row.
+struct Index::PendingTotals {
+    struct Lowered {
+        uint64_t alloc = 0;
+        uint64_t files = 0;
+    };
+    std::unordered_map<int64_t, Lowered> folders;      // total_alloc and file_count, per folder
+    std::unordered_map<int64_t, uint64_t> ownBytes;    // self_alloc, per folder that held a removed file
+    std::unordered_map<int64_t, std::optional<int64_t>> parents; // the folders' parents, as read
+    uint64_t scanAlloc = 0;
+    uint64_t scanEntries = 0;
+};
+
 std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths) {
     std::vector<ForgetResult> results(paths.size(), ForgetResult::failed);
     if (paths.empty()) return results;
     std::lock_guard guard(lock_);
+    endReadsLocked();
+    // First the quick form: the folders' sizes and counts are summed up and written once per folder at the
+    // end, with no savepoint per path (a savepoint keeps a copy of every page its path changes). Should
+    // anything fail, all of it is rolled back and done again path by path, each in a savepoint of its own.
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
+    {
+        PendingTotals pending;
+        bool ok = true;
+        for (size_t i = 0; i < paths.size() && ok; ++i) {
+            results[i] = forgetInTransaction(paths[i], &pending);
+            ok = results[i] != ForgetResult::failed;
+        }
+        if (ok && applyPending(pending) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return results;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        results.assign(paths.size(), ForgetResult::failed);
+    }
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
     // Each path in a savepoint of its own: a failure undoes that path's changes only.
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -798,12 +863,19 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     return results;
 }
 
-Index::ForgetResult Index::forgetInTransaction(const std::string& path) {
+Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending) {
     // The lookups run inside the transaction, so an entry that another program removed a moment ago is
     // seen as gone rather than subtracted a second time.
     std::optional<int64_t> id = resolveLocked(path);
     std::optional<EntryInfo> e = id ? entryLocked(*id) : std::nullopt;
     if (!e || !e->parentID) return ForgetResult::notFound;
+    if (pending) {
+        // A folder whose own removals below it are still pending holds that much less already.
+        if (auto lowered = pending->folders.find(e->id); lowered != pending->folders.end()) {
+            e->totalAlloc -= std::min(e->totalAlloc, lowered->second.alloc);
+            e->fileCount -= std::min(e->fileCount, lowered->second.files);
+        }
+    }
 
     bool ok = true;
     auto run = [&](const std::string& sql, std::initializer_list<int64_t> params) {
@@ -824,6 +896,32 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path) {
         {e->id});
     int64_t deleted = ok ? sqlite3_changes64(db_) : 0;
     if (ok && deleted == 0) return ForgetResult::notFound;
+
+    if (ok && pending) {
+        if (e->kind != EntryKind::directory) pending->ownBytes[*e->parentID] += e->allocSize;
+        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
+        Statement& parentOf = *parentLease;
+        std::optional<int64_t> folder = e->parentID;
+        int steps = 0;
+        while (folder) {
+            if (++steps > maxDepth || !parentOf) return ForgetResult::failed; // a parent cycle in a damaged file
+            auto& lowered = pending->folders[*folder];
+            lowered.alloc = saturatingAdd(lowered.alloc, e->totalAlloc);
+            lowered.files = saturatingAdd(lowered.files, e->fileCount);
+            auto known = pending->parents.find(*folder);
+            if (known == pending->parents.end()) {
+                parentOf.reset();
+                parentOf.bind(1, *folder);
+                std::optional<int64_t> above;
+                if (parentOf.step() == SQLITE_ROW && !parentOf.isNull(0)) above = parentOf.int64(0);
+                known = pending->parents.emplace(*folder, above).first;
+            }
+            folder = known->second;
+        }
+        pending->scanAlloc = saturatingAdd(pending->scanAlloc, e->totalAlloc);
+        pending->scanEntries = saturatingAdd(pending->scanEntries, static_cast<uint64_t>(deleted));
+        return ForgetResult::removed;
+    }
 
     if (e->kind != EntryKind::directory)
         run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", {asSigned(e->allocSize), *e->parentID});
@@ -852,6 +950,31 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path) {
     run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
         {asSigned(e->totalAlloc), deleted});
     return ok ? ForgetResult::removed : ForgetResult::failed;
+}
+
+
+bool Index::applyPending(const PendingTotals& pending) {
+    auto run = [&](const char* sql, int64_t lowered, int64_t second, std::optional<int64_t> id) {
+        Lease lease(*statements_, sql);
+        Statement& s = *lease;
+        if (!s) return false;
+        s.bind(1, lowered);
+        s.bind(2, second);
+        if (id) s.bind(3, *id);
+        return s.step() == SQLITE_DONE;
+    };
+    // (A sum that reached the top stays at the largest value SQLite holds.)
+    auto capped = [](uint64_t v) { return asSigned(std::min<uint64_t>(v, std::numeric_limits<int64_t>::max())); };
+    for (const auto& [id, bytes] : pending.ownBytes)
+        if (!run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", capped(bytes), id, std::nullopt))
+            return false;
+    for (const auto& [id, lowered] : pending.folders)
+        if (!run("UPDATE entries SET total_alloc = MAX(total_alloc - ?, 0), file_count = MAX(file_count - ?, 0) WHERE id = ?",
+                 capped(lowered.alloc), capped(lowered.files), id))
+            return false;
+    if (pending.scanEntries == 0) return true;
+    return run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
+               capped(pending.scanAlloc), capped(pending.scanEntries), std::nullopt);
 }
 
 bool Index::forget(const std::string& path) { return forgetChecked(path) == ForgetResult::removed; }

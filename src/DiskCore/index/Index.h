@@ -50,6 +50,27 @@ public:
     // An index on SQLite's in-memory database, with the schema.
     static std::shared_ptr<Index> createInMemory();
 
+    // While one lives, the index's reads share one read transaction instead of each taking and
+    // dropping the file's lock (with its system calls and the check of the file's change counter): a
+    // caller that asks thousands of small questions in a row holds one. The lock keeps other programs
+    // from writing meanwhile, so a hold covers a short stretch of work. A write of this object ends the
+    // shared transaction first (later reads take their own locks again), so a hold never stops a write.
+    class ReadHold {
+    public:
+        ReadHold() = default;
+        explicit ReadHold(const Index& index);
+        ~ReadHold() { release(); }
+        ReadHold(ReadHold&& other) noexcept : index_(std::exchange(other.index_, nullptr)) {}
+        ReadHold& operator=(ReadHold&& other) noexcept;
+        ReadHold(const ReadHold&) = delete;
+        ReadHold& operator=(const ReadHold&) = delete;
+        void release();
+
+    private:
+        const Index* index_ = nullptr;
+    };
+    ReadHold holdReads() const { return ReadHold(*this); }
+
     ~Index();
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
@@ -163,9 +184,15 @@ private:
     // Empties the buffer; its batches are cleared and, with `keep`, moved there with their memory.
     void clearBuffer(std::vector<std::vector<Row>>* keep = nullptr);
     void recordLocked(int result);
+    // Ends the read transaction that holds share, before a write.
+    void endReadsLocked() const;
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     std::optional<int64_t> resolveLocked(const std::string& path) const;
-    ForgetResult forgetInTransaction(const std::string& path);
+    struct PendingTotals;
+    // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
+    // or, given `pending`, summed up there for one update per folder at the end (applyPending).
+    ForgetResult forgetInTransaction(const std::string& path, PendingTotals* pending = nullptr);
+    bool applyPending(const PendingTotals& pending);
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 
     sqlite3* db_ = nullptr;
@@ -179,4 +206,6 @@ private:
     std::vector<const Row*> order_;         // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;
+    mutable int readHolds_ = 0;      // live ReadHolds
+    mutable bool readsShared_ = false; // their read transaction is open
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,19 +64,38 @@ std::vector<int> userPids(const std::string& procRoot, uid_t uid, bool& ok) {
     return pids;
 }
 
+std::optional<std::string> realPathOf(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 // The forms of a path that held files may show (as given, and its real path) and whether it is a folder
-// (links followed).
-std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path) {
+// (links followed). The real path of an item that is no link is its folder's real path and its name, so
+// the real paths of folders are asked once each (`realFolders` keeps them).
+std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path,
+                                                     std::map<std::string, std::optional<std::string>, std::less<>>& realFolders) {
     std::string target = path;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     if (target.empty() || target[0] != '/') return {{}, false};
-    struct stat st;
-    const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     std::vector<std::string> targets{target};
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        if (target != real) targets.emplace_back(real);
-        std::free(real);
+    struct stat st;
+    const size_t slash = target.rfind('/');
+    const std::string_view name = std::string_view(target).substr(slash + 1);
+    if (slash > 0 && name != "." && name != ".." && ::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        const std::string folder = target.substr(0, slash);
+        auto known = realFolders.find(folder);
+        if (known == realFolders.end()) known = realFolders.emplace(folder, realPathOf(folder)).first;
+        if (known->second) {
+            std::string real = (*known->second == "/" ? std::string() : *known->second) + "/" + std::string(name);
+            if (real != target) targets.push_back(std::move(real));
+        }
+        return {targets, S_ISDIR(st.st_mode)};
     }
+    const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (auto real = realPathOf(target); real && *real != target) targets.push_back(std::move(*real));
     return {targets, isFolder};
 }
 
@@ -107,7 +127,7 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
             for (const auto& held : files_->processes[p].paths) held_.emplace_back(held, p);
         std::sort(held_.begin(), held_.end());
     }
-    auto [targets, isFolder] = targetsFor(path);
+    auto [targets, isFolder] = targetsFor(path, realFolders_);
     std::vector<size_t> holders;
     for (const auto& target : targets) {
         if (target.empty()) continue;
@@ -212,7 +232,8 @@ bool ProcessTable::isAppRunning(const std::string& name, const std::string& proc
 
 OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
                                            int ownPid) {
-    auto [targets, isFolder] = targetsFor(path);
+    std::map<std::string, std::optional<std::string>, std::less<>> realFolders;
+    auto [targets, isFolder] = targetsFor(path, realFolders);
     if (targets.empty()) return {};
     return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, isFolder);
 }

@@ -2,6 +2,7 @@
 #include "platform/OpenFileResult.h"
 #include "platform/RunningApp.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ public:
         std::optional<std::vector<AppProcess>> apps_;
         std::optional<FileReading> files_;
         std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
+        std::map<std::string, std::optional<std::string>, std::less<>> realFolders_; // real paths of folders asked about
         SharedReading* outer_;
     };
 

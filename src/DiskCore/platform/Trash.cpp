@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <fcntl.h>
 #include <set>
 #include <string_view>
@@ -303,6 +304,8 @@ struct Place {
     UniqueFd folder;
     std::string path;               // recorded in trashedTo
     std::optional<std::string> top; // the mount point for relative locations; none for the home Trash
+    UniqueFd files;                 // its "files" and "info" folders, once opened
+    UniqueFd info;
 };
 
 // The home Trash, when it is on the item's file system.
@@ -352,7 +355,7 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
         if (UniqueFd sharedFd = SafeFolder::openChild(topFd.get(), ".Trash")) {
             ::mkdirat(sharedFd.get(), uid.c_str(), 0700);
             UniqueFd mine = SafeFolder::openChild(sharedFd.get(), uid);
-            if (ours(mine)) return Place{std::move(mine), base + "/.Trash/" + uid, top};
+            if (ours(mine)) return Place{std::move(mine), base + "/.Trash/" + uid, top, {}, {}};
         }
     }
     const std::string own = ".Trash-" + uid;
@@ -365,7 +368,7 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
         if (mine) *error = EPERM;
         return std::nullopt;
     }
-    return Place{std::move(mine), base + "/" + own, top};
+    return Place{std::move(mine), base + "/" + own, top, {}, {}};
 }
 
 // Moves `name` of `parent` into one Trash place: the .trashinfo first, then the rename.
@@ -378,10 +381,12 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
         return r;
     };
     int error = 0;
-    UniqueFd files = openPart(place.folder.get(), "files", true, &error);
-    if (!files) return fail(error);
-    UniqueFd info = openPart(place.folder.get(), "info", true, &error);
-    if (!info) return fail(error);
+    if (!place.files) place.files = openPart(place.folder.get(), "files", true, &error);
+    if (!place.files) return fail(error);
+    if (!place.info) place.info = openPart(place.folder.get(), "info", true, &error);
+    if (!place.info) return fail(error);
+    const UniqueFd& files = place.files;
+    const UniqueFd& info = place.info;
 
     std::string location = path;
     if (place.top && *place.top != "/" && PathText::isBelow(path, *place.top)) location = path.substr(place.top->size() + 1);
@@ -449,7 +454,20 @@ std::vector<std::string> Trash::mountPoints() {
     return out;
 }
 
+struct Trash::KeptPlaces::Held {
+    std::map<dev_t, std::optional<Place>> homes; // by the device of the items moved: the home Trash, or none
+};
+
+Trash::KeptPlaces::KeptPlaces() : held_(std::make_unique<Held>()) {}
+Trash::KeptPlaces::~KeptPlaces() = default;
+
 Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key) {
+    KeptPlaces once;
+    return moveToTrash(parent, name, path, key, once);
+}
+
+Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
+                                     KeptPlaces& kept) {
     MoveResult r;
     if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path) ||
         key.find_first_of("\n\r") != std::string_view::npos) {
@@ -464,13 +482,19 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         return r;
     }
     int error = 0;
-    if (auto home = homePlace(st.st_dev, &error)) {
-        r = moveInto(*home, parent, name, path, key);
+    auto home = kept.held_->homes.find(st.st_dev);
+    if (home == kept.held_->homes.end()) {
+        std::optional<Place> place = homePlace(st.st_dev, &error);
+        if (!place && error != 0) {
+            r.errorNumber = error;
+            r.error = message(error);
+            return r;
+        }
+        home = kept.held_->homes.emplace(st.st_dev, std::move(place)).first;
+    }
+    if (home->second) {
+        r = moveInto(*home->second, parent, name, path, key);
         if (r.ok || r.errorNumber != EXDEV) return r; // EXDEV: the same disk through another mount
-    } else if (error != 0) {
-        r.errorNumber = error;
-        r.error = message(error);
-        return r;
     }
     auto top = topPlace(path, st.st_dev, &error);
     if (!top) {

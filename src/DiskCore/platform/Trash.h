@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,26 @@ public:
     // dangling one too. Paths that are not valid UTF-8 are refused.
     static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path,
                                   std::string_view key = {});
+
+    // The home Trash (with its "files" and "info" folders) opened at the first move into it and kept
+    // open for the moves that follow: a run of many moves opens it once. Keep one for a short stretch of
+    // moves only (a cleanup keeps one per group of items): a Trash folder moved away meanwhile would
+    // still be the one moved into.
+    class KeptPlaces {
+    public:
+        KeptPlaces();
+        ~KeptPlaces();
+        KeptPlaces(const KeptPlaces&) = delete;
+        KeptPlaces& operator=(const KeptPlaces&) = delete;
+
+    private:
+        friend class Trash;
+        struct Held;
+        std::unique_ptr<Held> held_;
+    };
+    // moveToTrash through the places kept in `kept`.
+    static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
+                                  KeptPlaces& kept);
     // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 

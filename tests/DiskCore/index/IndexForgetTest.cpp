@@ -154,3 +154,76 @@ TEST(IndexForget, ReadOnlyIndexFails) {
     EXPECT_EQ(readOnly->forgetChecked("/a/b/f"), ForgetResult::failed);
     EXPECT_TRUE(t.index->entry(4));
 }
+
+// A batch sums the totals above its paths and writes them once: whatever the batch holds (a folder with
+// something below it, either way round, siblings, a repeated hard link), every row and total ends as
+// when the same paths are forgotten one at a time.
+TEST(IndexForget, ABatchEndsAsTheSamePathsOneAtATime) {
+    const std::vector<std::vector<std::string>> batches = {
+        {"/a/b/f", "/a/c/x", "/a/c/sub/w", "/a/link"},
+        {"/a/c/sub/w", "/a/c/sub", "/a/c"},
+        {"/a/c", "/a/c/sub/w", "/a/b/f"},
+        {"/a/c/x", "/nope", "/a/c/x", "/a/c/y"},
+    };
+    for (const auto& paths : batches) {
+        Tree batch, single;
+        std::vector<ForgetResult> expected;
+        for (const auto& p : paths) expected.push_back(single.index->forgetChecked(p));
+        EXPECT_EQ(batch.index->forgetCheckedAll(paths), expected) << paths.front();
+        for (int64_t id = 1; id <= 11; ++id) EXPECT_EQ(batch.sizes(id), single.sizes(id)) << paths.front() << " id " << id;
+        EXPECT_EQ(batch.entryCount(), single.entryCount()) << paths.front();
+        EXPECT_EQ(batch.scanTotal(), single.scanTotal()) << paths.front();
+    }
+}
+
+// One path of a batch that fails leaves the others removed, as each path stands on its own.
+TEST(IndexForget, APathOfABatchThatFailsLeavesTheOthersRemoved) {
+    for (bool inMemory : {false, true}) {
+        CapturedConnection conn;
+        Tree t(inMemory);
+        ASSERT_EQ(conn.exec("CREATE TRIGGER refuse BEFORE DELETE ON entries WHEN old.id = 10 BEGIN SELECT RAISE(ABORT,'no'); END"),
+                  SQLITE_OK);
+        EXPECT_EQ(t.index->forgetCheckedAll({"/a/b/f", "/a/c", "/a/link"}),
+                  (std::vector<ForgetResult>{ForgetResult::removed, ForgetResult::failed, ForgetResult::removed}))
+            << inMemory;
+        EXPECT_EQ(t.index->entry(4), std::nullopt) << inMemory;
+        EXPECT_TRUE(t.index->entry(10)) << inMemory;
+        EXPECT_EQ(t.sizes(5), (Tree::Sizes{3500, 4, 3000})) << inMemory;
+        EXPECT_EQ(t.sizes(1), (Tree::Sizes{3500, 4, 0})) << inMemory;
+        EXPECT_EQ(t.entryCount(), 9u) << inMemory;
+    }
+}
+
+// While a read hold lives, the object's reads share one read transaction: another program's write waits
+// for its end. A write of the object itself goes through meanwhile.
+TEST(IndexReadHold, KeepsOthersWritesWaitingUntilItEndsAndNeverBlocksItsOwn) {
+    Tree t;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(t.file.c_str(), &other), SQLITE_OK);
+    auto otherWrites = [&] {
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE entries SET self_alloc = self_alloc WHERE id = 1",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), false;
+        if (sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    };
+    {
+        Index::ReadHold hold = t.index->holdReads();
+        Index::ReadHold inner = t.index->holdReads();
+        EXPECT_EQ(t.index->path(10), "/a/c/sub/w");
+        inner.release();
+        EXPECT_FALSE(otherWrites()); // no busy timeout on that connection: the shared lock refuses at once
+        EXPECT_EQ(t.index->resolve("/a/c/x"), 6);
+        EXPECT_EQ(t.index->forgetChecked("/a/c/x"), ForgetResult::removed);
+        EXPECT_EQ(t.index->resolve("/a/c/x"), std::nullopt);
+        EXPECT_EQ(t.sizes(5), (Tree::Sizes{2500, 3, 2000}));
+    }
+    EXPECT_TRUE(otherWrites());
+    {
+        Index::ReadHold hold = t.index->holdReads();
+        EXPECT_EQ(t.index->path(10), "/a/c/sub/w");
+    }
+    EXPECT_TRUE(otherWrites());
+    sqlite3_close(other);
+}

@@ -3,6 +3,31 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// A forked child (a helper started by the program) never makes the identifiers its parent makes next.
+TEST(Uuid, AForkedChildDrawsItsOwn) {
+    Uuid::random(); // random bytes are at hand in this process
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string text = Uuid::random().toString();
+        const bool ok = ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    const std::string mine = Uuid::random().toString();
+    std::string childs(36, '\0');
+    EXPECT_EQ(::read(pipeFds[0], childs.data(), childs.size()), 36);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_NE(childs, mine);
+}
 
 TEST(Uuid, RandomIsVersion4UpperCaseAndRoundTrips) {
     std::set<std::string> seen;
@@ -17,6 +42,15 @@ TEST(Uuid, RandomIsVersion4UpperCaseAndRoundTrips) {
         seen.insert(s);
     }
     EXPECT_EQ(seen.size(), 100u);
+    // Many more than one draw of random bytes holds, from two threads: none repeats.
+    std::vector<std::string> other;
+    std::thread t([&] {
+        for (int i = 0; i < 5000; ++i) other.push_back(Uuid::random().toString());
+    });
+    for (int i = 0; i < 5000; ++i) seen.insert(Uuid::random().toString());
+    t.join();
+    seen.insert(other.begin(), other.end());
+    EXPECT_EQ(seen.size(), 10100u);
     EXPECT_EQ(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",
                             "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}"})
