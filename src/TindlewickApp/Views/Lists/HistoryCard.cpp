@@ -12,12 +12,12 @@
 
 namespace {
 constexpr double kPad = 12;
-constexpr double kSpacing = 6;
+constexpr double kCardSpacing = 6;
 constexpr double kHeader = 22;
 constexpr double kWhat = 16;
 constexpr double kPath = 13;
 constexpr double kFooter = 27;
-constexpr double kShadow = 3;
+constexpr double kCardShadow = 3;
 
 QString undoText() { return QStringLiteral("Undo"); }
 
@@ -28,13 +28,13 @@ double undoWidth() {
 } // namespace
 
 int HistoryCard::height(int pathLines) {
-    const double card = 2 * kPad + kHeader + kSpacing + kWhat + pathLines * (kSpacing + kPath) + kSpacing + kFooter;
-    return static_cast<int>(card + kShadow + gap);
+    const double card = 2 * kPad + kHeader + kCardSpacing + kWhat + pathLines * (kCardSpacing + kPath) + kCardSpacing + kFooter;
+    return static_cast<int>(card + kCardShadow + gap);
 }
 
 QRectF HistoryCard::face(const QRectF& row) {
-    return QRectF(row.left() + margin, row.top(), std::max(0.0, row.width() - 2 * margin - kShadow),
-                  row.height() - gap - kShadow);
+    return QRectF(row.left() + margin, row.top(), std::max(0.0, row.width() - 2 * margin - kCardShadow),
+                  row.height() - gap - kCardShadow);
 }
 
 QRectF HistoryCard::undoRect(const QRectF& row) {
@@ -62,7 +62,7 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     p.setFont(Typeface::heavy(13));
     p.drawText(QRectF(c.left(), y, std::max(0.0, c.width() - bytesWidth - 8), kHeader - 2),
                Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, HistoryTexts::date(batch));
-    y += kHeader + kSpacing;
+    y += kHeader + kCardSpacing;
 
     const QFont body = Typeface::body(12);
     p.setFont(body);
@@ -73,12 +73,12 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     const QFont light = Typeface::light(10);
     p.setFont(light);
     for (const QString& line : pathLines) {
-        y += kSpacing;
+        y += kCardSpacing;
         p.drawText(QRectF(c.left(), y, c.width(), kPath), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QFontMetricsF(light).elidedText(line, Qt::ElideMiddle, c.width()));
         y += kPath;
     }
-    y += kSpacing;
+    y += kCardSpacing;
 
     double statusRight = c.right();
     if (batch.undoable >= 1) {
