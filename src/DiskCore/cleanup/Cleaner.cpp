@@ -1,4 +1,5 @@
 #include "cleanup/Cleaner.h"
+#include "cleanup/RefusalTexts.h"
 
 #include "platform/ProcessTable.h"
 #include "util/AsciiText.h"
@@ -15,13 +16,14 @@
 
 namespace {
 
+using refusal_texts::kGone;
+using refusal_texts::kNotText;
+using refusal_texts::kThroughLink;
+
 const std::string kNotInScan = "Not part of the current scan, so Tindlewick can't vouch for it.";
 const std::string kUnusualPath = "Unusual path.";
-const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick won't remove it.";
 const std::string kOutsideHome = "Outside your home folder.";
-const std::string kGone = "No longer exists.";
 const std::string kParentUnreachable = "Parent folder is unreachable.";
-const std::string kThroughLink = "The path passes through a symbolic link.";
 
 const std::string kUnrecognised = "Tindlewick doesn't recognise this, so it can't tell what depends on it.";
 const std::string kChangedSinceScan = "Changed since the scan. Rescan if you want current sizes.";

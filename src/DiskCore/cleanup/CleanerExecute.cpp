@@ -1,5 +1,6 @@
 // Carrying out a plan, and purging and restoring what went to the Trash.
 #include "cleanup/Cleaner.h"
+#include "cleanup/RefusalTexts.h"
 
 #include "platform/FolderTree.h"
 #include "platform/ProcessTable.h"
@@ -21,10 +22,11 @@
 
 namespace {
 
-const std::string kNotText = "The path is not valid UTF-8 text, so Tindlewick won't remove it.";
+using refusal_texts::kGone;
+using refusal_texts::kNotText;
+using refusal_texts::kThroughLink;
+
 const std::string kUserCommand = "Commands of your own rules are never run.";
-const std::string kGone = "No longer exists.";
-const std::string kThroughLink = "The path passes through a symbolic link.";
 
 std::string cantLookInside(const std::string& path) {
     return "Couldn't look inside " + path + ", so Tindlewick can't tell whether it holds protected items.";

@@ -138,7 +138,7 @@ QThread* loopThreadOfCaller() {
 
 QString path() { return QString::fromLatin1(QuickSweepSignal::objectPath); }
 QString interface() { return QString::fromLatin1(QuickSweepSignal::interfaceName); }
-QString member(QuickSweepSignal signal) { return QString::fromStdString(signal.memberName()); }
+QString memberOf(QuickSweepSignal signal) { return QString::fromStdString(signal.memberName()); }
 
 // Ends one observation when the last copy of its token goes.
 struct Observation {
@@ -167,7 +167,7 @@ struct Observation {
 
 void post(QDBusConnection bus, QuickSweepSignal signal) {
     if (!bus.isConnected()) return;
-    bus.send(QDBusMessage::createSignal(path(), interface(), member(signal)));
+    bus.send(QDBusMessage::createSignal(path(), interface(), memberOf(signal)));
 }
 
 QuickSweepSignal::Token observe(QDBusConnection bus, QuickSweepSignal signal, std::function<void()> handler) {
@@ -176,7 +176,7 @@ QuickSweepSignal::Token observe(QDBusConnection bus, QuickSweepSignal signal, st
     auto observation = std::make_shared<Observation>();
     observation->state = state;
     observation->bus = bus;
-    observation->member = member(signal);
+    observation->member = memberOf(signal);
     if (!bus.isConnected()) return observation;
 
     QThread* thread = loopThreadOfCaller();

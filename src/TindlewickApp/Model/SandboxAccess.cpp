@@ -16,7 +16,7 @@ std::string environmentText(const char* name) {
     return value ? value : "";
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedLine(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
@@ -39,7 +39,7 @@ bool SandboxAccess::allowsHostCommands(std::string_view info) {
     bool inPolicy = false;
     while (!info.empty()) {
         const size_t end = info.find('\n');
-        const std::string_view line = trimmed(info.substr(0, end));
+        const std::string_view line = trimmedLine(info.substr(0, end));
         info.remove_prefix(end == std::string_view::npos ? info.size() : end + 1);
         if (line.starts_with('[')) {
             inPolicy = line == "[Session Bus Policy]";
@@ -47,8 +47,8 @@ bool SandboxAccess::allowsHostCommands(std::string_view info) {
         }
         const size_t equals = line.find('=');
         if (!inPolicy || equals == std::string_view::npos) continue;
-        if (trimmed(line.substr(0, equals)) != "org.freedesktop.Flatpak") continue;
-        const std::string_view level = trimmed(line.substr(equals + 1));
+        if (trimmedLine(line.substr(0, equals)) != "org.freedesktop.Flatpak") continue;
+        const std::string_view level = trimmedLine(line.substr(equals + 1));
         return level == "talk" || level == "own";
     }
     return false;

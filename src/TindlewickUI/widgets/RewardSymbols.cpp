@@ -10,9 +10,9 @@
 
 namespace {
 
-double strokeShare(QFont::Weight weight) { return weight >= QFont::Bold ? 0.12 : 0.09; }
+double rewardStrokeShare(QFont::Weight weight) { return weight >= QFont::Bold ? 0.12 : 0.09; }
 
-QPainterPath stroked(const QPainterPath& path, double width) {
+QPainterPath rewardStroked(const QPainterPath& path, double width) {
     QPainterPathStroker s;
     s.setWidth(width);
     s.setCapStyle(Qt::RoundCap);
@@ -32,7 +32,7 @@ struct Unit {
 };
 
 // A disc of the ink with `cut` (in device coordinates) taken out.
-void discWithout(QPainter& p, const Unit& u, const QPainterPath& cut, const QColor& ink) {
+void rewardDiscWithout(QPainter& p, const Unit& u, const QPainterPath& cut, const QColor& ink) {
     QPainterPath disc;
     disc.addEllipse(u.t.mapRect(QRectF(0, 0, 1, 1)));
     p.setPen(Qt::NoPen);
@@ -65,20 +65,20 @@ QPainterPath numberIn(const Unit& u, const QString& digits) {
 RewardSymbols::Painter discWithLine(QPainterPath line, std::optional<QPointF> dot = std::nullopt) {
     return [line, dot](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight w) {
         const Unit u(r);
-        QPainterPath cut = stroked(u.map(line), strokeShare(w) * u.side);
+        QPainterPath cut = rewardStroked(u.map(line), rewardStrokeShare(w) * u.side);
         if (dot) {
             QPainterPath disc;
             disc.addEllipse(*dot, 0.07, 0.07);
             cut = cut.united(u.map(disc));
         }
-        discWithout(p, u, cut, c);
+        rewardDiscWithout(p, u, cut, c);
     };
 }
 
 RewardSymbols::Painter discWithNumber(QString digits) {
     return [digits](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {
         const Unit u(r);
-        discWithout(p, u, numberIn(u, digits), c);
+        rewardDiscWithout(p, u, numberIn(u, digits), c);
     };
 }
 
@@ -127,7 +127,7 @@ const std::map<QString, Painter>& painters() {
              QPainterPath thumb;
              thumb.moveTo(0.3, 0.72);
              thumb.lineTo(0.16, 0.5);
-             fill(p, u.map(hand).united(stroked(u.map(thumb), 0.11 * u.side)).simplified(), c);
+             fill(p, u.map(hand).united(rewardStroked(u.map(thumb), 0.11 * u.side)).simplified(), c);
          }},
         {QStringLiteral("doc.on.doc.fill"),
          [](QPainter& p, const QRectF& r, const QColor& c, QFont::Weight) {

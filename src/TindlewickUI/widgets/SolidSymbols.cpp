@@ -9,7 +9,7 @@
 
 namespace {
 
-double strokeShare(QFont::Weight weight) {
+double solidStrokeShare(QFont::Weight weight) {
     if (weight >= QFont::Black) return 0.14;
     if (weight >= QFont::Bold) return 0.11;
     return 0.09;
@@ -22,7 +22,7 @@ struct Glyph {
     QPainterPath cut;
 };
 
-QTransform unitTo(const QRectF& rect) {
+QTransform solidUnitTo(const QRectF& rect) {
     const double side = std::min(rect.width(), rect.height());
     QTransform t;
     t.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
@@ -31,8 +31,8 @@ QTransform unitTo(const QRectF& rect) {
 }
 
 void draw(QPainter& p, const Glyph& g, const QRectF& rect, const QColor& ink, QFont::Weight weight) {
-    const QTransform t = unitTo(rect);
-    const double width = strokeShare(weight) * std::min(rect.width(), rect.height());
+    const QTransform t = solidUnitTo(rect);
+    const double width = solidStrokeShare(weight) * std::min(rect.width(), rect.height());
     // Path operations flatten curves at the path's own scale: cut at the drawn size.
     QPainterPath solid = t.map(g.fill);
     if (!g.cut.isEmpty()) {
@@ -60,7 +60,7 @@ QPainterPath fine(const QPainterPath& a, const QPainterPath& b, bool unite) {
     return QTransform::fromScale(0.01, 0.01).map(big);
 }
 
-Glyph folder() {
+Glyph solidFolder() {
     Glyph g;
     g.fill.moveTo(0.06, 0.24);
     g.fill.lineTo(0.38, 0.24);
@@ -302,12 +302,12 @@ void chevronRight(QPainter& p, const QRectF& r, const QColor& ink, QFont::Weight
     const double share = (weight >= QFont::Black ? 0.16 : 0.12) * 1.3;
     p.setPen(QPen(ink, std::min(r.width(), r.height()) * share, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(unitTo(r).map(path));
+    p.drawPath(solidUnitTo(r).map(path));
 }
 
 // A filled rounded square with a white tick on it.
 void checkSquare(QPainter& p, const QRectF& r, const QColor& ink, QFont::Weight weight) {
-    const QTransform t = unitTo(r);
+    const QTransform t = solidUnitTo(r);
     QPainterPath square;
     square.addRoundedRect(QRectF(0.06, 0.06, 0.88, 0.88), 0.18, 0.18);
     p.setPen(Qt::NoPen);
@@ -329,7 +329,7 @@ namespace SolidSymbols {
 
 const std::map<QString, Painter>& painters() {
     static const std::map<QString, Painter> table = {
-        {QStringLiteral("folder.fill"), drawn(folder)},
+        {QStringLiteral("folder.fill"), drawn(solidFolder)},
         {QStringLiteral("doc.fill"), drawn(doc)},
         {QStringLiteral("link"), drawn(link)},
         {QStringLiteral("shippingbox.fill"), drawn(box)},

@@ -18,7 +18,7 @@ namespace {
 constexpr double day = 86'400;
 constexpr double now = 1'800'000'000;  // the reference time of every test here
 
-struct Tree {
+struct SuggestTree {
     std::vector<Row> rows;
 
     int64_t add(std::optional<int64_t> parent, const std::string& name, EntryKind kind, uint64_t bytes,
@@ -46,7 +46,7 @@ struct Tree {
     std::shared_ptr<Index> build(const std::string& root) const { return finishedInMemory(rows, root); }
 };
 
-Rule rule(const std::string& id, SafetyTier tier, std::vector<std::string> names,
+Rule suggestRule(const std::string& id, SafetyTier tier, std::vector<std::string> names,
           std::optional<std::string> group = std::nullopt, bool suggest = true) {
     Rule r = testRule(id, tier, {}, std::move(names));
     r.group = std::move(group);
@@ -57,19 +57,19 @@ Rule rule(const std::string& id, SafetyTier tier, std::vector<std::string> names
 const std::string home = "/home/anna";
 
 std::shared_ptr<const Classifier> fixtureClassifier() {
-    Rule project = rule("node", SafetyTier::safe, {"node_modules"}, "Build output");
+    Rule project = suggestRule("node", SafetyTier::safe, {"node_modules"}, "Build output");
     project.projectMarkers = {"package.json"};
     return std::make_shared<const Classifier>(
-        std::vector<Rule>{rule("cache", SafetyTier::safe, {"Cache"}, "App caches"),
-                          rule("tmp", SafetyTier::safe, {"Tmp"}),
-                          rule("keep", SafetyTier::safe, {"Keep"}, "Kept", false),
-                          rule("secret", SafetyTier::protected_, {"Secret"}, "Secrets"),
-                          rule("isos", SafetyTier::review, {"ISOs"}, "Disk images"),
-                          rule("downloads", SafetyTier::review, {"Downloads"}),
-                          rule("one", SafetyTier::safe, {"One"}, "G1"),
-                          rule("two", SafetyTier::review, {"Two"}, "G2"),
-                          rule("twoSafe", SafetyTier::safe, {"TwoSafe"}, "G2"),
-                          rule("three", SafetyTier::review, {"Three"}, "G3"),
+        std::vector<Rule>{suggestRule("cache", SafetyTier::safe, {"Cache"}, "App caches"),
+                          suggestRule("tmp", SafetyTier::safe, {"Tmp"}),
+                          suggestRule("keep", SafetyTier::safe, {"Keep"}, "Kept", false),
+                          suggestRule("secret", SafetyTier::protected_, {"Secret"}, "Secrets"),
+                          suggestRule("isos", SafetyTier::review, {"ISOs"}, "Disk images"),
+                          suggestRule("downloads", SafetyTier::review, {"Downloads"}),
+                          suggestRule("one", SafetyTier::safe, {"One"}, "G1"),
+                          suggestRule("two", SafetyTier::review, {"Two"}, "G2"),
+                          suggestRule("twoSafe", SafetyTier::safe, {"TwoSafe"}, "G2"),
+                          suggestRule("three", SafetyTier::review, {"Three"}, "G3"),
                           project},
         home);
 }
@@ -93,7 +93,7 @@ constexpr uint64_t MB = 1'000'000;
 } // namespace
 
 TEST(Suggester, WalkStopsAtSuggestionsAndSkipsExcludedRows) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/", 20'000 * MB);
     const auto homeDir = t.dir(root, "home", 10'000 * MB);
     const auto anna = t.dir(homeDir, "anna", 10'000 * MB);
@@ -152,7 +152,7 @@ TEST(Suggester, WalkStopsAtSuggestionsAndSkipsExcludedRows) {
 }
 
 TEST(Suggester, PathsBelowAnotherRoot) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/mnt/data", 1'000 * MB);
     const auto a = t.dir(root, "a", 900 * MB);
     t.dir(a, "Cache", 800 * MB);
@@ -163,7 +163,7 @@ TEST(Suggester, PathsBelowAnotherRoot) {
 }
 
 TEST(Suggester, AgesAndScores) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/data", 10'000 * MB);
     // Access later than modification sets the age; 90 days gives the factor 0.8.
     t.add(root, "Cache", EntryKind::directory, 2'000 * MB, now - 200 * day, now - 90 * day);
@@ -195,7 +195,7 @@ TEST(Suggester, AgesAndScores) {
 }
 
 TEST(Suggester, OrderingOfItemsAndGroups) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     const auto a = t.dir(root, "a", 300 * MB);
     t.dir(a, "Cache", 100 * MB);
@@ -225,19 +225,19 @@ TEST(Suggester, OrderingOfItemsAndGroups) {
 }
 
 TEST(Suggester, EmptyReports) {
-    Tree t;
+    SuggestTree t;
     t.dir(std::nullopt, "/", 1'000 * MB);
     auto noSummary = Index::createInMemory();
     noSummary->append(t.rows);
     EXPECT_EQ(suggester(noSummary).suggestions(0, now), SuggestionReport{});
-    EXPECT_EQ(suggester(Tree{}.build("/")).suggestions(0, now), SuggestionReport{});  // no root row
+    EXPECT_EQ(suggester(SuggestTree{}.build("/")).suggestions(0, now), SuggestionReport{});  // no root row
     const auto onlyRoot = suggester(t.build("/")).suggestions(0, now);
     EXPECT_TRUE(onlyRoot.groups.empty());
     EXPECT_EQ(onlyRoot.safeBytes + onlyRoot.reviewBytes, 0u);
 }
 
 TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     const double old = now - 400 * day;
     t.add(root, "four", EntryKind::file, 4'000 * MB, old);
@@ -282,7 +282,7 @@ TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
 }
 
 TEST(LargeOldFiles, LimitComesBeforeRanking) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     t.add(root, "big", EntryKind::file, 3'000 * MB, now - 400 * day);     // score 1.64e9
     t.add(root, "middle", EntryKind::file, 2'000 * MB, now - 800 * day);  // score 2e9
@@ -297,7 +297,7 @@ TEST(LargeOldFiles, LimitComesBeforeRanking) {
 }
 
 TEST(LargeOldFiles, DefaultLastUsedReadsTheDesktopsRecentlyUsedListOnce) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/home/anna/data", 100'000 * MB);
     t.add(root, "opened", EntryKind::file, 2'000 * MB, now - 900 * day);
     t.add(root, "a b.iso", EntryKind::file, 1'000 * MB, now - 900 * day);
@@ -327,7 +327,7 @@ TEST(LargeOldFiles, DefaultLastUsedReadsTheDesktopsRecentlyUsedListOnce) {
 }
 
 TEST(LargeOldFiles, OnlyFilesInsideTheHomeAreListed) {
-    Tree t;
+    SuggestTree t;
     const auto root = t.dir(std::nullopt, "/", 100'000 * MB);
     const auto homeDir = t.dir(root, "home", 10'000 * MB);
     const auto anna = t.dir(homeDir, "anna", 5'000 * MB);

@@ -55,7 +55,7 @@ std::vector<std::string> seen(AuditLog& log) {
     return visited;
 }
 
-std::uint64_t inodeOf(const std::string& path) {
+std::uint64_t inodeNumber(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
@@ -64,7 +64,7 @@ std::uint64_t inodeOf(const std::string& path) {
 AuditRecord trashedRecord(const FakeTrash& trash, const std::string& name) {
     AuditRecord r = record("/home/me/" + name);
     r.trashedTo = trash.put(name, r.path);
-    r.trashedInode = inodeOf(*r.trashedTo);
+    r.trashedInode = inodeNumber(*r.trashedTo);
     return r;
 }
 
@@ -205,8 +205,8 @@ TEST(AuditLog, ReadsInodesWithoutFollowingLinks) {
     TempDir dir;
     const std::string file = dir.write("f", 1);
     fs::create_symlink(file, dir / "link");
-    EXPECT_EQ(AuditLog::inode(file), inodeOf(file));
-    EXPECT_EQ(AuditLog::inode(dir / "link"), inodeOf(dir / "link"));
+    EXPECT_EQ(AuditLog::inode(file), inodeNumber(file));
+    EXPECT_EQ(AuditLog::inode(dir / "link"), inodeNumber(dir / "link"));
     EXPECT_NE(AuditLog::inode(dir / "link"), AuditLog::inode(file));
     EXPECT_EQ(AuditLog::inode(dir / "missing"), std::nullopt);
 }
@@ -228,7 +228,7 @@ TEST(AuditLog, RestorableFollowsTheRecordsAndTheTrash) {
         AuditRecord r = record("/home/me/" + name);
         r.batch = batch;
         r.trashedTo = trash.put(name, r.path);
-        r.trashedInode = inodeOf(*r.trashedTo);
+        r.trashedInode = inodeNumber(*r.trashedTo);
         return r;
     };
     auto with = [](AuditRecord r, auto change) {
@@ -347,7 +347,7 @@ TEST(AuditLog, RestorableFindsTheFewItemsLeftOfALongHistoryInEveryTrashFolder) {
             const bool sameDate = (i / 10) % 3 != 2;
             trash.put(name, r.path);
             trash.writeInfo(name, r.path, FakeTrash::deletionDate(static_cast<std::time_t>(r.date - (sameDate ? 0 : 60))));
-            r.trashedInode = inodeOf(*r.trashedTo);
+            r.trashedInode = inodeNumber(*r.trashedTo);
             if (sameDate) expected.push_back(r.path);
         }
         all.push_back(std::move(r));
@@ -406,11 +406,11 @@ TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
 
-    const auto inodeBefore = inodeOf(trash.info("b"));
+    const auto inodeBefore = inodeNumber(trash.info("b"));
     const auto sizeBefore = fs::file_size(trash.info("b"));
     std::ofstream(trash.info("b"), std::ios::trunc)
         << "[Trash Info]\nPath=/home/me/q\nDeletionDate=" << FakeTrash::deletionDate(static_cast<std::time_t>(b.date)) << "\n";
-    ASSERT_EQ(inodeOf(trash.info("b")), inodeBefore);
+    ASSERT_EQ(inodeNumber(trash.info("b")), inodeBefore);
     ASSERT_EQ(fs::file_size(trash.info("b")), sizeBefore);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // settled again
     log.append({trashed("c")}); // the Trash changed a moment ago

@@ -1,3 +1,4 @@
+#include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "util/UtcDate.h"
 
@@ -7,11 +8,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> pathsOf(const CleanupReport& report) {
     std::vector<std::string> out;
@@ -54,10 +50,10 @@ TEST(CleanerExecute, DryRunChangesNothing) {
         EXPECT_EQ(report.succeededBytes(), 0u);
     }
     EXPECT_TRUE(f.commandsRun.empty());
-    EXPECT_TRUE(exists(h + "/junk/a.txt"));
-    EXPECT_TRUE(exists(h + "/.cache/app/blob"));
+    EXPECT_TRUE(onDisk(h + "/junk/a.txt"));
+    EXPECT_TRUE(onDisk(h + "/.cache/app/blob"));
     EXPECT_TRUE(f.index->resolve(h + "/junk/a.txt"));
-    EXPECT_FALSE(exists(f.audit->url()));
+    EXPECT_FALSE(onDisk(f.audit->url()));
 }
 
 TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
@@ -87,11 +83,11 @@ TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
     for (const auto& o : report.outcomes) {
         EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
         EXPECT_EQ(o.method, "trash");
-        EXPECT_FALSE(exists(o.path)) << o.path;
+        EXPECT_FALSE(onDisk(o.path)) << o.path;
         EXPECT_FALSE(f.index->resolve(o.path)) << o.path;
     }
     EXPECT_EQ(report.outcomes[3].bytes, topBytes);  // a target's bytes come from the index
-    EXPECT_TRUE(exists(app + "/profile/Default/Cookies"));
+    EXPECT_TRUE(onDisk(app + "/profile/Default/Cookies"));
     EXPECT_TRUE(f.index->resolve(app + "/profile/Default/Cookies"));
 
     auto records = f.records();
@@ -119,7 +115,7 @@ TEST(CleanerExecute, CleansAroundSignInDataInsideASafeFolder) {
     EXPECT_EQ(second.outcomes[0].method, "none");
     EXPECT_EQ(second.outcomes[1].path, f.home + "/junk/keeps");
     EXPECT_EQ(second.outcomes[1].status, CleanupOutcome::Status::skipped(std::string(Cleaner::onlySignInDataLeft)));
-    EXPECT_TRUE(exists(f.home + "/.cache/empty"));
+    EXPECT_TRUE(onDisk(f.home + "/.cache/empty"));
     EXPECT_EQ(f.records().size(), 4u);
 }
 
@@ -144,8 +140,8 @@ TEST(CleanerExecute, SkipsAndAuditsAProtectedTargetAndAnItemGoneSincePlanning) {
     EXPECT_EQ(report.outcomes[1].method, "none");
     EXPECT_EQ(report.outcomes[1].bytes, 0u);
     EXPECT_EQ(report.outcomes[2].status, CleanupOutcome::Status::skipped("No longer exists."));
-    EXPECT_TRUE(exists(out + "/keep/data"));
-    EXPECT_FALSE(exists(out + "/junk.txt"));
+    EXPECT_TRUE(onDisk(out + "/keep/data"));
+    EXPECT_FALSE(onDisk(out + "/junk.txt"));
 
     auto records = f.records();
     ASSERT_EQ(records.size(), 2u);  // the vanished item leaves no record
@@ -184,7 +180,7 @@ TEST(CleanerExecute, RunsCommandsAndReportsTheirFailure) {
     EXPECT_EQ(done.outcomes[0].status, CleanupOutcome::Status::done());
     EXPECT_EQ(done.succeededBytes(), 0u);  // a command's bytes never count
     EXPECT_EQ(f.commandsRun, (std::vector<std::vector<std::string>>{{"tool", "clean", "--all"}, {"tool", "clean", "--all"}}));
-    EXPECT_TRUE(exists(f.home + "/project/build/out.o"));  // the command's business, not ours
+    EXPECT_TRUE(onDisk(f.home + "/project/build/out.o"));  // the command's business, not ours
 
     // A command that a user rule carries is never run.
     CleanupPlan user = planOf(f, c, {f.home + "/mine/build"});
@@ -192,7 +188,7 @@ TEST(CleanerExecute, RunsCommandsAndReportsTheirFailure) {
     CleanupReport refused = c.execute(user, RemovalMode::trash, false);
     EXPECT_EQ(refused.outcomes[0].status.kind, CleanupOutcome::Status::Kind::skipped);
     EXPECT_EQ(f.commandsRun.size(), 2u);
-    EXPECT_TRUE(exists(f.home + "/mine/build/x"));
+    EXPECT_TRUE(onDisk(f.home + "/mine/build/x"));
 
     auto records = f.records();
     ASSERT_EQ(records.size(), 3u);
@@ -218,8 +214,8 @@ TEST(CleanerExecute, MovesToTheTrashRecordingTheInodeAndForgettingTheRow) {
     EXPECT_EQ(o.status, CleanupOutcome::Status::done());
     ASSERT_TRUE(o.trashedTo);
     EXPECT_TRUE(Trash::isInsideTrash(*o.trashedTo));
-    EXPECT_TRUE(exists(*o.trashedTo));
-    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(onDisk(*o.trashedTo));
+    EXPECT_FALSE(onDisk(file));
     EXPECT_TRUE(o.indexUpdated);
     EXPECT_FALSE(f.index->resolve(file));
     EXPECT_EQ(f.entry(f.root).totalAlloc, rootBefore - o.bytes);
@@ -265,11 +261,11 @@ TEST(CleanerExecute, RemovesALinkAsALinkAndNeverWhatItPointsTo) {
         EXPECT_EQ(report.outcomes[i].status, CleanupOutcome::Status::done()) << report.outcomes[i].path;
     ASSERT_EQ(report.outcomes.size(), 4u);
     EXPECT_EQ(report.outcomes[3].status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
-    EXPECT_FALSE(exists(h + "/junk/docs"));
-    EXPECT_FALSE(exists(h + "/.cache/app/docs"));
+    EXPECT_FALSE(onDisk(h + "/junk/docs"));
+    EXPECT_FALSE(onDisk(h + "/.cache/app/docs"));
     EXPECT_TRUE(fs::is_symlink(*report.outcomes[0].trashedTo));
-    EXPECT_TRUE(exists(h + "/Documents/precious.txt"));
-    EXPECT_TRUE(exists(h + "/Documents/Cookies"));
+    EXPECT_TRUE(onDisk(h + "/Documents/precious.txt"));
+    EXPECT_TRUE(onDisk(h + "/Documents/Cookies"));
 }
 
 TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
@@ -280,13 +276,13 @@ TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
     Cleaner c = f.cleaner();
     CleanupReport first = c.execute(planOf(f, c, {a, b}), RemovalMode::trash, false);
     ASSERT_EQ(first.outcomes.size(), 2u);
-    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(onDisk(a));
 
     Cleaner::RestoreResult restored = f.cleaner().restore(first.batch);
     EXPECT_EQ(restored.restored, 2);
     EXPECT_TRUE(restored.failed.empty());
-    EXPECT_TRUE(exists(a));
-    EXPECT_TRUE(exists(b));
+    EXPECT_TRUE(onDisk(a));
+    EXPECT_TRUE(onDisk(b));
     EXPECT_EQ(f.cleaner().restore(first.batch).restored, 0);  // nothing is restored twice
 
     f.scan();
@@ -298,8 +294,8 @@ TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
     EXPECT_EQ(purged.removed, 1);
     EXPECT_EQ(purged.bytes, second.outcomes[0].bytes);
     EXPECT_TRUE(purged.failed.empty());
-    EXPECT_FALSE(exists(trashed));
-    EXPECT_TRUE(exists(b));
+    EXPECT_FALSE(onDisk(trashed));
+    EXPECT_TRUE(onDisk(b));
     EXPECT_EQ(again.purgeTrashed(), PurgeResult{});
 
     auto records = f.records();

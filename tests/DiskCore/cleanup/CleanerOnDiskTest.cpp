@@ -1,6 +1,7 @@
 // Removing a folder takes what is in it on disk now, not what the scan saw: what it meets is classified
 // before any of it goes, mounts inside it are never entered, and both modes answer alike for an item the
 // user may not remove.
+#include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "MountedFolder.h"
 #include "RerunTest.h"
@@ -14,14 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 const char* modeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
 
-CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::string& path) {
+CleanupPlan planOne(CleanerFixture& f, Cleaner& c, const std::string& path) {
     return c.plan({f.entry(path)}, UtcDate::now() + 7200);
 }
 
@@ -56,16 +52,16 @@ TEST(CleanerOnDisk, ProtectedItemsBelowThatTheIndexDoesNotNameRefuseTheFolder) {
             f.scan();
             const std::string made = f.write("home/junk/tree/" + c.made);
             Cleaner cleaner = f.cleaner();
-            CleanupPlan plan = planOf(f, cleaner, tree);
+            CleanupPlan plan = planOne(f, cleaner, tree);
             ASSERT_EQ(plan.items.size(), 1u) << "the index check does not see it";
 
             CleanupReport report = cleaner.execute(plan, mode, false);
             ASSERT_EQ(report.outcomes.size(), 1u);
             EXPECT_EQ(report.outcomes[0].status,
                       CleanupOutcome::Status::skipped("Holds protected items, such as " + tree + "/" + c.first + "."));
-            EXPECT_TRUE(exists(made));
-            EXPECT_TRUE(exists(tree + "/a.txt")); // nothing of it went
-            EXPECT_TRUE(exists(tree + "/sub/b.txt"));
+            EXPECT_TRUE(onDisk(made));
+            EXPECT_TRUE(onDisk(tree + "/a.txt")); // nothing of it went
+            EXPECT_TRUE(onDisk(tree + "/sub/b.txt"));
         }
     }
 }
@@ -88,16 +84,16 @@ TEST(CleanerOnDisk, AFolderHoldingABindMountIsRefusedWhole) {
             MountedFolder bind(h + "/Documents", h + "/" + folder + "/sandbox/documents");
             ASSERT_TRUE(bind.ok());
             Cleaner cleaner = f.cleaner();
-            CleanupPlan plan = planOf(f, cleaner, h + "/" + folder);
+            CleanupPlan plan = planOne(f, cleaner, h + "/" + folder);
             ASSERT_EQ(plan.items.size(), 1u);
 
             CleanupReport report = cleaner.execute(plan, mode, false);
             ASSERT_EQ(report.outcomes.size(), 1u);
             EXPECT_EQ(report.outcomes[0].status.text, "Holds another file system mounted inside it.");
             EXPECT_TRUE(report.outcomes[0].status.isSkipped());
-            EXPECT_TRUE(exists(letter));
-            EXPECT_TRUE(exists(blob)); // nothing of it went
-            EXPECT_TRUE(exists(h + "/" + folder + "/sandbox/documents/letter.txt"));
+            EXPECT_TRUE(onDisk(letter));
+            EXPECT_TRUE(onDisk(blob)); // nothing of it went
+            EXPECT_TRUE(onDisk(h + "/" + folder + "/sandbox/documents/letter.txt"));
         }
     }
 }
@@ -115,14 +111,14 @@ TEST(CleanerOnDisk, AReadOnlyFolderGetsTheSameAnswerInBothModes) {
         f.scan();
         ASSERT_EQ(::chmod((h + "/junk/module@v1").c_str(), 0555), 0);
         Cleaner cleaner = f.cleaner();
-        CleanupPlan plan = planOf(f, cleaner, h + "/junk/module@v1");
+        CleanupPlan plan = planOne(f, cleaner, h + "/junk/module@v1");
         ASSERT_EQ(plan.items.size(), 1u);
 
         CleanupReport report = cleaner.execute(plan, mode, false);
         ASSERT_EQ(report.outcomes.size(), 1u);
         EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::failed("Permission denied"));
-        EXPECT_TRUE(exists(inside));
-        EXPECT_TRUE(exists(h + "/junk/module@v1/sub/file.go"));
+        EXPECT_TRUE(onDisk(inside));
+        EXPECT_TRUE(onDisk(h + "/junk/module@v1/sub/file.go"));
         ::chmod((h + "/junk/module@v1").c_str(), 0755);
     }
 }
@@ -140,7 +136,7 @@ TEST(CleanerOnDisk, AFolderWithAPartItCantReadIsRefusedWhole) {
         f.scan();
         ASSERT_EQ(::chmod((tree + "/locked").c_str(), 0), 0);
         Cleaner cleaner = f.cleaner();
-        CleanupPlan plan = planOf(f, cleaner, tree);
+        CleanupPlan plan = planOne(f, cleaner, tree);
         ASSERT_EQ(plan.items.size(), 1u);
 
         CleanupReport report = cleaner.execute(plan, mode, false);
@@ -149,8 +145,8 @@ TEST(CleanerOnDisk, AFolderWithAPartItCantReadIsRefusedWhole) {
                   CleanupOutcome::Status::skipped("Couldn't look inside " + tree +
                                                   "/locked, so Tindlewick can't tell whether it holds protected items."));
         ::chmod((tree + "/locked").c_str(), 0755);
-        EXPECT_TRUE(exists(blob));
-        EXPECT_TRUE(exists(hidden));
+        EXPECT_TRUE(onDisk(blob));
+        EXPECT_TRUE(onDisk(hidden));
     }
 }
 
@@ -170,21 +166,21 @@ TEST(CleanerOnDisk, AFolderRemovedInPiecesIsRefusedBeforeAnyPieceGoes) {
         f.scan();
         f.write("home/.cache/app/b/clone/.git/HEAD");
         Cleaner cleaner = f.cleaner();
-        CleanupPlan plan = planOf(f, cleaner, h + "/.cache/app");
+        CleanupPlan plan = planOne(f, cleaner, h + "/.cache/app");
         ASSERT_EQ(plan.items.size(), 1u);
 
         CleanupReport report = cleaner.execute(plan, mode, false);
         ASSERT_EQ(report.outcomes.size(), 1u);
         EXPECT_EQ(report.outcomes[0].status,
                   CleanupOutcome::Status::skipped("Holds protected items, such as " + h + "/.cache/app/b/clone/.git."));
-        EXPECT_TRUE(exists(h + "/.cache/app/a/blob")); // no piece went
+        EXPECT_TRUE(onDisk(h + "/.cache/app/a/blob")); // no piece went
 
         // Without it, the pieces go around what the removal keeps.
         fs::remove_all(h + "/.cache/app/b/clone");
         CleanupReport again = cleaner.execute(plan, mode, false);
-        EXPECT_FALSE(exists(h + "/.cache/app/a"));
-        EXPECT_FALSE(exists(h + "/.cache/app/b"));
-        EXPECT_TRUE(exists(h + "/.cache/app/Cookies"));
-        EXPECT_TRUE(exists(h + "/.cache/app/.git/HEAD"));
+        EXPECT_FALSE(onDisk(h + "/.cache/app/a"));
+        EXPECT_FALSE(onDisk(h + "/.cache/app/b"));
+        EXPECT_TRUE(onDisk(h + "/.cache/app/Cookies"));
+        EXPECT_TRUE(onDisk(h + "/.cache/app/.git/HEAD"));
     }
 }

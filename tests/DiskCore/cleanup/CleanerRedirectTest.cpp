@@ -1,5 +1,6 @@
 // Removal acts on what was checked: swapped folders, protected items below a selected folder, a rules
 // file that cannot be read and an audit log that cannot be written.
+#include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "platform/UserFolders.h"
 #include "util/UtcDate.h"
@@ -12,12 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>& paths) {
+CleanupPlan redirectPlanOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>& paths) {
     std::vector<EntryInfo> selection;
     for (const auto& p : paths) selection.push_back(f.entry(p));
     return c.plan(selection, UtcDate::now() + 7200);
@@ -29,7 +25,7 @@ std::vector<std::string> reasonsOf(const CleanupPlan& plan) {
     return out;
 }
 
-const char* modeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
+const char* redirectModeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
 
 } // namespace
 
@@ -45,7 +41,7 @@ TEST(CleanerRedirect, AFolderSwappedDuringExecutionIsNotFollowed) {
         }
         f.scan();
         Cleaner c = f.cleaner();
-        CleanupPlan plan = planOf(f, c, {app});
+        CleanupPlan plan = redirectPlanOf(f, c, {app});
         ASSERT_EQ(plan.items.size(), 1u);
         int removals = 0;
         CleanerTestAccess::beforeRemoving(c, [&](const std::string&) {
@@ -55,11 +51,11 @@ TEST(CleanerRedirect, AFolderSwappedDuringExecutionIsNotFollowed) {
         });
 
         CleanupReport report = c.execute(plan, mode, false);
-        ASSERT_EQ(report.outcomes.size(), 3u) << modeName(mode);
+        ASSERT_EQ(report.outcomes.size(), 3u) << redirectModeName(mode);
         for (const auto& o : report.outcomes) EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            EXPECT_TRUE(exists(h + "/Documents/" + name)) << modeName(mode) << " " << name;
-        EXPECT_TRUE(fs::is_empty(h + "/.cache/app-moved")) << modeName(mode);
+            EXPECT_TRUE(onDisk(h + "/Documents/" + name)) << redirectModeName(mode) << " " << name;
+        EXPECT_TRUE(fs::is_empty(h + "/.cache/app-moved")) << redirectModeName(mode);
         if (mode == RemovalMode::trash) {
             for (const auto& o : report.outcomes) EXPECT_EQ(Trash::originalPath(o.trashedTo.value()), o.path);
         }
@@ -78,7 +74,7 @@ TEST(CleanerRedirect, AParentSwappedAfterTheCheckIsSkippedWithAReason) {
             f.write("home/Documents/x.txt", 7);
             f.scan();
             Cleaner c = f.cleaner();
-            CleanupPlan plan = planOf(f, c, {h + "/junk/x.txt"});
+            CleanupPlan plan = redirectPlanOf(f, c, {h + "/junk/x.txt"});
             ASSERT_EQ(plan.items.size(), 1u);
             int checks = 0;
             f.onOpenFileCheck = [&](const std::string&) {
@@ -92,9 +88,9 @@ TEST(CleanerRedirect, AParentSwappedAfterTheCheckIsSkippedWithAReason) {
             ASSERT_EQ(report.outcomes.size(), 1u);
             EXPECT_EQ(report.outcomes[0].status,
                       CleanupOutcome::Status::skipped(asLink ? throughLink : std::string(Cleaner::movedSinceCheck)))
-                << modeName(mode) << (asLink ? " link" : " moved folder");
+                << redirectModeName(mode) << (asLink ? " link" : " moved folder");
             EXPECT_EQ(fs::file_size(h + (asLink ? "/Documents/x.txt" : "/junk/x.txt")), 7u);
-            EXPECT_TRUE(exists(h + "/junk-old/x.txt"));
+            EXPECT_TRUE(onDisk(h + "/junk-old/x.txt"));
             ASSERT_EQ(f.records().size(), 1u); // skipped at removal: audited
             EXPECT_EQ(f.records()[0].status, "skipped");
         }
@@ -112,12 +108,12 @@ TEST(CleanerRedirect, AFolderReplacedSinceTheScanIsSkipped) {
     fs::rename(h + "/.cache/app", h + "/old-app");
     fs::rename(h + "/Documents", h + "/.cache/app");
     Cleaner c = f.cleaner();
-    CleanupPlan plan = planOf(f, c, {h + "/.cache/app"});
+    CleanupPlan plan = redirectPlanOf(f, c, {h + "/.cache/app"});
     ASSERT_EQ(plan.items.size(), 1u);
     CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
     ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
-    EXPECT_TRUE(exists(h + "/.cache/app/thesis.tex"));
+    EXPECT_TRUE(onDisk(h + "/.cache/app/thesis.tex"));
 }
 
 TEST(CleanerRedirect, AFolderHoldingProtectedItemsIsRefused) {
@@ -138,7 +134,7 @@ TEST(CleanerRedirect, AFolderHoldingProtectedItemsIsRefused) {
     f.scan();
     Cleaner c = f.cleaner();
 
-    CleanupPlan plan = planOf(f, c, {h + "/.local", h + "/project", h + "/.cache/app", h + "/junk/keep", h + "/work/out"});
+    CleanupPlan plan = redirectPlanOf(f, c, {h + "/.local", h + "/project", h + "/.cache/app", h + "/junk/keep", h + "/work/out"});
     EXPECT_EQ(reasonsOf(plan), (std::vector<std::string>{
                                    "Holds protected items, such as " + h + "/.local/share/keyrings.",
                                    "Holds protected items, such as " + h + "/project/.git.",
@@ -151,14 +147,14 @@ TEST(CleanerRedirect, AFolderHoldingProtectedItemsIsRefused) {
     fs::remove_all(h + "/.cache/app/tool");
     f.scan();
     Cleaner again = f.cleaner();
-    CleanupReport report = again.execute(planOf(f, again, {h + "/.cache/app"}), RemovalMode::permanent, false);
+    CleanupReport report = again.execute(redirectPlanOf(f, again, {h + "/.cache/app"}), RemovalMode::permanent, false);
     ASSERT_EQ(report.outcomes.size(), 2u);
     EXPECT_EQ(report.outcomes[0].path, h + "/.cache/app/.git");
     EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::skipped("Protected"));
     EXPECT_EQ(report.outcomes[1].status, CleanupOutcome::Status::done());
-    EXPECT_TRUE(exists(h + "/.cache/app/.git/HEAD"));
-    EXPECT_TRUE(exists(h + "/.local/share/keyrings/login.keyring"));
-    EXPECT_TRUE(exists(h + "/project/.git/HEAD"));
+    EXPECT_TRUE(onDisk(h + "/.cache/app/.git/HEAD"));
+    EXPECT_TRUE(onDisk(h + "/.local/share/keyrings/login.keyring"));
+    EXPECT_TRUE(onDisk(h + "/project/.git/HEAD"));
 }
 
 // While the user's rules file exists but can't be read, nothing is removed on the built-in rules alone.
@@ -177,7 +173,7 @@ TEST(CleanerRedirect, AnUnreadableRulesFileRefusesEveryRemoval) {
     // The fixture's rules stand in for the built-in ones; the unreadable file is what counts.
     f.classifier = std::make_shared<const Classifier>(f.classifier->rules(), f.home, loaded.problems[0]);
     Cleaner c = f.cleaner();
-    CleanupPlan plan = planOf(f, c, {f.home + "/junk/a.txt", f.home + "/project/build"});
+    CleanupPlan plan = redirectPlanOf(f, c, {f.home + "/junk/a.txt", f.home + "/project/build"});
     const std::string refusal = Cleaner::rulesUnreadable(loaded.problems[0]);
     EXPECT_EQ(reasonsOf(plan), (std::vector<std::string>{refusal, refusal}));
     EXPECT_EQ(Classifier::withUserRules(f.home)->unreadableUserRules(), loaded.problems[0]);
@@ -193,18 +189,18 @@ TEST(CleanerRedirect, AnAuditLogThatCannotBeWrittenIsReported) {
     // announce first, so nothing is left unrecorded: the item stays, and says why.
     fs::create_directories(f.audit->url());
     Cleaner c = f.cleaner();
-    CleanupReport report = c.execute(planOf(f, c, {file}), RemovalMode::trash, false);
+    CleanupReport report = c.execute(redirectPlanOf(f, c, {file}), RemovalMode::trash, false);
     ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_TRUE(report.outcomes[0].status.isSkipped());
     EXPECT_TRUE(report.outcomes[0].status.text.starts_with("Not removed: ")) << report.outcomes[0].status.text;
     EXPECT_NE(report.outcomes[0].status.text.find(f.audit->url()), std::string::npos) << report.outcomes[0].status.text;
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(onDisk(file));
     EXPECT_FALSE(report.recordingProblem());
 
     // The log lost between the announcement and the move: the moved item has no record, which is said.
     fs::remove(f.audit->url());
     Cleaner later = f.cleaner();
-    const CleanupPlan plan = planOf(f, later, {file});
+    const CleanupPlan plan = redirectPlanOf(f, later, {file});
     CleanerTestAccess::beforeRemoving(later, [&](const std::string&) {
         fs::rename(f.audit->url(), f.audit->url() + ".away");
         fs::create_directories(f.audit->url());
@@ -212,7 +208,7 @@ TEST(CleanerRedirect, AnAuditLogThatCannotBeWrittenIsReported) {
     report = later.execute(plan, RemovalMode::trash, false);
     ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::done());
-    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(onDisk(file));
     ASSERT_TRUE(report.recordingProblem());
     EXPECT_EQ(report.recordingProblem()->rfind("The items were moved but could not be recorded: ", 0), 0u);
     EXPECT_NE(report.auditError->find(f.audit->url()), std::string::npos) << *report.auditError;
@@ -222,5 +218,5 @@ TEST(CleanerRedirect, AnAuditLogThatCannotBeWrittenIsReported) {
     f.write("home/junk/b.txt");
     f.scan();
     Cleaner again = f.cleaner();
-    EXPECT_FALSE(again.execute(planOf(f, again, {f.home + "/junk/b.txt"}), RemovalMode::trash, true).auditError);
+    EXPECT_FALSE(again.execute(redirectPlanOf(f, again, {f.home + "/junk/b.txt"}), RemovalMode::trash, true).auditError);
 }

@@ -1,5 +1,6 @@
 // A cleanup cut short at any moment loses track of nothing: a child process runs a real cleanup and is
 // killed; what it moved is either back at its place or in the Trash with a record that undo reads.
+#include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "cleanup/InterruptedRemovals.h"
 #include "cleanup/TrashedItems.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr const char* kChildVariable = "TINDLEWICK_CLEANUP_CHILD";
-
-bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Points the user's data folder (and so the home Trash) somewhere else while it lives.
 class DataHome {
@@ -63,11 +59,11 @@ struct KillWorld {
 };
 
 // A child running the cleanup of `world`; answers once the plan is made and the removals begin.
-struct Child {
+struct RemoverChild {
     pid_t pid = -1;
     int out = -1;
 
-    Child(const KillWorld& world, const char* mode) {
+    RemoverChild(const KillWorld& world, const char* mode) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -89,7 +85,7 @@ struct Child {
         ::close(fds[1]);
         out = fds[0];
     }
-    ~Child() {
+    ~RemoverChild() {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -151,14 +147,14 @@ void expectNothingLost(const KillWorld& world, const std::string& context) {
     EXPECT_EQ(inTrash, recorded.size()) << context << ": every item in the Trash has its record";
     size_t lost = 0;
     for (const auto& f : world.files)
-        if (present(f) == (recorded.count(f) > 0)) ++lost;
+        if (onDisk(f) == (recorded.count(f) > 0)) ++lost;
     EXPECT_EQ(lost, 0u) << context << ": each file is at its place or recorded in the Trash, never both or neither";
 
     const auto restored = TrashedItems::restore(log, std::nullopt);
     EXPECT_EQ(restored.restored, static_cast<std::int64_t>(recorded.size())) << context;
     EXPECT_TRUE(restored.failed.empty()) << context << ": " << (restored.failed.empty() ? "" : restored.failed[0]);
     size_t back = 0;
-    for (const auto& f : world.files) back += present(f);
+    for (const auto& f : world.files) back += onDisk(f);
     EXPECT_EQ(back, world.files.size()) << context << ": undo put every item back";
 }
 
@@ -207,7 +203,7 @@ TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
     double seconds = 0;
     {
         KillWorld world;
-        Child child(world, "trash");
+        RemoverChild child(world, "trash");
         ASSERT_TRUE(child.read("@ready", 60)) << "the child did not start its cleanup";
         auto end = child.read("@done ", 120);
         ASSERT_TRUE(end) << "the child did not finish its cleanup";
@@ -220,7 +216,7 @@ TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
     std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
     for (int run = 1; run <= 20; ++run) {
         KillWorld world;
-        Child child(world, "trash");
+        RemoverChild child(world, "trash");
         ASSERT_TRUE(child.read("@ready", 60)) << "run " << run;
         const double at = moment(random);
         std::this_thread::sleep_for(std::chrono::duration<double>(at));
@@ -232,7 +228,7 @@ TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
 
 TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEverything) {
     KillWorld world;
-    Child child(world, "trash");
+    RemoverChild child(world, "trash");
     ASSERT_TRUE(child.read("@ready", 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     child.kill(SIGTERM);
@@ -249,7 +245,7 @@ TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEveryt
 
 TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     KillWorld world;
-    Child child(world, "delete");
+    RemoverChild child(world, "delete");
     ASSERT_TRUE(child.read("@ready", 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     child.kill(SIGKILL);
@@ -261,7 +257,7 @@ TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     std::set<std::string> deleted;
     for (const auto& r : log.records())
         if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
-    for (const auto& f : world.files) EXPECT_NE(present(f), deleted.count(f) > 0) << f;
+    for (const auto& f : world.files) EXPECT_NE(onDisk(f), deleted.count(f) > 0) << f;
 }
 
 TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
@@ -314,7 +310,7 @@ TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
     EXPECT_EQ(restorable[0].path, moved);
     EXPECT_EQ(restorable[0].trashedTo, first.trashedTo);
     EXPECT_EQ(restorable[0].intent, a.id);
-    EXPECT_FALSE(present(*Trash::infoFileFor(second.trashedTo))) << "the .trashinfo of a move that never happened goes";
+    EXPECT_FALSE(onDisk(*Trash::infoFileFor(second.trashedTo))) << "the .trashinfo of a move that never happened goes";
     for (const auto& r : log.records())
         if (r.intent == b.id || r.intent == c.id) EXPECT_EQ(r.status, "skipped");
 

@@ -1,5 +1,6 @@
 // Our items in the Trash are told apart by bytes and by the key of our own in their .trashinfo, never by
 // a name compared without letter case, nor by path, inode and date alone.
+#include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "cleanup/TrashedItems.h"
 #include "util/UtcDate.h"
@@ -10,11 +11,6 @@
 #include <fstream>
 
 namespace {
-
-bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 CleanupReport cleanToTrash(CleanerFixture& f, const std::vector<std::string>& paths) {
     Cleaner c = f.cleaner();
@@ -48,7 +44,7 @@ TEST(TrashKeys, LookAlikeNamesTrashedTogetherAllComeBack) {
         const auto restored = TrashedItems::restore(*f.audit, report.batch);
         EXPECT_EQ(restored.restored, static_cast<std::int64_t>(paths.size())) << names[0];
         EXPECT_TRUE(restored.failed.empty());
-        for (const auto& p : paths) EXPECT_TRUE(present(p)) << p;
+        for (const auto& p : paths) EXPECT_TRUE(onDisk(p)) << p;
     }
 }
 
@@ -94,7 +90,7 @@ TEST(TrashKeys, AnItemTrashedByOthersUnderOurRecordsNameIsNeverClaimed) {
 
     EXPECT_TRUE(f.audit->restorable().empty());
     EXPECT_EQ(TrashedItems::purge(*f.audit).removed, 0);
-    EXPECT_TRUE(present(trashedTo)) << "the user's own item stays in the Trash";
+    EXPECT_TRUE(onDisk(trashedTo)) << "the user's own item stays in the Trash";
     EXPECT_EQ(TrashedItems::restore(*f.audit, std::nullopt).restored, 0);
 }
 

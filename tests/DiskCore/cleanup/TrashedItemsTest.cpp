@@ -1,3 +1,4 @@
+#include "OnDisk.h"
 #include "FakeTrash.h"
 #include "TempDir.h"
 #include "platform/Trash.h"
@@ -16,13 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Moves a file to the real Trash the way a cleanup does and returns its clean record.
-AuditRecord cleanToTrash(const std::string& path, const Uuid& batch, std::uint64_t bytes) {
+AuditRecord trashRecord(const std::string& path, const Uuid& batch, std::uint64_t bytes) {
     auto moved = Trash::moveToTrash(path);
     EXPECT_TRUE(moved.ok) << moved.error;
     AuditRecord r;
@@ -69,7 +65,7 @@ TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
     const std::string c = dir.write("c.bin", 30);
     struct stat before;
     ASSERT_EQ(::lstat(a.c_str(), &before), 0);
-    auto ra = cleanToTrash(a, first, 10), rb = cleanToTrash(b, first, 20), rc = cleanToTrash(c, second, 30);
+    auto ra = trashRecord(a, first, 10), rb = trashRecord(b, first, 20), rc = trashRecord(c, second, 30);
     log.append({ra, rb, rc});
 
     dir.write("b.bin", 1); // someone put a new file where b was
@@ -80,10 +76,10 @@ TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
     struct stat after;
     ASSERT_EQ(::lstat(a.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_FALSE(present(*ra.trashedTo));
-    EXPECT_FALSE(present(*Trash::infoFileFor(*ra.trashedTo)));
-    EXPECT_TRUE(present(*rb.trashedTo)); // stays in the Trash
-    EXPECT_TRUE(present(*rc.trashedTo)); // another batch
+    EXPECT_FALSE(onDisk(*ra.trashedTo));
+    EXPECT_FALSE(onDisk(*Trash::infoFileFor(*ra.trashedTo)));
+    EXPECT_TRUE(onDisk(*rb.trashedTo)); // stays in the Trash
+    EXPECT_TRUE(onDisk(*rc.trashedTo)); // another batch
 
     auto restores = ofKind(log.records(), "restore");
     ASSERT_EQ(restores.size(), 1u);
@@ -111,7 +107,7 @@ TEST(TrashedItems, RestoresOneBatchAndRecordsIt) {
     auto rest = TrashedItems::restore(log, std::nullopt);
     EXPECT_EQ(rest.restored, 2);
     EXPECT_TRUE(rest.failed.empty());
-    EXPECT_TRUE(present(b) && present(c));
+    EXPECT_TRUE(onDisk(b) && onDisk(c));
     EXPECT_TRUE(log.restorable().empty());
 }
 
@@ -122,7 +118,7 @@ TEST(TrashedItems, AFolderReplacedByALinkOrGoneKeepsTheItemInTheTrash) {
     const Uuid batch = Uuid::random();
     dir.write("projects/webapp-fresh/node_modules/x.js", 10);
     const std::string old = dir.write("old/notes.txt", 20);
-    auto rm = cleanToTrash(dir / "projects/webapp-fresh/node_modules", batch, 10), ro = cleanToTrash(old, batch, 20);
+    auto rm = trashRecord(dir / "projects/webapp-fresh/node_modules", batch, 10), ro = trashRecord(old, batch, 20);
     log.append({rm, ro});
     fs::rename(dir / "projects/webapp-fresh", dir / "projects/webapp-old");
     dir.mkdir("Documents");
@@ -133,10 +129,10 @@ TEST(TrashedItems, AFolderReplacedByALinkOrGoneKeepsTheItemInTheTrash) {
     EXPECT_EQ(result.restored, 0);
     EXPECT_EQ(result.failed, (std::vector<std::string>{rm.path + ": The path passes through a symbolic link.",
                                                        old + ": The folder it was in no longer exists."}));
-    EXPECT_TRUE(present(*rm.trashedTo));
-    EXPECT_TRUE(present(*ro.trashedTo));
+    EXPECT_TRUE(onDisk(*rm.trashedTo));
+    EXPECT_TRUE(onDisk(*ro.trashedTo));
     EXPECT_TRUE(fs::is_empty(dir / "Documents"));
-    EXPECT_FALSE(present(dir / "old"));
+    EXPECT_FALSE(onDisk(dir / "old"));
     EXPECT_TRUE(ofKind(log.records(), "restore").empty());
     EXPECT_EQ(log.restorable(batch).size(), 2u);
 }
@@ -149,26 +145,26 @@ TEST(TrashedItems, PurgesOnceAndRecordsIt) {
     dir.mkdir("cache/sub");
     dir.write("cache/sub/blob", 4096);
     fs::create_symlink(keep, dir / "cache/link");
-    auto folder = cleanToTrash(dir / "cache", batch, 4096);
-    auto file = cleanToTrash(dir.write("f.log", 70), batch, 70);
-    auto restored = cleanToTrash(dir.write("back.txt", 3), batch, 3);
+    auto folder = trashRecord(dir / "cache", batch, 4096);
+    auto file = trashRecord(dir.write("f.log", 70), batch, 70);
+    auto restored = trashRecord(dir.write("back.txt", 3), batch, 3);
     log.append({folder, file, restored});
     ASSERT_EQ(TrashedItems::restore(log, std::nullopt).restored, 3);
     // Put two of them in the Trash again, in a new cleanup.
     const Uuid again = Uuid::random();
-    folder = cleanToTrash(dir / "cache", again, 4096);
-    file = cleanToTrash(dir / "f.log", again, 70);
+    folder = trashRecord(dir / "cache", again, 4096);
+    file = trashRecord(dir / "f.log", again, 70);
     log.append({folder, file});
 
     auto result = TrashedItems::purge(log);
     EXPECT_EQ(result.removed, 2);
     EXPECT_EQ(result.bytes, 4096u + 70u);
     EXPECT_TRUE(result.failed.empty());
-    EXPECT_FALSE(present(*folder.trashedTo));
-    EXPECT_FALSE(present(*file.trashedTo));
-    EXPECT_FALSE(present(*Trash::infoFileFor(*folder.trashedTo)));
-    EXPECT_TRUE(present(keep)); // a link in the Trash is removed, not its target
-    EXPECT_TRUE(present(dir / "back.txt"));
+    EXPECT_FALSE(onDisk(*folder.trashedTo));
+    EXPECT_FALSE(onDisk(*file.trashedTo));
+    EXPECT_FALSE(onDisk(*Trash::infoFileFor(*folder.trashedTo)));
+    EXPECT_TRUE(onDisk(keep)); // a link in the Trash is removed, not its target
+    EXPECT_TRUE(onDisk(dir / "back.txt"));
 
     auto purges = ofKind(log.records(), "purge");
     ASSERT_EQ(purges.size(), 2u);
@@ -219,7 +215,7 @@ TEST(TrashedItems, TouchesNothingOutsideATrash) {
         auto restored = TrashedItems::restore(log, std::nullopt);
         EXPECT_EQ(restored.restored, 0);
         EXPECT_EQ(restored.failed, std::vector<std::string>{victim + ": not inside a Trash folder"});
-        EXPECT_TRUE(present(victim));
+        EXPECT_TRUE(onDisk(victim));
         EXPECT_EQ(log.records().size(), 1u);
     }
 }
@@ -231,7 +227,7 @@ TEST(TrashedItems, APurgedItemsRecordNeverPurgesALaterFile) {
     TempDir dir;
     AuditLog log(dir / "audit.jsonl");
     const std::string a = dir.write("a.txt", 10);
-    AuditRecord record = cleanToTrash(a, Uuid::random(), 10);
+    AuditRecord record = trashRecord(a, Uuid::random(), 10);
     log.append({record});
     const std::string trashed = *record.trashedTo;
     fs::create_hard_link(trashed, dir / "same-inode");
@@ -243,5 +239,5 @@ TEST(TrashedItems, APurgedItemsRecordNeverPurgesALaterFile) {
     EXPECT_TRUE(log.restorable().empty());
     EXPECT_EQ(TrashedItems::purge(log), PurgeResult{});
     EXPECT_EQ(TrashedItems::restore(log, std::nullopt).restored, 0);
-    EXPECT_TRUE(present(trashed));
+    EXPECT_TRUE(onDisk(trashed));
 }

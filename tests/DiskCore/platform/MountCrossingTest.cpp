@@ -1,5 +1,6 @@
 // Deleting never crosses into another mount, a bind mount of the same disk included (same device number):
 // a folder that holds one is refused whole. Each test mounts in a mount namespace of its own.
+#include "OnDisk.h"
 #include "FakeTrash.h"
 #include "MountedFolder.h"
 #include "RerunTest.h"
@@ -15,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 } // namespace
 
@@ -85,10 +81,10 @@ TEST(MountCrossing, PurgeEmptyingAndDeletingRefuseAFolderHoldingAMountWhole) {
         }
         }
         EXPECT_EQ(error, std::string(Trash::holdsMount));
-        EXPECT_TRUE(present(letter));
+        EXPECT_TRUE(onDisk(letter));
         if (way != Way::mountPointItself) {
-            EXPECT_TRUE(present(sibling)); // nothing of it went
+            EXPECT_TRUE(onDisk(sibling)); // nothing of it went
         }
-        EXPECT_TRUE(present(trash.info("cache")));
+        EXPECT_TRUE(onDisk(trash.info("cache")));
     }
 }

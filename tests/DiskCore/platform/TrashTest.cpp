@@ -1,3 +1,4 @@
+#include "OnDisk.h"
 #include "FakeTrash.h"
 #include "TempDir.h"
 #include "platform/Trash.h"
@@ -19,11 +20,6 @@ ino_t inodeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 TEST(Trash, MovesToTheHomeTrashKeepingTheInodeAndRecordingTheOrigin) {
@@ -35,7 +31,7 @@ TEST(Trash, MovesToTheHomeTrashKeepingTheInodeAndRecordingTheOrigin) {
     ASSERT_TRUE(moved.ok) << moved.error;
     EXPECT_EQ(moved.trashedTo.rfind(UserFolders::dataHome() + "/Trash/files/", 0), 0u) << moved.trashedTo;
     EXPECT_TRUE(Trash::isInsideTrash(moved.trashedTo));
-    EXPECT_FALSE(present(original));
+    EXPECT_FALSE(onDisk(original));
     EXPECT_EQ(inodeOf(moved.trashedTo), before);
     EXPECT_EQ(Trash::originalPath(moved.trashedTo), original);
     EXPECT_TRUE(Trash::infoNames(moved.trashedTo, original));
@@ -71,7 +67,7 @@ TEST(Trash, RefusesNamesThatAreNotUtf8) {
     const std::string odd = dir.write("caf\xe9", 5);
     auto moved = Trash::moveToTrash(odd);
     EXPECT_FALSE(moved.ok);
-    EXPECT_TRUE(present(odd));
+    EXPECT_TRUE(onDisk(odd));
 }
 
 TEST(Trash, InsideATrashIsAMatterOfShape) {
@@ -131,8 +127,8 @@ TEST(Trash, RestoresWithoutReplacingAnything) {
     auto r = Trash::restore(item, original);
     ASSERT_EQ(r.status, Trash::RestoreStatus::done) << r.error;
     EXPECT_EQ(inodeOf(original), ino);
-    EXPECT_FALSE(present(item));
-    EXPECT_FALSE(present(trash.info("item")));
+    EXPECT_FALSE(onDisk(item));
+    EXPECT_FALSE(onDisk(trash.info("item")));
 
     // Occupied by a file, or by a link to nowhere: the item stays in the Trash.
     const std::string second = trash.put("second", original);
@@ -140,8 +136,8 @@ TEST(Trash, RestoresWithoutReplacingAnything) {
     const std::string dangling = dir / "dangling";
     fs::create_symlink(dir / "no-such-target", dangling);
     EXPECT_EQ(Trash::restore(second, dangling).status, Trash::RestoreStatus::occupied);
-    EXPECT_TRUE(present(second));
-    EXPECT_TRUE(present(trash.info("second")));
+    EXPECT_TRUE(onDisk(second));
+    EXPECT_TRUE(onDisk(trash.info("second")));
     EXPECT_EQ(fs::read_symlink(dangling), dir / "no-such-target");
 
 }
@@ -174,11 +170,11 @@ TEST(Trash, RestoresOnlyIntoTheFolderItCameFromWithNoLinkOnTheWay) {
         auto r = Trash::restore(item, dir / c.original);
         EXPECT_EQ(r.status, Trash::RestoreStatus::refused);
         EXPECT_EQ(r.error, c.reason);
-        EXPECT_TRUE(present(item));
-        EXPECT_TRUE(present(trash.info("item")));
+        EXPECT_TRUE(onDisk(item));
+        EXPECT_TRUE(onDisk(trash.info("item")));
         EXPECT_TRUE(fs::is_empty(dir / "Documents"));
         EXPECT_TRUE(fs::is_empty(dir / "projects/kept"));
-        EXPECT_FALSE(present(dir / "gone"));
+        EXPECT_FALSE(onDisk(dir / "gone"));
     }
 }
 
@@ -201,11 +197,11 @@ TEST(Trash, PurgeDeletesTheItemAndItsInfoButNeverFollowsLinks) {
 
     EXPECT_EQ(Trash::purge(folder), std::nullopt);
     EXPECT_EQ(Trash::purge(trash.item("toplink")), std::nullopt);
-    EXPECT_FALSE(present(folder));
-    EXPECT_FALSE(present(trash.info("folder")));
-    EXPECT_FALSE(present(trash.item("toplink")));
-    EXPECT_TRUE(present(keep));
-    EXPECT_TRUE(present(dir / "outside/keepdir/inner"));
+    EXPECT_FALSE(onDisk(folder));
+    EXPECT_FALSE(onDisk(trash.info("folder")));
+    EXPECT_FALSE(onDisk(trash.item("toplink")));
+    EXPECT_TRUE(onDisk(keep));
+    EXPECT_TRUE(onDisk(dir / "outside/keepdir/inner"));
 
     auto again = Trash::purge(folder);
     ASSERT_TRUE(again);
@@ -234,10 +230,10 @@ TEST(Trash, SizesAndEmptiesItsFolders) {
     EXPECT_EQ(result.bytes, size);
     ASSERT_EQ(result.failed.size(), 1u);
     EXPECT_EQ(result.failed[0], other.path() + ": not a Trash folder");
-    EXPECT_TRUE(present(other / "files/precious"));
+    EXPECT_TRUE(onDisk(other / "files/precious"));
     EXPECT_TRUE(fs::is_empty(trash.folder() + "/files"));
     EXPECT_TRUE(fs::is_empty(trash.folder() + "/info"));
-    EXPECT_FALSE(present(trash.folder() + "/directorysizes"));
+    EXPECT_FALSE(onDisk(trash.folder() + "/directorysizes"));
     EXPECT_EQ(Trash::sizeOf({trash.folder()}), 0u);
 }
 
@@ -270,8 +266,8 @@ TEST(Trash, ANameWithALineFeedIsTrashedAndRestored) {
     EXPECT_EQ(moved.inode, inodeOf(moved.trashedTo));
 
     ASSERT_EQ(Trash::restore(moved.trashedTo, original).status, Trash::RestoreStatus::done);
-    EXPECT_TRUE(present(original));
-    EXPECT_FALSE(present(moved.trashedTo));
+    EXPECT_TRUE(onDisk(original));
+    EXPECT_FALSE(onDisk(moved.trashedTo));
 }
 
 // A dangling link goes to the Trash as itself; a folder reached through a link does not go at all.
@@ -288,5 +284,5 @@ TEST(Trash, MovesLinksAsLinksAndNeverThroughThem) {
     auto refused = Trash::moveToTrash(dir / "via/kept.txt");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.errorNumber, ELOOP);
-    EXPECT_TRUE(present(kept));
+    EXPECT_TRUE(onDisk(kept));
 }

@@ -77,7 +77,7 @@ TEST(Achievements, EarnedSet) {
 }
 
 namespace {
-AuditRecord record(const std::string& kind, const std::string& method, const std::string& status, uint64_t bytes,
+AuditRecord progressRecord(const std::string& kind, const std::string& method, const std::string& status, uint64_t bytes,
                    std::optional<std::string> ruleID = std::nullopt) {
     AuditRecord r;
     r.kind = kind;
@@ -96,9 +96,9 @@ TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
 
     // 12 GB cleaned, 3 GB of it put back: 9 GB net, so no 10 GB badge, but the undo one.
     const std::vector<AuditRecord> restoredSome = {
-        record("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
-        record("clean", "delete", "done", 5'000'000'000ULL),
-        record("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
+        progressRecord("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
+        progressRecord("clean", "delete", "done", 5'000'000'000ULL),
+        progressRecord("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
     };
     const ProgressStats s = Progression::stats(restoredSome, false, true);
     EXPECT_EQ(s, (ProgressStats{9'000'000'000ULL, true, false, true, 7'000'000'000ULL}));
@@ -107,20 +107,20 @@ TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
 
     // Records that count for nothing.
     const std::vector<AuditRecord> ignored = {
-        record("clean", "trash", "failed", 1'000),
-        record("clean", "delete", "skipped", 1'000),
-        record("clean", "command", "done", 1'000, "npm-cache"),
-        record("clean", "none", "done", 1'000),
-        record("purge", "purge", "done", 1'000),
-        record("restore", "restore", "failed", 1'000),
-        record("Clean", "trash", "done", 1'000),
-        record("clean", "Trash", "done", 1'000),
+        progressRecord("clean", "trash", "failed", 1'000),
+        progressRecord("clean", "delete", "skipped", 1'000),
+        progressRecord("clean", "command", "done", 1'000, "npm-cache"),
+        progressRecord("clean", "none", "done", 1'000),
+        progressRecord("purge", "purge", "done", 1'000),
+        progressRecord("restore", "restore", "failed", 1'000),
+        progressRecord("Clean", "trash", "done", 1'000),
+        progressRecord("clean", "Trash", "done", 1'000),
     };
     EXPECT_EQ(Progression::stats(ignored, false, false), ProgressStats{});
 
     // Restores above the cleaning give 0, never a wrapped-around total.
-    const std::vector<AuditRecord> moreRestored = {record("clean", "trash", "done", 100),
-                                                   record("restore", "restore", "done", 500)};
+    const std::vector<AuditRecord> moreRestored = {progressRecord("clean", "trash", "done", 100),
+                                                   progressRecord("restore", "restore", "done", 500)};
     EXPECT_EQ(Progression::cleanedBytes(moreRestored), 0u);
     EXPECT_FALSE(Achievements::earned(Progression::stats(moreRestored, false, false)).count(BadgeID::firstClean));
 
@@ -131,9 +131,9 @@ TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
                            "cargo-registry", "homebrew-cache", "android-cache", "artifact-node-modules",
                            "artifact-next", "artifact-pods", "artifact-python-venv", "artifact-pycache",
                            "artifact-cargo-target", "artifact-swift-build"})
-        dev.push_back(record("clean", "trash", "done", 1, id));
-    dev.push_back(record("clean", "trash", "done", 1000, "user:npm-cache"));
-    dev.push_back(record("clean", "trash", "done", 1000));
+        dev.push_back(progressRecord("clean", "trash", "done", 1, id));
+    dev.push_back(progressRecord("clean", "trash", "done", 1000, "user:npm-cache"));
+    dev.push_back(progressRecord("clean", "trash", "done", 1000));
     EXPECT_EQ(Progression::stats(dev, false, false).devCacheBytes, 19u);
     EXPECT_EQ(Progression::cleanedBytes(dev), 2019u);
 }
@@ -143,10 +143,10 @@ TEST(Progression, StatsOfALogEqualTheStatsOfItsRecords) {
     AuditLog log(dir / "audit.jsonl");
     EXPECT_EQ(Progression::stats(log, true, false), Progression::stats({}, true, false)); // no file yet
     const std::vector<AuditRecord> records = {
-        record("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
-        record("clean", "delete", "failed", 1'000),
-        record("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
-        record("clean", "delete", "done", 5'000'000'000ULL),
+        progressRecord("clean", "trash", "done", 7'000'000'000ULL, "npm-cache"),
+        progressRecord("clean", "delete", "failed", 1'000),
+        progressRecord("restore", "restore", "done", 3'000'000'000ULL, "npm-cache"),
+        progressRecord("clean", "delete", "done", 5'000'000'000ULL),
     };
     log.append(records);
     EXPECT_EQ(Progression::stats(log, false, true), Progression::stats(log.records(), false, true));

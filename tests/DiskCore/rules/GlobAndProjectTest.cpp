@@ -9,7 +9,7 @@
 #include <filesystem>
 
 namespace {
-constexpr double kDay = 86'400;
+constexpr double kOneDay = 86'400;
 constexpr double kNow = 1'800'000'000;
 }
 
@@ -60,8 +60,8 @@ TEST(Classifier, ProjectAges) {
     auto context = [](double itemAge, std::optional<double> markerAge, const char* marker = "package.json") {
         Classifier::ProjectContext c;
         c.siblingNames = {"node_modules", ".next", marker};
-        c.itemMTime = kNow - itemAge * kDay;
-        if (markerAge) c.markerMTime = kNow - *markerAge * kDay;
+        c.itemMTime = kNow - itemAge * kOneDay;
+        if (markerAge) c.markerMTime = kNow - *markerAge * kOneDay;
         return c;
     };
     struct Case { const char* what; std::string path; Classifier::ProjectContext ctx; SafetyTier tier; std::string reason; };
@@ -103,7 +103,7 @@ TEST(Classifier, ProjectContextFromTheIndex) {
         r.parentID = parent;
         r.name = std::move(name);
         r.kind = kind;
-        r.mtime = kNow - ageDays * kDay;
+        r.mtime = kNow - ageDays * kOneDay;
         r.totalAlloc = bytes;
         return r;
     };

@@ -21,7 +21,7 @@ const std::string kSafeProblem =
     ": a \"safe\" rule must name a specific folder under ~/ (no wildcards at the first level, no bare names). "
     "Use \"review\" instead.";
 
-std::string rule(const std::string& id, const std::string& tier, const std::string& extra) {
+std::string ruleJson(const std::string& id, const std::string& tier, const std::string& extra) {
     return R"({"id":")" + id + R"(","name":"N","description":"D","tier":")" + tier + "\"" +
            (extra.empty() ? "" : "," + extra) + "}";
 }
@@ -54,7 +54,7 @@ TEST(RulesDocument, ReadsFieldsAndDefaults) {
 }
 
 TEST(RulesDocument, OneBadElementSpoilsTheWholeDocument) {
-    const std::string good = rule("ok", "safe", R"("paths":["~/x"])");
+    const std::string good = ruleJson("ok", "safe", R"("paths":["~/x"])");
     const char* bad[] = {
         R"({"name":"N","description":"D","tier":"safe"})",                       // no id
         R"({"id":"x","name":"N","description":"D","tier":null})",                // required key null
@@ -89,29 +89,29 @@ TEST(RulesLoader, ChecksAndProblemTexts) {
     };
     const std::vector<Case> cases = {
         {"empty array", "[]", {}, {}},
-        {"one unknown tier", "[" + rule("a", "review", R"("names":["x"])") + "," + rule("b", "sometimes", R"("names":["x"])") + "]",
+        {"one unknown tier", "[" + ruleJson("a", "review", R"("names":["x"])") + "," + ruleJson("b", "sometimes", R"("names":["x"])") + "]",
          {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
         {"not JSON", "{oops", {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
         {"command without summary",
-         "[" + rule("a", "review", R"("names":["x"],"cleanup":{"type":"command","argv":["rm"]})") + "]",
+         "[" + ruleJson("a", "review", R"("names":["x"],"cleanup":{"type":"command","argv":["rm"]})") + "]",
          {}, {"rules.json isn't a valid list of rules, so none were loaded."}},
-        {"no paths or names", "[" + rule("empty", "review", "") + "," + rule("fine", "review", R"("names":["x"])") + "]",
+        {"no paths or names", "[" + ruleJson("empty", "review", "") + "," + ruleJson("fine", "review", R"("names":["x"])") + "]",
          {"user:fine"}, {"empty: needs at least one path or name."}},
         {"safe rule forms",
-         "[" + rule("s1", "safe", R"("paths":["~/Library/Caches/Foo"])") + "," +
-             rule("s2", "safe", R"("paths":["~/Library/Caches/*"])") + "," +
-             rule("s3", "safe", R"("paths":["~/Library/Caches/Foo","~/*/Cache"])") + "," +
-             rule("s4", "safe", R"("paths":["/tmp/x"])") + "," +
-             rule("s5", "safe", R"("paths":["~/"])") + "," +
-             rule("s6", "safe", R"("paths":["~/Foo"],"names":["Cache"])") + "," +
-             rule("s7", "safe", R"("names":["Cache"])") + "," +
-             rule("s8", "safe", R"("paths":["~"])") + "," +
-             rule("s9", "safe", R"("paths":["~//Foo/"])") + "]",
+         "[" + ruleJson("s1", "safe", R"("paths":["~/Library/Caches/Foo"])") + "," +
+             ruleJson("s2", "safe", R"("paths":["~/Library/Caches/*"])") + "," +
+             ruleJson("s3", "safe", R"("paths":["~/Library/Caches/Foo","~/*/Cache"])") + "," +
+             ruleJson("s4", "safe", R"("paths":["/tmp/x"])") + "," +
+             ruleJson("s5", "safe", R"("paths":["~/"])") + "," +
+             ruleJson("s6", "safe", R"("paths":["~/Foo"],"names":["Cache"])") + "," +
+             ruleJson("s7", "safe", R"("names":["Cache"])") + "," +
+             ruleJson("s8", "safe", R"("paths":["~"])") + "," +
+             ruleJson("s9", "safe", R"("paths":["~//Foo/"])") + "]",
          {"user:s1", "user:s2", "user:s9"},
          {"s3" + kSafeProblem, "s4" + kSafeProblem, "s5" + kSafeProblem, "s6" + kSafeProblem,
           "s7" + kSafeProblem, "s8" + kSafeProblem}},
         {"review and protected with names only",
-         "[" + rule("r", "review", R"("names":["x"])") + "," + rule("p", "protected", R"("names":["y"])") + "]",
+         "[" + ruleJson("r", "review", R"("names":["x"])") + "," + ruleJson("p", "protected", R"("names":["y"])") + "]",
          {"user:r", "user:p"}, {}},
     };
     TempDir dir;
@@ -134,7 +134,7 @@ TEST(RulesLoader, RewritesAcceptedRules) {
     TempDir dir;
     const std::string file = dir / "rules.json";
     writeFile(file, "[" +
-        rule("mine", "protected",
+        ruleJson("mine", "protected",
              R"("paths":["~/Stuff"],"keepInside":true,"overridable":true,"overridesProtected":true,)"
              R"("projectMarkers":["package.json"],"staleDays":3,"suggest":false,"group":"G",)"
              R"("quitApps":["App"],"contentsOnly":true,"sideEffect":"E",)"
@@ -166,12 +166,12 @@ TEST(RulesLoader, CurrentFileBeatsTheLegacyOne) {
     std::filesystem::remove(legacy);
     EXPECT_EQ(Classifier::userRulesURL(), current);
 
-    writeFile(legacy, "[" + rule("old", "review", R"("names":["old-thing"])") + "]");
+    writeFile(legacy, "[" + ruleJson("old", "review", R"("names":["old-thing"])") + "]");
     EXPECT_EQ(Classifier::userRulesURL(), legacy);
     auto fromLegacy = Classifier::withUserRules("/home/me");
     EXPECT_EQ(fromLegacy->rules().back().id, "user:old");
 
-    writeFile(current, "[" + rule("new", "review", R"("names":["new-thing"])") + "]");
+    writeFile(current, "[" + ruleJson("new", "review", R"("names":["new-thing"])") + "]");
     EXPECT_EQ(Classifier::userRulesURL(), current);
     auto fromCurrent = Classifier::withUserRules("/home/me");
     EXPECT_EQ(fromCurrent->rules().size(), BuiltInRules::rules().size() + 1);
@@ -256,8 +256,8 @@ TEST(BuiltInRules, InvariantsOfTheCommonList) {
 TEST(RulesLoader, RulePathsAreTidiedAsQueriedPathsAre) {
     TempDir dir;
     const std::string file = dir / "rules.json";
-    writeFile(file, "[" + rule("important", "protected", R"("paths":["~/Important/","~/Work//Taxes","~//Keep//"])") +
-                        "," + rule("cache", "safe", R"("paths":["~/.cache//tool/"])") + "]");
+    writeFile(file, "[" + ruleJson("important", "protected", R"("paths":["~/Important/","~/Work//Taxes","~//Keep//"])") +
+                        "," + ruleJson("cache", "safe", R"("paths":["~/.cache//tool/"])") + "]");
     auto loaded = Classifier::loadUserRules(file, "/home/me");
     EXPECT_TRUE(loaded.problems.empty());
     ASSERT_EQ(loaded.rules.size(), 2u);
@@ -286,7 +286,7 @@ TEST(RulesLoader, RulePathsAreKeptInOneLexicalFormOrRefused) {
     };
     for (const auto& [written, form] : same) {
         SCOPED_TRACE(written);
-        writeFile(file, "[" + rule("p", "protected", R"("paths":[")" + written + R"("])") + "]");
+        writeFile(file, "[" + ruleJson("p", "protected", R"("paths":[")" + written + R"("])") + "]");
         auto loaded = Classifier::loadUserRules(file, "/home/me");
         EXPECT_TRUE(loaded.problems.empty());
         ASSERT_EQ(loaded.rules.size(), 1u);
@@ -301,8 +301,8 @@ TEST(RulesLoader, RulePathsAreKeptInOneLexicalFormOrRefused) {
                                                    "/..", "~/**/../Important", "~/a*/../b", ""};
     for (const auto& written : refusedPaths) {
         SCOPED_TRACE(written);
-        writeFile(file, "[" + rule("p", "protected", R"("paths":[")" + written + R"("])") + "," +
-                            rule("fine", "protected", R"("paths":["~/Fine"])") + "]");
+        writeFile(file, "[" + ruleJson("p", "protected", R"("paths":[")" + written + R"("])") + "," +
+                            ruleJson("fine", "protected", R"("paths":["~/Fine"])") + "]");
         auto loaded = Classifier::loadUserRules(file, "/home/me");
         ASSERT_EQ(loaded.rules.size(), 1u);
         EXPECT_EQ(loaded.rules[0].id, "user:fine");
@@ -312,7 +312,7 @@ TEST(RulesLoader, RulePathsAreKeptInOneLexicalFormOrRefused) {
     }
     for (const std::string written : {"a/b", "", ".", ".."}) {
         SCOPED_TRACE(written);
-        writeFile(file, "[" + rule("n", "protected", R"("names":[")" + written + R"("])") + "]");
+        writeFile(file, "[" + ruleJson("n", "protected", R"("names":[")" + written + R"("])") + "]");
         auto loaded = Classifier::loadUserRules(file, "/home/me");
         EXPECT_TRUE(loaded.rules.empty());
         EXPECT_EQ(loaded.problems, std::vector<std::string>{"n: \"" + written + "\" isn't a file or folder name."});
@@ -323,7 +323,7 @@ TEST(RulesLoader, RulePathsAreKeptInOneLexicalFormOrRefused) {
 TEST(RulesLoader, TheSafeCheckSeesTheLexicalForm) {
     TempDir dir;
     const std::string file = dir / "rules.json";
-    writeFile(file, "[" + rule("s", "safe", R"("paths":["~/a/../*"])") + "]");
+    writeFile(file, "[" + ruleJson("s", "safe", R"("paths":["~/a/../*"])") + "]");
     auto loaded = Classifier::loadUserRules(file, "/home/me");
     EXPECT_TRUE(loaded.rules.empty());
     EXPECT_EQ(loaded.problems, std::vector<std::string>{"s" + kSafeProblem});

@@ -1,3 +1,4 @@
+#include "OnDisk.h"
 #include "sweep/SweepRunner.h"
 
 #include "audit/AuditLog.h"
@@ -47,7 +48,7 @@ namespace {
 // The scan's start time identifies it; the fraction makes an exact comparison matter.
 constexpr double scanStart = 1765432100.25;
 
-Rule rule(const std::string& id, const std::string& name, SafetyTier tier, std::vector<std::string> paths) {
+Rule runnerRule(const std::string& id, const std::string& name, SafetyTier tier, std::vector<std::string> paths) {
     Rule r = testRule(id, tier, std::move(paths));
     r.name = name;
     r.description = name + " can go.";
@@ -57,12 +58,12 @@ Rule rule(const std::string& id, const std::string& name, SafetyTier tier, std::
 // The rules of the test's home, as the main program saw them when it wrote the snapshot.
 std::vector<Rule> rules(SafetyTier installers = SafetyTier::safe) {
     std::vector<Rule> list{
-        rule("test:cache", "App cache", SafetyTier::safe, {"~/cache/app"}),
-        rule("test:junk", "Junk", SafetyTier::safe, {"~/junk"}),
-        rule("test:installers", "Old installers", installers, {"~/Downloads/old.iso"}),
-        rule("test:browser", "Browser cache", SafetyTier::safe, {"~/cache/browser"}),
-        rule("test:tool", "Tool cache", SafetyTier::safe, {"~/tool-cache"}),
-        rule("test:cookies", "Sign-in data", SafetyTier::protected_, {}),
+        runnerRule("test:cache", "App cache", SafetyTier::safe, {"~/cache/app"}),
+        runnerRule("test:junk", "Junk", SafetyTier::safe, {"~/junk"}),
+        runnerRule("test:installers", "Old installers", installers, {"~/Downloads/old.iso"}),
+        runnerRule("test:browser", "Browser cache", SafetyTier::safe, {"~/cache/browser"}),
+        runnerRule("test:tool", "Tool cache", SafetyTier::safe, {"~/tool-cache"}),
+        runnerRule("test:cookies", "Sign-in data", SafetyTier::protected_, {}),
     };
     list[1].contentsOnly = true;
     list[4].cleanup = CleanupMethod::command({"/usr/bin/touch", "ran"}, "Clears the tool's cache");
@@ -72,7 +73,7 @@ std::vector<Rule> rules(SafetyTier installers = SafetyTier::safe) {
 }
 
 // Writes every file and folder below `root` into a fresh index, the way a scan of `root` would.
-std::map<std::string, int64_t> indexTree(const std::string& root, const std::string& indexPath) {
+std::map<std::string, int64_t> indexTreeIds(const std::string& root, const std::string& indexPath) {
     std::map<std::string, int64_t> ids;
     std::vector<Row> rows;
     int64_t next = 1;
@@ -123,11 +124,6 @@ std::map<std::string, int64_t> indexTree(const std::string& root, const std::str
     return ids;
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
 class SweepRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -140,7 +136,7 @@ protected:
         dir.write("home/notes.txt", 100);
         dir.write("home/cache/browser/Cookies", 300);
         dir.write("home/tool-cache/blob", 4000);
-        ids = indexTree(home, indexPath);
+        ids = indexTreeIds(home, indexPath);
     }
 
     SweepRunner runner(SafetyTier installers = SafetyTier::safe) {
@@ -199,10 +195,10 @@ TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     EXPECT_FALSE(result.indexStale);
     EXPECT_GE(result.freedBytes, 59000u);
 
-    EXPECT_FALSE(exists(home + "/cache/app"));
-    EXPECT_FALSE(exists(home + "/Downloads/old.iso"));
-    EXPECT_TRUE(exists(trashFiles() + "/app"));
-    EXPECT_TRUE(exists(home + "/Downloads/keep.pdf"));
+    EXPECT_FALSE(onDisk(home + "/cache/app"));
+    EXPECT_FALSE(onDisk(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(onDisk(trashFiles() + "/app"));
+    EXPECT_TRUE(onDisk(home + "/Downloads/keep.pdf"));
 
     // One audit batch, and an index without the swept items.
     const auto records = sweptRecords(*audit);
@@ -217,8 +213,8 @@ TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     EXPECT_EQ(index->summary()->totalAlloc, before - result.freedBytes);
 
     EXPECT_EQ(r.undo(*result.batch), 2);
-    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
-    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
+    EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
     EXPECT_EQ(r.undo(*result.batch), 0); // nothing left to put back
 }
 
@@ -240,7 +236,7 @@ TEST_F(SweepRunnerTest, RefusesSnapshotsItCannotTrust) {
     r.indexPath = dir / "nothing.sqlite";
     EXPECT_EQ(kindOf(placeholder), SweepError::Kind::scanning);
     EXPECT_EQ(kindOf(snapshot(items)), SweepError::Kind::noIndex);
-    EXPECT_FALSE(exists(dir / "nothing.sqlite"));
+    EXPECT_FALSE(onDisk(dir / "nothing.sqlite"));
 
     dir.write("garbage.sqlite", 5000, 'g');
     r.indexPath = dir / "garbage.sqlite";
@@ -253,7 +249,7 @@ TEST_F(SweepRunnerTest, RefusesSnapshotsItCannotTrust) {
     otherScan.scanID.reset();
     EXPECT_EQ(kindOf(otherScan), SweepError::Kind::rescanned);
 
-    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
+    EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
     EXPECT_TRUE(sweptRecords(*audit).empty());
 }
 
@@ -264,7 +260,7 @@ TEST_F(SweepRunnerTest, ItemGoneSinceTheSnapshot) {
 
     const SweepResult result = r.sweep(s.slices, s);
     EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false}));
-    EXPECT_FALSE(exists(dir / "audit.jsonl"));
+    EXPECT_FALSE(onDisk(dir / "audit.jsonl"));
 }
 
 TEST_F(SweepRunnerTest, PathNowHoldingSomethingTheIndexDoesNotKnow) {
@@ -281,8 +277,8 @@ TEST_F(SweepRunnerTest, PathNowHoldingSomethingTheIndexDoesNotKnow) {
     EXPECT_FALSE(result.batch);
     EXPECT_EQ(result.skipped, (std::vector<std::string>{"changed since the scan", "changed since the scan", "already gone"}));
     EXPECT_EQ(result.goneIDs, (std::set<int64_t>{999999}));
-    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
-    EXPECT_TRUE(exists(home + "/notes.txt"));
+    EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(onDisk(home + "/notes.txt"));
 }
 
 TEST_F(SweepRunnerTest, SameItemInTwoSlicesIsPlannedOnce) {
@@ -303,10 +299,10 @@ TEST_F(SweepRunnerTest, ItemsThatNowNeedTheUsersCallAndCommandItemsStay) {
     // The changed rule's name, or the file name when no rule decides, in plan order (shortest path first);
     // the command item goes without a note.
     EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {}, {"notes.txt now needs your call", "Old installers now needs your call"}, 0, false}));
-    EXPECT_TRUE(exists(home + "/Downloads/old.iso"));
-    EXPECT_TRUE(exists(home + "/tool-cache/blob"));
-    EXPECT_FALSE(exists(home + "/ran"));
-    EXPECT_FALSE(exists(dir / "audit.jsonl"));
+    EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
+    EXPECT_TRUE(onDisk(home + "/tool-cache/blob"));
+    EXPECT_FALSE(onDisk(home + "/ran"));
+    EXPECT_FALSE(onDisk(dir / "audit.jsonl"));
 }
 
 TEST_F(SweepRunnerTest, RemovalsInsideAContentsOnlyFolderCountForTheFolder) {
@@ -315,9 +311,9 @@ TEST_F(SweepRunnerTest, RemovalsInsideAContentsOnlyFolderCountForTheFolder) {
 
     const SweepResult result = r.sweep(s.slices, s);
     EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
-    EXPECT_TRUE(exists(home + "/junk"));
-    EXPECT_FALSE(exists(home + "/junk/a.tmp"));
-    EXPECT_FALSE(exists(home + "/junk/b.tmp"));
+    EXPECT_TRUE(onDisk(home + "/junk"));
+    EXPECT_FALSE(onDisk(home + "/junk/a.tmp"));
+    EXPECT_FALSE(onDisk(home + "/junk/b.tmp"));
     const auto records = sweptRecords(*audit);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(result.freedBytes, records[0].bytes + records[1].bytes);
@@ -332,7 +328,7 @@ TEST_F(SweepRunnerTest, OnlySignInDataLeftIsGone) {
     EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["cache/browser"]}));
     EXPECT_EQ(result.skipped, (std::vector<std::string>{"only sign-in data is left"}));
     EXPECT_TRUE(result.sweptIDs.empty());
-    EXPECT_TRUE(exists(home + "/cache/browser/Cookies"));
+    EXPECT_TRUE(onDisk(home + "/cache/browser/Cookies"));
 }
 
 TEST_F(SweepRunnerTest, NotesComeInTheOrderOfTheChecks) {
@@ -348,7 +344,7 @@ TEST_F(SweepRunnerTest, NotesComeInTheOrderOfTheChecks) {
                                                         "Old installers now needs your call", "quit vim first"}));
     EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
     EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["Downloads/keep.pdf"]}));
-    EXPECT_TRUE(exists(home + "/cache/app/one.bin"));
+    EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
 }
 
 TEST_F(SweepRunnerTest, UndoWithoutAnIndexPutsNothingBack) {
@@ -359,7 +355,7 @@ TEST_F(SweepRunnerTest, UndoWithoutAnIndexPutsNothingBack) {
 
     r.indexPath = dir / "missing.sqlite";
     EXPECT_EQ(r.undo(*result.batch), 0);
-    EXPECT_FALSE(exists(home + "/cache/app"));
+    EXPECT_FALSE(onDisk(home + "/cache/app"));
     EXPECT_EQ(r.undo(Uuid::random()), 0);
 }
 
@@ -406,6 +402,6 @@ TEST_F(SweepRunnerTest, ABrokenRulesFileStopsTheSweep) {
         EXPECT_EQ(error.problem(), "rules.json isn't a valid list of rules, so none were loaded.");
     }
     fs::remove(rulesFile);
-    EXPECT_TRUE(exists(home + "/junk/a.tmp"));
+    EXPECT_TRUE(onDisk(home + "/junk/a.tmp"));
     EXPECT_TRUE(sweptRecords(*audit).empty());
 }

@@ -53,12 +53,12 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeSnapshotFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const double kNow = 1765875600;  // 2025-12-16T09:00:00Z
+const double kSnapshotNow = 1765875600;  // 2025-12-16T09:00:00Z
 
 } // namespace
 
@@ -66,7 +66,7 @@ TEST(SweepSnapshot, BuildMergesEverythingPastTheFourthSliceIntoOtherSafeJunk) {
     SuggestionReport report;
     for (uint64_t bytes : {300, 600, 100, 500, 200, 400})
         report.groups.push_back(group("g" + std::to_string(bytes), {item(bytes)}));
-    auto snap = SweepSnapshot::build(report, 1734000000.5, true, kNow);
+    auto snap = SweepSnapshot::build(report, 1734000000.5, true, kSnapshotNow);
     ASSERT_EQ(snap.slices.size(), 5u);
     std::vector<std::string> names;
     for (const auto& s : snap.slices) names.push_back(s.name);
@@ -76,14 +76,14 @@ TEST(SweepSnapshot, BuildMergesEverythingPastTheFourthSliceIntoOtherSafeJunk) {
     EXPECT_EQ(sizes(snap.slices[4]), (std::vector<uint64_t>{200, 100}));
     EXPECT_EQ(snap.state, SweepSnapshot::State::ready);
     EXPECT_EQ(snap.version, 1);
-    EXPECT_EQ(snap.writtenAt, kNow);
+    EXPECT_EQ(snap.writtenAt, kSnapshotNow);
     EXPECT_EQ(snap.scanID, 1734000000.5);
     EXPECT_TRUE(snap.isCritical);
 
     // The merged items are sorted across slices; the merged slice stays last even when larger.
     report.groups = {group("a", {item(1000)}), group("b", {item(900)}), group("c", {item(800)}),
                      group("d", {item(100)}), group("e", {item(50), item(10)}), group("f", {item(40)})};
-    snap = SweepSnapshot::build(report, std::nullopt, false, kNow);
+    snap = SweepSnapshot::build(report, std::nullopt, false, kSnapshotNow);
     ASSERT_EQ(snap.slices.size(), 5u);
     EXPECT_EQ(snap.slices[3].name, "d");
     EXPECT_EQ(snap.slices[4].name, "Other safe junk");
@@ -92,7 +92,7 @@ TEST(SweepSnapshot, BuildMergesEverythingPastTheFourthSliceIntoOtherSafeJunk) {
 
     report.groups = {group("a", {item(10)}), group("b", {item(400), item(200)}), group("c", {item(700)}),
                      group("d", {item(10)}), group("e", {item(900)}), group("f", {item(10)})};
-    snap = SweepSnapshot::build(report, std::nullopt, false, kNow);
+    snap = SweepSnapshot::build(report, std::nullopt, false, kSnapshotNow);
     EXPECT_EQ(snap.slices[3].name, "a");  // equal sizes keep the group order
     EXPECT_EQ(snap.slices[4].bytes, 20u);
 }
@@ -110,7 +110,7 @@ TEST(SweepSnapshot, BuildKeepsOnlyWhatASweepWouldTrash) {
         group("commands", {item(800, SafetyTier::safe, command)}),
         group("not utf-8", {item(900, SafetyTier::safe, std::nullopt, "/home/u/bad\xff name")}),
     };
-    auto snap = SweepSnapshot::build(report, std::nullopt, false, kNow);
+    auto snap = SweepSnapshot::build(report, std::nullopt, false, kSnapshotNow);
     EXPECT_EQ(snap.reviewCount, 4);
     ASSERT_EQ(snap.slices.size(), 5u);  // exactly five: no merge
     for (const auto& s : snap.slices) EXPECT_NE(s.name, SweepSnapshot::otherName);
@@ -123,7 +123,7 @@ TEST(SweepSnapshot, BuildKeepsOnlyWhatASweepWouldTrash) {
     EXPECT_EQ(mixed.items[0].id, report.groups[4].items[2].entry.id);
 
     report.groups = {group("ruled", {item(7, SafetyTier::safe, trashRule("Caches refill")), item(3)})};
-    EXPECT_EQ(SweepSnapshot::build(report, std::nullopt, false, kNow).slices[0].reason, "Caches refill");
+    EXPECT_EQ(SweepSnapshot::build(report, std::nullopt, false, kSnapshotNow).slices[0].reason, "Caches refill");
 }
 
 TEST(SweepSnapshot, EncodesTheSharedFileFormExactly) {
@@ -139,7 +139,7 @@ TEST(SweepSnapshot, EncodesTheSharedFileFormExactly) {
               R"("name":"Caches","reason":"Apps \"refill\" them"}],"state":"ready","version":1,)"
               R"("writtenAt":"2025-12-16T09:00:00Z"})");
 
-    auto placeholder = SweepSnapshot::scanning(kNow);
+    auto placeholder = SweepSnapshot::scanning(kSnapshotNow);
     EXPECT_EQ(placeholder.encoded(),
               R"({"isCritical":false,"reviewCount":0,"slices":[],"state":"scanning","version":1,)"
               R"("writtenAt":"2025-12-16T09:00:00Z"})");
@@ -159,7 +159,7 @@ TEST(SweepSnapshot, ScanIDRoundTripsBitExactly) {
     std::vector<double> values = {0.1 + 0.2, 1734000000.1234567, 5e-324, 1e300, 1e16, 0.00001, -3.5, 0};
     for (int i = 0; i < 2000; ++i) values.push_back(epoch(random));
     for (double v : values) {
-        SweepSnapshot snap = SweepSnapshot::scanning(kNow);
+        SweepSnapshot snap = SweepSnapshot::scanning(kSnapshotNow);
         snap.scanID = v;
         auto back = SweepSnapshot::decoded(snap.encoded());
         ASSERT_TRUE(back && back->scanID);
@@ -172,7 +172,7 @@ TEST(SweepSnapshot, WritesAtomicallyAndReadsBack) {
     const std::string path = dir / "deep/er/sweep.json";
     SuggestionReport report;
     report.groups = {group("Caches", {item(600), item(100)}), group("Logs", {item(50)})};
-    auto snap = SweepSnapshot::build(report, std::nullopt, false, kNow);
+    auto snap = SweepSnapshot::build(report, std::nullopt, false, kSnapshotNow);
     snap.write(path);  // creates the folders
     auto back = SweepSnapshot::read(path);
     ASSERT_TRUE(back.has_value());
@@ -244,7 +244,7 @@ TEST(SweepSnapshot, ReadIsStrict) {
     };
     for (const auto& c : cases) {
         const std::string path = dir / (c.name + ".json");
-        writeFile(path, c.bytes);
+        writeSnapshotFile(path, c.bytes);
         EXPECT_EQ(SweepSnapshot::read(path).has_value(), c.readable) << c.name;
     }
     auto snap = SweepSnapshot::read(dir / "good.json");
@@ -259,7 +259,7 @@ TEST(SweepSnapshot, ReadIsStrict) {
     std::string many = R"({"isCritical":false,"reviewCount":0,"slices":[)";
     for (int i = 0; i < 7; ++i) many += std::string(i ? "," : "") + R"({"bytes":1,"items":[],"name":"s","reason":"r"})";
     many += R"(],"state":"ready","version":1,"writtenAt":"2025-12-16T09:00:00Z"})";
-    writeFile(dir / "many.json", many);
+    writeSnapshotFile(dir / "many.json", many);
     EXPECT_EQ(SweepSnapshot::read(dir / "many.json")->slices.size(), 7u);
 }
 
@@ -267,7 +267,7 @@ TEST(SweepSnapshot, ReadIsStrict) {
 TEST(SweepSnapshot, AnUnreadableFileSaysWhyAtOnce) {
     TempDir dir;
     const std::string nested = dir / "nested.json";
-    writeFile(nested, std::string(SafeFileLimit, '['));
+    writeSnapshotFile(nested, std::string(SafeFileLimit, '['));
     // CPU time of this thread, not the clock on the wall: a loaded machine must not fail it.
     const auto cpuSeconds = [] {
         timespec t{};
@@ -292,7 +292,7 @@ TEST(SweepSnapshot, AnUnreadableFileSaysWhyAtOnce) {
         {"good", R"({"isCritical":false,"reviewCount":0,"slices":[],"state":"ready","version":1,"writtenAt":"2025-12-16T09:00:00Z"})", ""},
     };
     for (const Case& c : cases) {
-        writeFile(dir / "case.json", c.bytes);
+        writeSnapshotFile(dir / "case.json", c.bytes);
         SweepSnapshot::read(dir / "case.json", problem);
         EXPECT_EQ(problem, c.problem) << c.name;
     }
@@ -306,7 +306,7 @@ TEST(SweepSnapshot, FormerProductsFileIsReadOnlyForTheStandardLocation) {
     const std::string standard = SweepSnapshot::standardURL();
     const std::string legacy = UserFolders::legacyDataFolder() + "/sweep.json";
     std::filesystem::remove(standard);
-    SweepSnapshot::scanning(kNow).write(legacy);
+    SweepSnapshot::scanning(kSnapshotNow).write(legacy);
     auto fromLegacy = SweepSnapshot::read(standard);
     ASSERT_TRUE(fromLegacy.has_value());
     EXPECT_EQ(fromLegacy->state, SweepSnapshot::State::scanning);
@@ -314,7 +314,7 @@ TEST(SweepSnapshot, FormerProductsFileIsReadOnlyForTheStandardLocation) {
     TempDir dir;
     EXPECT_FALSE(SweepSnapshot::read(dir / "sweep.json").has_value());  // elsewhere: no fallback
 
-    SweepSnapshot ready = SweepSnapshot::build({}, 5.0, false, kNow);
+    SweepSnapshot ready = SweepSnapshot::build({}, 5.0, false, kSnapshotNow);
     ready.write(standard);
     EXPECT_EQ(SweepSnapshot::read(standard), ready);  // the standard file wins once it exists
     struct stat st;
@@ -326,7 +326,7 @@ TEST(SweepSnapshot, FormerProductsFileIsReadOnlyForTheStandardLocation) {
 
 TEST(SweepSnapshot, Usability) {
     using U = SweepSnapshot::Usability;
-    const double t = kNow;
+    const double t = kSnapshotNow;
     auto placeholder = SweepSnapshot::scanning(t);
     auto ready = SweepSnapshot::build({}, 1.0, false, t);
     const double day = 86400;
@@ -347,7 +347,7 @@ TEST(SweepSnapshot, Usability) {
 }
 
 TEST(SweepSnapshot, RemovingItems) {
-    SweepSnapshot snap = SweepSnapshot::scanning(kNow);
+    SweepSnapshot snap = SweepSnapshot::scanning(kSnapshotNow);
     snap.state = SweepSnapshot::State::ready;
     snap.scanID = 9;
     snap.reviewCount = 4;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint64_t MiB = 1024 * 1024;
+constexpr uint64_t kMiB = 1024 * 1024;
 
 const char* swapsHeader = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
 

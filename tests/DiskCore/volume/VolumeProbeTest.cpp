@@ -6,7 +6,7 @@
 
 namespace {
 
-ScanSummary rootSummary(uint64_t totalAlloc = 1000, uint64_t errors = 0) {
+ScanSummary volumeRootSummary(uint64_t totalAlloc = 1000, uint64_t errors = 0) {
     ScanSummary summary;
     summary.root = "/";
     summary.volumeFree = 500;
@@ -55,7 +55,7 @@ TEST(VolumeProbe, GatherAsksThreeQuestionsAndReadsTheSummary) {
         {"SnapshotName": "com.apple.os.update-1", "Purgeable": false, "LimitingContainerShrink": true},
         {"Purgeable": true},
         "not a snapshot"]})";
-    ScanSummary summary = rootSummary(3000, 7);
+    ScanSummary summary = volumeRootSummary(3000, 7);
     summary.volumeFreeImportant = 800;
 
     auto result = VolumeProbe::gather(summary, run.function());
@@ -83,27 +83,27 @@ TEST(VolumeProbe, GatherGivesNothingForOtherRootsAndFailedRuns) {
     run.answers["list"] = standardList;
     run.answers["snapshots"] = std::nullopt;
 
-    ScanSummary home = rootSummary();
+    ScanSummary home = volumeRootSummary();
     home.root = "/home/ann";
     EXPECT_FALSE(VolumeProbe::gather(home, run.function()));
     EXPECT_TRUE(run.calls.empty()); // nothing started
 
-    auto withoutSnapshots = VolumeProbe::gather(rootSummary(), run.function());
+    auto withoutSnapshots = VolumeProbe::gather(volumeRootSummary(), run.function());
     ASSERT_TRUE(withoutSnapshots);
     EXPECT_TRUE(withoutSnapshots->snapshots.empty());
     EXPECT_EQ(withoutSnapshots->volumes.size(), 4u);
 
     run.answers["list"] = std::nullopt;
-    EXPECT_FALSE(VolumeProbe::gather(rootSummary(), run.function()));
+    EXPECT_FALSE(VolumeProbe::gather(volumeRootSummary(), run.function()));
     run.answers["list"] = standardList;
     run.answers["info"] = std::nullopt;
     run.calls.clear();
-    EXPECT_FALSE(VolumeProbe::gather(rootSummary(), run.function()));
+    EXPECT_FALSE(VolumeProbe::gather(volumeRootSummary(), run.function()));
     EXPECT_EQ(run.calls.size(), 1u); // stops after the first failure
 }
 
 TEST(VolumeProbe, ParseRejectsDocumentsItCannotUse) {
-    const auto summary = rootSummary();
+    const auto summary = volumeRootSummary();
     struct Case {
         const char* what;
         std::string info, list;
@@ -126,7 +126,7 @@ TEST(VolumeProbe, ParseFindsTheMatchingContainerAmongOthers) {
         {"ContainerReference": "disk1", "CapacityCeiling": 111, "Volumes": [{"Name": "Other disk", "CapacityInUse": 1}]},
         {"ContainerReference": "disk3", "CapacityCeiling": 333, "CapacityFree": "many",
          "Volumes": [{"Name": "Mine", "Roles": ["System"], "CapacityInUse": 30}]}]})";
-    auto result = VolumeProbe::parse(info, twoContainers, std::nullopt, rootSummary());
+    auto result = VolumeProbe::parse(info, twoContainers, std::nullopt, volumeRootSummary());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->containerTotal, 333u);
     EXPECT_EQ(result->containerFree, 0u); // a text where a number belongs counts as missing
@@ -142,7 +142,7 @@ TEST(VolumeProbe, ParseMapsVolumesWithDefaultsAndSortsThemStably) {
         {"Roles": ["Preboot"], "CapacityInUse": 50},
         {"Name": "odd roles", "Roles": [1, "System"], "CapacityInUse": -4},
         {"Name": "fraction", "Roles": "System", "CapacityInUse": 2.5}])");
-    auto result = VolumeProbe::parse(info, volumes, std::nullopt, rootSummary());
+    auto result = VolumeProbe::parse(info, volumes, std::nullopt, volumeRootSummary());
     ASSERT_TRUE(result);
     const std::vector<VolumeSlice> expected{{"five hundred", "Data", 500}, {"fifty", "Other", 50},
                                             {"Volume", "Preboot", 50},     {"five", "Update", 5},
@@ -151,14 +151,14 @@ TEST(VolumeProbe, ParseMapsVolumesWithDefaultsAndSortsThemStably) {
     EXPECT_EQ(result->volumes[0].id(), "five hundredData");
 
     // Volumes that are not a list of objects give none, the rest still stands.
-    auto noVolumes = VolumeProbe::parse(info, list(R"([{"Name": "a"}, "b"])"), std::nullopt, rootSummary());
+    auto noVolumes = VolumeProbe::parse(info, list(R"([{"Name": "a"}, "b"])"), std::nullopt, volumeRootSummary());
     ASSERT_TRUE(noVolumes);
     EXPECT_TRUE(noVolumes->volumes.empty());
     EXPECT_EQ(noVolumes->containerTotal, 10000u);
 }
 
 TEST(VolumeProbe, ReconciliationFigures) {
-    auto result = VolumeProbe::parse(info, standardList, R"("not an object")", rootSummary(4000));
+    auto result = VolumeProbe::parse(info, standardList, R"("not an object")", volumeRootSummary(4000));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->snapshots.empty());
     EXPECT_EQ(result->fileVolumesBytes(), 3900u);
@@ -172,7 +172,7 @@ TEST(VolumeProbe, ReconciliationFigures) {
     seenLess.scanned = 900;
     EXPECT_EQ(seenLess.unseen(), 3000);
 
-    ScanSummary lowImportant = rootSummary();
+    ScanSummary lowImportant = volumeRootSummary();
     lowImportant.volumeFreeImportant = 100; // below the plain free figure
     EXPECT_EQ(VolumeProbe::parse(info, standardList, std::nullopt, lowImportant)->purgeable, 0u);
 

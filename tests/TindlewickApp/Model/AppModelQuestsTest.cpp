@@ -6,7 +6,7 @@ using AppModelQuests = CleanupFixture;
 
 namespace {
 
-std::vector<std::string> idsOf(const std::vector<Quest>& quests) {
+std::vector<std::string> questIdsOf(const std::vector<Quest>& quests) {
     std::vector<std::string> out;
     for (const Quest& q : quests) out.push_back(q.id);
     return out;
@@ -74,7 +74,7 @@ TEST_F(AppModelQuests, EachCardsButtonDoesItsStep) {
     ASSERT_TRUE(pip);
 
     const std::vector<Quest> quests = model->quests();
-    ASSERT_EQ(idsOf(quests), (std::vector<std::string>{"group:" + pip->group, "trash", "twins", "access"}));
+    ASSERT_EQ(questIdsOf(quests), (std::vector<std::string>{"group:" + pip->group, "trash", "twins", "access"}));
     model->setChecked({12345});
     quests[0].action();
     EXPECT_EQ(model->state().checked, std::set<int64_t>{pip->entry.id});

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int pad = 8;
-constexpr int gap = 2;
-constexpr double shadow = 3;
+constexpr int rowPad = 8;
+constexpr int rowGap = 2;
+constexpr double rowShadow = 3;
 
 } // namespace
 
@@ -28,20 +28,20 @@ OutcomeRowDelegate::OutcomeRowDelegate(std::shared_ptr<const CleanupReport> repo
       lightHeight_(QFontMetrics(Typeface::light(10)).height()), heavyHeight_(QFontMetrics(Typeface::heavy(11)).height()) {}
 
 int OutcomeRowDelegate::contentWidth() const {
-    return std::max(view_->viewport()->width() - 2 * sideMargin - trailingExtra - int(shadow) - 2 * pad, 40);
+    return std::max(view_->viewport()->width() - 2 * sideMargin - trailingExtra - int(rowShadow) - 2 * rowPad, 40);
 }
 
 int OutcomeRowDelegate::faceHeight(const CleanupOutcome& outcome) const {
     if (const auto detail = ResultView::rowDetail(outcome))
-        return pad + lightHeight_ + gap + SheetCards::wrappedHeight(Typeface::heavy(11), *detail, contentWidth()) + pad;
-    return pad + std::max(lightHeight_, heavyHeight_) + pad;
+        return rowPad + lightHeight_ + rowGap + SheetCards::wrappedHeight(Typeface::heavy(11), *detail, contentWidth()) + rowPad;
+    return rowPad + std::max(lightHeight_, heavyHeight_) + rowPad;
 }
 
 QSize OutcomeRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const std::size_t row = std::size_t(index.row());
     int h = faceHeight(report_->outcomes[rows_[row]]);
     h += row == 0 ? listPad : 0;
-    h += row + 1 == rows_.size() ? listPad + int(shadow) : spacing;
+    h += row + 1 == rows_.size() ? listPad + int(rowShadow) : spacing;
     return QSize(view_->viewport()->width(), h);
 }
 
@@ -50,14 +50,14 @@ void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const CleanupOutcome& outcome = report_->outcomes[rows_[row]];
     const ResultView::RowKind kind = ResultView::kindOf(outcome);
     const QRectF face(option.rect.left() + sideMargin, option.rect.top() + (row == 0 ? listPad : 0),
-                      option.rect.width() - 2 * sideMargin - trailingExtra - shadow, faceHeight(outcome));
+                      option.rect.width() - 2 * sideMargin - trailingExtra - rowShadow, faceHeight(outcome));
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const Rgb ink = Ink::of(ResultView::rowFill(kind));
-    paintBrutalCard(p, face, kind == ResultView::RowKind::failed ? SheetCards::overWhite(ink, 0.6) : ink, 4, 2.5, shadow);
+    paintBrutalCard(p, face, kind == ResultView::RowKind::failed ? SheetCards::overWhite(ink, 0.6) : ink, 4, 2.5, rowShadow);
 
-    const QRectF box = face.adjusted(pad, pad, -pad, -pad);
+    const QRectF box = face.adjusted(rowPad, rowPad, -rowPad, -rowPad);
     const QFont light = Typeface::light(10), heavy = Typeface::heavy(11);
     const QString path = displayName(outcome.path);
     p.setPen(Painting::color(Ink::black()));
@@ -66,7 +66,7 @@ void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         p.drawText(QRectF(box.left(), box.top(), box.width(), lightHeight_), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(light).elidedText(path, Qt::ElideMiddle, int(box.width())));
         p.setFont(heavy);
-        p.drawText(QRectF(box.left(), box.top() + lightHeight_ + gap, box.width(), box.height() - lightHeight_ - gap),
+        p.drawText(QRectF(box.left(), box.top() + lightHeight_ + rowGap, box.width(), box.height() - lightHeight_ - rowGap),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, *detail);
     } else {
         // The amounts in digits of equal width, so the column of sizes lines up.

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr double hpad = 22;
-constexpr double vpad = 2;
+constexpr double stampVpad = 2;
 constexpr double topRoom = 34;
 constexpr double bottomRoom = 8;
-constexpr double shadow = 8;
+constexpr double stampShadow = 8;
 
 } // namespace
 
@@ -35,12 +35,12 @@ double StampView::shownOpacity() const { return std::clamp(progress(), 0.0, 1.0)
 
 QSizeF StampView::cardSize() const {
     const QFontMetricsF m(Typeface::display(64));
-    return QSizeF(m.horizontalAdvance(text_) + 2 * hpad, m.height() + 2 * vpad);
+    return QSizeF(m.horizontalAdvance(text_) + 2 * hpad, m.height() + 2 * stampVpad);
 }
 
 QSize StampView::sizeHint() const {
     const QSizeF card = cardSize();
-    return QSize(int(card.width() + shadow) + 2, int(topRoom + card.height() + shadow + bottomRoom));
+    return QSize(int(card.width() + stampShadow) + 2, int(topRoom + card.height() + stampShadow + bottomRoom));
 }
 
 void StampView::paintEvent(QPaintEvent*) {
@@ -55,7 +55,7 @@ void StampView::paintEvent(QPaintEvent*) {
     p.rotate(shownAngle());
     p.scale(shownScale(), shownScale());
     const QRectF face(-card.width() / 2, -card.height() / 2, card.width(), card.height());
-    paintBrutalCard(p, face, fill_, 6, 5, shadow);
+    paintBrutalCard(p, face, fill_, 6, 5, stampShadow);
     p.setPen(Painting::color(Ink::black()));
     p.setFont(Typeface::display(64));
     p.drawText(face, Qt::AlignCenter, text_);

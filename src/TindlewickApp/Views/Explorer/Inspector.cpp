@@ -36,9 +36,9 @@ QLabel* plain(const QString& text, const QFont& font, QWidget* parent, bool sele
 
 // The band at the top: the name, shrinking to 70 % of its size before it is cut, and the size in digits of
 // equal width, on the tint.
-class HeaderBand : public QWidget {
+class InspectorHeaderBand : public QWidget {
 public:
-    HeaderBand(const QString& name, const QString& size, InkRef tint, QWidget* parent)
+    InspectorHeaderBand(const QString& name, const QString& size, InkRef tint, QWidget* parent)
         : QWidget(parent), name_(name), size_(size), tint_(tint) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(int(std::ceil(QFontMetricsF(Typeface::display(24)).height())) + 12);
@@ -146,7 +146,7 @@ void Inspector::rebuild() {
     const std::string path = pathOf(*e);
     const std::string currentPath = s.current ? pathOf(*s.current) : std::string();
 
-    column->addWidget(new HeaderBand(InspectorFacts::title(*e), formatBytes(e->totalAlloc),
+    column->addWidget(new InspectorHeaderBand(InspectorFacts::title(*e), formatBytes(e->totalAlloc),
                                      c ? Looks::tint(*c) : InkRef(Ink::Name::lilac), content_));
     column->addWidget(new HRule(content_));
 

@@ -1,6 +1,6 @@
 #include "Explorer/InspectorFacts.h"
 
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "Common/FormatMediumDate.h"
 #include "Common/RowLook.h"
 #include "core/FormatBytes.h"
@@ -11,8 +11,6 @@ QString bytesWithCount(uint64_t bytes, const QLocale& locale) {
     return formatBytes(bytes, locale) + QStringLiteral(" (") + locale.toString(static_cast<qulonglong>(bytes)) +
            QStringLiteral(" bytes)");
 }
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 bool isInside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size()) return false;

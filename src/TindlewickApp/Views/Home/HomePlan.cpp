@@ -4,7 +4,7 @@
 #include "Common/RowLook.h"
 
 #include "Model/AbbreviateHome.h"
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "core/FormatBytes.h"
 #include "progress/Achievements.h"
 #include "progress/Progression.h"
@@ -12,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 // The folder that holds a file: the path without its last component, "/" for a file at the root.
 std::string folderOf(const std::string& path) {

@@ -8,7 +8,7 @@
 #include "Home/SymbolTile.h"
 
 #include "Model/AppModel.h"
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "core/Style.h"
 #include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
@@ -33,8 +33,6 @@ using namespace HomeParts;
 using Section = HomePlan::Section;
 
 namespace {
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 // The outer margin of a card equals its shadow; BrutalCard reserves it itself.
 QVBoxLayout* column(QWidget* owner, int spacing = 8) {

@@ -6,7 +6,7 @@
 #include "Home/SymbolTile.h"
 
 #include "Model/AppModel.h"
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
 #include "widgets/Painting.h"
@@ -23,8 +23,6 @@
 using namespace HomeParts;
 
 namespace {
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 constexpr double cardShadow = 8;
 

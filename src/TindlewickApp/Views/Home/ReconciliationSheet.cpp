@@ -8,7 +8,7 @@
 #include "Home/SymbolTile.h"
 
 #include "Model/AppModel.h"
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
@@ -28,8 +28,6 @@ using namespace HomeParts;
 namespace Texts = ReconciliationTexts;
 
 namespace {
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 QWidget* cause(const QString& symbol, const QString& text) {
     auto* w = new QWidget;

@@ -1,6 +1,6 @@
 #include "Home/ReconciliationTexts.h"
 
-#include "Model/LinuxWords.h"
+#include "Common/Words.h"
 #include "core/FormatBytes.h"
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 namespace ReconciliationTexts {
 
 namespace {
-
-QString words(std::string_view designed) { return QString::fromUtf8(LinuxWords::forText(designed)); }
 
 Segment segment(Ink::Name color, double amount, double barWidth, double scale) {
     const double width = barWidth * amount / scale;

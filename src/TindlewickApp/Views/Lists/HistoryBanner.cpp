@@ -9,8 +9,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kShadow = 3;
-constexpr int kOuter = 3;
+constexpr int kBannerShadow = 3;
+constexpr int kBannerOuter = 3;
 
 // Mint at 60 % over the card's white layer.
 Rgb paleMint() {
@@ -25,7 +25,7 @@ HistoryBanner::HistoryBanner(QWidget* parent) : QWidget(parent), label_(new QLab
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10 + kShadow + kOuter, 10 + kShadow + kOuter);
+    layout->setContentsMargins(10, 10, 10 + kBannerShadow + kBannerOuter, 10 + kBannerShadow + kBannerOuter);
     layout->addWidget(label_, 1);
 }
 
@@ -36,5 +36,5 @@ QString HistoryBanner::text() const { return label_->text(); }
 void HistoryBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    paintBrutalCard(p, QRectF(0, 0, width() - kShadow - kOuter, height() - kShadow - kOuter), paleMint(), 8, 2.5, kShadow);
+    paintBrutalCard(p, QRectF(0, 0, width() - kBannerShadow - kBannerOuter, height() - kBannerShadow - kBannerOuter), paleMint(), 8, 2.5, kBannerShadow);
 }

@@ -15,12 +15,12 @@
 
 namespace {
 constexpr double kPad = 12;
-constexpr double kSpacing = 6;
+constexpr double kCardSpacing = 6;
 constexpr double kHeader = 22;
 constexpr double kWhat = 16;
 constexpr double kPath = 13;
 constexpr double kFooter = 27;
-constexpr double kShadow = 3;
+constexpr double kCardShadow = 3;
 
 QString undoText() { return QStringLiteral("Undo"); }
 
@@ -39,7 +39,7 @@ double wrappedHeight(const QFont& font, const QString& text, double width) {
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), kWrapped, text).height();
 }
 
-double contentWidth(double rowWidth) { return std::max(0.0, rowWidth - 2 * HistoryCard::margin - kShadow - 2 * kPad); }
+double contentWidth(double rowWidth) { return std::max(0.0, rowWidth - 2 * HistoryCard::margin - kCardShadow - 2 * kPad); }
 
 // The status's width: the content's, less the Undo button and the space before it while there is one.
 double statusWidth(const HistoryBatch& batch, double contentWidth) {
@@ -58,14 +58,14 @@ double footerHeight(const HistoryBatch& batch, double contentWidth) {
 
 int HistoryCard::height(const HistoryBatch& batch, int pathLines, double rowWidth) {
     const double c = contentWidth(rowWidth);
-    const double card = 2 * kPad + kHeader + kSpacing + whatHeight(batch, c) + pathLines * (kSpacing + kPath) +
-                        kSpacing + footerHeight(batch, c);
-    return static_cast<int>(std::ceil(card + kShadow + gap));
+    const double card = 2 * kPad + kHeader + kCardSpacing + whatHeight(batch, c) + pathLines * (kCardSpacing + kPath) +
+                        kCardSpacing + footerHeight(batch, c);
+    return static_cast<int>(std::ceil(card + kCardShadow + gap));
 }
 
 QRectF HistoryCard::face(const QRectF& row) {
-    return QRectF(row.left() + margin, row.top(), std::max(0.0, row.width() - 2 * margin - kShadow),
-                  row.height() - gap - kShadow);
+    return QRectF(row.left() + margin, row.top(), std::max(0.0, row.width() - 2 * margin - kCardShadow),
+                  row.height() - gap - kCardShadow);
 }
 
 QRectF HistoryCard::undoRect(const QRectF& row, const HistoryBatch& batch) {
@@ -94,7 +94,7 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     p.setFont(Typeface::heavy(13));
     p.drawText(QRectF(c.left(), y, std::max(0.0, c.width() - bytesWidth - 8), kHeader - 2),
                Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, HistoryTexts::date(batch));
-    y += kHeader + kSpacing;
+    y += kHeader + kCardSpacing;
 
     p.setFont(whatFont());
     const double what = whatHeight(batch, c.width());
@@ -104,12 +104,12 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     const QFont light = Typeface::light(10);
     p.setFont(light);
     for (const QString& line : pathLines) {
-        y += kSpacing;
+        y += kCardSpacing;
         p.drawText(QRectF(c.left(), y, c.width(), kPath), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QFontMetricsF(light).elidedText(line, Qt::ElideMiddle, c.width()));
         y += kPath;
     }
-    y += kSpacing;
+    y += kCardSpacing;
 
     if (batch.undoable >= 1) {
         const QRectF button = undoRect(row, batch);

@@ -12,9 +12,9 @@
 namespace {
 constexpr double kPadH = 10;
 constexpr double kPadV = 3;
-constexpr double kShadow = 4;
+constexpr double kStickerShadow = 4;
 // Room around the card for its shadow and its tilt.
-constexpr int kMargin = 8;
+constexpr int kStickerMargin = 8;
 } // namespace
 
 StatSticker::StatSticker(QString value, QString label, InkRef color, double tilt, QWidget* parent)
@@ -45,8 +45,8 @@ QSizeF StatSticker::cardSize() const {
 
 QSize StatSticker::sizeHint() const {
     const QSizeF card = cardSize();
-    return QSize(static_cast<int>(std::ceil(card.width())) + 2 * kMargin,
-                 static_cast<int>(std::ceil(card.height())) + 2 * kMargin);
+    return QSize(static_cast<int>(std::ceil(card.width())) + 2 * kStickerMargin,
+                 static_cast<int>(std::ceil(card.height())) + 2 * kStickerMargin);
 }
 
 void StatSticker::paintEvent(QPaintEvent*) {
@@ -56,8 +56,8 @@ void StatSticker::paintEvent(QPaintEvent*) {
     const QSizeF card = cardSize();
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(Style::tilt(tilt_));
-    const QRectF face(-card.width() / 2 - kShadow / 2, -card.height() / 2 - kShadow / 2, card.width(), card.height());
-    paintBrutalCard(p, face, color_, 4, 3, kShadow);
+    const QRectF face(-card.width() / 2 - kStickerShadow / 2, -card.height() / 2 - kStickerShadow / 2, card.width(), card.height());
+    paintBrutalCard(p, face, color_, 4, 3, kStickerShadow);
     const QRectF inner = face.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const QFont big = Typeface::display(22);
     const double bigHeight = QFontMetricsF(big).height();

@@ -10,8 +10,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kSpacing = 6;
-constexpr int kMargin = 14;
+constexpr double kNoteSpacing = 6;
+constexpr int kNoteMargin = 14;
 } // namespace
 
 TiltedNote::TiltedNote(QString title, double titleSize, QString line, double padding, double tilt, QWidget* parent)
@@ -25,14 +25,14 @@ QSizeF TiltedNote::cardSize() const {
     if (!line_.isEmpty()) {
         const QFontMetricsF small(Typeface::body(12));
         w = std::max(w, small.horizontalAdvance(line_));
-        h += kSpacing + small.height();
+        h += kNoteSpacing + small.height();
     }
     return QSizeF(std::ceil(w) + 2 * padding_, std::ceil(h) + 2 * padding_);
 }
 
 QSize TiltedNote::sizeHint() const {
     const QSizeF c = cardSize();
-    return QSize(static_cast<int>(c.width()) + 2 * kMargin, static_cast<int>(c.height()) + 2 * kMargin);
+    return QSize(static_cast<int>(c.width()) + 2 * kNoteMargin, static_cast<int>(c.height()) + 2 * kNoteMargin);
 }
 
 void TiltedNote::paintEvent(QPaintEvent*) {
@@ -51,8 +51,8 @@ void TiltedNote::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(inner.left(), inner.top(), inner.width(), bigHeight), Qt::AlignCenter, title_);
     if (!line_.isEmpty()) {
         p.setFont(Typeface::body(12));
-        p.drawText(QRectF(inner.left(), inner.top() + bigHeight + kSpacing, inner.width(),
-                          inner.bottom() - inner.top() - bigHeight - kSpacing),
+        p.drawText(QRectF(inner.left(), inner.top() + bigHeight + kNoteSpacing, inner.width(),
+                          inner.bottom() - inner.top() - bigHeight - kNoteSpacing),
                    Qt::AlignCenter, line_);
     }
 }

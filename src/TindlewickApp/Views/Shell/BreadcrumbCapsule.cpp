@@ -13,7 +13,7 @@
 
 namespace {
 constexpr double chevron = 8;
-constexpr double gap = 5;
+constexpr double capsuleGap = 5;
 constexpr double padH = 10;
 constexpr double padV = 5;
 } // namespace
@@ -36,7 +36,7 @@ QString BreadcrumbCapsule::shownName() const {
 QSize BreadcrumbCapsule::sizeHint() const {
     const QFontMetricsF fm(Typeface::heavy(11));
     const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), maxNameWidth);
-    const double w = (showChevron_ ? chevron + gap : 0) + text + 2 * padH;
+    const double w = (showChevron_ ? chevron + capsuleGap : 0) + text + 2 * padH;
     return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * padV)));
 }
 
@@ -47,7 +47,7 @@ void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
     if (showChevron_) {
         Symbols::paint(p, QStringLiteral("chevron.right"), QRectF(0, (height() - chevron) / 2, chevron, chevron),
                        Painting::color(Ink::black(), 0.45), QFont::Black);
-        x = chevron + gap;
+        x = chevron + capsuleGap;
     }
     const QRectF capsule(x, 0, width() - x, height());
     const double r = capsule.height() / 2;
