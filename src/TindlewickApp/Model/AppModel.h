@@ -309,6 +309,9 @@ private:
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.
     void helperChangedData();
+    // Reads and clears the helper's needs-rescan flag in the shared suite on the runner; a raised one
+    // comes back to the GUI thread as adviseRescan().
+    void takeOverRescanFlag();
     // Counts the helper as starting for helperStartSeconds from now.
     void awaitHelper();
     // Settles in the background the intents a cleanup cut short left in the audit log.

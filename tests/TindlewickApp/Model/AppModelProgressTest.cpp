@@ -1,9 +1,8 @@
 // Disk pressure, breathing room and the announcement of badges.
 #include "ModelFixture.h"
+#include "PreferencesLock.h"
 
 #include "audit/AuditLog.h"
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -138,9 +137,7 @@ TEST_F(AppModelProgress, ALockedPreferencesStoreNeverHoldsTheGuiThread) {
     auto model = makeModel();
     appendClean(20'000'000'000); // first clean and 10 GB are due
 
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(PreferencesStore::pathFor(AppServices::ownSuiteName).c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PreferencesLock other(AppServices::ownSuiteName);
 
     model->refreshVolume();
     // The runner's jobs run on a thread of their own, as in the program.
@@ -157,8 +154,7 @@ TEST_F(AppModelProgress, ALockedPreferencesStoreNeverHoldsTheGuiThread) {
     }
     EXPECT_LT(longestTurn, std::chrono::seconds(2));
 
-    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    other.release();
     ASSERT_EQ(jobs.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     runner->runAll();
     EXPECT_EQ(model->state().newBadges, (std::vector<BadgeID>{BadgeID::firstClean, BadgeID::tenGB}));
