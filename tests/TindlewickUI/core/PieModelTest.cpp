@@ -160,6 +160,18 @@ protected:
     // Runs the sweep's job and its hand-back to the GUI thread.
     void finishSweep() { tasks->runAll(); }
 
+    // A model whose first slice was just swept into `swept`, with the needs-rescan flag and the count of
+    // didChange cleared first.
+    std::unique_ptr<PieModel> afterSweep(const SweepResult& swept) {
+        settings.setNeedsRescan(false);
+        didChange = 0;
+        auto model = make();
+        runner->answer(swept);
+        model->activate(0);
+        finishSweep();
+        return model;
+    }
+
     std::optional<SweepSnapshot> file() const { return SweepSnapshot::read(snapshotPath); }
     const SweepSlice& sliceOf(const PieModel& model, int id) const { return model.slices().at(id).kind.slice(); }
 
@@ -574,13 +586,8 @@ TEST_F(PieModelTest, Undo) {
         const char* text;
     };
     for (const Case& c : {Case{1, "Put back 1 item"}, Case{3, "Put back 3 items"}, Case{0, "Nothing to put back"}}) {
-        settings.setNeedsRescan(false);
-        didChange = 0;
-        auto model = make();
         const SweepResult swept = result({1, 2}, 150);
-        runner->answer(swept);
-        model->activate(0);
-        finishSweep();
+        auto model = afterSweep(swept);
         runner->undoAnswer = c.restored;
         runner->undone.clear();
         model->undo();
@@ -623,13 +630,8 @@ TEST_F(PieModelTest, UndoPutsBackOnTheRunnerAndReportsWhenItEnds) {
     runner = recording;
     for (const bool released : {false, true}) {
         SCOPED_TRACE(released ? "released meanwhile" : "kept");
-        settings.setNeedsRescan(false);
-        didChange = 0;
-        auto model = make();
         const SweepResult swept = result({1, 2}, 150);
-        runner->answer(swept);
-        model->activate(0);
-        finishSweep();
+        auto model = afterSweep(swept);
         const PieToast offered = *model->toast();
         ASSERT_TRUE(offered.canUndo);
         runner->undoAnswer = 2;
