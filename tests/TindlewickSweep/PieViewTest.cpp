@@ -426,6 +426,7 @@ TEST_F(PieViewTest, ToastTextStaysPlainAndSitsAboveWhenAsked) {
     buttons[1]->click();
     EXPECT_EQ(openedApp, 1);
     buttons[0]->click();
+    settle();
     EXPECT_EQ(runner->undone, 1);
 }
 

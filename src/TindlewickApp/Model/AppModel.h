@@ -90,7 +90,8 @@ public:
     double breathingRoom() const;
     // Reads the audit log on the runner: the bytes of our items still restorable from the Trash, the
     // cleaned total and the badges come back to the GUI thread; badges never announced before go to
-    // newBadges, and the "badges" preference records what is earned now. Asked for while a read runs, it
+    // newBadges, and the "badges" preference records what is earned now (read and written on the runner,
+    // so a locked or slow store never holds the GUI thread). Asked for while a read runs, it
     // reads once more after that one.
     void refreshProgress();
 
@@ -271,8 +272,10 @@ private:
 
     void scheduleSearch();
     void applyWindowColor();
-    // The figures of one read of the audit log, on the GUI thread.
-    void auditLogRead(uint64_t trashBytes, const ProgressStats& stats);
+    // The figures of one read of the audit log, on the GUI thread: the badges earned, and those of them
+    // never announced before (already recorded in the preference).
+    void auditLogRead(uint64_t trashBytes, uint64_t cleanedBytes, std::set<BadgeID> earned,
+                      std::vector<BadgeID> fresh);
     void observeHelper();
     double now() const;
 
@@ -306,6 +309,9 @@ private:
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.
     void helperChangedData();
+    // Reads and clears the helper's needs-rescan flag in the shared suite on the runner; a raised one
+    // comes back to the GUI thread as adviseRescan().
+    void takeOverRescanFlag();
     // Counts the helper as starting for helperStartSeconds from now.
     void awaitHelper();
     // Settles in the background the intents a cleanup cut short left in the audit log.

@@ -165,14 +165,28 @@ void AppModel::observeHelper() {
 
 void AppModel::helperChangedData() {
     if (!echoGuard_.shouldHandle(services_.monotonicNow())) return;
-    QuickSweepSettings shared(services_.sharedSuite);
-    if (shared.needsRescan()) {
-        adviseRescan();
-        shared.setNeedsRescan(false);
-    }
+    takeOverRescanFlag();
     loadHistory();
     refreshVolume();
     if (state_.index && !state_.scanning) analyze(false);
+}
+
+// The shared suite may wait seconds for the helper's lock (or a loaded disk): the flag is read and cleared
+// on the runner, and only the advice comes back to the GUI thread.
+void AppModel::takeOverRescanFlag() {
+    if (!services_.sharedSuite) return;
+    std::weak_ptr<TaskRunner> weakRunner = runner_;
+    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this),
+                                                shared = services_.sharedSuite] {
+        QuickSweepSettings settings(shared);
+        if (!settings.needsRescan()) return;
+        settings.setNeedsRescan(false);
+        const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
+        if (!runner) return;
+        runner->toMain([self] {
+            if (self) self->adviseRescan();
+        });
+    });
 }
 
 void AppModel::handleUrl(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -352,14 +353,36 @@ void PieModel::undo() {
     stopCountdown();
     if (!lastBatch_ || !toast_ || !toast_->canUndo) return;
     const Uuid batch = *lastBatch_;
-    const int64_t restored = runner_->undo(batch);
+    // Taken at once: a second Undo while this one runs does nothing.
     lastBatch_.reset();
+    ++inFlight().count;
+
+    // Put back on the runner, as a sweep runs: the Trash and the audit log may be slow. The job raises the
+    // shared needs-rescan flag itself; didChange runs on the GUI thread with the hand-back, also when the
+    // model was released meanwhile.
+    auto job = [runner = runner_, batch, settings = settings_, didChange = didChange_, tasks = tasks_, model = this,
+                alive = std::weak_ptr<int>(lifetime_)]() mutable {
+        int64_t restored = 0;
+        try {
+            restored = runner->undo(batch);
+        } catch (const std::exception&) {
+            // Nothing is known to be back: the toast says so, and History in the program tells the rest.
+        }
+        if (restored >= 1) settings.setNeedsRescan(true);
+        tasks->toMain([restored, didChange = std::move(didChange), model, alive = std::move(alive)] {
+            if (restored >= 1 && didChange) didChange();
+            if (!alive.expired()) model->undone(restored);
+            sweepEnded();
+        });
+    };
+    tasks_->background(TaskPriority::userInitiated, std::move(job));
+}
+
+void PieModel::undone(int64_t restored) {
     if (restored < 1) {
         showToast(plainToast(QStringLiteral("Nothing to put back")));
         return;
     }
-    settings_.setNeedsRescan(true);
-    if (didChange_) didChange_();
     showToast(plainToast(QStringLiteral("Put back ") + QString::number(restored) +
                          (restored == 1 ? QStringLiteral(" item") : QStringLiteral(" items"))));
 }

@@ -35,7 +35,8 @@
 // sweeps, rewrites the reduced snapshot file, raises the shared needs-rescan flag when the index went stale
 // and re-reads the file after a rescan. The GUI thread applies the outcome and clears busy last. A model
 // released mid-sweep is never touched again: the job still finishes its file work and didChange still runs
-// on the GUI thread, but no callback runs. Undo is synchronous, as the runner's undo is.
+// on the GUI thread, but no callback runs. Undo runs the same way: the runner's undo (and the needs-rescan
+// flag) in a background job, its toast and didChange back on the GUI thread; it counts as a sweep in flight.
 class PieModel : public QObject {
     Q_OBJECT
 
@@ -76,7 +77,7 @@ public:
 
     // Each stops the finish countdown first, then: sweeps the slice (or hands over for the needs-call one);
     // sweeps every safe slice not yet swept; activates the slice carrying that key; puts the last sweep's
-    // batch back while the toast offers Undo. A sweep is ignored while one runs.
+    // batch back (on the runner) while the toast offers Undo, once. A sweep is ignored while one runs.
     void activate(int sliceID);
     void sweepAll();
     void key(QChar key);
@@ -88,10 +89,10 @@ public:
     // The default didChange: posts the data-changed signal.
     static void postDataChanged();
 
-    // Sweeps of this process not yet applied, those of released models included (GUI thread only).
+    // Sweeps and undos of this process not yet applied, those of released models included (GUI thread only).
     static int runningSweeps();
-    // Runs `fn` on the GUI thread once no sweep runs: at once when none does, else right after the last
-    // one's outcome (snapshot file, didChange) is through. The helper quits through it.
+    // Runs `fn` on the GUI thread once no sweep (or undo) runs: at once when none does, else right after the
+    // last one's outcome (snapshot file, didChange) is through. The helper quits through it.
     static void whenNoSweepRuns(std::function<void()> fn);
 
 signals:
@@ -103,6 +104,8 @@ private:
                             const SweepSnapshot& snapshot, QuickSweepSettings& settings, const std::string& url);
     void sweep(const std::vector<int>& sliceIDs);
     void apply(const Outcome& outcome);
+    // The toast for an undo that put back `restored` items, on the GUI thread.
+    void undone(int64_t restored);
     void dropFromSlices(const std::set<int64_t>& removed, const std::set<int64_t>& moved);
     void showToast(Toast toast);
     const PieSliceLayout* slice(int id) const;

@@ -1,11 +1,13 @@
 // The bridge to the helper: its snapshot, the data-changed signal both ways, turning Quick Sweep on, and
 // program URLs.
 #include "LifecycleFixture.h"
+#include "PreferencesLock.h"
 
 #include "Model/ProgramUrl.h"
 
 #include "sweep/QuickSweepSettings.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -69,13 +71,31 @@ TEST_F(AppModelBridge, TheHelpersRescanFlagIsTakenOverOnce) {
     QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
     shared.setNeedsRescan(true);
     helperPosts();
+    runner->runAll(); // taken over on the runner
     EXPECT_TRUE(model->state().needsRescan);
     EXPECT_FALSE(shared.needsRescan());
 
     installSmallTree(); // clears the model's flag
     clock += 5;
     helperPosts(); // the shared flag was cleared: nothing to take over again
+    runner->runAll();
     EXPECT_FALSE(model->state().needsRescan);
+}
+
+// The helper holds the shared suite's write lock (the store waits up to 5 s for it): its notification is
+// served on the GUI thread without waiting, and the flag is taken over once the lock goes.
+TEST_F(AppModelBridge, ALockedSharedSuiteNeverHoldsTheGuiThread) {
+    QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
+    shared.setNeedsRescan(true);
+    PreferencesLock helper(QuickSweepSettings::suiteName);
+    const auto start = std::chrono::steady_clock::now();
+    helperPosts();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    helper.release();
+    runner->runAll();
+    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_FALSE(shared.needsRescan());
 }
 
 TEST_F(AppModelBridge, TheHelpersRescanFlagDuringAScanOutlivesThatScansIndex) {
@@ -95,7 +115,8 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     installSmallTree();
     clock += 5;
     helperPosts();
-    EXPECT_EQ(runner->pendingJobs(), 3u); // the audit log's read, the history's reload and the analysis
+    // The take-over of the rescan flag, the audit log's read, the history's reload and the analysis.
+    EXPECT_EQ(runner->pendingJobs(), 4u);
     EXPECT_TRUE(model->state().analyzing);
     const int posts = dataChangedPosts();
     runner->runAll();
@@ -106,7 +127,8 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     const int reads = volumeReads;
     helperPosts();
     EXPECT_EQ(volumeReads, reads + 1);
-    EXPECT_EQ(runner->pendingJobs(), 3u); // the scan, the audit log's read and the history's reload, no analysis
+    // The scan, the take-over of the rescan flag, the audit log's read and the history's reload; no analysis.
+    EXPECT_EQ(runner->pendingJobs(), 4u);
     EXPECT_EQ(runner->priorities().back(), TaskPriority::utility);
     EXPECT_FALSE(model->state().analyzing);
 }

@@ -143,7 +143,11 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_TRUE(model->state().purgeMessage->starts_with("Deleted ")) << *model->state().purgeMessage;
     EXPECT_TRUE(model->state().purgeMessage->ends_with(" from the Trash.")) << *model->state().purgeMessage;
     EXPECT_TRUE(trashed().empty());
-    EXPECT_TRUE(waitFor([&] { return model->state().trashBytes == 0; }));
+    // Until the audit log's read after the second clean lands, the figures are those after the undo (an
+    // empty Trash, no clean kept): wait for the read that follows the purge.
+    EXPECT_TRUE(waitFor([&] {
+        return model->state().trashBytes == 0 && model->state().earned.contains(BadgeID::firstClean);
+    }));
     EXPECT_TRUE(model->state().earned.contains(BadgeID::firstClean));
     EXPECT_TRUE(model->state().earned.contains(BadgeID::undoHero));
 

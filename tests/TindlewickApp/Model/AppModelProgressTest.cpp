@@ -1,9 +1,13 @@
 // Disk pressure, breathing room and the announcement of badges.
 #include "ModelFixture.h"
+#include "PreferencesLock.h"
 
 #include "audit/AuditLog.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 using Field = AppState::Field;
 using AppModelProgress = ModelFixture;
@@ -125,4 +129,35 @@ TEST_F(AppModelProgress, AnyStoredBadgesValueCountsAsPresent) {
         auto model = makeModel();
         EXPECT_EQ(model->state().newBadges.empty(), !c.announced) << c.name;
     }
+}
+
+// Another process holds the preferences' write lock (the store waits up to 5 s for it): a refresh that
+// awards badges keeps the GUI thread free while the lock is held, and records the badges once it goes.
+TEST_F(AppModelProgress, ALockedPreferencesStoreNeverHoldsTheGuiThread) {
+    auto model = makeModel();
+    appendClean(20'000'000'000); // first clean and 10 GB are due
+
+    PreferencesLock other(AppServices::ownSuiteName);
+
+    model->refreshVolume();
+    // The runner's jobs run on a thread of their own, as in the program.
+    auto jobs = std::async(std::launch::async, [this] { runner->runJobs(); });
+    // The GUI thread serves whatever comes back while the lock is held: each turn returns promptly.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longestTurn{};
+    bool served = false;
+    for (const auto end = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < end && !served;) {
+        const auto start = Clock::now();
+        served = runner->runPosts() > 0;
+        longestTurn = std::max(longestTurn, Clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LT(longestTurn, std::chrono::seconds(2));
+
+    other.release();
+    ASSERT_EQ(jobs.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    runner->runAll();
+    EXPECT_EQ(model->state().newBadges, (std::vector<BadgeID>{BadgeID::firstClean, BadgeID::tenGB}));
+    EXPECT_EQ(model->state().cleanedBytes, 20'000'000'000u);
+    EXPECT_EQ(ownPreferences()->string("badges"), R"(["firstClean","tenGB","fullAccess"])");
 }

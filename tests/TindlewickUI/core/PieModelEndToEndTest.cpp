@@ -79,8 +79,12 @@ TEST(PieModelEndToEnd, SweepsASliceIntoTheTrashAndPutsItBack) {
     EXPECT_EQ(reduced->scanID, summary.started);
     EXPECT_EQ(didChange, 1);
 
-    model.undo();
-    EXPECT_EQ(model.toast(), (PieToast{"Put back 1 item", false, {}}));
+    model.undo(); // on the runner; the toast follows once it ends
+    const PieToast putBack{"Put back 1 item", false, {}};
+    clock.restart();
+    while (model.toast() != putBack && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(model.toast(), putBack);
     EXPECT_TRUE(fs::exists(junk));
     EXPECT_FALSE(fs::exists(UserFolders::dataHome() + "/Trash/files/old.bin"));
     EXPECT_TRUE(settings.needsRescan());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -158,6 +159,18 @@ protected:
 
     // Runs the sweep's job and its hand-back to the GUI thread.
     void finishSweep() { tasks->runAll(); }
+
+    // A model whose first slice was just swept into `swept`, with the needs-rescan flag and the count of
+    // didChange cleared first.
+    std::unique_ptr<PieModel> afterSweep(const SweepResult& swept) {
+        settings.setNeedsRescan(false);
+        didChange = 0;
+        auto model = make();
+        runner->answer(swept);
+        model->activate(0);
+        finishSweep();
+        return model;
+    }
 
     std::optional<SweepSnapshot> file() const { return SweepSnapshot::read(snapshotPath); }
     const SweepSlice& sliceOf(const PieModel& model, int id) const { return model.slices().at(id).kind.slice(); }
@@ -469,14 +482,15 @@ TEST_F(PieModelTest, WhileASweepRunsOnlyHoverAndUndoAct) {
     EXPECT_EQ(model->hovered(), 0);
     EXPECT_EQ(model->center(), PieCenter(PieCenter::Hovered{model->slices()[0].kind}));
 
-    model->undo(); // the first sweep's Undo is still on offer
-    EXPECT_EQ(runner->undone.size(), 1u);
-    EXPECT_EQ(model->toast(), (PieToast{"Put back 1 item", false, {}}));
+    model->undo(); // the first sweep's Undo is still on offer; it runs behind the sweep
     EXPECT_TRUE(model->busy());
 
-    finishSweep();
+    ASSERT_TRUE(tasks->runNextJob()); // the sweep's job
+    ASSERT_TRUE(tasks->runNextJob()); // the undo's job
+    EXPECT_EQ(runner->undone.size(), 1u);
     EXPECT_EQ(runner->calls.size(), 2u);
-    EXPECT_EQ(model->toast(), (PieToast{"Freed 30 bytes \u00B7 in the Trash", true, {}}));
+    tasks->runPosts();
+    EXPECT_EQ(model->toast(), (PieToast{"Put back 1 item", false, {}}));
     EXPECT_FALSE(model->busy());
 }
 
@@ -572,16 +586,12 @@ TEST_F(PieModelTest, Undo) {
         const char* text;
     };
     for (const Case& c : {Case{1, "Put back 1 item"}, Case{3, "Put back 3 items"}, Case{0, "Nothing to put back"}}) {
-        settings.setNeedsRescan(false);
-        didChange = 0;
-        auto model = make();
         const SweepResult swept = result({1, 2}, 150);
-        runner->answer(swept);
-        model->activate(0);
-        finishSweep();
+        auto model = afterSweep(swept);
         runner->undoAnswer = c.restored;
         runner->undone.clear();
         model->undo();
+        finishSweep();
         ASSERT_EQ(runner->undone, std::vector<Uuid>{*swept.batch}) << c.text;
         EXPECT_EQ(model->toast(), (PieToast{c.text, false, {}}));
         EXPECT_EQ(settings.needsRescan(), c.restored > 0) << c.text;
@@ -589,6 +599,7 @@ TEST_F(PieModelTest, Undo) {
         // Undo changes nothing in the pie, and a second one does nothing at all.
         EXPECT_EQ(model->swept(), std::set<int>{0}) << c.text;
         model->undo();
+        finishSweep();
         EXPECT_EQ(runner->undone.size(), 1u) << c.text;
     }
 
@@ -599,7 +610,56 @@ TEST_F(PieModelTest, Undo) {
     finishSweep();
     runner->undone.clear();
     model->undo();
+    finishSweep();
     EXPECT_TRUE(runner->undone.empty());
+}
+
+// The Trash and the audit log may be slow: Undo puts the batch back on the runner, as a sweep runs, and
+// the toast, the needs-rescan flag and didChange follow once it ends. A second Undo meanwhile does nothing,
+// and a model released meanwhile is left alone while the batch still comes back.
+TEST_F(PieModelTest, UndoPutsBackOnTheRunnerAndReportsWhenItEnds) {
+    class ThreadRecordingRunner : public FakeRunner {
+    public:
+        int64_t undo(const Uuid& batch) override {
+            undoThread = std::this_thread::get_id();
+            return FakeRunner::undo(batch);
+        }
+        std::thread::id undoThread;
+    };
+    auto recording = std::make_shared<ThreadRecordingRunner>();
+    runner = recording;
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released meanwhile" : "kept");
+        const SweepResult swept = result({1, 2}, 150);
+        auto model = afterSweep(swept);
+        const PieToast offered = *model->toast();
+        ASSERT_TRUE(offered.canUndo);
+        runner->undoAnswer = 2;
+        runner->undone.clear();
+        const int before = PieModel::runningSweeps();
+
+        model->undo();
+        model->undo(); // taken once
+        EXPECT_TRUE(runner->undone.empty()); // nothing put back on the GUI thread
+        EXPECT_EQ(model->toast(), offered);
+        EXPECT_EQ(PieModel::runningSweeps(), before + 1);
+        EXPECT_EQ(tasks->pendingJobs(), 1u);
+
+        std::thread([this] { tasks->runJobs(); }).join();
+        EXPECT_NE(recording->undoThread, std::this_thread::get_id());
+        EXPECT_EQ(runner->undone, std::vector<Uuid>{*swept.batch});
+        EXPECT_TRUE(settings.needsRescan());
+        EXPECT_EQ(model->toast(), offered); // not yet back on the GUI thread
+        EXPECT_EQ(didChange, 1);
+
+        if (released) model.reset();
+        tasks->runPosts();
+        EXPECT_EQ(didChange, 2);
+        EXPECT_EQ(PieModel::runningSweeps(), before);
+        if (!released) {
+            EXPECT_EQ(model->toast(), (PieToast{"Put back 2 items", false, {}}));
+        }
+    }
 }
 
 TEST_F(PieModelTest, ReleasedMidSweep) {
