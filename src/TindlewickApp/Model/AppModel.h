@@ -140,6 +140,11 @@ public:
     void loadBiggestMine();
     // The volume's own numbers beside the scanned total.
     void loadReconciliation();
+    // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
+    // instead of started; releasing starts them. The program holds them until the window's first frame, so
+    // their passes over the index do not compete with it for the CPU. Releasing twice does nothing.
+    void holdAnalyses();
+    void releaseAnalyses();
     // The progress line of a duplicate search stage.
     static std::string duplicateStageText(const DuplicateStage& stage);
 
@@ -318,6 +323,10 @@ private:
     void settleInterruptedRemovals();
     // The generation rule: a result is kept only while the generation it was computed for is current.
     bool isCurrent(int64_t generation) const { return state_.generation == generation; }
+    // Starts a held-back kind of analysis on the runner, or keeps it (replacing an older one of the same kind)
+    // while analyses are held.
+    enum class HeldAnalysis { suggestions, biggestMine };
+    void startAnalysis(HeldAnalysis kind, TaskPriority priority, TaskRunner::Job job);
 
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
@@ -355,6 +364,14 @@ private:
     bool analyzePost_ = false;
     // The running duplicate search; its progress applies only while it is the newest and unfinished.
     NewestRequest dupRequest_;
+    // Analyses kept back until releaseAnalyses (GUI thread only), in the order they were first asked for.
+    bool analysesHeld_ = false;
+    struct HeldJob {
+        HeldAnalysis kind;
+        TaskPriority priority;
+        TaskRunner::Job job;
+    };
+    std::vector<HeldJob> heldAnalyses_;
     // Shared with the removal jobs, whose tickets may outlive the model.
     std::shared_ptr<WorkInFlight> removals_ = std::make_shared<WorkInFlight>();
 };

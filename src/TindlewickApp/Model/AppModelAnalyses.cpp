@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 std::shared_ptr<const Suggester> AppModel::makeSuggester() const {
     if (!state_.index) return nullptr;
     return std::make_shared<const Suggester>(state_.index, classifier_, UserFolders::canonicalHome(),
@@ -27,6 +29,28 @@ std::string AppModel::duplicateStageText(const DuplicateStage& stage) {
     return {};
 }
 
+void AppModel::startAnalysis(HeldAnalysis kind, TaskPriority priority, TaskRunner::Job job) {
+    if (!analysesHeld_) {
+        runner_->background(priority, std::move(job));
+        return;
+    }
+    // A newer request of a kind supersedes the kept one (whose result would be dropped as stale anyway).
+    for (HeldJob& held : heldAnalyses_) {
+        if (held.kind == kind) {
+            held = {kind, priority, std::move(job)};
+            return;
+        }
+    }
+    heldAnalyses_.push_back({kind, priority, std::move(job)});
+}
+
+void AppModel::holdAnalyses() { analysesHeld_ = true; }
+
+void AppModel::releaseAnalyses() {
+    analysesHeld_ = false;
+    for (HeldJob& held : std::exchange(heldAnalyses_, {})) runner_->background(held.priority, std::move(held.job));
+}
+
 void AppModel::analyze(bool publish) {
     const std::shared_ptr<const Suggester> suggester = makeSuggester();
     if (!suggester) return;
@@ -36,8 +60,8 @@ void AppModel::analyze(bool publish) {
     assign(&AppState::analyzing, true, Field::analyzing);
     const int64_t generation = state_.generation;
     std::weak_ptr<TaskRunner> weakRunner = runner_;
-    runner_->background(TaskPriority::userInitiated,
-                        [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now()] {
+    startAnalysis(HeldAnalysis::suggestions, TaskPriority::userInitiated,
+                  [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now()] {
         SuggestionReport report = suggester->suggestions(suggestionMinBytes, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
@@ -108,8 +132,9 @@ void AppModel::loadBiggestMine() {
     if (!state_.index) return;
     const int64_t generation = state_.generation;
     std::weak_ptr<TaskRunner> weakRunner = runner_;
-    runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
-                                                prefix = UserFolders::canonicalHome() + "/", generation] {
+    startAnalysis(HeldAnalysis::biggestMine, TaskPriority::utility,
+                  [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
+                   prefix = UserFolders::canonicalHome() + "/", generation] {
         std::vector<BigFile> kept;
         for (EntryInfo& entry : index->largestFiles(biggestCandidates)) {
             if (entry.isHardlinkDup || entry.skipKind != 0) continue;

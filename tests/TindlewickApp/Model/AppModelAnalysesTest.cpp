@@ -89,6 +89,36 @@ TEST_F(AppModelAnalyses, ANewerSuggestionAnalysisSupersedesTheOlderAndTellsTheHe
     EXPECT_EQ(dataChangedPosts(), posts + 1);
 }
 
+TEST_F(AppModelAnalyses, HeldAnalysesStartWhenReleasedOnceEachWithTheNewestRequest) {
+    writeIndexFile(smallTree());
+    model->holdAnalyses();
+    loadAndSettle();
+    ASSERT_TRUE(model->state().index);
+    EXPECT_TRUE(model->state().analyzing); // the side pane sizes things up meanwhile
+    EXPECT_FALSE(model->state().report);
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    // Asked again while held: still one analysis of each kind, and the helper is still told.
+    model->analyze(false);
+    model->loadBiggestMine();
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    const int posts = dataChangedPosts();
+
+    FieldLog log(*model);
+    model->releaseAnalyses();
+    EXPECT_EQ(runner->pendingJobs(), 2u);
+    runner->runAll();
+    EXPECT_EQ(log.count(Field::report), 1);
+    EXPECT_EQ(log.count(Field::biggestMine), 1);
+    EXPECT_TRUE(model->state().report);
+    EXPECT_FALSE(model->state().analyzing);
+    EXPECT_EQ(dataChangedPosts(), posts + 1);
+
+    model->releaseAnalyses(); // a second release starts nothing
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    model->analyze(false); // released: analyses start at once again
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+}
+
 TEST_F(AppModelAnalyses, DuplicateSearchStartsOnceAndShowsItsStages) {
     installSmallTree();
     model->findDuplicates();

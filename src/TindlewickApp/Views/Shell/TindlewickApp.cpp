@@ -22,8 +22,10 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,9 @@
 namespace {
 
 int quitPipe[2] = {-1, -1};
+
+// The longest the analyses wait for the window's first frame.
+constexpr std::chrono::milliseconds analysesReleaseLimit{3000};
 
 // SIGTERM and SIGINT (a logout, a kill): a removal in progress stops after the item in hand, and the event
 // loop is told to end through a pipe, the only thing a signal handler may touch.
@@ -123,6 +128,9 @@ int TindlewickApp::run(int argc, char** argv) {
 
     auto* model = new AppModel(std::move(services), runner);
     StartTrace::mark("model");
+    // The suggestion analysis and the biggest files (passes over the whole index) wait for the first frame too;
+    // until their results come, the side pane says it is sizing things up, as it does while they run.
+    model->holdAnalyses();
     // The index left by the last scan is opened before the window is made, so the window's first frame is
     // the explorer (a returning user never sees the first-scan screen flash by).
     model->loadExisting();
@@ -145,7 +153,13 @@ int TindlewickApp::run(int argc, char** argv) {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
-    mainWindow.setOnFirstFrame(afterFirstFrame);
+    mainWindow.setOnFirstFrame([model, afterFirstFrame] {
+        model->releaseAnalyses();
+        StartTrace::mark("analyses-released");
+        afterFirstFrame();
+    });
+    // A window that never paints (started minimised, on a workspace not shown) still gets its analyses.
+    QTimer::singleShot(analysesReleaseLimit, model, [model] { model->releaseAnalyses(); });
     mainWindow.show();
     StartTrace::mark("shown");
 
