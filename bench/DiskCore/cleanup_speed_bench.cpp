@@ -2,7 +2,8 @@
 // applications and open files from /proc, an index on disk, the audit log ahead of the disk), to the
 // Trash and for good, side by side with plain moves of the same files in the same run: `gio trash` (or
 // `mv` into the Trash folder where gio is missing) and `rm -r`.
-// Usage: cleanup_speed_bench WORK_FOLDER [FILES]   (everything, the Trash included, stays inside WORK_FOLDER)
+// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only]
+// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half)
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -112,11 +113,12 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES]\n");
+        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only]\n");
         return 2;
     }
     const std::string work = fs::absolute(argv[1]).string();
     const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
+    const bool forGoodOnly = argc > 3 && std::string(argv[3]) == "--for-good-only";
     const std::string home = work + "/home";
     fs::remove_all(work);
     fs::create_directories(home);
@@ -128,19 +130,25 @@ int main(int argc, char** argv) {
     const bool haveGio = fs::exists("/usr/bin/gio");
 
     // To the Trash: the cleaner, then the plain moves of the same files.
-    std::vector<std::string> files = makeFiles(home, count);
-    const Run toTrash = cleanup(work, home, files, RemovalMode::trash);
-    fs::remove_all(trash);
-    fs::remove_all(home + "/junk");
-    files = makeFiles(home, count);
-    fs::create_directories(trash + "/files");
-    fs::create_directories(trash + "/info");
-    auto t = Clock::now();
-    const bool plainOk = haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
-                                 : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
-    const double plainSeconds = secondsSince(t);
-    fs::remove_all(trash);
-    fs::remove_all(home + "/junk");
+    std::vector<std::string> files;
+    Run toTrash;
+    bool plainOk = true;
+    double plainSeconds = 0;
+    if (!forGoodOnly) {
+        files = makeFiles(home, count);
+        toTrash = cleanup(work, home, files, RemovalMode::trash);
+        fs::remove_all(trash);
+        fs::remove_all(home + "/junk");
+        files = makeFiles(home, count);
+        fs::create_directories(trash + "/files");
+        fs::create_directories(trash + "/info");
+        const auto t = Clock::now();
+        plainOk = haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
+                          : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
+        plainSeconds = secondsSince(t);
+        fs::remove_all(trash);
+        fs::remove_all(home + "/junk");
+    }
 
     // For good: the cleaner, then rm -r of the same tree.
     files = makeFiles(home, count);
@@ -148,7 +156,7 @@ int main(int argc, char** argv) {
     const Run permanent = cleanup(work, home, files, RemovalMode::permanent);
     fs::remove_all(home + "/junk");
     files = makeFiles(home, count);
-    t = Clock::now();
+    const auto t = Clock::now();
     const bool rmOk = run({"/usr/bin/rm", "-r", "--", home + "/junk"});
     const double rmSeconds = secondsSince(t);
 
@@ -159,7 +167,8 @@ int main(int argc, char** argv) {
         line = line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1)) + "\n";
         return line.c_str();
     }());
-    std::printf("to the Trash: plan %.2f s, run %.2f s (%zu done); %s of the same files %.2f s%s; run / plain %.2f\n",
+    if (!forGoodOnly)
+        std::printf("to the Trash: plan %.2f s, run %.2f s (%zu done); %s of the same files %.2f s%s; run / plain %.2f\n",
                 toTrash.planSeconds, toTrash.executeSeconds, toTrash.done, haveGio ? "gio trash" : "mv", plainSeconds,
                 plainOk ? "" : " (failed)", toTrash.executeSeconds / plainSeconds);
     std::printf("for good:     plan %.2f s, run %.2f s (%zu done); rm -r of the same tree %.2f s%s; run / rm %.2f\n",

@@ -9,4 +9,4 @@ BUILD="${BUILD:-$ROOT/build-release}"
 cmake --build "$BUILD" --target cleanup_speed_bench >/dev/null
 SCRATCH="$(mktemp -d "$BUILD/cleanup-speed-XXXXXX")"
 trap 'rm -rf "$SCRATCH"' EXIT
-"$BUILD/bench/cleanup_speed_bench" "$SCRATCH/work" "${1:-30000}"
+"$BUILD/bench/cleanup_speed_bench" "$SCRATCH/work" "${1:-30000}" "${@:2}"

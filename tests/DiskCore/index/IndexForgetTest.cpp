@@ -100,6 +100,22 @@ TEST(IndexForget, TotalsStopAtZero) {
     EXPECT_EQ(t.scanTotal(), 0u);
 }
 
+// A damaged file may give a file rows below it: they go with it, never left behind without a parent.
+TEST(IndexForget, RowsBelowAFileGoWithIt) {
+    for (bool batch : {false, true}) {
+        Tree t;
+        sqlite3* db = nullptr;
+        sqlite3_open(t.file.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET parent_id=4 WHERE id=10", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const auto results = batch ? t.index->forgetCheckedAll({"/a/c/x", "/a/b/f"})
+                                   : std::vector<ForgetResult>{t.index->forgetChecked("/a/c/x"), t.index->forgetChecked("/a/b/f")};
+        EXPECT_EQ(results, (std::vector<ForgetResult>{ForgetResult::removed, ForgetResult::removed})) << batch;
+        EXPECT_EQ(t.index->entry(10), std::nullopt) << batch;
+        EXPECT_EQ(t.entryCount(), 8u) << batch;
+    }
+}
+
 TEST(IndexForget, RootUnknownAndRepeatedPathsAreNotFound) {
     Tree t;
     for (const char* p : {"/", "/nope", "/a/b/f/deeper", "a/b", ""})
@@ -164,6 +180,9 @@ TEST(IndexForget, ABatchEndsAsTheSamePathsOneAtATime) {
         {"/a/c/sub/w", "/a/c/sub", "/a/c"},
         {"/a/c", "/a/c/sub/w", "/a/b/f"},
         {"/a/c/x", "/nope", "/a/c/x", "/a/c/y"},
+        // A folder the batch met on the way and then removed: what lay in it is gone too.
+        {"/a/c/x", "/a/c", "/a/c/y", "/a/c/sub/w"},
+        {"/a/c/sub/w", "/a/c/x", "/a/c//y", "/a/c/z/", "/a/c/sub", "/a/c/sub/w", "/a/b/f"},
     };
     for (const auto& paths : batches) {
         Tree batch, single;
