@@ -85,8 +85,8 @@ bool spinUntil(const std::function<bool()>& done, int seconds) {
     return done();
 }
 
-int stall(int argc, char** argv, const std::string& tree) {
-    QCoreApplication app(argc, argv);
+// The system's services, with every scan walking the benchmark's tree instead of the disk.
+AppServices servicesOverTree(const std::string& tree) {
     AppServices services = AppServices::system();
     services.scan = [tree](const ScanOptions& options, const std::string& indexPath,
                            DiskScanner::ProgressFunction onProgress) {
@@ -94,7 +94,12 @@ int stall(int argc, char** argv, const std::string& tree) {
         mine.root = tree;
         return DiskScanner::scanResilient(mine, indexPath, std::move(onProgress));
     };
-    AppModel model(std::move(services), std::make_shared<QtTaskRunner>());
+    return services;
+}
+
+int stall(int argc, char** argv, const std::string& tree) {
+    QCoreApplication app(argc, argv);
+    AppModel model(servicesOverTree(tree), std::make_shared<QtTaskRunner>());
     model.setQuickSweepOffered(true); // as in prepare()
     int progressReports = 0;
     QObject::connect(&model, &AppModel::changed, [&](AppState::Field f) {
@@ -131,14 +136,7 @@ int stall(int argc, char** argv, const std::string& tree) {
 
 int prepare(int argc, char** argv, const std::string& tree) {
     QCoreApplication app(argc, argv);
-    AppServices services = AppServices::system();
-    services.scan = [tree](const ScanOptions& options, const std::string& indexPath,
-                           DiskScanner::ProgressFunction onProgress) {
-        ScanOptions mine = options;
-        mine.root = tree;
-        return DiskScanner::scanResilient(mine, indexPath, std::move(onProgress));
-    };
-    AppModel model(std::move(services), std::make_shared<QtTaskRunner>());
+    AppModel model(servicesOverTree(tree), std::make_shared<QtTaskRunner>());
     // A returning user has answered the Quick Sweep offer; otherwise it opens over the window at every start.
     model.setQuickSweepOffered(true);
     const auto start = Clock::now();
