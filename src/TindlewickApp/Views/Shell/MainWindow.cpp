@@ -36,6 +36,7 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
         settings->activateWindow();
     });
     connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
+    connect(menus_, &ShellMenus::quitRequested, this, &QWidget::close);
     presentation_ = new PresentationController(context_, this);
     connect(content_, &ContentView::firstPainted, this, [this] {
         StartTrace::mark("first-frame-painted");
@@ -44,16 +45,24 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
             if (auto fn = std::exchange(onFirstFrame_, nullptr)) fn();
         });
     });
-    // Closed while a removal ran: the program quits as asked once the run has ended.
-    connect(&context_.model, &AppModel::changed, this, [this](AppState::Field field) {
-        if (field == AppState::Field::session && quitWhenRunEnds_ && !removalRunning())
-            QTimer::singleShot(0, qApp, &QApplication::quit);
-    });
+    // Closed while removal work ran: the program quits as asked once the work has ended. Work whose sheet
+    // was closed, restores and emptying the Trash end without a change of the session, so the window also
+    // looks again a few times a second while it waits.
+    connect(&context_.model, &AppModel::changed, this, [this](AppState::Field) { quitIfWorkEnded(); });
+    quitCheck_ = new QTimer(this);
+    quitCheck_->setInterval(200);
+    connect(quitCheck_, &QTimer::timeout, this, &MainWindow::quitIfWorkEnded);
 }
 
 bool MainWindow::removalRunning() const {
     const auto& session = context_.model.state().session;
-    return session && session->running;
+    return (session && session->running) || context_.model.removals().running() > 0;
+}
+
+void MainWindow::quitIfWorkEnded() {
+    if (!quitWhenRunEnds_ || removalRunning()) return;
+    quitCheck_->stop();
+    QTimer::singleShot(0, qApp, &QApplication::quit);
 }
 
 MainWindow::~MainWindow() {
@@ -88,11 +97,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Never an invisible process doing file work: while a removal runs, the window and its cleanup
-    // sheet stay in sight in their running state, and the program quits when the run ends.
+    // Never an invisible process doing file work: while a removal, a restore or emptying the Trash runs
+    // (with its cleanup sheet open or not), the window stays in sight, and the program quits when the
+    // work ends. Quit from the menu comes here too.
     if (removalRunning()) {
         event->ignore();
         quitWhenRunEnds_ = true;
+        quitCheck_->start();
         show();
         raise();
         return;

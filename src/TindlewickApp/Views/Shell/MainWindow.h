@@ -11,6 +11,7 @@
 class ContentView;
 class PresentationController;
 class QDialog;
+class QTimer;
 class ShellMenus;
 
 // The program's one window, "Tindlewick": the content, the menus, and the sheets and dialogs over it. The
@@ -36,7 +37,7 @@ public:
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
-    // True once the window was closed while a removal ran: the program quits when the run ends.
+    // True once the window was closed while removal work ran: the program quits when the work ends.
     bool quitsWhenRunEnds() const { return quitWhenRunEnds_; }
 
     // Fusion with a light palette whatever the desktop's theme, on the canvas colour of the current look.
@@ -51,6 +52,7 @@ protected:
 private:
     void showAbout();
     bool removalRunning() const;
+    void quitIfWorkEnded();
     ShellContext context_;
     ContentView* content_;
     ShellMenus* menus_;
@@ -60,4 +62,5 @@ private:
     std::function<void()> onFirstFrame_;
     bool loaded_ = false;
     bool quitWhenRunEnds_ = false;
+    QTimer* quitCheck_ = nullptr;
 };

@@ -33,7 +33,7 @@ ShellMenus::ShellMenus(ShellContext& context, QMenuBar* bar, QWidget* window)
                                     [this] { emit settingsRequested(); }));
     actions_["settings"]->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
-    add("quit", file->addAction("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QApplication::quit));
+    add("quit", file->addAction("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { emit quitRequested(); }));
     actions_["quit"]->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = bar->addMenu("&Edit");

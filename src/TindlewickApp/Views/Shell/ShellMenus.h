@@ -27,6 +27,8 @@ public:
 signals:
     void settingsRequested();
     void aboutRequested();
+    // Quit: the window decides when (never while removal work runs out of sight).
+    void quitRequested();
 
 private:
     void refresh();

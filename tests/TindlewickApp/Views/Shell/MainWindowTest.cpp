@@ -8,9 +8,12 @@
 #include "Shell/EmptyState.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
+#include "Shell/ShellMenus.h"
+#include "Model/WorkInFlight.h"
 
 #include "platform/UserFolders.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 class MainWindowTest : public ModelFixture {};
@@ -180,4 +184,33 @@ TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEn
     window.close();
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The cleanup sheet may be closed while its run goes on (the session is gone, the run is not), and a
+// restore or emptying the Trash runs with no sheet at all: closing the window or choosing Quit then keeps
+// the window in sight until the work ends, never a process moving files with no window.
+TEST_F(MainWindowTest, WorkWithoutASheetKeepsTheWindowInSightWhetherClosedOrQuit) {
+    for (const char* way : {"close", "quit"}) {
+        SCOPED_TRACE(way);
+        auto model = makeModel();
+        LinuxDesktopActions desktop;
+        ShellOperations operations;
+        MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        std::optional<WorkInFlight::Ticket> work = model->removals().begin();
+        ASSERT_FALSE(model->state().session.has_value());
+        if (std::string(way) == "close") window.close();
+        else window.menus()->action("quit")->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isVisible()) << "file work in progress is never hidden";
+        EXPECT_TRUE(window.quitsWhenRunEnds());
+
+        work.reset();
+        QApplication::processEvents();
+        window.close();
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isVisible());
+    }
 }
