@@ -72,11 +72,12 @@ int TindlewickApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
     StartTrace::mark("application");
     // Beside the rest of the start, on a thread of its own: the system's fonts, read before the window's first
-    // text needs them, then the list of image readers that the menu bar's first icon would look up.
-    std::thread([] {
+    // text needs them, then the list of image readers that the menu bar's first icon would look up. A start that
+    // returns early waits for it here, before the application it reads from goes.
+    const std::jthread prepare([] {
         Typeface::prepare();
         QImageReader::supportedImageFormats();
-    }).detach();
+    });
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
