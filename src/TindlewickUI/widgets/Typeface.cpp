@@ -1,6 +1,7 @@
 #include "widgets/Typeface.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QtMath>
 
@@ -47,6 +48,12 @@ QFont cached(Face face, double size) {
 }
 
 } // namespace
+
+void Typeface::prepare() {
+    // The font list and the matches are shared by every thread; the loaded faces are not.
+    for (const Face face : {Face::display, Face::heavy, Face::body, Face::light})
+        QFontMetricsF(make(face, 12)).horizontalAdvance(QStringLiteral("Tindlewick"));
+}
 
 QFont Typeface::display(double size) { return cached(Face::display, size); }
 QFont Typeface::heavy(double size) { return cached(Face::heavy, size); }

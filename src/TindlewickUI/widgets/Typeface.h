@@ -9,4 +9,7 @@ public:
     static QFont heavy(double size);
     static QFont body(double size);
     static QFont light(double size);
+    // Reads the system's font list and matches the four faces, the work the first text of a window would
+    // otherwise do; safe on any thread, so a program may do it beside its own start.
+    static void prepare();
 };

@@ -27,8 +27,7 @@ Body::Body(ShellContext& context, QWidget* parent) : QWidget(parent), context_(c
     stack_->setSpacing(0);
     topBar_ = new TopBar(context_);
     stack_->addWidget(topBar_);
-    banner_ = new AccessBanner(context_.model);
-    stack_->addWidget(banner_);
+    // The access banner comes between the two when it first shows.
     // Shown (by itself) while the user's rules file has problems.
     rulesBanner_ = new RulesBanner(context_.model, context_.desktop, this);
     stack_->addWidget(rulesBanner_);
@@ -46,8 +45,13 @@ Body::Body(ShellContext& context, QWidget* parent) : QWidget(parent), context_(c
 
 void Body::refresh() {
     const auto& s = context_.model.state();
-    banner_->setVisible(
-        ShellLogic::bannerVisible(s.index != nullptr, s.onboarded, s.hasFullDiskAccess, context_.model.isCritical()));
+    const bool banner =
+        ShellLogic::bannerVisible(s.index != nullptr, s.onboarded, s.hasFullDiskAccess, context_.model.isCritical());
+    if (banner && !banner_) {
+        banner_ = new AccessBanner(context_.model);
+        stack_->insertWidget(stack_->indexOf(topBar_) + 1, banner_);
+    }
+    if (banner_) banner_->setVisible(banner);
     const auto area = ShellLogic::mainAreaFor(s.index != nullptr, s.onboarded);
     if (area != area_) showMainArea(area);
 }

@@ -22,6 +22,7 @@ public:
 
     explicit Body(ShellContext& context, QWidget* parent = nullptr);
     TopBar* topBar() const { return topBar_; }
+    // Made when it first shows: none before.
     AccessBanner* banner() const { return banner_; }
     RulesBanner* rulesBanner() const { return rulesBanner_; }
     ShellLogic::MainArea mainArea() const { return area_; }
@@ -37,7 +38,7 @@ private:
     ShellContext& context_;
     QVBoxLayout* stack_;
     TopBar* topBar_;
-    AccessBanner* banner_;
+    AccessBanner* banner_ = nullptr;
     RulesBanner* rulesBanner_;
     QWidget* main_ = nullptr;
     ShellLogic::MainArea area_{};

@@ -70,10 +70,7 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
     inspectorCard_->setContentsMargins(3, 3, 3 + cardShadow, 3 + cardShadow);
     auto* inspectorLayout = new QVBoxLayout(inspectorCard_);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    auto* inspector = new Inspector(context_.model, context_.desktop);
-    connect(inspector, &Inspector::cleanupRequested, this,
-            [this](const EntryInfo& entry) { context_.model.beginCleanup({entry}); });
-    inspectorLayout->addWidget(inspector);
+    // The inspector itself is made when it first shows (Home with nothing selected, the start, has none).
     column->addWidget(inspectorCard_);
     setInspectorHeight(inspectorHeight_);
 
@@ -161,6 +158,12 @@ void SidePane::refresh() {
     const auto& s = context_.model.state();
     notice_->setVisible(s.scanNotSaved);
     const bool inspector = inspectorShown(s.mode == SideMode::home, s.selected.has_value());
+    if (inspector && !inspector_) {
+        inspector_ = new Inspector(context_.model, context_.desktop);
+        connect(inspector_, &Inspector::cleanupRequested, this,
+                [this](const EntryInfo& entry) { context_.model.beginCleanup({entry}); });
+        inspectorCard_->layout()->addWidget(inspector_);
+    }
     divider_->setVisible(inspector);
     inspectorCard_->setVisible(inspector);
     fitInspector();

@@ -13,8 +13,8 @@ class TabBar;
 struct ShellContext;
 
 // The explorer's right-hand column: the tabs, the not-saved notice, the chosen screen on a white card, the
-// clean bar, and (except on Home with nothing selected) the inspector under its own divider. The screen is
-// made afresh on every change of tab. The inspector's height is the "inspectorHeight" preference.
+// clean bar, and (except on Home with nothing selected) the inspector under its own divider, made when it first
+// shows. The screen is made afresh on every change of tab. The inspector's height is the "inspectorHeight" preference.
 class SidePane : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +62,7 @@ private:
     std::optional<SideMode> shownMode_;
     DragDivider* divider_;
     QWidget* inspectorCard_;
+    Inspector* inspector_ = nullptr;
     double inspectorHeight_;
     double shownInspectorHeight_ = 0;
     // The screen card's height besides the listing's rows, as last measured on the listing.

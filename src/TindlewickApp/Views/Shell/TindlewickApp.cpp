@@ -14,11 +14,13 @@
 
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
+#include "widgets/Typeface.h"
 #include "sweep/QuickSweepSettings.h"
 
 #include "cleanup/Cleaner.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPalette>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +71,13 @@ int TindlewickApp::run(int argc, char** argv) {
     StartTrace::mark("main");
     QApplication app(argc, argv);
     StartTrace::mark("application");
+    // Beside the rest of the start, on a thread of its own: the system's fonts, read before the window's first
+    // text needs them, then the list of image readers that the menu bar's first icon would look up. A start that
+    // returns early waits for it here, before the application it reads from goes.
+    const std::jthread prepare([] {
+        Typeface::prepare();
+        QImageReader::supportedImageFormats();
+    });
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);

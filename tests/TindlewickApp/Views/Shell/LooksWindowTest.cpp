@@ -439,6 +439,7 @@ TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
     for (const bool calm : {false, true}) {
         model->setCalm(calm);
         settle();
+        ASSERT_TRUE(body()->banner());
         auto* tilt = body()->banner()->findChild<TiltFrame*>();
         ASSERT_TRUE(tilt);
         window->grab();

@@ -9,6 +9,7 @@
 #include "Shell/BreadcrumbCapsule.h"
 #include "Explorer/BrowsePanel.h"
 #include "Explorer/ChildrenList.h"
+#include "Explorer/Inspector.h"
 #include "Shell/ContentView.h"
 #include "Shell/DiskMeter.h"
 #include "Shell/DragDivider.h"
@@ -40,6 +41,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <functional>
+
 using Field = AppState::Field;
 
 class ShellWindow : public ShellTest {
@@ -57,6 +60,8 @@ protected:
         ShellTest::TearDown();
     }
     Body* body() const { return window->content()->body(); }
+    // The access banner is made when it first shows.
+    bool bannerShown() const { return body()->banner() && body()->banner()->isVisible(); }
     // Saves what a widget shows, once what it queued has run, for a person to look at.
     static void savePng(QWidget& w, const std::string& name) {
         settle();
@@ -346,7 +351,7 @@ TEST_F(ShellWindow, FirstRunShowsOnlyTheWordmarkThenTheFirstScanScreen) {
     EXPECT_EQ(body()->mainArea(), ShellLogic::MainArea::onboarding);
     EXPECT_FALSE(body()->topBar()->controls()->isVisible());
     EXPECT_FALSE(body()->topBar()->breadcrumbs()->isVisible());
-    EXPECT_FALSE(body()->banner()->isVisible());
+    EXPECT_FALSE(bannerShown());
     savePng(*window, "shell-onboarding.png");
     change(Field::onboarded, [](AppState& s) { s.onboarded = true; });
     EXPECT_EQ(body()->mainArea(), ShellLogic::MainArea::emptyState);
@@ -404,9 +409,9 @@ TEST_F(ShellWindow, EmptyStateShowsButtonBarAndErrorAndOneScanForTwoPresses) {
 TEST_F(ShellWindow, BannerShowsWithoutAccessAndOpensTheSettings) {
     open();
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
-    EXPECT_TRUE(body()->banner()->isVisible());
+    EXPECT_TRUE(bannerShown());
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
-    EXPECT_FALSE(body()->banner()->isVisible());
+    EXPECT_FALSE(bannerShown());
 }
 
 // The user's rules file with problems: the loader's texts and the file's path above the explorer, with
@@ -496,6 +501,69 @@ TEST_F(ShellWindow, TheInspectorShowsOnEveryTabButHomeWithNothingSelected) {
     EXPECT_FALSE(pane->notice()->isVisible());
     change(Field::scanNotSaved, [](AppState& s) { s.scanNotSaved = true; });
     EXPECT_TRUE(pane->notice()->isVisible());
+}
+
+// What the window does not show at its start (the inspector on Home with nothing selected, the access banner
+// while access is granted) is made only when it first shows: in its place, working, and kept from then on.
+TEST_F(ShellWindow, PartsHiddenAtTheStartAreMadeWhenTheyFirstShow) {
+    struct Case {
+        const char* part;
+        std::function<void()> show;
+        std::function<void(QWidget*)> check;
+    };
+    const Case cases[] = {
+        {"inspector", [&] { model->select(ids["notes.txt"]); },
+         [&](QWidget* w) {
+             auto* inspector = qobject_cast<Inspector*>(w);
+             ASSERT_TRUE(inspector);
+             EXPECT_TRUE(body()->sidePane()->inspectorCard()->isAncestorOf(inspector));
+             ASSERT_TRUE(inspector->entry());
+             EXPECT_EQ(inspector->entry()->id, ids["notes.txt"]);
+             EXPECT_GT(inspector->height(), 60);
+         }},
+        {"access banner", [&] { change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; }); },
+         [&](QWidget* w) {
+             auto* banner = qobject_cast<AccessBanner*>(w);
+             ASSERT_TRUE(banner);
+             EXPECT_EQ(body()->banner(), banner);
+             EXPECT_EQ(banner->text(), ShellLogic::bannerText(model->state().summary));
+             // Between the top bar and the explorer.
+             EXPECT_GE(banner->y(), body()->topBar()->geometry().bottom());
+             EXPECT_LE(banner->geometry().bottom(), body()->mainWidget()->y());
+         }},
+    };
+    auto made = [&](const std::string& part) -> QList<QWidget*> {
+        QList<QWidget*> found;
+        if (part == "inspector")
+            for (auto* w : window->findChildren<Inspector*>()) found.append(w);
+        else
+            for (auto* w : window->findChildren<AccessBanner*>()) found.append(w);
+        return found;
+    };
+    change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
+    model->setMode(SideMode::home);
+    model->select(std::nullopt);
+    open();
+    for (const Case& c : cases) EXPECT_TRUE(made(c.part).isEmpty()) << c.part << " made before it shows";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        c.show();
+        settle();
+        const QList<QWidget*> found = made(c.part);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found.front()->isVisible());
+        c.check(found.front());
+    }
+    savePng(*window, "shell-parts-made-when-shown.png");
+    // Hidden again and shown again: the same part.
+    const QList<QWidget*> before = made("inspector") + made("access banner");
+    model->select(std::nullopt);
+    change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
+    settle();
+    for (QWidget* w : before) EXPECT_FALSE(w->isVisible());
+    for (const Case& c : cases) c.show();
+    settle();
+    EXPECT_EQ(made("inspector") + made("access banner"), before);
 }
 
 TEST_F(ShellWindow, DividersDragWithinTheirRangeStoreTheSizeAndResetUnclamped) {
