@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -11,7 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_group.h>
 
 namespace {
 
@@ -205,105 +213,148 @@ struct Geometry {
         const uint32_t l = local(payload, maxLocal);
         return l + (l < payload ? 4 : 0);
     }
+    uint32_t overflowPages(uint64_t payload, uint32_t maxLocal) const {
+        const uint64_t rest = payload - local(payload, maxLocal);
+        return static_cast<uint32_t>((rest + usable - 5) / (usable - 4));
+    }
 };
 
-// Pages go to the file in runs of consecutive numbers, one write per run.
+// Hands out page numbers past the file's end and writes runs of consecutive pages. The writes happen on
+// a thread of their own while the next pages are filled, and each run is set on its way to the disk at
+// once, so that the flush before the file is renamed finds little left to do.
 class PageSink {
 public:
-    PageSink(int fd, uint32_t pageSize, uint32_t firstFree) : fd_(fd), pageSize_(pageSize), next_(firstFree) {
-        run_.reserve(static_cast<size_t>(pageSize) * runPages);
-    }
+    PageSink(int fd, uint32_t pageSize, uint32_t firstFree)
+        : fd_(fd), pageSize_(pageSize), next_(firstFree), thread_([this] { loop(); }) {}
+    ~PageSink() { finish(); }
 
-    uint32_t allocate() { return next_++; }
+    uint32_t allocate(uint32_t count) {
+        const uint32_t first = next_;
+        next_ += count;
+        return first;
+    }
     uint32_t pageCount() const { return next_ - 1; }
-    int error() const { return error_; }
 
-    void put(uint32_t number, const uint8_t* page) {
-        if (error_) return;
-        if (!run_.empty() && (number != runFirst_ + runCount() || runCount() >= runPages)) flush();
-        if (run_.empty()) runFirst_ = number;
-        run_.insert(run_.end(), page, page + pageSize_);
+    // An empty buffer to fill, with the memory of one already written when there is one.
+    std::vector<uint8_t> buffer() {
+        std::lock_guard guard(lock_);
+        if (spares_.empty()) return {};
+        std::vector<uint8_t> b = std::move(spares_.back());
+        spares_.pop_back();
+        return b;
     }
-
-    void flush() {
-        if (run_.empty() || error_) {
-            run_.clear();
-            return;
+    // Queues `pages` (whole pages) for the file at page `first` onwards; waits while much is queued.
+    void write(uint32_t first, std::vector<uint8_t>&& pages) {
+        if (pages.empty()) return;
+        std::unique_lock guard(lock_);
+        drained_.wait(guard, [&] { return queue_.size() < maxQueued; });
+        queue_.push_back({first, std::move(pages)});
+        queued_.notify_one();
+    }
+    // Waits for every write; the first failure's error number, or 0.
+    int finish() {
+        {
+            std::lock_guard guard(lock_);
+            if (closed_) return error_;
+            closed_ = true;
         }
-        const uint8_t* p = run_.data();
-        size_t left = run_.size();
-        off_t at = static_cast<off_t>(runFirst_ - 1) * pageSize_;
-        while (left > 0) {
-            const ssize_t n = ::pwrite(fd_, p, left, at);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                error_ = errno;
-                break;
-            }
-            if (n == 0) {
-                error_ = EIO;
-                break;
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-            at += n;
-        }
-        run_.clear();
+        queued_.notify_one();
+        thread_.join();
+        return error_;
     }
 
 private:
-    static constexpr uint32_t runPages = 64;
-    uint32_t runCount() const { return static_cast<uint32_t>(run_.size() / pageSize_); }
+    static constexpr size_t maxQueued = 4;
+    struct Job {
+        uint32_t first;
+        std::vector<uint8_t> pages;
+    };
+
+    void loop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock guard(lock_);
+                queued_.wait(guard, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            drained_.notify_one();
+            if (error_ == 0) put(job);
+            job.pages.clear();
+            std::lock_guard guard(lock_);
+            if (spares_.size() < maxQueued) spares_.push_back(std::move(job.pages));
+        }
+    }
+
+    void put(const Job& job) {
+        const off_t at = static_cast<off_t>(job.first - 1) * pageSize_;
+        const uint8_t* p = job.pages.data();
+        size_t left = job.pages.size();
+        off_t to = at;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(fd_, p, left, to);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+            to += n;
+        }
+        ::sync_file_range(fd_, at, static_cast<off_t>(job.pages.size()), SYNC_FILE_RANGE_WRITE);
+    }
 
     int fd_;
     uint32_t pageSize_;
     uint32_t next_;
-    std::vector<uint8_t> run_;
-    uint32_t runFirst_ = 0;
-    int error_ = 0;
+    std::mutex lock_;
+    std::condition_variable queued_;
+    std::condition_variable drained_;
+    std::deque<Job> queue_;
+    std::vector<std::vector<uint8_t>> spares_;
+    bool closed_ = false;
+    int error_ = 0; // written by the thread, read after it ended
+    std::thread thread_;
 };
 
-// One b-tree page being filled: header, cell pointers from the front, cells packed at the end in order.
+// Writes one b-tree page into `bytes`: header, cell pointers from the front, cells packed at the end.
 class PageImage {
 public:
     enum Kind : uint8_t { indexInterior = 2, tableInterior = 5, indexLeaf = 10, tableLeaf = 13 };
 
-    explicit PageImage(uint32_t usable) : bytes_(usable, 0), usable_(usable) {}
+    static bool isInterior(Kind kind) { return kind == indexInterior || kind == tableInterior; }
+    // Bytes a page offers its cells and their 2-byte pointers.
+    static uint32_t room(uint32_t usable, Kind kind) { return usable - (isInterior(kind) ? 12 : 8); }
 
     // `cells` bytes of cells will follow, `count` of them.
-    void start(Kind kind, uint32_t count, uint32_t cells) {
-        std::fill(bytes_.begin(), bytes_.end(), 0);
-        kind_ = kind;
-        const bool interior = kind == indexInterior || kind == tableInterior;
-        header_ = interior ? 12 : 8;
-        bytes_[0] = kind;
-        putBigEndian(&bytes_[3], count, 2);
-        const uint32_t content = usable_ - cells;
-        putBigEndian(&bytes_[5], content == 65'536 ? 0 : content, 2);
+    PageImage(uint8_t* bytes, uint32_t usable, Kind kind, uint32_t count, uint32_t cells) : bytes_(bytes) {
+        const uint32_t header = isInterior(kind) ? 12 : 8;
+        std::memset(bytes, 0, header);
+        bytes[0] = kind;
+        putBigEndian(bytes + 3, count, 2);
+        const uint32_t content = usable - cells;
+        putBigEndian(bytes + 5, content == 65'536 ? 0 : content, 2);
+        pointer_ = header;
         next_ = content;
-        pointer_ = header_;
+        std::memset(bytes + header + 2 * count, 0, content - header - 2 * count); // the unused middle
     }
-    void setRightMost(uint32_t page) { putBigEndian(&bytes_[8], page, 4); }
+    void setRightMost(uint32_t page) { putBigEndian(bytes_ + 8, page, 4); }
     // Room for the next cell of `size` bytes; its pointer is recorded.
     uint8_t* cell(uint32_t size) {
-        putBigEndian(&bytes_[pointer_], next_, 2);
+        putBigEndian(bytes_ + pointer_, next_, 2);
         pointer_ += 2;
-        uint8_t* at = &bytes_[next_];
+        uint8_t* at = bytes_ + next_;
         next_ += size;
         return at;
     }
-    const uint8_t* data() const { return bytes_.data(); }
-
-    // Bytes a page offers its cells and their pointers.
-    static uint32_t room(uint32_t usable, bool interior) { return usable - (interior ? 12 : 8); }
 
 private:
-    std::vector<uint8_t> bytes_;
-    uint32_t usable_;
-    Kind kind_ = tableLeaf;
-    uint32_t header_ = 8;
-    uint32_t next_ = 0;
-    uint32_t pointer_ = 8;
+    uint8_t* bytes_;
+    uint32_t pointer_;
+    uint32_t next_;
 };
 
 // Items [begin, end) of one page.
@@ -317,14 +368,14 @@ struct Range {
 // parent level (an index b-tree keeps every key once, the dividers in the interior pages); should that
 // leave the last page empty, the page before gives up its last item instead. Zero items make one empty
 // page, the root of an empty tree.
-template <class Size>
-std::vector<Range> pack(size_t n, uint32_t room, const Size& size, bool lift) {
+std::vector<Range> pack(const std::vector<uint32_t>& sizes, uint32_t room, bool lift) {
+    const size_t n = sizes.size();
     std::vector<Range> pages;
     size_t i = 0;
     for (;;) {
         const size_t begin = i;
         uint64_t used = 0;
-        while (i < n && used + size(i) + 2 <= room) used += size(i++) + 2;
+        while (i < n && used + sizes[i] + 2 <= room) used += sizes[i++] + 2;
         pages.push_back({begin, i});
         if (i >= n) break;
         if (lift && ++i == n) {
@@ -337,165 +388,212 @@ std::vector<Range> pack(size_t n, uint32_t room, const Size& size, bool lift) {
     return pages;
 }
 
-// Writes a cell's payload: its local part at `out`, the rest into a chain of overflow pages.
-void putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_t maxLocal, const Geometry& g,
-                PageSink& sink, std::vector<uint8_t>& scratch) {
+// Table interior pages: a page covering children [begin, end] holds a cell for each child but its last,
+// which is the right-most pointer; no page is left with a right-most pointer alone.
+std::vector<Range> packChildren(const std::vector<uint32_t>& sizes, uint32_t room) {
+    const size_t m = sizes.size();
+    std::vector<Range> pages;
+    size_t a = 0;
+    while (a < m) {
+        uint64_t used = 0;
+        size_t j = a;
+        while (j + 1 < m && used + sizes[j] + 2 <= room) used += sizes[j++] + 2;
+        pages.push_back({a, j});
+        a = j + 1;
+    }
+    if (pages.size() > 1 && pages.back().begin == pages.back().end) {
+        pages[pages.size() - 2].end -= 1;
+        pages.back().begin -= 1;
+    }
+    return pages;
+}
+
+// Writes a payload's local part at `out` and the rest into overflow pages at `overflow`, numbered from
+// `first` on, each holding the next one's number; gives the number of overflow pages.
+uint32_t putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_t maxLocal, const Geometry& g,
+                    uint8_t* overflow, uint32_t first) {
     const uint32_t local = g.local(size, maxLocal);
     std::memcpy(out, payload, local);
-    if (local == size) return;
-    const uint32_t perPage = g.usable - 4;
-    const uint64_t rest = size - local;
-    const auto pages = static_cast<uint32_t>((rest + perPage - 1) / perPage);
-    const uint32_t first = sink.allocate();
-    for (uint32_t k = 1; k < pages; ++k) sink.allocate();
+    if (local == size) return 0;
+    const uint32_t pages = g.overflowPages(size, maxLocal);
     putBigEndian(out + local, first, 4);
-    scratch.assign(g.usable, 0);
+    const uint32_t perPage = g.usable - 4;
     for (uint32_t k = 0; k < pages; ++k) {
-        std::fill(scratch.begin(), scratch.end(), 0);
-        putBigEndian(scratch.data(), k + 1 < pages ? first + k + 1 : 0, 4);
+        uint8_t* page = overflow + static_cast<size_t>(k) * g.usable;
+        std::memset(page, 0, g.usable);
+        putBigEndian(page, k + 1 < pages ? first + k + 1 : 0, 4);
         const uint64_t from = local + static_cast<uint64_t>(k) * perPage;
-        const uint64_t n = std::min<uint64_t>(perPage, size - from);
-        std::memcpy(scratch.data() + 4, payload + from, n);
-        sink.put(first + k, scratch.data());
+        std::memcpy(page + 4, payload + from, std::min<uint64_t>(perPage, size - from));
     }
+    return pages;
 }
 
-// The page number of a level's page: the root's own when the level is the top, else a fresh one.
-uint32_t pageNumber(size_t pagesInLevel, uint32_t root, PageSink& sink) {
-    return pagesInLevel == 1 ? root : sink.allocate();
+// The cells of one level. `Cells` gives, for item i: overflowPages(i), and put(i, out, overflow, first)
+// that writes the cell (its size known from `sizes`) and its overflow pages; `rightMost(range)` gives an
+// interior page's right-most child.
+template <class Cells, class RightMost>
+std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::vector<uint32_t>& sizes,
+                                 PageImage::Kind kind, const Cells& cells, const RightMost& rightMost,
+                                 uint32_t root, const Geometry& g, PageSink& sink) {
+    const size_t count = ranges.size();
+    std::vector<uint32_t> overflow(count, 0);
+    tbb::parallel_for(size_t{0}, count, [&](size_t k) {
+        for (size_t i = ranges[k].begin; i < ranges[k].end; ++i) overflow[k] += cells.overflowPages(i);
+    });
+    auto fill = [&](size_t k, uint8_t* page, uint8_t* overflowPages, uint32_t firstOverflow) {
+        const Range& r = ranges[k];
+        uint32_t bytes = 0;
+        for (size_t i = r.begin; i < r.end; ++i) bytes += sizes[i];
+        PageImage image(page, g.usable, kind, static_cast<uint32_t>(r.end - r.begin), bytes);
+        if (PageImage::isInterior(kind)) image.setRightMost(rightMost(r));
+        uint32_t used = 0;
+        for (size_t i = r.begin; i < r.end; ++i)
+            used += cells.put(i, image.cell(sizes[i]), overflowPages + static_cast<size_t>(used) * g.usable,
+                              firstOverflow + used);
+    };
+
+    std::vector<uint32_t> numbers(count);
+    if (count == 1) {
+        std::vector<uint8_t> buffer;
+        // The top of the tree goes to its root page; its overflow pages, if any, past the end.
+        numbers[0] = root;
+        const uint32_t firstOverflow = sink.allocate(overflow[0]);
+        std::vector<uint8_t> page(g.usable);
+        buffer.resize(static_cast<size_t>(overflow[0]) * g.usable);
+        fill(0, page.data(), buffer.data(), firstOverflow);
+        sink.write(root, std::move(page));
+        sink.write(firstOverflow, std::move(buffer));
+        return numbers;
+    }
+    // Each page followed by its overflow pages; filled in parallel a run of pages at a time.
+    for (size_t k = 0; k < count; ++k) numbers[k] = sink.allocate(1 + overflow[k]);
+    constexpr uint32_t runPages = 64;
+    size_t k = 0;
+    while (k < count) {
+        const size_t from = k;
+        uint32_t pages = 0;
+        while (k < count && (pages == 0 || pages + 1 + overflow[k] <= runPages)) pages += 1 + overflow[k++];
+        std::vector<uint8_t> buffer = sink.buffer();
+        buffer.resize(static_cast<size_t>(pages) * g.usable);
+        const uint32_t first = numbers[from];
+        tbb::parallel_for(from, k, [&](size_t j) {
+            uint8_t* page = buffer.data() + static_cast<size_t>(numbers[j] - first) * g.usable;
+            fill(j, page, page + g.usable, numbers[j] + 1);
+        });
+        sink.write(first, std::move(buffer));
+    }
+    return numbers;
 }
 
-// A table b-tree (rows by rowid) over `n` rows given in rowid order.
+template <class F>
+std::vector<uint32_t> sizesOf(size_t n, const F& size) {
+    std::vector<uint32_t> sizes(n);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 4096), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i) sizes[i] = size(i);
+    });
+    return sizes;
+}
+
+// A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, record, size).
 template <class RowAt>
 void buildTable(size_t n, const RowAt& rowAt, uint32_t root, const Geometry& g, PageSink& sink) {
-    PageImage page(g.usable);
-    std::vector<uint8_t> scratch;
-    auto leafCell = [&](size_t i) {
-        const auto [id, record, size] = rowAt(i);
-        return static_cast<uint64_t>(varintLength(size) + varintLength(static_cast<uint64_t>(id))) +
-               g.stored(size, g.tableMaxLocal);
+    struct Leaves {
+        const RowAt& rowAt;
+        const Geometry& g;
+        uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
+        uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+            const auto row = rowAt(i);
+            out += putVarint(out, row.size);
+            out += putVarint(out, static_cast<uint64_t>(row.id));
+            return putPayload(out, row.record, row.size, g.tableMaxLocal, g, overflow, first);
+        }
     };
-    const std::vector<Range> leaves = pack(n, PageImage::room(g.usable, false), leafCell, false);
-    std::vector<uint32_t> children;
-    std::vector<int64_t> keys; // largest rowid below each child
-    children.reserve(leaves.size());
-    keys.reserve(leaves.size());
-    for (const Range& r : leaves) {
-        const uint32_t number = pageNumber(leaves.size(), root, sink);
-        uint64_t cells = 0;
-        for (size_t i = r.begin; i < r.end; ++i) cells += leafCell(i);
-        page.start(PageImage::tableLeaf, static_cast<uint32_t>(r.end - r.begin), static_cast<uint32_t>(cells));
-        for (size_t i = r.begin; i < r.end; ++i) {
-            const auto [id, record, size] = rowAt(i);
-            uint8_t* out = page.cell(static_cast<uint32_t>(leafCell(i)));
-            out += putVarint(out, size);
-            out += putVarint(out, static_cast<uint64_t>(id));
-            putPayload(out, record, size, g.tableMaxLocal, g, sink, scratch);
+    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) {
+        const auto row = rowAt(i);
+        return static_cast<uint32_t>(varintLength(row.size) + varintLength(static_cast<uint64_t>(row.id))) +
+               g.stored(row.size, g.tableMaxLocal);
+    });
+    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g},
+                                                [](const Range&) { return 0u; }, root, g, sink);
+    std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
+    for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
+
+    struct Interior {
+        const std::vector<uint32_t>& children;
+        const std::vector<int64_t>& keys;
+        uint32_t overflowPages(size_t) const { return 0; }
+        uint32_t put(size_t j, uint8_t* out, uint8_t*, uint32_t) const {
+            putBigEndian(out, children[j], 4);
+            putVarint(out + 4, static_cast<uint64_t>(keys[j]));
+            return 0;
         }
-        sink.put(number, page.data());
-        children.push_back(number);
-        keys.push_back(r.end > r.begin ? std::get<0>(rowAt(r.end - 1)) : 0);
-    }
-    // Interior levels: a page holds a cell (child, its largest rowid) for each child but its last, which is
-    // the right-most pointer; no page is left with a right-most pointer alone.
+    };
     while (children.size() > 1) {
-        const size_t m = children.size();
-        const uint32_t room = PageImage::room(g.usable, true);
-        auto cellSize = [&](size_t j) { return 4u + static_cast<uint32_t>(varintLength(static_cast<uint64_t>(keys[j]))); };
-        std::vector<Range> pages; // children [begin, end]
-        size_t a = 0;
-        while (a < m) {
-            uint64_t used = 0;
-            size_t j = a;
-            while (j + 1 < m && used + cellSize(j) + 2 <= room) used += cellSize(j++) + 2;
-            pages.push_back({a, j});
-            a = j + 1;
-        }
-        if (pages.size() > 1 && pages.back().begin == pages.back().end) {
-            pages[pages.size() - 2].end -= 1;
-            pages.back().begin -= 1;
-        }
-        std::vector<uint32_t> upChildren;
-        std::vector<int64_t> upKeys;
-        for (const Range& r : pages) {
-            const uint32_t number = pageNumber(pages.size(), root, sink);
-            uint32_t cells = 0;
-            for (size_t j = r.begin; j < r.end; ++j) cells += cellSize(j);
-            page.start(PageImage::tableInterior, static_cast<uint32_t>(r.end - r.begin), cells);
-            for (size_t j = r.begin; j < r.end; ++j) {
-                uint8_t* out = page.cell(cellSize(j));
-                putBigEndian(out, children[j], 4);
-                putVarint(out + 4, static_cast<uint64_t>(keys[j]));
-            }
-            page.setRightMost(children[r.end]);
-            sink.put(number, page.data());
-            upChildren.push_back(number);
-            upKeys.push_back(keys[r.end]);
-        }
-        children = std::move(upChildren);
+        sizes.assign(children.size(), 0);
+        for (size_t j = 0; j < children.size(); ++j) sizes[j] = 4 + static_cast<uint32_t>(varintLength(static_cast<uint64_t>(keys[j])));
+        ranges = packChildren(sizes, PageImage::room(g.usable, PageImage::tableInterior));
+        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::tableInterior, Interior{children, keys},
+                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
+        std::vector<int64_t> upKeys(ranges.size());
+        for (size_t k = 0; k < ranges.size(); ++k) upKeys[k] = keys[ranges[k].end];
+        children = std::move(up);
         keys = std::move(upKeys);
     }
 }
 
-// An index b-tree over `n` keys in index order; `encode(i, out)` writes key i's record (at most
-// `maxPayload` bytes) and gives its size, `payloadSize(i)` gives the size alone.
+// An index b-tree over `n` keys in index order: `payloadSize(i)` gives the size of key i's record and
+// `encode(i, out)` writes it (at most `maxPayload` bytes).
 template <class PayloadSize, class Encode>
 void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, size_t maxPayload, uint32_t root,
                 const Geometry& g, PageSink& sink) {
-    PageImage page(g.usable);
-    std::vector<uint8_t> payload(maxPayload);
-    std::vector<uint8_t> scratch;
-    auto keyCell = [&](size_t key) {
-        const uint64_t p = payloadSize(key);
-        return static_cast<uint64_t>(varintLength(p)) + g.stored(p, g.indexMaxLocal);
-    };
-    auto putKey = [&](uint8_t* out, size_t key) {
-        const size_t p = encode(key, payload.data());
-        out += putVarint(out, p);
-        putPayload(out, payload.data(), p, g.indexMaxLocal, g, sink, scratch);
+    // Items of a level: keys by position; in interior levels each with its left child.
+    struct Cells {
+        const std::vector<size_t>* keys; // null: the leaves, key i is item i
+        const std::vector<uint32_t>* children;
+        const PayloadSize& payloadSize;
+        const Encode& encode;
+        size_t maxPayload;
+        const Geometry& g;
+        size_t key(size_t i) const { return keys ? (*keys)[i] : i; }
+        uint32_t overflowPages(size_t i) const { return g.overflowPages(payloadSize(key(i)), g.indexMaxLocal); }
+        uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+            if (children) {
+                putBigEndian(out, (*children)[i], 4);
+                out += 4;
+            }
+            const uint64_t size = payloadSize(key(i));
+            out += putVarint(out, size);
+            if (size <= g.indexMaxLocal) {
+                encode(key(i), out);
+                return 0;
+            }
+            std::vector<uint8_t> payload(maxPayload);
+            encode(key(i), payload.data());
+            return putPayload(out, payload.data(), size, g.indexMaxLocal, g, overflow, first);
+        }
+        uint32_t size(size_t i) const {
+            const uint64_t p = payloadSize(key(i));
+            return (children ? 4u : 0u) + static_cast<uint32_t>(varintLength(p)) + g.stored(p, g.indexMaxLocal);
+        }
     };
 
-    // Leaves: the keys themselves, the key after each leaf but the last lifted as a divider.
-    std::vector<size_t> dividers;
-    std::vector<uint32_t> children;
-    {
-        const std::vector<Range> leaves = pack(n, PageImage::room(g.usable, false), keyCell, true);
-        for (size_t k = 0; k < leaves.size(); ++k) {
-            const Range& r = leaves[k];
-            const uint32_t number = pageNumber(leaves.size(), root, sink);
-            uint64_t cells = 0;
-            for (size_t i = r.begin; i < r.end; ++i) cells += keyCell(i);
-            page.start(PageImage::indexLeaf, static_cast<uint32_t>(r.end - r.begin), static_cast<uint32_t>(cells));
-            for (size_t i = r.begin; i < r.end; ++i) putKey(page.cell(static_cast<uint32_t>(keyCell(i))), i);
-            sink.put(number, page.data());
-            children.push_back(number);
-            if (k + 1 < leaves.size()) dividers.push_back(leaves[k + 1].begin - 1);
-        }
-    }
-    // Interior levels: dividers with their left children; each page's right-most pointer is the child after
-    // its last divider, and the divider after the page goes up.
+    Cells leaves{nullptr, nullptr, payloadSize, encode, maxPayload, g};
+    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
+    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexLeaf), true);
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::indexLeaf, leaves,
+                                                [](const Range&) { return 0u; }, root, g, sink);
+    std::vector<size_t> dividers; // the key between each two children
+    for (size_t k = 1; k < ranges.size(); ++k) dividers.push_back(ranges[k].begin - 1);
     while (children.size() > 1) {
-        auto cellSize = [&](size_t j) { return 4 + keyCell(dividers[j]); };
-        const std::vector<Range> pages = pack(dividers.size(), PageImage::room(g.usable, true), cellSize, true);
+        Cells interior{&dividers, &children, payloadSize, encode, maxPayload, g};
+        sizes = sizesOf(dividers.size(), [&](size_t j) { return interior.size(j); });
+        ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexInterior), true);
+        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::indexInterior, interior,
+                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
         std::vector<size_t> upDividers;
-        std::vector<uint32_t> upChildren;
-        for (size_t k = 0; k < pages.size(); ++k) {
-            const Range& r = pages[k];
-            const uint32_t number = pageNumber(pages.size(), root, sink);
-            uint64_t cells = 0;
-            for (size_t j = r.begin; j < r.end; ++j) cells += cellSize(j);
-            page.start(PageImage::indexInterior, static_cast<uint32_t>(r.end - r.begin), static_cast<uint32_t>(cells));
-            for (size_t j = r.begin; j < r.end; ++j) {
-                uint8_t* out = page.cell(static_cast<uint32_t>(cellSize(j)));
-                putBigEndian(out, children[j], 4);
-                putKey(out + 4, dividers[j]);
-            }
-            page.setRightMost(children[r.end]);
-            sink.put(number, page.data());
-            upChildren.push_back(number);
-            if (k + 1 < pages.size()) upDividers.push_back(dividers[pages[k + 1].begin - 1]);
-        }
-        children = std::move(upChildren);
+        for (size_t k = 1; k < ranges.size(); ++k) upDividers.push_back(dividers[ranges[k].begin - 1]);
+        children = std::move(up);
         dividers = std::move(upDividers);
     }
 }
@@ -599,48 +697,105 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     if (pageSize != pageSize_ || st.st_size % pageSize != 0) return EINVAL;
     const Geometry g(pageSize - header[20]);
     const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
-    if (pagesInFile + pagesAtLeast() > maxPages) return EFBIG;
+    if (pagesInFile + pagesAtLeast() > maxPages || refs_.size() > std::numeric_limits<uint32_t>::max()) return EFBIG;
 
     tbb::parallel_sort(refs_.begin(), refs_.end(), [](const RowRef& a, const RowRef& b) { return a.id < b.id; });
     for (size_t i = 1; i < refs_.size(); ++i)
         if (refs_[i].id == refs_[i - 1].id) return EEXIST;
 
-    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
-    buildTable(
-        refs_.size(), [&](size_t i) { return std::tuple<int64_t, const uint8_t*, uint32_t>(refs_[i].id, refs_[i].record, refs_[i].size); },
-        roots.entries, g, sink);
-
-    // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first
-    // on a tie), then the rowid.
-    {
-        std::vector<uint32_t> order(refs_.size());
-        std::iota(order.begin(), order.end(), 0u);
-        tbb::parallel_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            const ParentName x = parentName(refs_[a].record);
-            const ParentName y = parentName(refs_[b].record);
-            const bool xNull = x.parentType == 0;
-            const bool yNull = y.parentType == 0;
-            if (xNull != yNull) return xNull;
-            if (!xNull) {
-                const int64_t px = integerValue(x.parentType, x.parent);
-                const int64_t py = integerValue(y.parentType, y.parent);
-                if (px != py) return px < py;
+    // The index keys are sorted while the table's pages are filled and written.
+    auto sizeOrder = [](std::vector<SizeKey>& keys) {
+        tbb::parallel_sort(keys.begin(), keys.end(),
+                           [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
+    };
+    // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
+    // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
+    // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
+    std::vector<uint32_t> byParent(refs_.size());
+    auto sortByParent = [&] {
+        std::vector<uint32_t>& keys = byParent;
+        struct Run {
+            bool hasParent;
+            int64_t parent;
+            uint32_t begin;
+            uint32_t end;
+        };
+        std::vector<Run> runs;
+        for (size_t i = 0; i < refs_.size();) {
+            const ParentName p = parentName(refs_[i].record);
+            Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
+            for (++i; i < refs_.size(); ++i) {
+                const ParentName q = parentName(refs_[i].record);
+                if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
             }
-            const int c = std::memcmp(x.name, y.name, std::min(x.nameLength, y.nameLength));
-            if (c != 0) return c < 0;
-            if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
-            return refs_[a].id < refs_[b].id;
+            run.end = static_cast<uint32_t>(i);
+            runs.push_back(run);
+        }
+        auto parentBefore = [](const Run& a, const Run& b) {
+            return a.hasParent != b.hasParent ? !a.hasParent : a.parent < b.parent;
+        };
+        tbb::parallel_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            return parentBefore(a, b) || (!parentBefore(b, a) && a.begin < b.begin);
         });
+        std::vector<std::pair<size_t, size_t>> groups; // rows of one parent, as positions in `keys`
+        size_t at = 0;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (r == 0 || parentBefore(runs[r - 1], runs[r])) groups.push_back({at, at});
+            for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[at++] = i;
+            groups.back().second = at;
+        }
+        runs = {};
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, groups.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t k = r.begin(); k < r.end(); ++k) {
+                std::sort(keys.begin() + static_cast<ptrdiff_t>(groups[k].first),
+                          keys.begin() + static_cast<ptrdiff_t>(groups[k].second), [&](uint32_t a, uint32_t b) {
+                              const ParentName x = parentName(refs_[a].record);
+                              const ParentName y = parentName(refs_[b].record);
+                              const int c = std::memcmp(x.name, y.name, std::min(x.nameLength, y.nameLength));
+                              if (c != 0) return c < 0;
+                              if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
+                              return refs_[a].id < refs_[b].id;
+                          });
+            }
+        });
+    };
+    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
+    tbb::task_group sorts;
+    sorts.run([&] { sizeOrder(files_); });
+    sorts.run([&] { sizeOrder(folders_); });
+    sorts.run(sortByParent);
+    buildTable(refs_.size(), [&](size_t i) -> const RowRef& { return refs_[i]; }, roots.entries, g, sink);
+    sorts.wait();
+
+    // (size DESC), rowid ascending on a tie.
+    auto bySize = [&](std::vector<SizeKey>& keys, uint32_t root) {
+        auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
+        auto encode = [&](size_t i, uint8_t* out) {
+            const Value v = integer(keys[i].value);
+            const Value id = integer(keys[i].id);
+            out[0] = 3;
+            out[1] = static_cast<uint8_t>(v.type);
+            out[2] = static_cast<uint8_t>(id.type);
+            putBigEndian(out + 3, v.bits, static_cast<int>(v.bytes));
+            putBigEndian(out + 3 + v.bytes, id.bits, static_cast<int>(id.bytes));
+        };
+        buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
+        keys = {};
+    };
+    bySize(files_, roots.filesBySize);
+    bySize(folders_, roots.foldersBySize);
+    {
+        const std::vector<uint32_t>& keys = byParent;
         uint32_t longestName = 0;
         for (const RowRef& r : refs_) longestName = std::max(longestName, parentName(r.record).nameLength);
         auto keySize = [&](size_t i) -> uint64_t {
-            const RowRef& r = refs_[order[i]];
+            const RowRef& r = refs_[keys[i]];
             const ParentName p = parentName(r.record);
             return 3 + static_cast<uint64_t>(varintLength(p.nameType)) + integerBytes(p.parentType) + p.nameLength +
                    integer(r.id).bytes;
         };
-        auto encode = [&](size_t i, uint8_t* out) -> size_t {
-            const RowRef& r = refs_[order[i]];
+        auto encode = [&](size_t i, uint8_t* out) {
+            const RowRef& r = refs_[keys[i]];
             const ParentName p = parentName(r.record);
             const Value rowid = integer(r.id);
             const int nameTypeBytes = varintLength(p.nameType);
@@ -650,36 +805,13 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             out[2 + nameTypeBytes] = static_cast<uint8_t>(rowid.type);
             uint8_t* body = out + 3 + nameTypeBytes;
             const int parentBytes = integerBytes(p.parentType);
-            std::memcpy(body, p.parent, static_cast<size_t>(parentBytes) + p.nameLength); // parent then name
-            body += parentBytes + p.nameLength;
-            putBigEndian(body, rowid.bits, static_cast<int>(rowid.bytes));
-            return static_cast<size_t>(body - out) + rowid.bytes;
+            std::memcpy(body, p.parent, static_cast<size_t>(parentBytes) + p.nameLength); // parent, then name
+            putBigEndian(body + parentBytes + p.nameLength, rowid.bits, static_cast<int>(rowid.bytes));
         };
-        buildIndex(order.size(), keySize, encode, 32 + static_cast<size_t>(longestName), roots.byParent, g, sink);
+        buildIndex(keys.size(), keySize, encode, 32 + static_cast<size_t>(longestName), roots.byParent, g, sink);
     }
 
-    // (size DESC), rowid ascending on a tie.
-    auto bySize = [&](std::vector<SizeKey>& keys, uint32_t root) {
-        tbb::parallel_sort(keys.begin(), keys.end(),
-                           [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
-        auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
-        auto encode = [&](size_t i, uint8_t* out) -> size_t {
-            const Value v = integer(keys[i].value);
-            const Value id = integer(keys[i].id);
-            out[0] = 3;
-            out[1] = static_cast<uint8_t>(v.type);
-            out[2] = static_cast<uint8_t>(id.type);
-            putBigEndian(out + 3, v.bits, static_cast<int>(v.bytes));
-            putBigEndian(out + 3 + v.bytes, id.bits, static_cast<int>(id.bytes));
-            return 3 + v.bytes + id.bytes;
-        };
-        buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
-    };
-    bySize(files_, roots.filesBySize);
-    bySize(folders_, roots.foldersBySize);
-
-    sink.flush();
-    if (sink.error()) return sink.error();
+    if (const int error = sink.finish()) return error;
     if (sink.pageCount() > maxPages) return EFBIG;
 
     // The header last: the page count, and a new change counter (with the count's validity mark beside
