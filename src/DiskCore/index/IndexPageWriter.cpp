@@ -6,16 +6,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <thread>
+#include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <new>
-#include <numeric>
-#include <tuple>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
