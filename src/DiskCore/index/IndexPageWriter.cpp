@@ -262,7 +262,7 @@ public:
     }
 
 private:
-    static constexpr size_t maxQueued = 4;
+    static constexpr size_t maxQueued = 8;
     struct Job {
         uint32_t first;
         std::vector<uint8_t> pages;
@@ -463,23 +463,28 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
         sink.write(firstOverflow, std::move(buffer));
         return numbers;
     }
-    // Each page followed by its overflow pages; filled in parallel a run of pages at a time.
+    // Each page followed by its overflow pages, in runs of consecutive pages; each run is filled by one
+    // task into a buffer of its own and goes to the file whenever it is done (runs may land in any order).
     for (size_t k = 0; k < count; ++k) numbers[k] = sink.allocate(1 + overflow[k]);
     constexpr uint32_t runPages = 64;
-    size_t k = 0;
-    while (k < count) {
+    std::vector<Range> runs;
+    for (size_t k = 0; k < count;) {
         const size_t from = k;
         uint32_t pages = 0;
         while (k < count && (pages == 0 || pages + 1 + overflow[k] <= runPages)) pages += 1 + overflow[k++];
+        runs.push_back({from, k});
+    }
+    tbb::parallel_for(size_t{0}, runs.size(), [&](size_t r) {
+        const uint32_t first = numbers[runs[r].begin];
+        const uint32_t last = numbers[runs[r].end - 1] + overflow[runs[r].end - 1];
         std::vector<uint8_t> buffer = sink.buffer();
-        buffer.resize(static_cast<size_t>(pages) * g.usable);
-        const uint32_t first = numbers[from];
-        tbb::parallel_for(from, k, [&](size_t j) {
+        buffer.resize(static_cast<size_t>(last - first + 1) * g.usable);
+        for (size_t j = runs[r].begin; j < runs[r].end; ++j) {
             uint8_t* page = buffer.data() + static_cast<size_t>(numbers[j] - first) * g.usable;
             fill(j, page, page + g.usable, numbers[j] + 1);
-        });
+        }
         sink.write(first, std::move(buffer));
-    }
+    });
     return numbers;
 }
 
