@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +23,8 @@
 
 namespace {
 
-constexpr size_t chunkBytes = size_t{1} << 20;
+constexpr size_t chunkBytes = size_t{4} << 20;
+constexpr size_t hugePage = size_t{2} << 20;
 // Ids below this are checked for repeats in a bit set; the rest (none, from the scanner) in a hash set.
 constexpr int64_t denseIds = int64_t{1} << 27;
 
@@ -636,8 +639,13 @@ IndexPageWriter::~IndexPageWriter() = default;
 
 uint8_t* IndexPageWriter::reserve(size_t bytes) {
     if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
-        chunkSize_ = std::max(chunkBytes, bytes);
-        chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(chunkSize_));
+        // Whole huge pages where the system offers them: a scan's records take tens of megabytes, and
+        // a fault per 4 KiB page would cost the writer thread more than encoding them.
+        chunkSize_ = (std::max(chunkBytes, bytes) + hugePage - 1) / hugePage * hugePage;
+        void* chunk = std::aligned_alloc(hugePage, chunkSize_);
+        if (!chunk) throw std::bad_alloc();
+        ::madvise(chunk, chunkSize_, MADV_HUGEPAGE);
+        chunks_.emplace_back(static_cast<uint8_t*>(chunk));
         chunkUsed_ = 0;
     }
     uint8_t* at = chunks_.back().get() + chunkUsed_;

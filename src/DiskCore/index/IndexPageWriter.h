@@ -2,6 +2,7 @@
 #include "index/EntryInfo.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -64,7 +65,10 @@ private:
     uint8_t* reserve(size_t bytes);
 
     uint32_t pageSize_;
-    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<uint8_t, Free>> chunks_;
     size_t chunkUsed_ = 0;
     size_t chunkSize_ = 0;
     uint64_t recordBytes_ = 0;
