@@ -294,7 +294,8 @@ std::vector<Case> edgeCases() {
         int64_t id = 2;
         for (uint64_t n : numbers) {
             for (double t : reals) {
-                Row r = fileRow(id++, 1, "n" + std::to_string(id), n, n);
+                Row r = fileRow(id, 1, "n" + std::to_string(id), n, n);
+                ++id;
                 r.totalAlloc = ~n;
                 r.fileCount = n;
                 r.selfAlloc = n / 3;
@@ -425,8 +426,11 @@ TEST(IndexPageWriter, RowsThatFillTheTablesOnlyPageExactly) {
         TempDir d;
         const std::string written = writtenAsPages(d, rows);
         const std::string pages = Connection(written).one("SELECT COUNT(*), MIN(unused) FROM dbstat WHERE name='entries'");
-        if (extra) EXPECT_EQ(pages.substr(0, 3), "i3|") << pages; // two leaves and their parent
-        else EXPECT_EQ(pages, "i1|i0|");
+        if (extra) {
+            EXPECT_EQ(pages.substr(0, 3), "i3|") << pages; // two leaves and their parent
+        } else {
+            EXPECT_EQ(pages, "i1|i0|");
+        }
         expectSameAnswers(writtenBySqlite(d, rows), written);
     }
 }
