@@ -492,7 +492,9 @@ TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
             ADD_FAILURE() << "finish must throw";
         } catch (const IndexError& e) {
             EXPECT_EQ(e.isDiskFull(), f.diskFull) << e.message();
-            if (!f.diskFull) EXPECT_NE(e.message().find("UNIQUE"), std::string::npos) << e.message();
+            if (!f.diskFull) {
+                EXPECT_NE(e.message().find("UNIQUE"), std::string::npos) << e.message();
+            }
             ASSERT_TRUE(index->writeError());
             EXPECT_EQ(e, *index->writeError());
         }
