@@ -265,7 +265,7 @@ public:
     }
 
 private:
-    static constexpr size_t maxQueued = 8;
+    static constexpr size_t maxQueued = 4;
     struct Job {
         uint32_t first;
         std::vector<uint8_t> pages;
@@ -469,7 +469,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     // Each page followed by its overflow pages, in runs of consecutive pages; each run is filled by one
     // task into a buffer of its own and goes to the file whenever it is done (runs may land in any order).
     for (size_t k = 0; k < count; ++k) numbers[k] = sink.allocate(1 + overflow[k]);
-    constexpr uint32_t runPages = 64;
+    constexpr uint32_t runPages = 16;
     std::vector<Range> runs;
     for (size_t k = 0; k < count;) {
         const size_t from = k;
