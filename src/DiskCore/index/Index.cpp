@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <limits>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <unistd.h>
 
@@ -504,6 +505,8 @@ void Index::writePagesLocked() {
         }
     }
     if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
+    // What the walk freed (its row batches) goes back to the system before the pages take their buffers.
+    ::malloc_trim(0);
     int error = EINVAL;
     if (roots.entries > 1 && roots.byParent > 1 && roots.filesBySize > 1 && roots.foldersBySize > 1) {
         try {
