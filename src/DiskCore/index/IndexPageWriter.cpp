@@ -705,8 +705,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     if (!readAll(fd, header, sizeof header, 0)) return errno ? errno : EINVAL;
     if (std::memcmp(header, "SQLite format 3", 16) != 0) return EINVAL;
     const uint32_t pageSize = getBigEndian(header + 16, 2) == 1 ? 65'536u : static_cast<uint32_t>(getBigEndian(header + 16, 2));
-    if (pageSize != pageSize_ || st.st_size % pageSize != 0) return EINVAL;
-    const Geometry g(pageSize - header[20]);
+    // No bytes reserved at the end of each page (SQLite's default; the pages here are written whole).
+    if (pageSize != pageSize_ || header[20] != 0 || st.st_size % pageSize != 0) return EINVAL;
+    const Geometry g(pageSize);
     const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
     if (pagesInFile + pagesAtLeast() > maxPages || refs_.size() > std::numeric_limits<uint32_t>::max()) return EFBIG;
 
