@@ -59,13 +59,18 @@ done
 python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line[7:]) for line in open(sys.argv[1]) if line.startswith("RESULT ")]
-print("\ntargets (wall time beside gdu: /usr at most 1.2x, the largest tree at most 1.0x):")
+print("\ntargets (wall time: /usr at most 0.7x gdu; every tree at most 1.5x the bare walk):")
 trees = [r for r in rows if r["label"].startswith("tree ")]
 for r in rows:
-    ratio = r["wall"]["tindlewick"] / r["wall"]["gdu -npc"]
-    target = 1.2 if r["label"] == "/usr" else 1.0 if trees and r is trees[-1] else None
-    verdict = f"(target <= {target}x): {'met' if ratio <= target else 'NOT met'}" if target else "(no target)"
-    print(f"  {r['label']:<13} tindlewick / gdu = {ratio:.2f}x {verdict}; "
+    wall = r["wall"]
+    to_gdu = wall["tindlewick"] / wall["gdu -npc"]
+    to_walk = wall["tindlewick"] / wall["bare walk"]
+    if r["label"] == "/usr":
+        verdict = f"(target <= 0.7x gdu): {'met' if to_gdu <= 0.7 else 'NOT met'}"
+    else:
+        verdict = f"(target <= 1.5x walk): {'met' if to_walk <= 1.5 else 'NOT met'}"
+    print(f"  {r['label']:<13} tindlewick {wall['tindlewick']:.2f} s, walk {wall['bare walk']:.2f} s, "
+          f"gdu {wall['gdu -npc']:.2f} s; scan/walk {to_walk:.2f}x, scan/gdu {to_gdu:.2f}x {verdict}; "
           f"peak {r['rss']['tindlewick']:.0f} MiB (gdu {r['rss']['gdu -npc']:.0f} MiB)")
 if len(trees) >= 2:
     small, large = trees[0], trees[-1]

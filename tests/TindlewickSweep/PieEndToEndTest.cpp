@@ -236,7 +236,8 @@ TEST_F(PieEndToEnd, AKeySweepsUndoPutsBackReturnSweepsTheRestAndThePanelLeaves) 
     ASSERT_NE(undo, nullptr);
     clickAt(undo->mapToGlobal(undo->rect().center()));
     ASSERT_TRUE(spinUntil([&] { return allExist(npm); }, 5000));
-    EXPECT_TRUE(QuickSweepSettings(shared).needsRescan());
+    // The put-back job raises the flag once the restore is recorded, a moment after the files are back.
+    EXPECT_TRUE(spinUntil([&] { return QuickSweepSettings(shared).needsRescan(); }, 5000));
 
     // Return sweeps what is left; three seconds on the panel leaves.
     remote.chord({returnKey});

@@ -1,8 +1,10 @@
 #include "index/Index.h"
 
+#include "index/IndexPageWriter.h"
 #include "platform/SafeFile.h"
 #include "util/SaturatingAdd.h"
 #include "util/SqliteStatement.h"
+#include "util/UniqueFd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,9 @@
 #include <filesystem>
 #include <unordered_map>
 #include <limits>
+#include <fcntl.h>
+#include <malloc.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -285,6 +290,7 @@ std::shared_ptr<Index> Index::create(const std::string& path) {
     createParentFolder(path);
     std::shared_ptr<Index> index(new Index(path, false));
     index->runScript(schemaScript.c_str());
+    index->path_ = path;
     return index;
 }
 
@@ -386,6 +392,27 @@ void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
         clearBuffer(keep);
         return;
     }
+    if (pages_) {
+        try {
+            for (const auto& batch : buffer_) {
+                for (const Row& row : batch) {
+                    if (!pages_->add(row)) {
+                        writeError_ = IndexError::sqlite("UNIQUE constraint failed: entries.id");
+                        break;
+                    }
+                }
+                if (writeError_) break;
+            }
+            // What the file already holds and the rows' records alone, against the size limit.
+            if (!writeError_ && pagesInFile_ + pages_->pagesAtLeast() > maxPages_) writeError_ = IndexError::diskFull();
+        } catch (const std::bad_alloc&) {
+            writeError_ = IndexError::diskFull();
+        }
+        if (writeError_) pages_.reset();
+        clearBuffer(keep);
+        return;
+    }
+    rowsInserted_ = true;
     if (!inTransaction_) {
         endReadsLocked();
         recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
@@ -443,6 +470,7 @@ void Index::commitLocked() {
 
 std::vector<std::vector<Row>> Index::write(std::vector<std::vector<Row>>&& batches) {
     std::lock_guard guard(lock_);
+    if (!pages_ && !path_.empty() && !rowsInserted_ && !inTransaction_ && !writeError_) startPagesLocked();
     for (auto& batch : batches) {
         bufferedRows_ += batch.size();
         buffer_.push_back(std::move(batch));
@@ -451,6 +479,62 @@ std::vector<std::vector<Row>> Index::write(std::vector<std::vector<Row>>&& batch
     insertBufferLocked(&emptied);
     if (rowsInTransaction_ >= flushThreshold) commitLocked();
     return emptied;
+}
+
+void Index::startPagesLocked() {
+    int64_t pageSize = 0;
+    if (Statement s(db_, "PRAGMA page_size"); s && s.step() == SQLITE_ROW) pageSize = s.int64(0);
+    if (pageSize < 512 || pageSize > 65'536) return; // not a file the page writer knows: rows go through SQLite
+    if (Statement s(db_, "PRAGMA page_count"); s && s.step() == SQLITE_ROW) pagesInFile_ = static_cast<uint64_t>(s.int64(0));
+    if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
+    pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize));
+}
+
+void Index::writePagesLocked() {
+    endReadsLocked();
+    IndexPageWriter::Roots roots;
+    {
+        Statement s(db_, "SELECT name, rootpage FROM sqlite_schema WHERE tbl_name='entries'");
+        while (s && s.step() == SQLITE_ROW) {
+            const std::string name = s.text(0);
+            const auto page = static_cast<uint32_t>(std::clamp<int64_t>(s.int64(1), 0, 0xffff'ffff));
+            if (name == "entries") roots.entries = page;
+            else if (name == "idx_parent") roots.byParent = page;
+            else if (name == "idx_kind_alloc") roots.filesBySize = page;
+            else if (name == "idx_kind_self") roots.foldersBySize = page;
+        }
+    }
+    if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
+    // What the walk freed (its row batches) goes back to the system before the pages take their buffers.
+    ::malloc_trim(0);
+    int error = EINVAL;
+    if (roots.entries > 1 && roots.byParent > 1 && roots.filesBySize > 1 && roots.foldersBySize > 1) {
+        try {
+            // The connection is outside any transaction, so it holds no lock that closing this descriptor
+            // could drop, and it reads the new change counter before it trusts a cached page again.
+            UniqueFd fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+            error = fd ? pages_->writeInto(fd.get(), roots, maxPages_) : errno;
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
+        }
+    }
+    pages_.reset();
+    if (error == 0) return;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EFBIG:
+    case ENOMEM:
+        writeError_ = IndexError::diskFull();
+        break;
+    case EEXIST:
+        writeError_ = IndexError::sqlite("UNIQUE constraint failed: entries.id");
+        break;
+    default:
+        writeError_ = IndexError::sqlite("cannot write " + path_ + ": " + std::strerror(error));
+    }
+    throw *writeError_;
 }
 
 void Index::clearBuffer(std::vector<std::vector<Row>>* keep) {
@@ -499,7 +583,12 @@ void Index::finish(const ScanSummary& summary) {
         flushLocked();
         if (writeError_) throw *writeError_;
     }
+    // With the page writer, the indexes are made empty here and their pages written with the table's.
     runScript(secondaryIndexScript);
+    if (pages_) {
+        std::lock_guard guard(lock_);
+        writePagesLocked();
+    }
 
     std::lock_guard guard(lock_);
     endReadsLocked();

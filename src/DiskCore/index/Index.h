@@ -18,6 +18,7 @@
 
 struct sqlite3;
 class IndexStatementCache;
+class IndexPageWriter;
 
 // The scan index: one scan of a volume stored as one SQLite database. Every reader and writer of scan
 // data goes through it. The index keeps one connection for its lifetime and serialises every use of it
@@ -83,10 +84,13 @@ public:
     // Never throws: the first failure is recorded and later rows are dropped.
     void append(const std::vector<Row>& rows);
     void append(std::vector<Row>&& rows);
-    // The scanner's writer: inserts the rows at once, in id order, inside a transaction that is committed
-    // once it holds 50,000 rows or more, and by `finish`. Rows appended earlier are written first. Never
-    // throws: as with `append`, a failure rolls its transaction back and later rows are dropped. Gives
-    // the batches back emptied, their memory kept, for the caller to fill again.
+    // The scanner's writer. On a fresh index file (`create`) that no row has reached yet, the rows are
+    // encoded at once and kept, and `finish` writes the entries table and its secondary indexes as whole
+    // pages (IndexPageWriter); from then on `append` keeps its rows the same way. Otherwise the rows are
+    // inserted at once, in id order, inside a transaction that is committed once it holds 50,000 rows or
+    // more, and by `finish`. Rows appended earlier are written first. Never throws: as with `append`, the
+    // first failure (a repeated id, no room within the size limit, no memory) is recorded and later rows
+    // are dropped. Gives the batches back emptied, their memory kept, for the caller to fill again.
     std::vector<std::vector<Row>> write(std::vector<std::vector<Row>>&& batches);
     // Inserts one unreadable folder at once (not buffered). Failures are recorded, never thrown.
     void recordError(const std::string& path, int32_t code);
@@ -181,6 +185,10 @@ private:
     // Writes the buffer; its emptied batches go to `keep` when given.
     void insertBufferLocked(std::vector<std::vector<Row>>* keep = nullptr);
     void commitLocked();
+    // Rows from now on are kept for the page writer.
+    void startPagesLocked();
+    // The kept rows written as pages into the file; throws the failure, which is also recorded.
+    void writePagesLocked();
     // Empties the buffer; its batches are cleared and, with `keep`, moved there with their memory.
     void clearBuffer(std::vector<std::vector<Row>>* keep = nullptr);
     void recordLocked(int result);
@@ -206,6 +214,11 @@ private:
     std::vector<const Row*> order_;         // the buffer's rows in id order, while it is written
     std::optional<IndexError> writeError_;
     bool isInMemory_ = false;
+    std::string path_;                      // the file of an index made by `create`
+    bool rowsInserted_ = false;             // rows went in through SQLite
+    std::unique_ptr<IndexPageWriter> pages_; // rows kept for the page writer
+    uint64_t pagesInFile_ = 0;              // when the page writer started
+    uint64_t maxPages_ = ~uint64_t{0};      // the size limit, in pages
     mutable int readHolds_ = 0;      // live ReadHolds
     mutable bool readsShared_ = false; // their read transaction is open
 };

@@ -13,4 +13,5 @@ void Index::limitSize(uint64_t maxBytes) {
     const uint64_t pages = std::max<uint64_t>(1, maxBytes / static_cast<uint64_t>(pageSize));
     const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages);
     sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    maxPages_ = pages;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sqlite3.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +281,55 @@ TEST(DiskScanner, ClonesCountTheirSharedBlocksOnce) {
     EXPECT_EQ(rows[r + "/h1"].allocSize, 4096u);
     EXPECT_FALSE(rows[r + "/h1"].isHardlinkDup);
     EXPECT_EQ(s.summary.totalAlloc, 22'004'096u);
+}
+
+TEST(DiskScanner, AScanIntoANewFileHoldsWhatTheSameScanHoldsInMemory) {
+    // A new file's rows are written as pages, an in-memory index's through SQLite: the same tree gives
+    // the same entries either way (ids aside, which depend on the order the tasks ran in).
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = r + "/d" + std::to_string(i);
+        disk.folders[r].entries.push_back(FakeDisk::folder("d" + std::to_string(i)));
+        for (int j = 0; j < 3; ++j) {
+            disk.folders[folder].entries.push_back(FakeDisk::folder("sub" + std::to_string(j)));
+            auto& inner = disk.folders[folder + "/sub" + std::to_string(j)];
+            for (int k = 0; k < 30; ++k)
+                inner.entries.push_back(FakeDisk::file("f" + std::to_string(k), 4096 * (k % 4), 1'000 + k));
+        }
+        disk.folders[folder].entries.push_back(FakeDisk::file(std::string(255, static_cast<char>('a' + i % 26)), 512));
+    }
+    disk.folders[r].entries.push_back(FakeDisk::folder("excluded"));
+    disk.folders[r].entries.push_back(FakeDisk::folder("mounted", true));
+    disk.folders[r].entries.push_back(FakeDisk::folder("unreadable"));
+    disk.folders[r + "/unreadable"].error = EACCES;
+
+    auto onDisk = Index::create(t / "index/scan.sqlite");
+    auto inMemory = Index::createInMemory();
+    const ScanSummary fromFile = DiskScanner(options(r, {r + "/excluded"}), onDisk, {}, disk.reader()).run();
+    const ScanSummary fromMemory = DiskScanner(options(r, {r + "/excluded"}), inMemory, {}, disk.reader()).run();
+    expectConsistent(*onDisk, fromFile);
+    EXPECT_EQ(onDisk->errors(10), inMemory->errors(10));
+    auto withoutIds = [](const Index& index) {
+        std::map<std::string, EntryInfo> rows = byPath(index);
+        for (auto& [path, e] : rows) {
+            e.id = 0;
+            e.parentID.reset();
+        }
+        return rows;
+    };
+    EXPECT_EQ(withoutIds(*onDisk), withoutIds(*inMemory));
+    EXPECT_EQ(fromFile.entryCount, fromMemory.entryCount);
+    EXPECT_EQ(fromFile.totalAlloc, fromMemory.totalAlloc);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((t / "index/scan.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
 }
 
 TEST(DiskScanner, WriteErrorStopsTheWalkAndIsThrown) {

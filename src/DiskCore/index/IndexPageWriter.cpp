@@ -1,0 +1,837 @@
+#include "index/IndexPageWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+#include <tbb/task_group.h>
+
+namespace {
+
+constexpr size_t chunkBytes = size_t{4} << 20;
+constexpr size_t hugePage = size_t{2} << 20;
+// Ids below this are checked for repeats in a bit set; the rest (none, from the scanner) in a hash set.
+constexpr int64_t denseIds = int64_t{1} << 27;
+
+// ---------------------------------------------------------------- SQLite's encodings
+
+int varintLength(uint64_t v) {
+    if (v > 0x00ff'ffff'ffff'ffffULL) return 9;
+    int n = 1;
+    while (v > 0x7f) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// Big-endian groups of 7 bits, the high bit set on all but the last; a ninth byte carries 8 bits.
+int putVarint(uint8_t* p, uint64_t v) {
+    if (v <= 0x7f) {
+        p[0] = static_cast<uint8_t>(v);
+        return 1;
+    }
+    if (v > 0x00ff'ffff'ffff'ffffULL) {
+        p[8] = static_cast<uint8_t>(v);
+        v >>= 8;
+        for (int i = 7; i >= 0; --i) {
+            p[i] = static_cast<uint8_t>((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        return 9;
+    }
+    uint8_t reversed[9];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<uint8_t>((v & 0x7f) | 0x80);
+        v >>= 7;
+    } while (v != 0);
+    reversed[0] &= 0x7f;
+    for (int i = 0; i < n; ++i) p[i] = reversed[n - 1 - i];
+    return n;
+}
+
+int getVarint(const uint8_t* p, uint64_t& v) {
+    v = 0;
+    for (int i = 0; i < 8; ++i) {
+        v = (v << 7) | (p[i] & 0x7f);
+        if ((p[i] & 0x80) == 0) return i + 1;
+    }
+    v = (v << 8) | p[8];
+    return 9;
+}
+
+void putBigEndian(uint8_t* p, uint64_t v, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k) {
+        p[k] = static_cast<uint8_t>(v);
+        v >>= 8;
+    }
+}
+
+uint64_t getBigEndian(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
+    return v;
+}
+
+// One column value of a record: its serial type and body.
+struct Value {
+    uint64_t type = 0; // 0 NULL
+    uint32_t bytes = 0;
+    uint64_t bits = 0;
+    const char* text = nullptr;
+};
+
+// The shortest serial type that holds the integer; 0 and 1 have no body (schema format 4).
+Value integer(int64_t i) {
+    const uint64_t u = i < 0 ? ~static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+    const auto bits = static_cast<uint64_t>(i);
+    if (i == 0 || i == 1) return {static_cast<uint64_t>(8 + i), 0, 0, nullptr};
+    if (u <= 127) return {1, 1, bits, nullptr};
+    if (u <= 32'767) return {2, 2, bits, nullptr};
+    if (u <= 8'388'607) return {3, 3, bits, nullptr};
+    if (u <= 2'147'483'647) return {4, 4, bits, nullptr};
+    if (u <= 0x7fff'ffff'ffffULL) return {5, 6, bits, nullptr};
+    return {6, 8, bits, nullptr};
+}
+
+// A real for a column of REAL affinity: NaN is NULL, a whole number that fits in six bytes is kept as an
+// integer (and read back as a real), anything else is an 8-byte IEEE double.
+Value real(double r) {
+    if (std::isnan(r)) return {};
+    if (r >= -140'737'488'355'328.0 && r <= 140'737'488'355'327.0) {
+        const auto i = static_cast<int64_t>(r);
+        if (static_cast<double>(i) == r) return integer(i);
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    return {7, 8, bits, nullptr};
+}
+
+Value text(const std::string& s) { return {13 + 2 * static_cast<uint64_t>(s.size()), static_cast<uint32_t>(s.size()), 0, s.data()}; }
+
+// Body bytes of a serial type of one byte's worth (integers, NULL, the constants).
+int integerBytes(uint64_t type) {
+    static constexpr int bytes[10] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    return type < 10 ? bytes[type] : 0;
+}
+
+int64_t integerValue(uint64_t type, const uint8_t* body) {
+    if (type == 8 || type == 9) return static_cast<int64_t>(type - 8);
+    const int n = integerBytes(type);
+    if (n == 0) return 0;
+    uint64_t v = getBigEndian(body, n);
+    if (n < 8 && (v >> (8 * n - 1)) != 0) v |= ~uint64_t{0} << (8 * n); // sign extension
+    return static_cast<int64_t>(v);
+}
+
+// Header then bodies; the header is short here (at most 21 serial types), so its length takes one byte.
+size_t recordSize(const Value* values, size_t count) {
+    size_t header = 1;
+    size_t body = 0;
+    for (size_t i = 0; i < count; ++i) {
+        header += static_cast<size_t>(varintLength(values[i].type));
+        body += values[i].bytes;
+    }
+    return header + body;
+}
+
+void putRecord(uint8_t* out, const Value* values, size_t count) {
+    size_t header = 1;
+    for (size_t i = 0; i < count; ++i) header += static_cast<size_t>(varintLength(values[i].type));
+    out[0] = static_cast<uint8_t>(header);
+    uint8_t* h = out + 1;
+    uint8_t* b = out + header;
+    for (size_t i = 0; i < count; ++i) {
+        const Value& v = values[i];
+        h += putVarint(h, v.type);
+        if (v.text) {
+            std::memcpy(b, v.text, v.bytes);
+        } else if (v.type == 7) {
+            putBigEndian(b, v.bits, 8);
+        } else {
+            putBigEndian(b, v.bits, static_cast<int>(v.bytes));
+        }
+        b += v.bytes;
+    }
+}
+
+// The parent and name of an entries record, as the (parent_id, name) index needs them.
+struct ParentName {
+    uint64_t parentType;
+    const uint8_t* parent; // body of parent_id
+    uint64_t nameType;
+    const uint8_t* name;
+    uint32_t nameLength;
+};
+
+ParentName parentName(const uint8_t* record) {
+    ParentName p{};
+    const uint8_t header = record[0];
+    // record[1]: the id column, NULL (the rowid holds it); record[2]: parent_id, one byte.
+    p.parentType = record[2];
+    getVarint(record + 3, p.nameType);
+    p.parent = record + header;
+    p.name = p.parent + integerBytes(p.parentType);
+    p.nameLength = static_cast<uint32_t>((p.nameType - 13) / 2);
+    return p;
+}
+
+// ---------------------------------------------------------------- pages
+
+// What fits where: the payload bytes of a cell kept on its page, the rest in overflow pages.
+struct Geometry {
+    uint32_t usable;
+    uint32_t tableMaxLocal;
+    uint32_t indexMaxLocal;
+    uint32_t minLocal;
+
+    explicit Geometry(uint32_t u)
+        : usable(u), tableMaxLocal(u - 35), indexMaxLocal((u - 12) * 64 / 255 - 23), minLocal((u - 12) * 32 / 255 - 23) {}
+
+    uint32_t local(uint64_t payload, uint32_t maxLocal) const {
+        if (payload <= maxLocal) return static_cast<uint32_t>(payload);
+        const uint64_t k = minLocal + (payload - minLocal) % (usable - 4);
+        return k <= maxLocal ? static_cast<uint32_t>(k) : minLocal;
+    }
+    // Local bytes plus the overflow pointer, if any.
+    uint32_t stored(uint64_t payload, uint32_t maxLocal) const {
+        const uint32_t l = local(payload, maxLocal);
+        return l + (l < payload ? 4 : 0);
+    }
+    uint32_t overflowPages(uint64_t payload, uint32_t maxLocal) const {
+        const uint64_t rest = payload - local(payload, maxLocal);
+        return static_cast<uint32_t>((rest + usable - 5) / (usable - 4));
+    }
+};
+
+// Hands out page numbers past the file's end and writes runs of consecutive pages. The writes happen on
+// a thread of their own while the next pages are filled, and each run is set on its way to the disk at
+// once, so that the flush before the file is renamed finds little left to do.
+class PageSink {
+public:
+    PageSink(int fd, uint32_t pageSize, uint32_t firstFree)
+        : fd_(fd), pageSize_(pageSize), next_(firstFree), thread_([this] { loop(); }) {}
+    ~PageSink() { finish(); }
+
+    uint32_t allocate(uint32_t count) {
+        const uint32_t first = next_;
+        next_ += count;
+        return first;
+    }
+    uint32_t pageCount() const { return next_ - 1; }
+
+    // An empty buffer to fill, with the memory of one already written when there is one.
+    std::vector<uint8_t> buffer() {
+        std::lock_guard guard(lock_);
+        if (spares_.empty()) return {};
+        std::vector<uint8_t> b = std::move(spares_.back());
+        spares_.pop_back();
+        return b;
+    }
+    // Queues `pages` (whole pages) for the file at page `first` onwards; waits while much is queued.
+    void write(uint32_t first, std::vector<uint8_t>&& pages) {
+        if (pages.empty()) return;
+        std::unique_lock guard(lock_);
+        drained_.wait(guard, [&] { return queue_.size() < maxQueued; });
+        queue_.push_back({first, std::move(pages)});
+        queued_.notify_one();
+    }
+    // Waits for every write; the first failure's error number, or 0.
+    int finish() {
+        {
+            std::lock_guard guard(lock_);
+            if (closed_) return error_;
+            closed_ = true;
+        }
+        queued_.notify_one();
+        thread_.join();
+        return error_;
+    }
+
+private:
+    static constexpr size_t maxQueued = 4;
+    struct Job {
+        uint32_t first;
+        std::vector<uint8_t> pages;
+    };
+
+    void loop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock guard(lock_);
+                queued_.wait(guard, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            drained_.notify_one();
+            if (error_ == 0) put(job);
+            job.pages.clear();
+            std::lock_guard guard(lock_);
+            if (spares_.size() < maxQueued) spares_.push_back(std::move(job.pages));
+        }
+    }
+
+    void put(const Job& job) {
+        const off_t at = static_cast<off_t>(job.first - 1) * pageSize_;
+        const uint8_t* p = job.pages.data();
+        size_t left = job.pages.size();
+        off_t to = at;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(fd_, p, left, to);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+            to += n;
+        }
+        ::sync_file_range(fd_, at, static_cast<off_t>(job.pages.size()), SYNC_FILE_RANGE_WRITE);
+    }
+
+    int fd_;
+    uint32_t pageSize_;
+    uint32_t next_;
+    std::mutex lock_;
+    std::condition_variable queued_;
+    std::condition_variable drained_;
+    std::deque<Job> queue_;
+    std::vector<std::vector<uint8_t>> spares_;
+    bool closed_ = false;
+    int error_ = 0; // written by the thread, read after it ended
+    std::thread thread_;
+};
+
+// Writes one b-tree page into `bytes`: header, cell pointers from the front, cells packed at the end.
+class PageImage {
+public:
+    enum Kind : uint8_t { indexInterior = 2, tableInterior = 5, indexLeaf = 10, tableLeaf = 13 };
+
+    static bool isInterior(Kind kind) { return kind == indexInterior || kind == tableInterior; }
+    // Bytes a page offers its cells and their 2-byte pointers.
+    static uint32_t room(uint32_t usable, Kind kind) { return usable - (isInterior(kind) ? 12 : 8); }
+
+    // `cells` bytes of cells will follow, `count` of them.
+    PageImage(uint8_t* bytes, uint32_t usable, Kind kind, uint32_t count, uint32_t cells) : bytes_(bytes) {
+        const uint32_t header = isInterior(kind) ? 12 : 8;
+        std::memset(bytes, 0, header);
+        bytes[0] = kind;
+        putBigEndian(bytes + 3, count, 2);
+        const uint32_t content = usable - cells;
+        putBigEndian(bytes + 5, content == 65'536 ? 0 : content, 2);
+        pointer_ = header;
+        next_ = content;
+        std::memset(bytes + header + 2 * count, 0, content - header - 2 * count); // the unused middle
+    }
+    void setRightMost(uint32_t page) { putBigEndian(bytes_ + 8, page, 4); }
+    // Room for the next cell of `size` bytes; its pointer is recorded.
+    uint8_t* cell(uint32_t size) {
+        putBigEndian(bytes_ + pointer_, next_, 2);
+        pointer_ += 2;
+        uint8_t* at = bytes_ + next_;
+        next_ += size;
+        return at;
+    }
+
+private:
+    uint8_t* bytes_;
+    uint32_t pointer_;
+    uint32_t next_;
+};
+
+// Items [begin, end) of one page.
+struct Range {
+    size_t begin;
+    size_t end;
+};
+
+// Packs items into as few pages as the order allows: each page takes items while they fit (a cell costs
+// its bytes and a 2-byte pointer). With `lift`, the item after each page but the last goes up to the
+// parent level (an index b-tree keeps every key once, the dividers in the interior pages); should that
+// leave the last page empty, the page before gives up its last item instead. Zero items make one empty
+// page, the root of an empty tree.
+std::vector<Range> pack(const std::vector<uint32_t>& sizes, uint32_t room, bool lift) {
+    const size_t n = sizes.size();
+    std::vector<Range> pages;
+    size_t i = 0;
+    for (;;) {
+        const size_t begin = i;
+        uint64_t used = 0;
+        while (i < n && used + sizes[i] + 2 <= room) used += sizes[i++] + 2;
+        pages.push_back({begin, i});
+        if (i >= n) break;
+        if (lift && ++i == n) {
+            // The divider was the last item: it becomes the last page, and the item before it divides.
+            pages.back().end -= 1;
+            pages.push_back({n - 1, n});
+            break;
+        }
+    }
+    return pages;
+}
+
+// Table interior pages: a page covering children [begin, end] holds a cell for each child but its last,
+// which is the right-most pointer; no page is left with a right-most pointer alone.
+std::vector<Range> packChildren(const std::vector<uint32_t>& sizes, uint32_t room) {
+    const size_t m = sizes.size();
+    std::vector<Range> pages;
+    size_t a = 0;
+    while (a < m) {
+        uint64_t used = 0;
+        size_t j = a;
+        while (j + 1 < m && used + sizes[j] + 2 <= room) used += sizes[j++] + 2;
+        pages.push_back({a, j});
+        a = j + 1;
+    }
+    if (pages.size() > 1 && pages.back().begin == pages.back().end) {
+        pages[pages.size() - 2].end -= 1;
+        pages.back().begin -= 1;
+    }
+    return pages;
+}
+
+// Writes a payload's local part at `out` and the rest into overflow pages at `overflow`, numbered from
+// `first` on, each holding the next one's number; gives the number of overflow pages.
+uint32_t putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_t maxLocal, const Geometry& g,
+                    uint8_t* overflow, uint32_t first) {
+    const uint32_t local = g.local(size, maxLocal);
+    std::memcpy(out, payload, local);
+    if (local == size) return 0;
+    const uint32_t pages = g.overflowPages(size, maxLocal);
+    putBigEndian(out + local, first, 4);
+    const uint32_t perPage = g.usable - 4;
+    for (uint32_t k = 0; k < pages; ++k) {
+        uint8_t* page = overflow + static_cast<size_t>(k) * g.usable;
+        std::memset(page, 0, g.usable);
+        putBigEndian(page, k + 1 < pages ? first + k + 1 : 0, 4);
+        const uint64_t from = local + static_cast<uint64_t>(k) * perPage;
+        std::memcpy(page + 4, payload + from, std::min<uint64_t>(perPage, size - from));
+    }
+    return pages;
+}
+
+// The cells of one level. `Cells` gives, for item i: overflowPages(i), and put(i, out, overflow, first)
+// that writes the cell (its size known from `sizes`) and its overflow pages; `rightMost(range)` gives an
+// interior page's right-most child.
+template <class Cells, class RightMost>
+std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::vector<uint32_t>& sizes,
+                                 PageImage::Kind kind, const Cells& cells, const RightMost& rightMost,
+                                 uint32_t root, const Geometry& g, PageSink& sink) {
+    const size_t count = ranges.size();
+    std::vector<uint32_t> overflow(count, 0);
+    tbb::parallel_for(size_t{0}, count, [&](size_t k) {
+        for (size_t i = ranges[k].begin; i < ranges[k].end; ++i) overflow[k] += cells.overflowPages(i);
+    });
+    auto fill = [&](size_t k, uint8_t* page, uint8_t* overflowPages, uint32_t firstOverflow) {
+        const Range& r = ranges[k];
+        uint32_t bytes = 0;
+        for (size_t i = r.begin; i < r.end; ++i) bytes += sizes[i];
+        PageImage image(page, g.usable, kind, static_cast<uint32_t>(r.end - r.begin), bytes);
+        if (PageImage::isInterior(kind)) image.setRightMost(rightMost(r));
+        uint32_t used = 0;
+        for (size_t i = r.begin; i < r.end; ++i)
+            used += cells.put(i, image.cell(sizes[i]), overflowPages + static_cast<size_t>(used) * g.usable,
+                              firstOverflow + used);
+    };
+
+    std::vector<uint32_t> numbers(count);
+    if (count == 1) {
+        std::vector<uint8_t> buffer;
+        // The top of the tree goes to its root page; its overflow pages, if any, past the end.
+        numbers[0] = root;
+        const uint32_t firstOverflow = sink.allocate(overflow[0]);
+        std::vector<uint8_t> page(g.usable);
+        buffer.resize(static_cast<size_t>(overflow[0]) * g.usable);
+        fill(0, page.data(), buffer.data(), firstOverflow);
+        sink.write(root, std::move(page));
+        sink.write(firstOverflow, std::move(buffer));
+        return numbers;
+    }
+    // Each page followed by its overflow pages, in runs of consecutive pages; each run is filled by one
+    // task into a buffer of its own and goes to the file whenever it is done (runs may land in any order).
+    for (size_t k = 0; k < count; ++k) numbers[k] = sink.allocate(1 + overflow[k]);
+    constexpr uint32_t runPages = 16;
+    std::vector<Range> runs;
+    for (size_t k = 0; k < count;) {
+        const size_t from = k;
+        uint32_t pages = 0;
+        while (k < count && (pages == 0 || pages + 1 + overflow[k] <= runPages)) pages += 1 + overflow[k++];
+        runs.push_back({from, k});
+    }
+    tbb::parallel_for(size_t{0}, runs.size(), [&](size_t r) {
+        const uint32_t first = numbers[runs[r].begin];
+        const uint32_t last = numbers[runs[r].end - 1] + overflow[runs[r].end - 1];
+        std::vector<uint8_t> buffer = sink.buffer();
+        buffer.resize(static_cast<size_t>(last - first + 1) * g.usable);
+        for (size_t j = runs[r].begin; j < runs[r].end; ++j) {
+            uint8_t* page = buffer.data() + static_cast<size_t>(numbers[j] - first) * g.usable;
+            fill(j, page, page + g.usable, numbers[j] + 1);
+        }
+        sink.write(first, std::move(buffer));
+    });
+    return numbers;
+}
+
+template <class F>
+std::vector<uint32_t> sizesOf(size_t n, const F& size) {
+    std::vector<uint32_t> sizes(n);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 4096), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i) sizes[i] = size(i);
+    });
+    return sizes;
+}
+
+// A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, record, size).
+template <class RowAt>
+void buildTable(size_t n, const RowAt& rowAt, uint32_t root, const Geometry& g, PageSink& sink) {
+    struct Leaves {
+        const RowAt& rowAt;
+        const Geometry& g;
+        uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
+        uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+            const auto row = rowAt(i);
+            out += putVarint(out, row.size);
+            out += putVarint(out, static_cast<uint64_t>(row.id));
+            return putPayload(out, row.record, row.size, g.tableMaxLocal, g, overflow, first);
+        }
+    };
+    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) {
+        const auto row = rowAt(i);
+        return static_cast<uint32_t>(varintLength(row.size) + varintLength(static_cast<uint64_t>(row.id))) +
+               g.stored(row.size, g.tableMaxLocal);
+    });
+    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g},
+                                                [](const Range&) { return 0u; }, root, g, sink);
+    std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
+    for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
+
+    struct Interior {
+        const std::vector<uint32_t>& children;
+        const std::vector<int64_t>& keys;
+        uint32_t overflowPages(size_t) const { return 0; }
+        uint32_t put(size_t j, uint8_t* out, uint8_t*, uint32_t) const {
+            putBigEndian(out, children[j], 4);
+            putVarint(out + 4, static_cast<uint64_t>(keys[j]));
+            return 0;
+        }
+    };
+    while (children.size() > 1) {
+        sizes.assign(children.size(), 0);
+        for (size_t j = 0; j < children.size(); ++j) sizes[j] = 4 + static_cast<uint32_t>(varintLength(static_cast<uint64_t>(keys[j])));
+        ranges = packChildren(sizes, PageImage::room(g.usable, PageImage::tableInterior));
+        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::tableInterior, Interior{children, keys},
+                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
+        std::vector<int64_t> upKeys(ranges.size());
+        for (size_t k = 0; k < ranges.size(); ++k) upKeys[k] = keys[ranges[k].end];
+        children = std::move(up);
+        keys = std::move(upKeys);
+    }
+}
+
+// An index b-tree over `n` keys in index order: `payloadSize(i)` gives the size of key i's record and
+// `encode(i, out)` writes it (at most `maxPayload` bytes).
+template <class PayloadSize, class Encode>
+void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, size_t maxPayload, uint32_t root,
+                const Geometry& g, PageSink& sink) {
+    // Items of a level: keys by position; in interior levels each with its left child.
+    struct Cells {
+        const std::vector<size_t>* keys; // null: the leaves, key i is item i
+        const std::vector<uint32_t>* children;
+        const PayloadSize& payloadSize;
+        const Encode& encode;
+        size_t maxPayload;
+        const Geometry& g;
+        size_t key(size_t i) const { return keys ? (*keys)[i] : i; }
+        uint32_t overflowPages(size_t i) const { return g.overflowPages(payloadSize(key(i)), g.indexMaxLocal); }
+        uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+            if (children) {
+                putBigEndian(out, (*children)[i], 4);
+                out += 4;
+            }
+            const uint64_t size = payloadSize(key(i));
+            out += putVarint(out, size);
+            if (size <= g.indexMaxLocal) {
+                encode(key(i), out);
+                return 0;
+            }
+            std::vector<uint8_t> payload(maxPayload);
+            encode(key(i), payload.data());
+            return putPayload(out, payload.data(), size, g.indexMaxLocal, g, overflow, first);
+        }
+        uint32_t size(size_t i) const {
+            const uint64_t p = payloadSize(key(i));
+            return (children ? 4u : 0u) + static_cast<uint32_t>(varintLength(p)) + g.stored(p, g.indexMaxLocal);
+        }
+    };
+
+    Cells leaves{nullptr, nullptr, payloadSize, encode, maxPayload, g};
+    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
+    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexLeaf), true);
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::indexLeaf, leaves,
+                                                [](const Range&) { return 0u; }, root, g, sink);
+    std::vector<size_t> dividers; // the key between each two children
+    for (size_t k = 1; k < ranges.size(); ++k) dividers.push_back(ranges[k].begin - 1);
+    while (children.size() > 1) {
+        Cells interior{&dividers, &children, payloadSize, encode, maxPayload, g};
+        sizes = sizesOf(dividers.size(), [&](size_t j) { return interior.size(j); });
+        ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexInterior), true);
+        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::indexInterior, interior,
+                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
+        std::vector<size_t> upDividers;
+        for (size_t k = 1; k < ranges.size(); ++k) upDividers.push_back(dividers[ranges[k].begin - 1]);
+        children = std::move(up);
+        dividers = std::move(upDividers);
+    }
+}
+
+bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+        at += got;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd, p, n, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        p += put;
+        n -= static_cast<size_t>(put);
+        at += put;
+    }
+    return true;
+}
+
+} // namespace
+
+IndexPageWriter::IndexPageWriter(uint32_t pageSize) : pageSize_(pageSize) {}
+
+IndexPageWriter::~IndexPageWriter() = default;
+
+uint8_t* IndexPageWriter::reserve(size_t bytes) {
+    if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
+        // Whole huge pages where the system offers them: a scan's records take tens of megabytes, and
+        // a fault per 4 KiB page would cost the writer thread more than encoding them.
+        chunkSize_ = (std::max(chunkBytes, bytes) + hugePage - 1) / hugePage * hugePage;
+        void* chunk = std::aligned_alloc(hugePage, chunkSize_);
+        if (!chunk) throw std::bad_alloc();
+        ::madvise(chunk, chunkSize_, MADV_HUGEPAGE);
+        chunks_.emplace_back(static_cast<uint8_t*>(chunk));
+        chunkUsed_ = 0;
+    }
+    uint8_t* at = chunks_.back().get() + chunkUsed_;
+    chunkUsed_ += bytes;
+    return at;
+}
+
+bool IndexPageWriter::add(const Row& row) {
+    if (row.id >= 0 && row.id < denseIds) {
+        const auto bit = static_cast<size_t>(row.id);
+        if (bit / 64 >= idBits_.size()) idBits_.resize(std::max(bit / 64 + 1, idBits_.size() * 2), 0);
+        uint64_t& word = idBits_[bit / 64];
+        if (word & (uint64_t{1} << (bit % 64))) return false;
+        word |= uint64_t{1} << (bit % 64);
+    } else if (!sparseIds_.insert(row.id).second) {
+        return false;
+    }
+
+    const Value values[] = {
+        {}, // id: the rowid
+        row.parentID ? integer(*row.parentID) : Value{},
+        text(row.name),
+        integer(rawValue(row.kind)),
+        integer(static_cast<int64_t>(row.allocSize)),
+        integer(static_cast<int64_t>(row.logicalSize)),
+        integer(static_cast<int64_t>(row.totalAlloc)),
+        integer(static_cast<int64_t>(row.fileCount)),
+        integer(static_cast<int64_t>(row.selfAlloc)),
+        real(row.mtime),
+        real(row.atime),
+        integer(row.uid),
+        integer(row.flags),
+        integer(static_cast<int64_t>(row.inode)),
+        integer(row.nlink),
+        integer(row.isPackage ? 1 : 0),
+        integer(row.isHardlinkDup ? 1 : 0),
+        integer(row.skipKind),
+        integer(row.err),
+        integer(static_cast<int64_t>(row.rawAlloc)),
+        integer(static_cast<int64_t>(row.cloneID)),
+    };
+    const size_t size = recordSize(values, std::size(values));
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    uint8_t* record = reserve(size);
+    putRecord(record, values, std::size(values));
+    recordBytes_ += size;
+    refs_.push_back({row.id, record, static_cast<uint32_t>(size)});
+    if (rawValue(row.kind) == 0) files_.push_back({static_cast<int64_t>(row.allocSize), row.id});
+    if (rawValue(row.kind) == 1) folders_.push_back({static_cast<int64_t>(row.selfAlloc), row.id});
+    return true;
+}
+
+int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
+    uint8_t header[100];
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!readAll(fd, header, sizeof header, 0)) return errno ? errno : EINVAL;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return EINVAL;
+    const uint32_t pageSize = getBigEndian(header + 16, 2) == 1 ? 65'536u : static_cast<uint32_t>(getBigEndian(header + 16, 2));
+    // No bytes reserved at the end of each page (SQLite's default; the pages here are written whole).
+    if (pageSize != pageSize_ || header[20] != 0 || st.st_size % pageSize != 0) return EINVAL;
+    const Geometry g(pageSize);
+    const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
+    if (pagesInFile + pagesAtLeast() > maxPages || refs_.size() > std::numeric_limits<uint32_t>::max()) return EFBIG;
+
+    tbb::parallel_sort(refs_.begin(), refs_.end(), [](const RowRef& a, const RowRef& b) { return a.id < b.id; });
+    for (size_t i = 1; i < refs_.size(); ++i)
+        if (refs_[i].id == refs_[i - 1].id) return EEXIST;
+
+    // The index keys are sorted while the table's pages are filled and written.
+    auto sizeOrder = [](std::vector<SizeKey>& keys) {
+        tbb::parallel_sort(keys.begin(), keys.end(),
+                           [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
+    };
+    // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
+    // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
+    // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
+    std::vector<uint32_t> byParent(refs_.size());
+    auto sortByParent = [&] {
+        std::vector<uint32_t>& keys = byParent;
+        struct Run {
+            bool hasParent;
+            int64_t parent;
+            uint32_t begin;
+            uint32_t end;
+        };
+        std::vector<Run> runs;
+        for (size_t i = 0; i < refs_.size();) {
+            const ParentName p = parentName(refs_[i].record);
+            Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
+            for (++i; i < refs_.size(); ++i) {
+                const ParentName q = parentName(refs_[i].record);
+                if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
+            }
+            run.end = static_cast<uint32_t>(i);
+            runs.push_back(run);
+        }
+        auto parentBefore = [](const Run& a, const Run& b) {
+            return a.hasParent != b.hasParent ? !a.hasParent : a.parent < b.parent;
+        };
+        tbb::parallel_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            return parentBefore(a, b) || (!parentBefore(b, a) && a.begin < b.begin);
+        });
+        std::vector<std::pair<size_t, size_t>> groups; // rows of one parent, as positions in `keys`
+        size_t at = 0;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (r == 0 || parentBefore(runs[r - 1], runs[r])) groups.push_back({at, at});
+            for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[at++] = i;
+            groups.back().second = at;
+        }
+        runs = {};
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, groups.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t k = r.begin(); k < r.end(); ++k) {
+                std::sort(keys.begin() + static_cast<ptrdiff_t>(groups[k].first),
+                          keys.begin() + static_cast<ptrdiff_t>(groups[k].second), [&](uint32_t a, uint32_t b) {
+                              const ParentName x = parentName(refs_[a].record);
+                              const ParentName y = parentName(refs_[b].record);
+                              const int c = std::memcmp(x.name, y.name, std::min(x.nameLength, y.nameLength));
+                              if (c != 0) return c < 0;
+                              if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
+                              return refs_[a].id < refs_[b].id;
+                          });
+            }
+        });
+    };
+    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
+    tbb::task_group sorts;
+    sorts.run([&] { sizeOrder(files_); });
+    sorts.run([&] { sizeOrder(folders_); });
+    sorts.run(sortByParent);
+    buildTable(refs_.size(), [&](size_t i) -> const RowRef& { return refs_[i]; }, roots.entries, g, sink);
+    sorts.wait();
+
+    // (size DESC), rowid ascending on a tie.
+    auto bySize = [&](std::vector<SizeKey>& keys, uint32_t root) {
+        auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
+        auto encode = [&](size_t i, uint8_t* out) {
+            const Value v = integer(keys[i].value);
+            const Value id = integer(keys[i].id);
+            out[0] = 3;
+            out[1] = static_cast<uint8_t>(v.type);
+            out[2] = static_cast<uint8_t>(id.type);
+            putBigEndian(out + 3, v.bits, static_cast<int>(v.bytes));
+            putBigEndian(out + 3 + v.bytes, id.bits, static_cast<int>(id.bytes));
+        };
+        buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
+        keys = {};
+    };
+    bySize(files_, roots.filesBySize);
+    bySize(folders_, roots.foldersBySize);
+    {
+        const std::vector<uint32_t>& keys = byParent;
+        uint32_t longestName = 0;
+        for (const RowRef& r : refs_) longestName = std::max(longestName, parentName(r.record).nameLength);
+        auto keySize = [&](size_t i) -> uint64_t {
+            const RowRef& r = refs_[keys[i]];
+            const ParentName p = parentName(r.record);
+            return 3 + static_cast<uint64_t>(varintLength(p.nameType)) + integerBytes(p.parentType) + p.nameLength +
+                   integer(r.id).bytes;
+        };
+        auto encode = [&](size_t i, uint8_t* out) {
+            const RowRef& r = refs_[keys[i]];
+            const ParentName p = parentName(r.record);
+            const Value rowid = integer(r.id);
+            const int nameTypeBytes = varintLength(p.nameType);
+            out[0] = static_cast<uint8_t>(3 + nameTypeBytes);
+            out[1] = static_cast<uint8_t>(p.parentType);
+            putVarint(out + 2, p.nameType);
+            out[2 + nameTypeBytes] = static_cast<uint8_t>(rowid.type);
+            uint8_t* body = out + 3 + nameTypeBytes;
+            const int parentBytes = integerBytes(p.parentType);
+            std::memcpy(body, p.parent, static_cast<size_t>(parentBytes) + p.nameLength); // parent, then name
+            putBigEndian(body + parentBytes + p.nameLength, rowid.bits, static_cast<int>(rowid.bytes));
+        };
+        buildIndex(keys.size(), keySize, encode, 32 + static_cast<size_t>(longestName), roots.byParent, g, sink);
+    }
+
+    if (const int error = sink.finish()) return error;
+    if (sink.pageCount() > maxPages) return EFBIG;
+
+    // The header last: the page count, and a new change counter (with the count's validity mark beside
+    // it) that tells every connection its cached pages are stale.
+    const auto counter = static_cast<uint32_t>(getBigEndian(header + 24, 4) + 1);
+    putBigEndian(header + 24, counter, 4);
+    putBigEndian(header + 28, sink.pageCount(), 4);
+    putBigEndian(header + 92, counter, 4);
+    if (!writeAll(fd, header, sizeof header, 0)) return errno;
+    return 0;
+}

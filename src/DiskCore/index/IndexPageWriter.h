@@ -1,0 +1,82 @@
+#pragma once
+#include "index/EntryInfo.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+// Writes a fresh index's entries table and its three secondary indexes straight into the database
+// file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
+// instead of inserting row by row and building each index afterwards with a sort of its own.
+//
+// Rows are encoded into records as they are added, in any order. `writeInto` then sorts the rows by id
+// and the index keys by their index's order (in parallel), fills leaf pages in key order, builds the
+// interior levels bottom up and appends the pages to the file; each tree's root goes to the root page
+// SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
+//   entries                        rowid = id, every column in table order
+//   (parent_id, name)              every row
+//   (alloc_size DESC)  kind = 0    files
+//   (self_alloc DESC)  kind = 1    folders
+// Values are stored as SQLite stores them: integers in their shortest serial type (0 and 1 without a
+// body), reals that are whole numbers of fewer than 48 bits as integers, NaN as NULL, text as given.
+// Payloads too large for a page's local share spill into overflow pages.
+class IndexPageWriter {
+public:
+    // Root pages of the four trees, as the schema names them.
+    struct Roots {
+        uint32_t entries = 0;
+        uint32_t byParent = 0;
+        uint32_t filesBySize = 0;
+        uint32_t foldersBySize = 0;
+    };
+
+    explicit IndexPageWriter(uint32_t pageSize);
+    ~IndexPageWriter();
+    IndexPageWriter(const IndexPageWriter&) = delete;
+    IndexPageWriter& operator=(const IndexPageWriter&) = delete;
+
+    // Encodes one row. False, and nothing kept, when a row with the same id was added before. Throws
+    // std::bad_alloc when memory runs out.
+    bool add(const Row& row);
+    uint64_t rows() const { return refs_.size(); }
+    // Pages the entries table needs at the least (its records alone, packed without any overhead).
+    uint64_t pagesAtLeast() const { return recordBytes_ / pageSize_ + 1; }
+
+    // Writes the four trees into the SQLite database open at `fd` (no connection may be inside a
+    // transaction meanwhile): every page beyond the file's current end, each root into its page, then
+    // the header's page count and change counter, so connections drop what they cached. The file may
+    // hold at most `maxPages` pages. 0 when written; else the error number (EFBIG when the pages would
+    // pass `maxPages`, EEXIST for a repeated id, EINVAL for a file that is no database of this page size
+    // or one that reserves bytes at the end of its pages).
+    int writeInto(int fd, const Roots& roots, uint64_t maxPages);
+
+private:
+    struct RowRef {
+        int64_t id;
+        const uint8_t* record;
+        uint32_t size;
+    };
+    struct SizeKey {
+        int64_t value;
+        int64_t id;
+    };
+
+    uint8_t* reserve(size_t bytes);
+
+    uint32_t pageSize_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<uint8_t, Free>> chunks_;
+    size_t chunkUsed_ = 0;
+    size_t chunkSize_ = 0;
+    uint64_t recordBytes_ = 0;
+    std::vector<RowRef> refs_;
+    std::vector<SizeKey> files_;   // kind 0: alloc_size, id
+    std::vector<SizeKey> folders_; // kind 1: self_alloc, id
+    // Ids seen, for the repeated-id check: a bit per id below `denseIds`, a set for the rest.
+    std::vector<uint64_t> idBits_;
+    std::unordered_set<int64_t> sparseIds_;
+};
