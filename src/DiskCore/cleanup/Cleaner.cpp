@@ -269,6 +269,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
         if (seen) {
             seen->item = {st.st_dev, st.st_ino};
             seen->parent = parent.identity;
+            seen->parentFd = parent.fd;
         }
     } else {
         // Why not, told by the path as given: gone, a parent out of reach, a link on the way.

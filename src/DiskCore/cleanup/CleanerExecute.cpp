@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +99,22 @@ constexpr double readingLife = 1.0;
 
 const std::string kStopped = "Not removed: the program was asked to quit.";
 
+// The folder at `path` opened again by its path, with no link on the way, when it is still the folder
+// `checked`; otherwise no descriptor and the reason in `refusal`.
+UniqueFd reopened(const std::string& path, const SafeFolder::Identity& checked, std::string& refusal) {
+    int error = 0;
+    UniqueFd folder = SafeFolder::open(path, &error);
+    if (!folder) {
+        if (error == ENOENT) refusal = kGone;
+        else if (error == ELOOP || error == ENOTDIR || error == EXDEV) refusal = kThroughLink;
+        else refusal = std::strerror(error);
+    } else if (SafeFolder::identity(folder.get()) != checked) {
+        refusal = std::string(Cleaner::movedSinceCheck);
+        folder = UniqueFd();
+    }
+    return folder;
+}
+
 } // namespace
 
 void Cleaner::requestStop(bool stop) { stopAsked.store(stop); }
@@ -170,6 +188,8 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::optional<Target> target;
         AuditRecord intent; // for a target
         Classification classification;
+        std::string folder;                    // for a target: the path of the folder its item was checked in
+        SafeFolder::Identity folderIdentity;   // and the folder the check saw there
     };
 
     size_t next = 0;
@@ -234,6 +254,8 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 step.intent.status = "pending";
                 if (mode == RemovalMode::trash) step.intent.trashKey = Uuid::random();
                 step.target = std::move(target);
+                step.folder = PathText::parentOf(item.path);
+                step.folderIdentity = seen.parent;
                 if (!dryRun) intents.push_back(step.intent);
                 steps.push_back(std::move(step));
             }
@@ -258,6 +280,11 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
 
         std::vector<size_t> removedAt; // indices into report.outcomes of what left the disk
         Trash::KeptPlaces places;
+        FolderAccesses accesses;
+        // Whether each folder's path still leads to the folder its items were checked in, asked once per
+        // folder right before its first item goes (the reason when it does not). A swap after that can't
+        // redirect anything: every removal acts through the descriptor the check opened.
+        std::map<std::tuple<std::string, dev_t, ino_t>, std::optional<std::string>> folderMoved;
         for (auto& step : steps) {
             if (step.decided) {
                 if (step.recordDecided) complete(recordOf(*step.decided, step.classification), false);
@@ -296,11 +323,20 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             }
             const Target& target = *step.target;
             Removal removal;
+            const auto folderKey = std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
+            auto moved = folderMoved.find(folderKey);
+            if (!stopped && moved == folderMoved.end()) {
+                std::string refusal;
+                const bool same = static_cast<bool>(reopened(step.folder, step.folderIdentity, refusal));
+                moved = folderMoved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
+            }
             if (stopped) {
                 removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
+            } else if (moved->second) {
+                removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
             } else {
                 const std::string key = step.intent.trashKey ? step.intent.trashKey->toString() : std::string();
-                removal = remove(target, mode, dryRun, key, places);
+                removal = remove(target, mode, dryRun, key, places, accesses);
             }
             AuditRecord r = recordOf(removal.outcome, step.classification);
             // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
@@ -343,17 +379,16 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
         return std::vector<Target>{};
     };
     const std::string name(PathText::nameOf(item.path));
-    int error = 0;
-    // Opened again by its path after the checks (which may have taken a while): the path must still lead,
-    // with no link on the way, to the folder the check saw, and the item in it be the file the index and
-    // the check knew.
-    auto parent = std::make_shared<UniqueFd>(SafeFolder::open(std::string(PathText::parentOf(item.path)), &error));
-    if (!*parent) {
-        if (error == ENOENT) return skip(kGone);
-        if (error == ELOOP || error == ENOTDIR || error == EXDEV) return skip(kThroughLink);
-        return skip(std::strerror(error));
+    // The item is looked at through the folder the check opened (or, where it could not, the folder opened
+    // again by its path and found to be the one the check saw): it must be the file the index and the
+    // check knew. Whether the path still leads to that folder is asked again right before the folder's
+    // first removal (see execute); every removal acts through this descriptor.
+    std::shared_ptr<UniqueFd> parent = seen.parentFd;
+    if (!parent) {
+        std::string refusal;
+        parent = std::make_shared<UniqueFd>(reopened(std::string(PathText::parentOf(item.path)), seen.parent, refusal));
+        if (!*parent) return skip(refusal);
     }
-    if (SafeFolder::identity(parent->get()) != seen.parent) return skip(std::string(movedSinceCheck));
     struct stat status;
     if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return skip(errno == ENOENT ? kGone : std::strerror(errno));
@@ -392,7 +427,7 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
 }
 
 Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
-                                 Trash::KeptPlaces& places) const {
+                                 Trash::KeptPlaces& places, FolderAccesses& folders) const {
     Removal removal;
     const std::string& path = target.path;
     if (!Utf8Text::isValid(path)) {
@@ -427,7 +462,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
             return removal;
         }
     if (mode == RemovalMode::permanent)
-        if (int denied = deniedLikeAMove(parent, target.name, status)) {
+        if (int denied = deniedLikeAMove(parent, target.name, status, folders)) {
             removal.outcome = failedOutcome(path, method, std::strerror(denied));
             return removal;
         }
@@ -444,7 +479,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
         o.trashedTo = moved.trashedTo;
         removal.trashedInode = moved.inode;
         removal.trashedAt = moved.deletedAt;
-    } else if (auto failure = Trash::deleteAt(parent, target.name, true)) {
+    } else if (auto failure = Trash::deleteSeen(parent, target.name, status, true)) {
         o = failedOutcome(path, method, *failure);
         return removal;
     }
@@ -502,16 +537,28 @@ std::optional<std::string> Cleaner::refusalAround(int folder, const PlannedItem&
     return std::nullopt;
 }
 
-int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct stat& st) {
+int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct stat& st, FolderAccesses& folders) {
     // Deleting needs only the parent's permission, and deleting a folder's contents can be allowed by
     // making it writable; a move needs the parent writable, a folder itself writable (its ".." changes) and,
     // in a sticky folder, the item or the folder to be ours. Deleting asks the same, so an item that can't
-    // go to the Trash is not deleted for good either, not even in part.
-    if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
-    struct stat holder;
-    if (::fstat(parent, &holder) != 0) return errno;
+    // go to the Trash is not deleted for good either, not even in part. (What the parent allows is read
+    // once per group: the kernel asks the same of the parent again at every removal.)
+    auto known = folders.find(parent);
+    if (known == folders.end()) {
+        FolderAccess access;
+        struct stat holder;
+        if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = errno;
+        else if (::fstat(parent, &holder) != 0) access.denied = errno;
+        else {
+            access.mode = holder.st_mode;
+            access.owner = holder.st_uid;
+        }
+        known = folders.emplace(parent, access).first;
+    }
+    const FolderAccess& holder = known->second;
+    if (holder.denied) return holder.denied;
     const uid_t me = ::geteuid();
-    if ((holder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.st_uid != me) return EPERM;
+    if ((holder.mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.owner != me) return EPERM;
     if (!S_ISDIR(st.st_mode)) return 0;
     int error = 0;
     UniqueFd folder = SafeFolder::openChild(parent, name, &error);
