@@ -125,6 +125,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
     report.batch = Uuid::random();
     report.mode = mode;
     report.dryRun = dryRun;
+    report.outcomes.reserve(plan.items.size());
 
     // The log is kept ahead of the disk: every target's intent (its record-to-be, with the key its
     // .trashinfo will carry) is on disk before the target moves, and the record that completes it follows

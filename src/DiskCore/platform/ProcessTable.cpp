@@ -138,15 +138,19 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
     }
     auto [targets, isFolder] = targetsFor(path, realFolders_);
     std::vector<size_t> holders;
+    // (Looked up by the path alone: the first held entry not before it, whatever its process.)
+    auto firstFrom = [&](std::string_view path) {
+        return std::lower_bound(held_.begin(), held_.end(), path,
+                                [](const std::pair<std::string, size_t>& held, std::string_view p) { return held.first < p; });
+    };
     for (const auto& target : targets) {
         if (target.empty()) continue;
-        auto at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(target, 0));
+        auto at = firstFrom(target);
         for (; at != held_.end() && at->first == target; ++at) holders.push_back(at->second);
         if (!isFolder) continue;
         // Below the folder: the paths that start with "target/" sort together right after it.
         const std::string below = target == "/" ? "/" : target + "/";
-        for (at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(below, 0));
-             at != held_.end() && at->first.starts_with(below); ++at)
+        for (at = firstFrom(below); at != held_.end() && at->first.starts_with(below); ++at)
             if (holds(at->first, target, true)) holders.push_back(at->second);
     }
     std::sort(holders.begin(), holders.end());
