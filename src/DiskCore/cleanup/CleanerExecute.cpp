@@ -187,8 +187,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         bool recordDecided = false;
         std::optional<PlannedItem> command;
         std::optional<Target> target;
-        AuditRecord intent; // for a target
-        Classification classification;
+        Uuid intent;                   // for a target: its intent record's id
+        std::optional<Uuid> trashKey;  // and the key its .trashinfo will carry
+        // The verdict on the step's item, shared by the item's steps; none for a refusal at the check.
+        std::shared_ptr<const Classification> classification;
         std::string folder;                    // for a target: the path of the folder its item was checked in
         SafeFolder::Identity folderIdentity;   // and the folder the check saw there
     };
@@ -222,13 +224,13 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             Seen seen;
             auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
             if (auto* refusal = std::get_if<Refusal>(&checked)) {
-                steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}});
+                steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}});
                 continue;
             }
             PlannedItem& item = std::get<PlannedItem>(checked);
             if (item.command) {
                 Step step;
-                step.classification = item.classification;
+                step.classification = std::make_shared<const Classification>(item.classification);
                 step.command = std::move(item);
                 steps.push_back(std::move(step));
                 continue;
@@ -236,28 +238,31 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             std::vector<CleanupOutcome> refused;
             bool onlyKeptData = false;
             std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
-            for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, item.classification});
+            const auto classification = std::make_shared<const Classification>(std::move(item.classification));
+            for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification});
             if (onlyKeptData)
-                steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}});
+                steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}});
             for (auto& target : targets) {
                 if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
-                    steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, item.classification});
+                    steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification});
                     continue;
                 }
                 Step step;
-                step.classification = item.classification;
+                step.classification = classification;
                 CleanupOutcome planned;
                 planned.path = target.path;
                 planned.bytes = target.bytes;
                 planned.method = mode == RemovalMode::trash ? "trash" : "delete";
-                step.intent = recordOf(planned, item.classification);
-                step.intent.kind = "intent";
-                step.intent.status = "pending";
-                if (mode == RemovalMode::trash) step.intent.trashKey = Uuid::random();
+                AuditRecord intent = recordOf(planned, *classification);
+                intent.kind = "intent";
+                intent.status = "pending";
+                if (mode == RemovalMode::trash) intent.trashKey = Uuid::random();
+                step.intent = intent.id;
+                step.trashKey = intent.trashKey;
                 step.target = std::move(target);
                 step.folder = PathText::parentOf(item.path);
                 step.folderIdentity = seen.parent;
-                if (!dryRun) intents.push_back(step.intent);
+                if (!dryRun) intents.push_back(std::move(intent));
                 steps.push_back(std::move(step));
             }
         }
@@ -288,7 +293,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::map<std::tuple<std::string, dev_t, ino_t>, std::optional<std::string>> folderMoved;
         for (auto& step : steps) {
             if (step.decided) {
-                if (step.recordDecided) complete(recordOf(*step.decided, step.classification), false);
+                if (step.recordDecided) complete(recordOf(*step.decided, *step.classification), false);
                 report.outcomes.push_back(std::move(*step.decided));
                 continue;
             }
@@ -299,7 +304,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 CleanupOutcome outcome;
                 outcome.path = step.command->path;
                 outcome.method = "command";
-                const bool userRule = step.classification.rule && step.classification.rule->id.starts_with("user:");
+                const bool userRule = step.classification->rule && step.classification->rule->id.starts_with("user:");
                 if (userRule) {
                     // Rules the user wrote never run programs, whatever their file says.
                     outcome.method = "none";
@@ -318,7 +323,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                             "exit " + std::to_string(result.status) + ": " +
                             Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
                 }
-                if (!stopped || userRule || dryRun) complete(recordOf(outcome, step.classification), false);
+                if (!stopped || userRule || dryRun) complete(recordOf(outcome, *step.classification), false);
                 report.outcomes.push_back(std::move(outcome));
                 continue;
             }
@@ -336,17 +341,17 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             } else if (moved->second) {
                 removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
             } else {
-                const std::string key = step.intent.trashKey ? step.intent.trashKey->toString() : std::string();
+                const std::string key = step.trashKey ? step.trashKey->toString() : std::string();
                 removal = remove(target, mode, dryRun, key, places, accesses);
             }
-            AuditRecord r = recordOf(removal.outcome, step.classification);
+            AuditRecord r = recordOf(removal.outcome, *step.classification);
             // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
             if (removal.trashedAt) r.date = *removal.trashedAt;
             if (removal.outcome.trashedTo) {
                 r.trashedInode = removal.trashedInode;
-                r.trashKey = step.intent.trashKey;
+                r.trashKey = step.trashKey;
             }
-            if (!dryRun) r.intent = step.intent.id;
+            if (!dryRun) r.intent = step.intent;
             const bool gone = removal.outcome.status.isDone();
             if (gone) removedAt.push_back(report.outcomes.size());
             if (!dryRun) complete(std::move(r), gone);
