@@ -150,6 +150,7 @@ private:
         int denied = 0;
         mode_t mode = 0;
         uid_t owner = 0;
+        uid_t me = 0; // who asks (the effective user)
     };
     using FolderAccesses = std::unordered_map<int, FolderAccess>; // by descriptor, alive for the group
     // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion

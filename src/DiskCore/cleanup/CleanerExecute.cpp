@@ -552,6 +552,7 @@ int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct s
     auto known = folders.find(parent);
     if (known == folders.end()) {
         FolderAccess access;
+        access.me = ::geteuid();
         struct stat holder;
         if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = errno;
         else if (::fstat(parent, &holder) != 0) access.denied = errno;
@@ -563,7 +564,7 @@ int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct s
     }
     const FolderAccess& holder = known->second;
     if (holder.denied) return holder.denied;
-    const uid_t me = ::geteuid();
+    const uid_t me = holder.me;
     if ((holder.mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.owner != me) return EPERM;
     if (!S_ISDIR(st.st_mode)) return 0;
     int error = 0;
