@@ -2,7 +2,7 @@
 
 #include "audit/AuditRecordBuilder.h"
 #include "util/UtcDate.h"
-#include "util/Utf8Text.h"
+#include "util/JsonText.h"
 
 #include <simdjson.h>
 
@@ -45,7 +45,7 @@ std::optional<std::string> AuditRecord::toJsonLine() const {
     };
     auto text = [&](std::string_view name, std::string_view value) {
         key(name);
-        ok = ok && appendJsonString(line, value);
+        ok = ok && JsonText::appendString(line, value);
     };
     auto number = [&](std::string_view name, std::uint64_t value) {
         key(name);
@@ -70,33 +70,6 @@ std::optional<std::string> AuditRecord::toJsonLine() const {
     line += '}';
     if (!ok) return std::nullopt; // a text that is not valid UTF-8
     return line;
-}
-
-bool AuditRecord::appendJsonString(std::string& out, std::string_view text) {
-    if (!Utf8Text::isValid(text)) return false;
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[static_cast<unsigned char>(c) >> 4];
-                out += hex[static_cast<unsigned char>(c) & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-    return true;
 }
 
 std::optional<AuditRecord> AuditRecord::fromJsonLine(std::string_view line) {

@@ -32,9 +32,6 @@ struct AuditRecord {
     // The compact JSON line without its line feed: keys in field order, absent optionals left out,
     // upper-case UUIDs, dates as "yyyy-MM-ddTHH:mm:ssZ". None when a text is not valid UTF-8.
     std::optional<std::string> toJsonLine() const;
-    // Appends `text` as a JSON string, escaped as the line's texts are (quote, backslash and the control
-    // characters; everything else as it stands); false, with nothing appended, when it is not valid UTF-8.
-    static bool appendJsonString(std::string& out, std::string_view text);
 
     // Reads one line. Accepts any standard JSON (every escape, keys in any order, extra keys of any
     // type, null for an absent optional, UUIDs in either case); none when the line is not one JSON object,

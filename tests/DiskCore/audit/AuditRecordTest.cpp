@@ -104,11 +104,6 @@ TEST(AuditRecord, WritesTextsAsAJsonWriterDoes) {
         EXPECT_EQ(r.toJsonLine().value(), j.dump());
         EXPECT_EQ(AuditRecord::fromJsonLine(r.toJsonLine().value()), r);
     }
-    std::string out = "kept";
-    EXPECT_FALSE(AuditRecord::appendJsonString(out, "caf\xe9"));
-    EXPECT_FALSE(AuditRecord::appendJsonString(out, "\xed\xa0\x80")); // a lone surrogate
-    EXPECT_FALSE(AuditRecord::appendJsonString(out, "\xc0\xaf"));     // an overlong slash
-    EXPECT_EQ(out, "kept");
 }
 
 TEST(AuditRecord, RefusesToWriteTextThatIsNotUtf8) {
