@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <future>
 #include <map>
 #include <tuple>
 
@@ -195,111 +196,45 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         SafeFolder::Identity folderIdentity;   // and the folder the check saw there
     };
 
-    size_t next = 0;
-    size_t groupSize = firstGroup;
-    std::optional<ProcessTable::SharedReading> reading;
-    double readingTaken = 0;
-    bool stopped = false;
-    while (next < plan.items.size() && !stopped) {
-        if (stopAsked.load()) {
-            stopped = true;
-            break;
-        }
-        // The checks that ask the whole system (running applications, open files) share one reading of it
-        // (a look through every process in /proc, which costs as much as a few hundred items), read anew
-        // for a group that starts when the reading is a second old. The index's answers (one read
-        // transaction) and each folder the group's items lie in are read once per group.
-        if (!reading || UtcDate::now() - readingTaken >= readingLife) {
-            reading.reset();
-            reading.emplace();
-            readingTaken = UtcDate::now();
-        }
-        Index::ReadHold reads = index_->holdReads();
-        OpenFolders folders;
+    // A group checked and announced, handed to the removals.
+    struct Group {
+        size_t first = 0; // its first item in the plan
         std::vector<Step> steps;
-        std::vector<AuditRecord> intents;
-        const size_t end = std::min(plan.items.size(), next + groupSize);
-        for (; next < end; ++next) {
-            const PlannedItem& planned = plan.items[next];
-            Seen seen;
-            auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
-            if (auto* refusal = std::get_if<Refusal>(&checked)) {
-                steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}});
-                continue;
-            }
-            PlannedItem& item = std::get<PlannedItem>(checked);
-            if (item.command) {
-                Step step;
-                step.classification = std::make_shared<const Classification>(item.classification);
-                step.command = std::move(item);
-                steps.push_back(std::move(step));
-                continue;
-            }
-            std::vector<CleanupOutcome> refused;
-            bool onlyKeptData = false;
-            std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
-            const auto classification = std::make_shared<const Classification>(std::move(item.classification));
-            for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification});
-            if (onlyKeptData)
-                steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}});
-            for (auto& target : targets) {
-                if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
-                    steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification});
-                    continue;
-                }
-                Step step;
-                step.classification = classification;
-                CleanupOutcome planned;
-                planned.path = target.path;
-                planned.bytes = target.bytes;
-                planned.method = mode == RemovalMode::trash ? "trash" : "delete";
-                AuditRecord intent = recordOf(planned, *classification);
-                intent.kind = "intent";
-                intent.status = "pending";
-                if (mode == RemovalMode::trash) intent.trashKey = Uuid::random();
-                step.intent = intent.id;
-                step.trashKey = intent.trashKey;
-                step.target = std::move(target);
-                step.folder = PathText::parentOf(item.path);
-                step.folderIdentity = seen.parent;
-                if (!dryRun) intents.push_back(std::move(intent));
-                steps.push_back(std::move(step));
-            }
-        }
-        groupSize = std::min(largestGroup, groupSize * 2);
-        reads.release();
-        folders.clear();
+    };
+    // What the removals of one group did: its outcomes in plan order, the records completing them, and
+    // which outcomes left the disk.
+    struct Removed {
+        std::vector<CleanupOutcome> outcomes;
+        std::vector<AuditRecord> records;
+        std::vector<bool> recordRemoved;
+        std::vector<size_t> removedAt; // into outcomes
+        bool stopped = false;
+    };
 
-        // Nothing of the group moves before its intents (and the completions before them) are on disk.
-        // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
-        // stops here and nothing more is removed.
-        if (!intents.empty() && !flush(std::move(intents), true)) {
-            const std::string notRemoved = "Not removed: " + stopReason;
-            for (auto& step : steps) {
-                if (step.decided) report.outcomes.push_back(std::move(*step.decided));
-                else report.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", notRemoved));
-            }
-            for (; next < plan.items.size(); ++next)
-                report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
-            break;
-        }
-
-        std::vector<size_t> removedAt; // indices into report.outcomes of what left the disk
+    // Carries out one announced group, in plan order.
+    auto removeGroup = [&](Group& group) {
+        Removed done;
+        done.outcomes.reserve(group.steps.size());
+        auto record = [&](AuditRecord r, bool removed) {
+            if (dryRun) return;
+            done.records.push_back(std::move(r));
+            done.recordRemoved.push_back(removed);
+        };
         Trash::KeptPlaces places;
         FolderAccesses accesses;
         // Whether each folder's path still leads to the folder its items were checked in, asked once per
         // folder right before its first item goes (the reason when it does not). A swap after that can't
         // redirect anything: every removal acts through the descriptor the check opened.
         std::map<std::tuple<std::string, dev_t, ino_t>, std::optional<std::string>> folderMoved;
-        for (auto& step : steps) {
+        for (auto& step : group.steps) {
             if (step.decided) {
-                if (step.recordDecided) complete(recordOf(*step.decided, *step.classification), false);
-                report.outcomes.push_back(std::move(*step.decided));
+                if (step.recordDecided) record(recordOf(*step.decided, *step.classification), false);
+                done.outcomes.push_back(std::move(*step.decided));
                 continue;
             }
             // A quit request lets the item in hand finish; what was announced and not started is recorded
             // as not removed, so no intent stays open.
-            if (stopAsked.load()) stopped = true;
+            if (stopAsked.load()) done.stopped = true;
             if (step.command) {
                 CleanupOutcome outcome;
                 outcome.path = step.command->path;
@@ -311,7 +246,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                     outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
                 } else if (dryRun) {
                     outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(step.command->command->argv));
-                } else if (stopped) {
+                } else if (done.stopped) {
                     outcome.method = "none";
                     outcome.status = CleanupOutcome::Status::skipped(kStopped);
                 } else {
@@ -323,20 +258,20 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                             "exit " + std::to_string(result.status) + ": " +
                             Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
                 }
-                if (!stopped || userRule || dryRun) complete(recordOf(outcome, *step.classification), false);
-                report.outcomes.push_back(std::move(outcome));
+                if (!done.stopped || userRule || dryRun) record(recordOf(outcome, *step.classification), false);
+                done.outcomes.push_back(std::move(outcome));
                 continue;
             }
             const Target& target = *step.target;
             Removal removal;
             const auto folderKey = std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
             auto moved = folderMoved.find(folderKey);
-            if (!stopped && moved == folderMoved.end()) {
+            if (!done.stopped && moved == folderMoved.end()) {
                 std::string refusal;
                 const bool same = static_cast<bool>(reopened(step.folder, step.folderIdentity, refusal));
                 moved = folderMoved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
             }
-            if (stopped) {
+            if (done.stopped) {
                 removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
             } else if (moved->second) {
                 removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
@@ -353,21 +288,141 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             }
             if (!dryRun) r.intent = step.intent;
             const bool gone = removal.outcome.status.isDone();
-            if (gone) removedAt.push_back(report.outcomes.size());
-            if (!dryRun) complete(std::move(r), gone);
-            report.outcomes.push_back(std::move(removal.outcome));
+            if (gone) done.removedAt.push_back(done.outcomes.size());
+            record(std::move(r), gone);
+            done.outcomes.push_back(std::move(removal.outcome));
+        }
+        // The group's descriptors are closed here, on the thread that used them last.
+        group.steps.clear();
+        return done;
+    };
+
+    // Takes in what one group's removals did, and what left the disk leaves the index (the whole group in
+    // one transaction).
+    bool stopped = false;
+    auto settle = [&](Removed done) {
+        const size_t offset = report.outcomes.size();
+        for (auto& outcome : done.outcomes) report.outcomes.push_back(std::move(outcome));
+        for (size_t i = 0; i < done.records.size(); ++i) complete(std::move(done.records[i]), done.recordRemoved[i]);
+        if (done.stopped) stopped = true;
+        if (done.removedAt.empty()) return;
+        std::vector<std::string> paths;
+        paths.reserve(done.removedAt.size());
+        for (size_t at : done.removedAt) paths.push_back(report.outcomes[offset + at].path);
+        const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
+        for (size_t i = 0; i < done.removedAt.size(); ++i)
+            report.outcomes[offset + done.removedAt[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+    };
+
+    // The groups go through in turn: a group's removals run on a thread of their own while the next group
+    // is checked here (the checks read the index, the removals never do); then the removals are taken in,
+    // the index is told, and the next group's intents are written (with the records completing the group
+    // before it) before any of its items moves.
+    size_t next = 0;
+    size_t groupSize = firstGroup;
+    std::optional<ProcessTable::SharedReading> reading;
+    double readingTaken = 0;
+    std::future<Removed> removing;
+    auto takeIn = [&] {
+        if (removing.valid()) settle(removing.get());
+    };
+    while (next < plan.items.size() && !stopped) {
+        if (stopAsked.load()) {
+            takeIn();
+            stopped = true;
+            break;
+        }
+        // The checks that ask the whole system (running applications, open files) share one reading of it
+        // (a look through every process in /proc, which costs as much as a few hundred items), read anew
+        // for a group that starts when the reading is a second old. The index's answers (one read
+        // transaction) and each folder the group's items lie in are read once per group.
+        if (!reading || UtcDate::now() - readingTaken >= readingLife) {
+            reading.reset();
+            reading.emplace();
+            readingTaken = UtcDate::now();
+        }
+        Group group;
+        group.first = next;
+        std::vector<AuditRecord> intents;
+        {
+            Index::ReadHold reads = index_->holdReads();
+            OpenFolders folders;
+            std::vector<Step>& steps = group.steps;
+            const size_t end = std::min(plan.items.size(), next + groupSize);
+            for (; next < end; ++next) {
+                const PlannedItem& planned = plan.items[next];
+                Seen seen;
+                auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
+                if (auto* refusal = std::get_if<Refusal>(&checked)) {
+                    steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}});
+                    continue;
+                }
+                PlannedItem& item = std::get<PlannedItem>(checked);
+                if (item.command) {
+                    Step step;
+                    step.classification = std::make_shared<const Classification>(item.classification);
+                    step.command = std::move(item);
+                    steps.push_back(std::move(step));
+                    continue;
+                }
+                std::vector<CleanupOutcome> refused;
+                bool onlyKeptData = false;
+                std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
+                const auto classification = std::make_shared<const Classification>(std::move(item.classification));
+                for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification});
+                if (onlyKeptData)
+                    steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}});
+                for (auto& target : targets) {
+                    if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
+                        steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification});
+                        continue;
+                    }
+                    Step step;
+                    step.classification = classification;
+                    CleanupOutcome planned;
+                    planned.path = target.path;
+                    planned.bytes = target.bytes;
+                    planned.method = mode == RemovalMode::trash ? "trash" : "delete";
+                    AuditRecord intent = recordOf(planned, *classification);
+                    intent.kind = "intent";
+                    intent.status = "pending";
+                    if (mode == RemovalMode::trash) intent.trashKey = Uuid::random();
+                    step.intent = intent.id;
+                    step.trashKey = intent.trashKey;
+                    step.target = std::move(target);
+                    step.folder = PathText::parentOf(item.path);
+                    step.folderIdentity = seen.parent;
+                    if (!dryRun) intents.push_back(std::move(intent));
+                    steps.push_back(std::move(step));
+                }
+            }
+        }
+        groupSize = std::min(largestGroup, groupSize * 2);
+
+        // The group before has ended its removals; a quit asked meanwhile leaves this group unannounced.
+        takeIn();
+        if (stopped || stopAsked.load()) {
+            next = group.first;
+            stopped = true;
+            break;
         }
 
-        // What left the disk leaves the index, the whole group in one transaction.
-        if (!removedAt.empty()) {
-            std::vector<std::string> paths;
-            paths.reserve(removedAt.size());
-            for (size_t at : removedAt) paths.push_back(report.outcomes[at].path);
-            const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
-            for (size_t i = 0; i < removedAt.size(); ++i)
-                report.outcomes[removedAt[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+        // Nothing of the group moves before its intents (and the completions before them) are on disk.
+        // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
+        // stops here and nothing more is removed.
+        if (!intents.empty() && !flush(std::move(intents), true)) {
+            const std::string notRemoved = "Not removed: " + stopReason;
+            for (auto& step : group.steps) {
+                if (step.decided) report.outcomes.push_back(std::move(*step.decided));
+                else report.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", notRemoved));
+            }
+            for (; next < plan.items.size(); ++next)
+                report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
+            break;
         }
+        removing = std::async(std::launch::async, [&removeGroup, g = std::move(group)]() mutable { return removeGroup(g); });
     }
+    takeIn();
     if (stopped)
         for (; next < plan.items.size(); ++next)
             report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", kStopped));
