@@ -297,27 +297,31 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         return done;
     };
 
-    // Takes in what one group's removals did, and what left the disk leaves the index (the whole group in
-    // one transaction).
+    // Takes in what one group's removals did; what left the disk is to leave the index.
     bool stopped = false;
+    std::vector<size_t> toForget; // into report.outcomes
     auto settle = [&](Removed done) {
         const size_t offset = report.outcomes.size();
         for (auto& outcome : done.outcomes) report.outcomes.push_back(std::move(outcome));
         for (size_t i = 0; i < done.records.size(); ++i) complete(std::move(done.records[i]), done.recordRemoved[i]);
         if (done.stopped) stopped = true;
-        if (done.removedAt.empty()) return;
+        for (size_t at : done.removedAt) toForget.push_back(offset + at);
+    };
+    // What left the disk leaves the index, a group in one transaction.
+    auto forget = [&] {
+        if (toForget.empty()) return;
         std::vector<std::string> paths;
-        paths.reserve(done.removedAt.size());
-        for (size_t at : done.removedAt) paths.push_back(report.outcomes[offset + at].path);
+        paths.reserve(toForget.size());
+        for (size_t at : toForget) paths.push_back(report.outcomes[at].path);
         const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
-        for (size_t i = 0; i < done.removedAt.size(); ++i)
-            report.outcomes[offset + done.removedAt[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+        for (size_t i = 0; i < toForget.size(); ++i) report.outcomes[toForget[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+        toForget.clear();
     };
 
-    // The groups go through in turn: a group's removals run on a thread of their own while the next group
-    // is checked here (the checks read the index, the removals never do); then the removals are taken in,
-    // the index is told, and the next group's intents are written (with the records completing the group
-    // before it) before any of its items moves.
+    // The groups go through in turn: a group's removals run on a thread of their own while the index is
+    // told what the group before it removed and the next group is checked here (the removals never touch
+    // the index); then the removals are taken in and the next group's intents are written (with the
+    // records completing the group before it) before any of its items moves.
     size_t next = 0;
     size_t groupSize = firstGroup;
     std::optional<ProcessTable::SharedReading> reading;
@@ -421,8 +425,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             break;
         }
         removing = std::async(std::launch::async, [&removeGroup, g = std::move(group)]() mutable { return removeGroup(g); });
+        forget();
     }
     takeIn();
+    forget();
     if (stopped)
         for (; next < plan.items.size(); ++next)
             report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", kStopped));
