@@ -2,8 +2,9 @@
 // applications and open files from /proc, an index on disk, the audit log ahead of the disk), to the
 // Trash and for good, side by side with plain moves of the same files in the same run: `gio trash` (or
 // `mv` into the Trash folder where gio is missing) and `rm -r`.
-// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only]
-// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half)
+// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--runs N]
+// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half; with
+// --runs the pairs are run N times in turn, each run's figures and load printed, then the medians)
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -12,6 +13,7 @@
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,16 +111,35 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
     return r;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only]\n");
+        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--runs N]\n");
         return 2;
     }
     const std::string work = fs::absolute(argv[1]).string();
     const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
-    const bool forGoodOnly = argc > 3 && std::string(argv[3]) == "--for-good-only";
+    bool forGoodOnly = false;
+    int runs = 1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--for-good-only") forGoodOnly = true;
+        else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    }
     const std::string home = work + "/home";
     fs::remove_all(work);
     fs::create_directories(home);
@@ -128,52 +149,62 @@ int main(int argc, char** argv) {
     fs::create_directories(home + "/.local/share/Tindlewick");
     const std::string trash = home + "/.local/share/Trash";
     const bool haveGio = fs::exists("/usr/bin/gio");
+    const char* plainName = haveGio ? "gio trash" : "mv";
 
-    // To the Trash: the cleaner, then the plain moves of the same files.
-    std::vector<std::string> files;
-    Run toTrash;
-    bool plainOk = true;
-    double plainSeconds = 0;
-    if (!forGoodOnly) {
+    // Each run: the cleaner to the Trash, the plain moves of the same files, the cleaner for good, rm -r of
+    // the same tree; the runs one after another, so every pair meets the same load.
+    std::vector<double> trashRuns, plainRuns, trashRatios, goodRuns, rmRuns, goodRatios;
+    for (int round = 1; round <= runs; ++round) {
+        std::vector<std::string> files;
+        if (!forGoodOnly) {
+            files = makeFiles(home, count);
+            const Run toTrash = cleanup(work, home, files, RemovalMode::trash);
+            fs::remove_all(trash);
+            fs::remove_all(home + "/junk");
+            files = makeFiles(home, count);
+            fs::create_directories(trash + "/files");
+            fs::create_directories(trash + "/info");
+            const auto t = Clock::now();
+            const bool plainOk = haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
+                                         : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
+            const double plainSeconds = secondsSince(t);
+            fs::remove_all(trash);
+            fs::remove_all(home + "/junk");
+            fs::remove(work + "/audit.jsonl");
+            std::printf("run %d, load %s: to the Trash: plan %.2f s, run %.2f s (%zu done); %s of the same files %.2f s%s; "
+                        "run / plain %.2f\n",
+                        round, loadAverage().c_str(), toTrash.planSeconds, toTrash.executeSeconds, toTrash.done, plainName,
+                        plainSeconds, plainOk ? "" : " (failed)", toTrash.executeSeconds / plainSeconds);
+            trashRuns.push_back(toTrash.executeSeconds);
+            plainRuns.push_back(plainSeconds);
+            trashRatios.push_back(toTrash.executeSeconds / plainSeconds);
+        }
+
         files = makeFiles(home, count);
-        toTrash = cleanup(work, home, files, RemovalMode::trash);
-        fs::remove_all(trash);
+        fs::remove(work + "/audit.jsonl");
+        const Run permanent = cleanup(work, home, files, RemovalMode::permanent);
         fs::remove_all(home + "/junk");
         files = makeFiles(home, count);
-        fs::create_directories(trash + "/files");
-        fs::create_directories(trash + "/info");
         const auto t = Clock::now();
-        plainOk = haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
-                          : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
-        plainSeconds = secondsSince(t);
-        fs::remove_all(trash);
-        fs::remove_all(home + "/junk");
+        const bool rmOk = run({"/usr/bin/rm", "-r", "--", home + "/junk"});
+        const double rmSeconds = secondsSince(t);
+        fs::remove(work + "/audit.jsonl");
+        std::printf("run %d, load %s: for good: plan %.2f s, run %.2f s (%zu done); rm -r of the same tree %.2f s%s; "
+                    "run / rm %.2f\n",
+                    round, loadAverage().c_str(), permanent.planSeconds, permanent.executeSeconds, permanent.done,
+                    rmSeconds, rmOk ? "" : " (failed)", permanent.executeSeconds / rmSeconds);
+        goodRuns.push_back(permanent.executeSeconds);
+        rmRuns.push_back(rmSeconds);
+        goodRatios.push_back(permanent.executeSeconds / rmSeconds);
     }
 
-    // For good: the cleaner, then rm -r of the same tree.
-    files = makeFiles(home, count);
-    fs::remove(work + "/audit.jsonl");
-    const Run permanent = cleanup(work, home, files, RemovalMode::permanent);
-    fs::remove_all(home + "/junk");
-    files = makeFiles(home, count);
-    const auto t = Clock::now();
-    const bool rmOk = run({"/usr/bin/rm", "-r", "--", home + "/junk"});
-    const double rmSeconds = secondsSince(t);
-
-    std::printf("cleanup_speed_bench: %d files, load average %s", count, [] {
-        std::ifstream in("/proc/loadavg");
-        static std::string line;
-        std::getline(in, line);
-        line = line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1)) + "\n";
-        return line.c_str();
-    }());
+    std::printf("cleanup_speed_bench: %d files, %d run%s, medians, load average %s at the end\n", count, runs,
+                runs == 1 ? "" : "s", loadAverage().c_str());
     if (!forGoodOnly)
-        std::printf("to the Trash: plan %.2f s, run %.2f s (%zu done); %s of the same files %.2f s%s; run / plain %.2f\n",
-                toTrash.planSeconds, toTrash.executeSeconds, toTrash.done, haveGio ? "gio trash" : "mv", plainSeconds,
-                plainOk ? "" : " (failed)", toTrash.executeSeconds / plainSeconds);
-    std::printf("for good:     plan %.2f s, run %.2f s (%zu done); rm -r of the same tree %.2f s%s; run / rm %.2f\n",
-                permanent.planSeconds, permanent.executeSeconds, permanent.done, rmSeconds, rmOk ? "" : " (failed)",
-                permanent.executeSeconds / rmSeconds);
+        std::printf("to the Trash: run %.2f s; %s of the same files %.2f s; run / plain %.2f\n", median(trashRuns),
+                    plainName, median(plainRuns), median(trashRatios));
+    std::printf("for good:     run %.2f s; rm -r of the same tree %.2f s; run / rm %.2f\n", median(goodRuns),
+                median(rmRuns), median(goodRatios));
     fs::remove_all(work);
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cleanup speed: 30,000 files with the real checks, to the Trash beside `gio trash` (or mv) and for good
 # beside `rm -r` (targets: under 5 s, at most twice the plain moves). The work folder is on the disk of
-# the build folder, not a tmpfs.
+# the build folder, not a tmpfs. Arguments after the count go to the program: --for-good-only, --runs N
+# (N pairs in turn, each with its load, then the medians).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${BUILD:-$ROOT/build-release}"

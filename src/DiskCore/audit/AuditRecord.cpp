@@ -2,8 +2,8 @@
 
 #include "audit/AuditRecordBuilder.h"
 #include "util/UtcDate.h"
+#include "util/JsonText.h"
 
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 namespace {
@@ -30,28 +30,46 @@ std::optional<AuditRecord> decoded(simdjson::dom::parser& parser, std::string& p
 } // namespace
 
 std::optional<std::string> AuditRecord::toJsonLine() const {
-    nlohmann::ordered_json j;
-    j["id"] = id.toString();
-    j["batch"] = batch.toString();
-    j["date"] = UtcDate::format(date);
-    j["kind"] = kind;
-    j["path"] = path;
-    if (trashedTo) j["trashedTo"] = *trashedTo;
-    j["bytes"] = bytes;
-    j["method"] = method;
-    if (ruleID) j["ruleID"] = *ruleID;
-    j["tier"] = tier;
-    j["status"] = status;
-    if (error) j["error"] = *error;
-    if (restoredRecord) j["restoredRecord"] = restoredRecord->toString();
-    if (trashedInode) j["trashedInode"] = *trashedInode;
-    if (trashKey) j["trashKey"] = trashKey->toString();
-    if (intent) j["intent"] = intent->toString();
-    try {
-        return j.dump();
-    } catch (const nlohmann::json::exception&) { // a text that is not valid UTF-8
-        return std::nullopt;
-    }
+    // Written member by member (a cleanup writes two lines per item, and building a JSON object first cost
+    // more than the rest of the line's work); the text is what nlohmann's writer makes of the same object.
+    std::string line;
+    line.reserve(256 + path.size() + (trashedTo ? trashedTo->size() : 0) + (error ? error->size() : 0));
+    bool ok = true;
+    char separator = '{';
+    auto key = [&](std::string_view name) {
+        line += separator;
+        separator = ',';
+        line += '"';
+        line += name;
+        line += "\":";
+    };
+    auto text = [&](std::string_view name, std::string_view value) {
+        key(name);
+        ok = ok && JsonText::appendString(line, value);
+    };
+    auto number = [&](std::string_view name, std::uint64_t value) {
+        key(name);
+        line += std::to_string(value);
+    };
+    text("id", id.toString());
+    text("batch", batch.toString());
+    text("date", UtcDate::format(date));
+    text("kind", kind);
+    text("path", path);
+    if (trashedTo) text("trashedTo", *trashedTo);
+    number("bytes", bytes);
+    text("method", method);
+    if (ruleID) text("ruleID", *ruleID);
+    text("tier", tier);
+    text("status", status);
+    if (error) text("error", *error);
+    if (restoredRecord) text("restoredRecord", restoredRecord->toString());
+    if (trashedInode) number("trashedInode", *trashedInode);
+    if (trashKey) text("trashKey", trashKey->toString());
+    if (intent) text("intent", intent->toString());
+    line += '}';
+    if (!ok) return std::nullopt; // a text that is not valid UTF-8
+    return line;
 }
 
 std::optional<AuditRecord> AuditRecord::fromJsonLine(std::string_view line) {

@@ -113,25 +113,30 @@ CommandResult Cleaner::defaultRunCommand(const std::vector<std::string>& argv) {
 
 std::optional<std::string> Cleaner::applicationFolder(const std::string& path, const std::string& home) {
     // The second piece below ~/Library/<data folder>, or the first below one of the Linux data roots.
-    std::optional<std::string> folder;
-    const std::string library = home + "/Library/";
-    if (path.starts_with(library)) {
-        auto pieces = split(std::string_view(path).substr(library.size()), '/');
+    // (Asked of every item a cleanup checks: the prefixes are compared in place, not built.)
+    if (path.size() <= home.size() || path.compare(0, home.size(), home) != 0 || path[home.size()] != '/')
+        return std::nullopt;
+    const std::string_view below = std::string_view(path).substr(home.size() + 1);
+    auto after = [&](std::string_view folder) -> std::optional<std::string_view> {
+        if (below.size() <= folder.size() || below.compare(0, folder.size(), folder) != 0 || below[folder.size()] != '/')
+            return std::nullopt;
+        return below.substr(folder.size() + 1);
+    };
+    if (auto inLibrary = after("Library")) {
+        auto pieces = split(*inLibrary, '/');
         if (pieces.size() < 2) return std::nullopt;
         const auto& known = libraryDataFolders();
         if (std::find(known.begin(), known.end(), pieces[0]) == known.end()) return std::nullopt;
-        folder = pieces[1];
-    } else {
-        for (const auto& root : linuxDataRoots()) {
-            const std::string prefix = home + "/" + root + "/";
-            if (!path.starts_with(prefix)) continue;
-            auto pieces = split(std::string_view(path).substr(prefix.size()), '/');
-            if (pieces.empty()) return std::nullopt;
-            folder = pieces[0];
-            break;
-        }
+        return pieces[1];
     }
-    return folder;
+    for (const auto& root : linuxDataRoots()) {
+        auto inRoot = after(root);
+        if (!inRoot) continue;
+        auto pieces = split(*inRoot, '/');
+        if (pieces.empty()) return std::nullopt;
+        return pieces[0];
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Cleaner::owner(const std::string& path, const std::string& home,
@@ -269,6 +274,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
         if (seen) {
             seen->item = {st.st_dev, st.st_ino};
             seen->parent = parent.identity;
+            seen->parentFd = parent.fd;
         }
     } else {
         // Why not, told by the path as given: gone, a parent out of reach, a link on the way.

@@ -117,10 +117,12 @@ private:
     friend struct CleanerTestAccess;
     struct Removal;
     struct Target;
-    // What the check saw on disk: the item and the folder holding it.
+    // What the check saw on disk: the item and the folder holding it, and the folder's descriptor it
+    // looked through (none when it could not open the folder).
     struct Seen {
         SafeFolder::Identity item;
         SafeFolder::Identity parent;
+        std::shared_ptr<UniqueFd> parentFd;
     };
     // The folders a stretch of checks opened (with no link on the way), by path, so the items of one
     // folder are looked at through one descriptor. Kept for one group of items only.
@@ -142,11 +144,20 @@ private:
     // The same for a folder item removed in pieces (by contents, or around data kept inside), before the
     // first piece goes.
     std::optional<std::string> refusalAround(int folder, const PlannedItem& item) const;
+    // What a move out of one open folder needs of the folder itself: the error its permissions give
+    // (0: none), and its mode and owner for the sticky rule. Read once per folder for a group of removals.
+    struct FolderAccess {
+        int denied = 0;
+        mode_t mode = 0;
+        uid_t owner = 0;
+        uid_t me = 0; // who asks (the effective user)
+    };
+    using FolderAccesses = std::unordered_map<int, FolderAccess>; // by descriptor, alive for the group
     // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion
     // of `name` (whose status is `st`).
-    static int deniedLikeAMove(int parent, const std::string& name, const struct stat& st);
+    static int deniedLikeAMove(int parent, const std::string& name, const struct stat& st, FolderAccesses& folders);
     Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
-                   Trash::KeptPlaces& places) const;
+                   Trash::KeptPlaces& places, FolderAccesses& folders) const;
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<Target>& out) const;

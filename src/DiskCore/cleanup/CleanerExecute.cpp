@@ -19,6 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <future>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +100,22 @@ constexpr double readingLife = 1.0;
 
 const std::string kStopped = "Not removed: the program was asked to quit.";
 
+// The folder at `path` opened again by its path, with no link on the way, when it is still the folder
+// `checked`; otherwise no descriptor and the reason in `refusal`.
+UniqueFd reopened(const std::string& path, const SafeFolder::Identity& checked, std::string& refusal) {
+    int error = 0;
+    UniqueFd folder = SafeFolder::open(path, &error);
+    if (!folder) {
+        if (error == ENOENT) refusal = kGone;
+        else if (error == ELOOP || error == ENOTDIR || error == EXDEV) refusal = kThroughLink;
+        else refusal = std::strerror(error);
+    } else if (SafeFolder::identity(folder.get()) != checked) {
+        refusal = std::string(Cleaner::movedSinceCheck);
+        folder = UniqueFd();
+    }
+    return folder;
+}
+
 } // namespace
 
 void Cleaner::requestStop(bool stop) { stopAsked.store(stop); }
@@ -107,6 +126,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
     report.batch = Uuid::random();
     report.mode = mode;
     report.dryRun = dryRun;
+    report.outcomes.reserve(plan.items.size());
 
     // The log is kept ahead of the disk: every target's intent (its record-to-be, with the key its
     // .trashinfo will carry) is on disk before the target moves, and the record that completes it follows
@@ -168,17 +188,151 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         bool recordDecided = false;
         std::optional<PlannedItem> command;
         std::optional<Target> target;
-        AuditRecord intent; // for a target
-        Classification classification;
+        Uuid intent;                   // for a target: its intent record's id
+        std::optional<Uuid> trashKey;  // and the key its .trashinfo will carry
+        // The verdict on the step's item, shared by the item's steps; none for a refusal at the check.
+        std::shared_ptr<const Classification> classification;
+        std::string folder;                    // for a target: the path of the folder its item was checked in
+        SafeFolder::Identity folderIdentity;   // and the folder the check saw there
     };
 
+    // A group checked and announced, handed to the removals.
+    struct Group {
+        size_t first = 0; // its first item in the plan
+        std::vector<Step> steps;
+    };
+    // What the removals of one group did: its outcomes in plan order, the records completing them, and
+    // which outcomes left the disk.
+    struct Removed {
+        std::vector<CleanupOutcome> outcomes;
+        std::vector<AuditRecord> records;
+        std::vector<bool> recordRemoved;
+        std::vector<size_t> removedAt; // into outcomes
+        bool stopped = false;
+    };
+
+    // Carries out one announced group, in plan order.
+    auto removeGroup = [&](Group& group) {
+        Removed done;
+        done.outcomes.reserve(group.steps.size());
+        auto record = [&](AuditRecord r, bool removed) {
+            if (dryRun) return;
+            done.records.push_back(std::move(r));
+            done.recordRemoved.push_back(removed);
+        };
+        Trash::KeptPlaces places;
+        FolderAccesses accesses;
+        // Whether each folder's path still leads to the folder its items were checked in, asked once per
+        // folder right before its first item goes (the reason when it does not). A swap after that can't
+        // redirect anything: every removal acts through the descriptor the check opened.
+        std::map<std::tuple<std::string, dev_t, ino_t>, std::optional<std::string>> folderMoved;
+        for (auto& step : group.steps) {
+            if (step.decided) {
+                if (step.recordDecided) record(recordOf(*step.decided, *step.classification), false);
+                done.outcomes.push_back(std::move(*step.decided));
+                continue;
+            }
+            // A quit request lets the item in hand finish; what was announced and not started is recorded
+            // as not removed, so no intent stays open.
+            if (stopAsked.load()) done.stopped = true;
+            if (step.command) {
+                CleanupOutcome outcome;
+                outcome.path = step.command->path;
+                outcome.method = "command";
+                const bool userRule = step.classification->rule && step.classification->rule->id.starts_with("user:");
+                if (userRule) {
+                    // Rules the user wrote never run programs, whatever their file says.
+                    outcome.method = "none";
+                    outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
+                } else if (dryRun) {
+                    outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(step.command->command->argv));
+                } else if (done.stopped) {
+                    outcome.method = "none";
+                    outcome.status = CleanupOutcome::Status::skipped(kStopped);
+                } else {
+                    CommandResult result = runCommand_(step.command->command->argv);
+                    if (result.status == 0)
+                        outcome.status = CleanupOutcome::Status::done();
+                    else
+                        outcome.status = CleanupOutcome::Status::failed(
+                            "exit " + std::to_string(result.status) + ": " +
+                            Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
+                }
+                if (!done.stopped || userRule || dryRun) record(recordOf(outcome, *step.classification), false);
+                done.outcomes.push_back(std::move(outcome));
+                continue;
+            }
+            const Target& target = *step.target;
+            Removal removal;
+            const auto folderKey = std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
+            auto moved = folderMoved.find(folderKey);
+            if (!done.stopped && moved == folderMoved.end()) {
+                std::string refusal;
+                const bool same = static_cast<bool>(reopened(step.folder, step.folderIdentity, refusal));
+                moved = folderMoved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
+            }
+            if (done.stopped) {
+                removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
+            } else if (moved->second) {
+                removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
+            } else {
+                const std::string key = step.trashKey ? step.trashKey->toString() : std::string();
+                removal = remove(target, mode, dryRun, key, places, accesses);
+            }
+            AuditRecord r = recordOf(removal.outcome, *step.classification);
+            // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
+            if (removal.trashedAt) r.date = *removal.trashedAt;
+            if (removal.outcome.trashedTo) {
+                r.trashedInode = removal.trashedInode;
+                r.trashKey = step.trashKey;
+            }
+            if (!dryRun) r.intent = step.intent;
+            const bool gone = removal.outcome.status.isDone();
+            if (gone) done.removedAt.push_back(done.outcomes.size());
+            record(std::move(r), gone);
+            done.outcomes.push_back(std::move(removal.outcome));
+        }
+        // The group's descriptors are closed here, on the thread that used them last.
+        group.steps.clear();
+        return done;
+    };
+
+    // Takes in what one group's removals did; what left the disk is to leave the index.
+    bool stopped = false;
+    std::vector<size_t> toForget; // into report.outcomes
+    auto settle = [&](Removed done) {
+        const size_t offset = report.outcomes.size();
+        for (auto& outcome : done.outcomes) report.outcomes.push_back(std::move(outcome));
+        for (size_t i = 0; i < done.records.size(); ++i) complete(std::move(done.records[i]), done.recordRemoved[i]);
+        if (done.stopped) stopped = true;
+        for (size_t at : done.removedAt) toForget.push_back(offset + at);
+    };
+    // What left the disk leaves the index, a group in one transaction.
+    auto forget = [&] {
+        if (toForget.empty()) return;
+        std::vector<std::string> paths;
+        paths.reserve(toForget.size());
+        for (size_t at : toForget) paths.push_back(report.outcomes[at].path);
+        const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
+        for (size_t i = 0; i < toForget.size(); ++i) report.outcomes[toForget[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+        toForget.clear();
+    };
+
+    // The groups go through in turn: a group's removals run on a thread of their own while the index is
+    // told what the group before it removed and the next group is checked here (the removals never touch
+    // the index); then the removals are taken in and the next group's intents are written (with the
+    // records completing the group before it) before any of its items moves.
     size_t next = 0;
     size_t groupSize = firstGroup;
     std::optional<ProcessTable::SharedReading> reading;
     double readingTaken = 0;
-    bool stopped = false;
+    std::future<Removed> removing;
+    auto takeIn = [&] {
+        if (removing.valid()) settle(removing.get());
+    };
     while (next < plan.items.size() && !stopped) {
         if (stopAsked.load()) {
+            takeIn();
             stopped = true;
             break;
         }
@@ -191,63 +345,78 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             reading.emplace();
             readingTaken = UtcDate::now();
         }
-        Index::ReadHold reads = index_->holdReads();
-        OpenFolders folders;
-        std::vector<Step> steps;
+        Group group;
+        group.first = next;
         std::vector<AuditRecord> intents;
-        const size_t end = std::min(plan.items.size(), next + groupSize);
-        for (; next < end; ++next) {
-            const PlannedItem& planned = plan.items[next];
-            Seen seen;
-            auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
-            if (auto* refusal = std::get_if<Refusal>(&checked)) {
-                steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}});
-                continue;
-            }
-            PlannedItem& item = std::get<PlannedItem>(checked);
-            if (item.command) {
-                Step step;
-                step.classification = item.classification;
-                step.command = std::move(item);
-                steps.push_back(std::move(step));
-                continue;
-            }
-            std::vector<CleanupOutcome> refused;
-            bool onlyKeptData = false;
-            std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
-            for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, item.classification});
-            if (onlyKeptData)
-                steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}});
-            for (auto& target : targets) {
-                if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
-                    steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, item.classification});
+        {
+            Index::ReadHold reads = index_->holdReads();
+            OpenFolders folders;
+            std::vector<Step>& steps = group.steps;
+            const size_t end = std::min(plan.items.size(), next + groupSize);
+            for (; next < end; ++next) {
+                const PlannedItem& planned = plan.items[next];
+                Seen seen;
+                auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
+                if (auto* refusal = std::get_if<Refusal>(&checked)) {
+                    steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}});
                     continue;
                 }
-                Step step;
-                step.classification = item.classification;
-                CleanupOutcome planned;
-                planned.path = target.path;
-                planned.bytes = target.bytes;
-                planned.method = mode == RemovalMode::trash ? "trash" : "delete";
-                step.intent = recordOf(planned, item.classification);
-                step.intent.kind = "intent";
-                step.intent.status = "pending";
-                if (mode == RemovalMode::trash) step.intent.trashKey = Uuid::random();
-                step.target = std::move(target);
-                if (!dryRun) intents.push_back(step.intent);
-                steps.push_back(std::move(step));
+                PlannedItem& item = std::get<PlannedItem>(checked);
+                if (item.command) {
+                    Step step;
+                    step.classification = std::make_shared<const Classification>(item.classification);
+                    step.command = std::move(item);
+                    steps.push_back(std::move(step));
+                    continue;
+                }
+                std::vector<CleanupOutcome> refused;
+                bool onlyKeptData = false;
+                std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
+                const auto classification = std::make_shared<const Classification>(std::move(item.classification));
+                for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification});
+                if (onlyKeptData)
+                    steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}});
+                for (auto& target : targets) {
+                    if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
+                        steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification});
+                        continue;
+                    }
+                    Step step;
+                    step.classification = classification;
+                    CleanupOutcome planned;
+                    planned.path = target.path;
+                    planned.bytes = target.bytes;
+                    planned.method = mode == RemovalMode::trash ? "trash" : "delete";
+                    AuditRecord intent = recordOf(planned, *classification);
+                    intent.kind = "intent";
+                    intent.status = "pending";
+                    if (mode == RemovalMode::trash) intent.trashKey = Uuid::random();
+                    step.intent = intent.id;
+                    step.trashKey = intent.trashKey;
+                    step.target = std::move(target);
+                    step.folder = PathText::parentOf(item.path);
+                    step.folderIdentity = seen.parent;
+                    if (!dryRun) intents.push_back(std::move(intent));
+                    steps.push_back(std::move(step));
+                }
             }
         }
         groupSize = std::min(largestGroup, groupSize * 2);
-        reads.release();
-        folders.clear();
+
+        // The group before has ended its removals; a quit asked meanwhile leaves this group unannounced.
+        takeIn();
+        if (stopped || stopAsked.load()) {
+            next = group.first;
+            stopped = true;
+            break;
+        }
 
         // Nothing of the group moves before its intents (and the completions before them) are on disk.
         // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
         // stops here and nothing more is removed.
         if (!intents.empty() && !flush(std::move(intents), true)) {
             const std::string notRemoved = "Not removed: " + stopReason;
-            for (auto& step : steps) {
+            for (auto& step : group.steps) {
                 if (step.decided) report.outcomes.push_back(std::move(*step.decided));
                 else report.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", notRemoved));
             }
@@ -255,77 +424,11 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
             break;
         }
-
-        std::vector<size_t> removedAt; // indices into report.outcomes of what left the disk
-        Trash::KeptPlaces places;
-        for (auto& step : steps) {
-            if (step.decided) {
-                if (step.recordDecided) complete(recordOf(*step.decided, step.classification), false);
-                report.outcomes.push_back(std::move(*step.decided));
-                continue;
-            }
-            // A quit request lets the item in hand finish; what was announced and not started is recorded
-            // as not removed, so no intent stays open.
-            if (stopAsked.load()) stopped = true;
-            if (step.command) {
-                CleanupOutcome outcome;
-                outcome.path = step.command->path;
-                outcome.method = "command";
-                const bool userRule = step.classification.rule && step.classification.rule->id.starts_with("user:");
-                if (userRule) {
-                    // Rules the user wrote never run programs, whatever their file says.
-                    outcome.method = "none";
-                    outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
-                } else if (dryRun) {
-                    outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(step.command->command->argv));
-                } else if (stopped) {
-                    outcome.method = "none";
-                    outcome.status = CleanupOutcome::Status::skipped(kStopped);
-                } else {
-                    CommandResult result = runCommand_(step.command->command->argv);
-                    if (result.status == 0)
-                        outcome.status = CleanupOutcome::Status::done();
-                    else
-                        outcome.status = CleanupOutcome::Status::failed(
-                            "exit " + std::to_string(result.status) + ": " +
-                            Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
-                }
-                if (!stopped || userRule || dryRun) complete(recordOf(outcome, step.classification), false);
-                report.outcomes.push_back(std::move(outcome));
-                continue;
-            }
-            const Target& target = *step.target;
-            Removal removal;
-            if (stopped) {
-                removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
-            } else {
-                const std::string key = step.intent.trashKey ? step.intent.trashKey->toString() : std::string();
-                removal = remove(target, mode, dryRun, key, places);
-            }
-            AuditRecord r = recordOf(removal.outcome, step.classification);
-            // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
-            if (removal.trashedAt) r.date = *removal.trashedAt;
-            if (removal.outcome.trashedTo) {
-                r.trashedInode = removal.trashedInode;
-                r.trashKey = step.intent.trashKey;
-            }
-            if (!dryRun) r.intent = step.intent.id;
-            const bool gone = removal.outcome.status.isDone();
-            if (gone) removedAt.push_back(report.outcomes.size());
-            if (!dryRun) complete(std::move(r), gone);
-            report.outcomes.push_back(std::move(removal.outcome));
-        }
-
-        // What left the disk leaves the index, the whole group in one transaction.
-        if (!removedAt.empty()) {
-            std::vector<std::string> paths;
-            paths.reserve(removedAt.size());
-            for (size_t at : removedAt) paths.push_back(report.outcomes[at].path);
-            const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
-            for (size_t i = 0; i < removedAt.size(); ++i)
-                report.outcomes[removedAt[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
-        }
+        removing = std::async(std::launch::async, [&removeGroup, g = std::move(group)]() mutable { return removeGroup(g); });
+        forget();
     }
+    takeIn();
+    forget();
     if (stopped)
         for (; next < plan.items.size(); ++next)
             report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", kStopped));
@@ -343,17 +446,16 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
         return std::vector<Target>{};
     };
     const std::string name(PathText::nameOf(item.path));
-    int error = 0;
-    // Opened again by its path after the checks (which may have taken a while): the path must still lead,
-    // with no link on the way, to the folder the check saw, and the item in it be the file the index and
-    // the check knew.
-    auto parent = std::make_shared<UniqueFd>(SafeFolder::open(std::string(PathText::parentOf(item.path)), &error));
-    if (!*parent) {
-        if (error == ENOENT) return skip(kGone);
-        if (error == ELOOP || error == ENOTDIR || error == EXDEV) return skip(kThroughLink);
-        return skip(std::strerror(error));
+    // The item is looked at through the folder the check opened (or, where it could not, the folder opened
+    // again by its path and found to be the one the check saw): it must be the file the index and the
+    // check knew. Whether the path still leads to that folder is asked again right before the folder's
+    // first removal (see execute); every removal acts through this descriptor.
+    std::shared_ptr<UniqueFd> parent = seen.parentFd;
+    if (!parent) {
+        std::string refusal;
+        parent = std::make_shared<UniqueFd>(reopened(std::string(PathText::parentOf(item.path)), seen.parent, refusal));
+        if (!*parent) return skip(refusal);
     }
-    if (SafeFolder::identity(parent->get()) != seen.parent) return skip(std::string(movedSinceCheck));
     struct stat status;
     if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return skip(errno == ENOENT ? kGone : std::strerror(errno));
@@ -392,7 +494,7 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
 }
 
 Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
-                                 Trash::KeptPlaces& places) const {
+                                 Trash::KeptPlaces& places, FolderAccesses& folders) const {
     Removal removal;
     const std::string& path = target.path;
     if (!Utf8Text::isValid(path)) {
@@ -427,7 +529,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
             return removal;
         }
     if (mode == RemovalMode::permanent)
-        if (int denied = deniedLikeAMove(parent, target.name, status)) {
+        if (int denied = deniedLikeAMove(parent, target.name, status, folders)) {
             removal.outcome = failedOutcome(path, method, std::strerror(denied));
             return removal;
         }
@@ -444,7 +546,7 @@ Cleaner::Removal Cleaner::remove(const Target& target, RemovalMode mode, bool dr
         o.trashedTo = moved.trashedTo;
         removal.trashedInode = moved.inode;
         removal.trashedAt = moved.deletedAt;
-    } else if (auto failure = Trash::deleteAt(parent, target.name, true)) {
+    } else if (auto failure = Trash::deleteSeen(parent, target.name, status, true)) {
         o = failedOutcome(path, method, *failure);
         return removal;
     }
@@ -502,16 +604,29 @@ std::optional<std::string> Cleaner::refusalAround(int folder, const PlannedItem&
     return std::nullopt;
 }
 
-int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct stat& st) {
+int Cleaner::deniedLikeAMove(int parent, const std::string& name, const struct stat& st, FolderAccesses& folders) {
     // Deleting needs only the parent's permission, and deleting a folder's contents can be allowed by
     // making it writable; a move needs the parent writable, a folder itself writable (its ".." changes) and,
     // in a sticky folder, the item or the folder to be ours. Deleting asks the same, so an item that can't
-    // go to the Trash is not deleted for good either, not even in part.
-    if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
-    struct stat holder;
-    if (::fstat(parent, &holder) != 0) return errno;
-    const uid_t me = ::geteuid();
-    if ((holder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.st_uid != me) return EPERM;
+    // go to the Trash is not deleted for good either, not even in part. (What the parent allows is read
+    // once per group: the kernel asks the same of the parent again at every removal.)
+    auto known = folders.find(parent);
+    if (known == folders.end()) {
+        FolderAccess access;
+        access.me = ::geteuid();
+        struct stat holder;
+        if (::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) != 0) access.denied = errno;
+        else if (::fstat(parent, &holder) != 0) access.denied = errno;
+        else {
+            access.mode = holder.st_mode;
+            access.owner = holder.st_uid;
+        }
+        known = folders.emplace(parent, access).first;
+    }
+    const FolderAccess& holder = known->second;
+    if (holder.denied) return holder.denied;
+    const uid_t me = holder.me;
+    if ((holder.mode & S_ISVTX) && me != 0 && st.st_uid != me && holder.owner != me) return EPERM;
     if (!S_ISDIR(st.st_mode)) return 0;
     int error = 0;
     UniqueFd folder = SafeFolder::openChild(parent, name, &error);

@@ -263,6 +263,12 @@ bool isSpaceOrIo(int result) {
 
 // ---------------------------------------------------------------- creation
 
+struct Index::ResolveCache {
+    static constexpr size_t largest = 65'536; // folders kept before the cache starts over
+    std::optional<std::pair<std::string, int64_t>> root; // the scan's root path and its entry
+    std::unordered_map<std::string, int64_t> folders;    // a path's leading part, as given, and its entry
+};
+
 Index::Index(const std::string& path, bool readOnly) {
     // The index serialises every use of its connection behind its own lock, so SQLite's per-call
     // locking of the connection would only add cost (about one lock per bound value of every row).
@@ -324,6 +330,7 @@ Index::ReadHold::ReadHold(const Index& index) : index_(&index) {
     if (index.readHolds_++ > 0 || index.inTransaction_ || !sqlite3_get_autocommit(index.db_)) return;
     // The first read inside the transaction takes the file's lock, which then stays until the end.
     index.readsShared_ = sqlite3_exec(index.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (index.readsShared_) index.sharedResolves_ = std::make_unique<ResolveCache>();
 }
 
 Index::ReadHold& Index::ReadHold::operator=(ReadHold&& other) noexcept {
@@ -344,6 +351,7 @@ void Index::ReadHold::release() {
 void Index::endReadsLocked() const {
     if (!readsShared_) return;
     readsShared_ = false;
+    sharedResolves_.reset();
     // Nothing was written inside it, so ending it cannot fail for any reason a rollback would not cover.
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -705,21 +713,31 @@ std::string Index::path(int64_t of) const {
     return result;
 }
 
-std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
-    std::string root;
-    {
-        Lease sLease(*statements_, "SELECT root FROM scan LIMIT 1");
-        Statement& s = *sLease;
-        if (!s || s.step() != SQLITE_ROW) return std::nullopt;
-        root = s.text(0);
+std::optional<int64_t> Index::resolveLocked(const std::string& path, ResolveCache* cache) const {
+    if (!cache && readsShared_) cache = sharedResolves_.get();
+    if (!cache || !cache->root) {
+        std::string root;
+        {
+            Lease sLease(*statements_, "SELECT root FROM scan LIMIT 1");
+            Statement& s = *sLease;
+            if (!s || s.step() != SQLITE_ROW) return std::nullopt;
+            root = s.text(0);
+        }
+        int64_t rootId;
+        {
+            Lease sLease(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
+            Statement& s = *sLease;
+            if (!s || s.step() != SQLITE_ROW) return std::nullopt;
+            rootId = s.int64(0);
+        }
+        if (!cache) {
+            ResolveCache once;
+            once.root.emplace(std::move(root), rootId);
+            return resolveLocked(path, &once);
+        }
+        cache->root.emplace(std::move(root), rootId);
     }
-    int64_t rootId;
-    {
-        Lease sLease(*statements_, "SELECT id FROM entries WHERE parent_id IS NULL LIMIT 1");
-        Statement& s = *sLease;
-        if (!s || s.step() != SQLITE_ROW) return std::nullopt;
-        rootId = s.int64(0);
-    }
+    const auto& [root, rootId] = *cache->root;
     std::string p = path;
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     if (p == root) return rootId;
@@ -731,6 +749,13 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
     if (!child) return std::nullopt;
     int64_t current = rootId;
     size_t pos = prefix.size();
+    // The folder holding the last name, when an earlier answer of this transaction walked to it.
+    if (const size_t last = p.rfind('/'); last != std::string::npos && last >= prefix.size())
+        if (auto known = cache->folders.find(p.substr(0, last)); known != cache->folders.end()) {
+            current = known->second;
+            pos = last + 1;
+        }
+    if (cache->folders.size() > ResolveCache::largest) cache->folders.clear();
     while (pos <= p.size()) {
         size_t slash = p.find('/', pos);
         if (slash == std::string::npos) slash = p.size();
@@ -740,6 +765,7 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path) const {
             child.bind(2, p.substr(pos, slash - pos));
             if (child.step() != SQLITE_ROW) return std::nullopt;
             current = child.int64(0);
+            if (slash < p.size()) cache->folders.emplace(p.substr(0, slash), current);
         }
         pos = slash + 1;
     }
@@ -924,9 +950,10 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
     {
         PendingTotals pending;
+        ResolveCache resolves;
         bool ok = true;
         for (size_t i = 0; i < paths.size() && ok; ++i) {
-            results[i] = forgetInTransaction(paths[i], &pending);
+            results[i] = forgetInTransaction(paths[i], &pending, &resolves);
             ok = results[i] != ForgetResult::failed;
         }
         if (ok && applyPending(pending) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -952,10 +979,11 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     return results;
 }
 
-Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending) {
+Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending, ResolveCache* cache) {
     // The lookups run inside the transaction, so an entry that another program removed a moment ago is
     // seen as gone rather than subtracted a second time.
-    std::optional<int64_t> id = resolveLocked(path);
+    ResolveCache own;
+    std::optional<int64_t> id = resolveLocked(path, cache ? cache : &own);
     std::optional<EntryInfo> e = id ? entryLocked(*id) : std::nullopt;
     if (!e || !e->parentID) return ForgetResult::notFound;
     if (pending) {
@@ -980,10 +1008,28 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
         if (s.step() != SQLITE_DONE) ok = false;
     };
 
-    run("WITH RECURSIVE t(id) AS (SELECT ? UNION ALL SELECT e.id FROM entries e JOIN t ON e.parent_id = t.id)\n"
-        "DELETE FROM entries WHERE id IN (SELECT id FROM t)",
-        {e->id});
-    int64_t deleted = ok ? sqlite3_changes64(db_) : 0;
+    // What lies below the entry goes with it, a damaged file's rows below a file included. A file's own row
+    // goes alone first, and the walk below it runs only when something is there.
+    const char* below = "WITH RECURSIVE t(id) AS (SELECT ? UNION ALL SELECT e.id FROM entries e JOIN t ON e.parent_id = t.id)\n"
+                        "DELETE FROM entries WHERE id IN (SELECT id FROM t)";
+    int64_t deleted = 0;
+    if (e->kind == EntryKind::directory) {
+        run(below, {e->id});
+        deleted = ok ? sqlite3_changes64(db_) : 0;
+    } else {
+        run("DELETE FROM entries WHERE id = ?", {e->id});
+        deleted = ok ? sqlite3_changes64(db_) : 0;
+        if (ok && deleted > 0) {
+            Lease anyLease(*statements_, "SELECT 1 FROM entries WHERE parent_id = ? LIMIT 1");
+            Statement& any = *anyLease;
+            if (!any) return ForgetResult::failed;
+            any.bind(1, e->id);
+            if (any.step() == SQLITE_ROW) {
+                run(below, {e->id});
+                if (ok) deleted += sqlite3_changes64(db_);
+            }
+        }
+    }
     if (ok && deleted == 0) return ForgetResult::notFound;
 
     if (ok && pending) {

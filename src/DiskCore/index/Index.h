@@ -195,11 +195,15 @@ private:
     // Ends the read transaction that holds share, before a write.
     void endReadsLocked() const;
     std::optional<EntryInfo> entryLocked(int64_t id) const;
-    std::optional<int64_t> resolveLocked(const std::string& path) const;
+    // Folder paths already resolved inside one transaction (nothing else writes meanwhile, and a row
+    // removed takes the rows below it along), with the scan's root.
+    struct ResolveCache;
+    std::optional<int64_t> resolveLocked(const std::string& path, ResolveCache* cache = nullptr) const;
     struct PendingTotals;
     // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
     // or, given `pending`, summed up there for one update per folder at the end (applyPending).
-    ForgetResult forgetInTransaction(const std::string& path, PendingTotals* pending = nullptr);
+    ForgetResult forgetInTransaction(const std::string& path, PendingTotals* pending = nullptr,
+                                     ResolveCache* cache = nullptr);
     bool applyPending(const PendingTotals& pending);
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 
@@ -221,4 +225,5 @@ private:
     uint64_t maxPages_ = ~uint64_t{0};      // the size limit, in pages
     mutable int readHolds_ = 0;      // live ReadHolds
     mutable bool readsShared_ = false; // their read transaction is open
+    mutable std::unique_ptr<ResolveCache> sharedResolves_; // folders resolved while it is open
 };

@@ -74,25 +74,34 @@ std::optional<std::string> realPathOf(const std::string& path) {
 
 // The forms of a path that held files may show (as given, and its real path) and whether it is a folder
 // (links followed). The real path of an item that is no link is its folder's real path and its name, so
-// the real paths of folders are asked once each (`realFolders` keeps them).
+// each folder asked about is resolved once (`realFolders` keeps its real path, and a descriptor through
+// which its items are looked at by name alone).
 std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path,
-                                                     std::map<std::string, std::optional<std::string>, std::less<>>& realFolders) {
+                                                     std::map<std::string, ProcessTable::RealFolder, std::less<>>& realFolders) {
     std::string target = path;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     if (target.empty() || target[0] != '/') return {{}, false};
     std::vector<std::string> targets{target};
     struct stat st;
     const size_t slash = target.rfind('/');
-    const std::string_view name = std::string_view(target).substr(slash + 1);
-    if (slash > 0 && name != "." && name != ".." && ::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        const std::string folder = target.substr(0, slash);
+    const std::string name(std::string_view(target).substr(slash + 1));
+    if (slash > 0 && name != "." && name != "..") {
+        const std::string_view folder = std::string_view(target).substr(0, slash);
         auto known = realFolders.find(folder);
-        if (known == realFolders.end()) known = realFolders.emplace(folder, realPathOf(folder)).first;
-        if (known->second) {
-            std::string real = (*known->second == "/" ? std::string() : *known->second) + "/" + std::string(name);
-            if (real != target) targets.push_back(std::move(real));
+        if (known == realFolders.end()) {
+            ProcessTable::RealFolder real;
+            real.fd = UniqueFd(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (real.fd) real.path = realPathOf(std::string(folder));
+            known = realFolders.emplace(std::string(folder), std::move(real)).first;
         }
-        return {targets, S_ISDIR(st.st_mode)};
+        const ProcessTable::RealFolder& real = known->second;
+        if (real.fd && ::fstatat(real.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+            if (real.path) {
+                std::string full = (*real.path == "/" ? std::string() : *real.path) + "/" + name;
+                if (full != target) targets.push_back(std::move(full));
+            }
+            return {targets, S_ISDIR(st.st_mode)};
+        }
     }
     const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (auto real = realPathOf(target); real && *real != target) targets.push_back(std::move(*real));
@@ -129,15 +138,19 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
     }
     auto [targets, isFolder] = targetsFor(path, realFolders_);
     std::vector<size_t> holders;
+    // (Looked up by the path alone: the first held entry not before it, whatever its process.)
+    auto firstFrom = [&](std::string_view path) {
+        return std::lower_bound(held_.begin(), held_.end(), path,
+                                [](const std::pair<std::string, size_t>& held, std::string_view p) { return held.first < p; });
+    };
     for (const auto& target : targets) {
         if (target.empty()) continue;
-        auto at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(target, 0));
+        auto at = firstFrom(target);
         for (; at != held_.end() && at->first == target; ++at) holders.push_back(at->second);
         if (!isFolder) continue;
         // Below the folder: the paths that start with "target/" sort together right after it.
         const std::string below = target == "/" ? "/" : target + "/";
-        for (at = std::lower_bound(held_.begin(), held_.end(), std::pair<std::string, size_t>(below, 0));
-             at != held_.end() && at->first.starts_with(below); ++at)
+        for (at = firstFrom(below); at != held_.end() && at->first.starts_with(below); ++at)
             if (holds(at->first, target, true)) holders.push_back(at->second);
     }
     std::sort(holders.begin(), holders.end());
@@ -232,7 +245,7 @@ bool ProcessTable::isAppRunning(const std::string& name, const std::string& proc
 
 OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
                                            int ownPid) {
-    std::map<std::string, std::optional<std::string>, std::less<>> realFolders;
+    std::map<std::string, RealFolder, std::less<>> realFolders;
     auto [targets, isFolder] = targetsFor(path, realFolders);
     if (targets.empty()) return {};
     return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, isFolder);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/OpenFileResult.h"
 #include "platform/RunningApp.h"
+#include "util/UniqueFd.h"
 
 #include <map>
 #include <memory>
@@ -31,6 +32,13 @@ public:
         std::vector<std::string> paths;
     };
 
+    // A folder that held-file questions named, as it was when first asked about: its real path and a
+    // descriptor of it (links followed) through which its items are looked at.
+    struct RealFolder {
+        std::optional<std::string> path;
+        UniqueFd fd;
+    };
+
     // A reading of the files every process of the user holds, and whether it ran to its end in time.
     struct FileReading {
         std::vector<HeldFiles> processes; // pid order
@@ -58,7 +66,7 @@ public:
         std::optional<std::vector<AppProcess>> apps_;
         std::optional<FileReading> files_;
         std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
-        std::map<std::string, std::optional<std::string>, std::less<>> realFolders_; // real paths of folders asked about
+        std::map<std::string, RealFolder, std::less<>> realFolders_; // the folders asked about
         SharedReading* outer_;
     };
 

@@ -644,6 +644,11 @@ std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, 
     if (!isPlainName(name)) return message(EINVAL);
     struct stat st;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
+    return deleteSeen(parent, name, st, lookedThrough);
+}
+
+std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
+    if (!isPlainName(name)) return message(EINVAL);
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(parent, name.c_str(), 0) != 0) return message(errno);
         return std::nullopt;

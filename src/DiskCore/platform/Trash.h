@@ -147,6 +147,10 @@ public:
     // caller has just looked (FolderTree); deleting still never enters a mount. None on success, else
     // the system's message for the first failure.
     static std::optional<std::string> deleteAt(int parent, const std::string& name, bool lookedThrough = false);
+    // The same for an item whose status the caller has just read (fstatat, not followed): a file goes with
+    // one unlink.
+    static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
+                                                  bool lookedThrough = false);
 
     // The home Trash folder ($XDG_DATA_HOME/Trash).
     static std::string homeTrash();

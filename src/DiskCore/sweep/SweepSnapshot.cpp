@@ -6,6 +6,7 @@
 #include "util/SaturatingAdd.h"
 #include "util/UniqueFd.h"
 #include "util/UtcDate.h"
+#include "util/JsonText.h"
 #include "util/Utf8Text.h"
 
 #include <algorithm>
@@ -44,29 +45,7 @@ void sortLargestFirst(std::vector<SweepItem>& items) {
 // backspace, form feed, newline, return and tab, other control characters as \u00xx, everything else
 // as is (UTF-8).
 void appendString(std::string& out, const std::string& text) {
-    if (!Utf8Text::isValid(text)) fail(EILSEQ, "cannot encode the sweep snapshot: a text is not valid UTF-8");
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    if (!JsonText::appendString(out, text, true)) fail(EILSEQ, "cannot encode the sweep snapshot: a text is not valid UTF-8");
 }
 
 // The shortest text that reads back as exactly `value`; whole numbers without a fraction ("1734000000"),

@@ -70,6 +70,42 @@ TEST(AuditRecord, RoundTripsEscapesUnicodeAndAbsentOptionals) {
     EXPECT_EQ(AuditRecord::fromJsonLine(m.toJsonLine().value()), m);
 }
 
+// Every text of a line is escaped as a standard JSON writer escapes it: each control character, the
+// quote and the backslash, and nothing else (DEL, non-ASCII letters and slashes as they stand).
+TEST(AuditRecord, WritesTextsAsAJsonWriterDoes) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls += c;
+    const std::vector<std::string> texts{controls, std::string("nul\0inside", 11), "\"q\" \\ / \x7f",
+                                         "Música/naïve 東京 😀", "", "tab\tend\n"};
+    for (const std::string& text : texts) {
+        AuditRecord r = fullRecord();
+        r.path = text;
+        r.error = text;
+        r.kind = text;
+        r.trashKey = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+        r.intent = *Uuid::parse("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+        nlohmann::ordered_json j;
+        j["id"] = r.id.toString();
+        j["batch"] = r.batch.toString();
+        j["date"] = UtcDate::format(r.date);
+        j["kind"] = r.kind;
+        j["path"] = r.path;
+        j["trashedTo"] = *r.trashedTo;
+        j["bytes"] = r.bytes;
+        j["method"] = r.method;
+        j["ruleID"] = *r.ruleID;
+        j["tier"] = r.tier;
+        j["status"] = r.status;
+        j["error"] = *r.error;
+        j["restoredRecord"] = r.restoredRecord->toString();
+        j["trashedInode"] = *r.trashedInode;
+        j["trashKey"] = r.trashKey->toString();
+        j["intent"] = r.intent->toString();
+        EXPECT_EQ(r.toJsonLine().value(), j.dump());
+        EXPECT_EQ(AuditRecord::fromJsonLine(r.toJsonLine().value()), r);
+    }
+}
+
 TEST(AuditRecord, RefusesToWriteTextThatIsNotUtf8) {
     AuditRecord r = fullRecord();
     r.path = "/home/ana/caf\xe9";

@@ -313,3 +313,44 @@ TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
     EXPECT_EQ(records[5].path, a);
     EXPECT_EQ(records[5].trashedTo, trashed);
 }
+
+// A quit asked while a later group is being checked (its first open-file check), as the group before it
+// may still be going: what was announced is removed or recorded as not removed, the later group is neither
+// announced (no intent, no sync, no record) nor touched, and the outcomes keep the plan's order. Both
+// modes, with more items than the first group holds.
+TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
+    constexpr int items = 40; // the first group holds 32
+    const std::string stopped = "Not removed: the program was asked to quit.";
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(mode == RemovalMode::trash ? "trash" : "permanent");
+        CleanerFixture f;
+        std::vector<std::string> paths;
+        for (int i = 0; i < items; ++i) paths.push_back(f.write("home/junk/f" + std::to_string(100 + i) + ".txt"));
+        f.scan();
+        Cleaner c = f.cleaner();
+        const CleanupPlan plan = planOf(f, c, paths);
+        ASSERT_EQ(plan.items.size(), static_cast<size_t>(items));
+        int checks = 0;
+        f.onOpenFileCheck = [&](const std::string&) {
+            if (++checks == 33) Cleaner::requestStop();
+        };
+        const CleanupReport report = c.execute(plan, mode, false);
+        Cleaner::requestStop(false);
+
+        EXPECT_EQ(pathsOf(report), paths);
+        std::set<std::string> recorded;
+        for (const auto& r : f.records()) recorded.insert(r.path);
+        for (size_t i = 0; i < report.outcomes.size(); ++i) {
+            const CleanupOutcome& o = report.outcomes[i];
+            if (o.status.isDone()) {
+                EXPECT_FALSE(onDisk(o.path)) << o.path;
+            } else {
+                EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
+                EXPECT_TRUE(onDisk(o.path)) << o.path;
+            }
+            // The first group was announced, so each of its items has its record; the second never was.
+            EXPECT_EQ(recorded.count(o.path), i < 32 ? 1u : 0u) << o.path;
+            if (i >= 32) EXPECT_FALSE(o.status.isDone()) << o.path;
+        }
+    }
+}

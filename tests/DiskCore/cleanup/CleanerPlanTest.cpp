@@ -239,6 +239,14 @@ TEST(CleanerPlan, FindsTheOwnerOfADataFolder) {
         {h + "/.cache/thumbnails", std::nullopt},
         {h + "/Downloads/code", std::nullopt},
         {"/home/other/.cache/code", std::nullopt},
+        {h + "x/.cache/code", std::nullopt},                             // a longer home's sibling
+        {h + "/.cachex/code", std::nullopt},
+        {h + "/.local/sharex/sample", std::nullopt},
+        {h + "/Libraryx/Caches/com.sample.Editor", std::nullopt},
+        {h + "/.cache/", std::nullopt},
+        {h + "/.local/share//sample", "Sample Editor"},                  // empty pieces don't count
+        {h + "/Library/Caches//com.sample.Editor", "Sample Editor"},
+        {h + "//.cache/code", std::nullopt},
     };
     for (const auto& k : cases) EXPECT_EQ(Cleaner::owner(k.path, h, apps), k.owner) << k.path;
     EXPECT_EQ(Cleaner::owner(h + "/.cache/code", h, {}), std::nullopt);

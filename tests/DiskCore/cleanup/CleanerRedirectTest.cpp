@@ -3,6 +3,7 @@
 #include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "platform/UserFolders.h"
+#include "util/PathText.h"
 #include "util/UtcDate.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,63 @@ TEST(CleanerRedirect, AParentSwappedAfterTheCheckIsSkippedWithAReason) {
             EXPECT_TRUE(onDisk(h + "/junk-old/x.txt"));
             ASSERT_EQ(f.records().size(), 1u); // skipped at removal: audited
             EXPECT_EQ(f.records()[0].status, "skipped");
+        }
+    }
+}
+
+// A folder swapped after the checks of its group: the folder's path is asked again right before its first
+// item goes, so a folder swapped before that is skipped with the reason; one swapped after its first item
+// went keeps losing items only from the folder that was checked, never from what took its place.
+TEST(CleanerRedirect, AFolderSwappedAfterTheChecksIsAskedAgainBeforeItsFirstRemoval) {
+    const std::string throughLink = "The path passes through a symbolic link.";
+    struct Case {
+        const char* name;
+        bool sameFolder; // the swapped folder is the one whose first item just went
+        bool asLink;     // swapped for a link to the documents, else the documents moved into its place
+    };
+    const Case cases[] = {{"other folder, link", false, true},
+                          {"other folder, moved in", false, false},
+                          {"same folder, link", true, true},
+                          {"same folder, moved in", true, false}};
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(redirectModeName(mode)) + ", " + k.name);
+            CleanerFixture f;
+            const std::string h = f.home;
+            const std::string first = h + "/junk/a/x.txt";
+            const std::string second = k.sameFolder ? h + "/junk/a/y.txt" : h + "/junk/b/y.txt";
+            const std::string swapped(PathText::parentOf(second));
+            f.write("home/junk/a/x.txt");
+            f.write(second.substr(f.root.size() + 1));
+            f.write("home/Documents/y.txt", 7);
+            f.scan();
+            Cleaner c = f.cleaner();
+            CleanupPlan plan = redirectPlanOf(f, c, {first, second});
+            ASSERT_EQ(plan.items.size(), 2u);
+            CleanerTestAccess::beforeRemoving(c, [&](const std::string& path) {
+                if (path != first) return;
+                fs::rename(swapped, swapped + "-old");
+                if (k.asLink) fs::create_directory_symlink(h + "/Documents", swapped);
+                else fs::rename(h + "/Documents", swapped);
+            });
+
+            CleanupReport report = c.execute(plan, mode, false);
+            ASSERT_EQ(report.outcomes.size(), 2u);
+            EXPECT_EQ(report.outcomes[0].status, CleanupOutcome::Status::done());
+            const std::string documentsY = (k.asLink ? h + "/Documents" : swapped) + "/y.txt";
+            ASSERT_TRUE(onDisk(documentsY));
+            EXPECT_EQ(fs::file_size(documentsY), 7u);
+            if (k.sameFolder) {
+                EXPECT_EQ(report.outcomes[1].status, CleanupOutcome::Status::done());
+                EXPECT_FALSE(onDisk(swapped + "-old/y.txt"));
+            } else {
+                EXPECT_EQ(report.outcomes[1].status,
+                          CleanupOutcome::Status::skipped(k.asLink ? throughLink : std::string(Cleaner::movedSinceCheck)));
+                EXPECT_TRUE(onDisk(swapped + "-old/y.txt"));
+            }
+            const auto records = f.records();
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(records[1].status, k.sameFolder ? "done" : "skipped");
         }
     }
 }

@@ -46,17 +46,47 @@ TEST(IndexQueries, PathBuildingForBothRootKinds) {
     }
 }
 
+struct ResolveCase { std::string root; std::string path; std::optional<int64_t> id; };
+
+const std::vector<ResolveCase>& resolveCases() {
+    static const std::vector<ResolveCase> cases{
+        {"/", "/", 1}, {"/", "/a", 2}, {"/", "/a/", 2}, {"/", "/a//b", 3}, {"/", "//a/b/f.txt", 4},
+        {"/", "a/b", std::nullopt}, {"/", "", std::nullopt}, {"/", "/A", std::nullopt},
+        {"/", "/a/x", std::nullopt}, {"/", "/a/b/f.txt/more", std::nullopt}, {"/", "/a/b/f.txt", 4},
+        {"/", "/a//b/f.txt", 4}, {"/", "/a/b//f.txt", 4}, {"/", "/a/b/", 3}, {"/", "/c.bin", 5},
+        {"/Volumes/Work", "/Volumes/Work", 1}, {"/Volumes/Work", "/Volumes/Work/", 1},
+        {"/Volumes/Work", "/Volumes/Work/a/b", 3}, {"/Volumes/Work", "/Volumes/Workshop", std::nullopt},
+        {"/Volumes/Work", "/a", std::nullopt}, {"/Volumes/Work", "/Volumes/Work/a/b/f.txt", 4},
+        {"/Volumes/Work", "/Volumes/Work/c.bin", 5}, {"/Volumes/Work", "/Volumes/Workshop/a", std::nullopt},
+        {"/Volumes/Work", "/Volumes/Work/a/c.bin", std::nullopt}};
+    return cases;
+}
+
 TEST(IndexQueries, ResolveNormalisesSlashesAndRejectsOutsidePaths) {
-    struct Case { std::string root; std::string path; std::optional<int64_t> id; };
-    for (const Case& c : std::vector<Case>{
-             {"/", "/", 1}, {"/", "/a", 2}, {"/", "/a/", 2}, {"/", "/a//b", 3}, {"/", "//a/b/f.txt", 4},
-             {"/", "a/b", std::nullopt}, {"/", "", std::nullopt}, {"/", "/A", std::nullopt},
-             {"/", "/a/x", std::nullopt}, {"/", "/a/b/f.txt/more", std::nullopt},
-             {"/Volumes/Work", "/Volumes/Work", 1}, {"/Volumes/Work", "/Volumes/Work/", 1},
-             {"/Volumes/Work", "/Volumes/Work/a/b", 3}, {"/Volumes/Work", "/Volumes/Workshop", std::nullopt},
-             {"/Volumes/Work", "/a", std::nullopt}}) {
+    for (const ResolveCase& c : resolveCases()) {
         auto index = smallTree(c.root);
         EXPECT_EQ(index->resolve(c.path), c.id) << c.root << " " << c.path;
+    }
+}
+
+// Inside one read transaction the folders walked to are remembered: every answer is still the one given
+// without it, whatever was asked before (both orders), and a removal (which ends the transaction) is seen.
+TEST(IndexQueries, ResolveInsideAReadHoldAnswersAsWithout) {
+    for (const std::string root : {"/", "/Volumes/Work"}) {
+        for (bool reversed : {false, true}) {
+            auto index = smallTree(root);
+            std::vector<ResolveCase> cases;
+            for (const auto& c : resolveCases())
+                if (c.root == root) cases.push_back(c);
+            if (reversed) std::reverse(cases.begin(), cases.end());
+            Index::ReadHold hold = index->holdReads();
+            for (const ResolveCase& c : cases) EXPECT_EQ(index->resolve(c.path), c.id) << root << " " << c.path;
+            const std::string top = root == "/" ? "" : root;
+            ASSERT_EQ(index->forgetChecked(top + "/a/b"), ForgetResult::removed);
+            EXPECT_EQ(index->resolve(top + "/a/b/f.txt"), std::nullopt) << root;
+            EXPECT_EQ(index->resolve(top + "/a/b"), std::nullopt) << root;
+            EXPECT_EQ(index->resolve(top + "/a"), 2) << root;
+        }
     }
 }
 

@@ -1,0 +1,33 @@
+#include "util/JsonText.h"
+
+#include "util/Utf8Text.h"
+
+bool JsonText::appendString(std::string& out, std::string_view text, bool escapeSlash) {
+    if (!Utf8Text::isValid(text)) return false;
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '/':
+            out += escapeSlash ? "\\/" : "/";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[static_cast<unsigned char>(c) >> 4];
+                out += hex[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return true;
+}
