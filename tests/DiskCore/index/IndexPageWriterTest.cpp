@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -341,6 +342,15 @@ std::vector<Case> edgeCases() {
         cases.push_back({"names", rows});
     }
     cases.push_back({"many pages", tree(40, 300, 0)});
+    {
+        // Rows in no order, their records more than a megabyte in all: each page's records are read back
+        // from places far apart, some next to each other, some with long records between them.
+        std::vector<Row> rows = tree(8, 600, 200);
+        for (size_t k = 0; k < rows.size(); k += 3) rows[k].name += std::string(1'500, 'g');
+        std::mt19937 random(7);
+        std::shuffle(rows.begin(), rows.end(), random);
+        cases.push_back({"rows in no order", rows});
+    }
     {
         // Names too long for a page's share, in the table and in the name index: overflow pages.
         std::vector<Row> rows = tree(3, 20, 0);
