@@ -19,6 +19,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_group.h>
 
@@ -188,12 +189,24 @@ struct ParentName {
     uint32_t nameLength;
 };
 
+// A file's or folder's key in its size index.
+struct SizeKey {
+    int64_t value;
+    int64_t id;
+};
+
+// Which size index a row goes to.
+enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 };
+
 // What memory keeps of a row besides its id, packed: the record's offset in the temporary file (five
-// bytes, big-endian), the record's size (varint), parent_id's serial type (one byte), name's serial type
-// (varint), then parent_id's body and the name's bytes as the record holds them.
+// bytes, big-endian), the record's size (varint), its size index (one byte) and, for the two that have
+// one, its size (varint), parent_id's serial type (one byte), name's serial type (varint), then
+// parent_id's body and the name's bytes as the record holds them.
 struct RowKey {
     uint64_t offset;
     uint32_t size;
+    SizeIndex sizeIndex;
+    int64_t sizeValue;
     ParentName parentName;
 };
 
@@ -204,6 +217,12 @@ RowKey rowKey(const uint8_t* key) {
     uint64_t size = 0;
     p += getVarint(p, size);
     k.size = static_cast<uint32_t>(size);
+    k.sizeIndex = static_cast<SizeIndex>(*p++);
+    if (k.sizeIndex != noSizeIndex) {
+        uint64_t value = 0;
+        p += getVarint(p, value);
+        k.sizeValue = static_cast<int64_t>(value);
+    }
     ParentName& n = k.parentName;
     n.parentType = *p++;
     p += getVarint(p, n.nameType);
@@ -216,15 +235,16 @@ RowKey rowKey(const uint8_t* key) {
 ParentName parentName(const uint8_t* key) { return rowKey(key).parentName; }
 
 // The bytes of the key of a record of `size` bytes.
-size_t keySize(const uint8_t* record, size_t size) {
+size_t keySize(const uint8_t* record, size_t size, SizeIndex sizeIndex, int64_t sizeValue) {
     uint64_t nameType = 0;
     const int nameTypeBytes = getVarint(record + 3, nameType);
-    return offsetBytes + static_cast<size_t>(varintLength(size)) + 1 + static_cast<size_t>(nameTypeBytes) +
-           static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2;
+    return offsetBytes + static_cast<size_t>(varintLength(size)) + 1 +
+           (sizeIndex != noSizeIndex ? static_cast<size_t>(varintLength(static_cast<uint64_t>(sizeValue))) : 0) + 1 +
+           static_cast<size_t>(nameTypeBytes) + static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2;
 }
 
 // Writes that key into `out`.
-void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset) {
+void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, SizeIndex sizeIndex, int64_t sizeValue) {
     // record[0]: the header's length; record[1]: the id column, NULL (the rowid holds it); record[2]:
     // parent_id's serial type, one byte; then name's.
     uint64_t nameType = 0;
@@ -232,6 +252,8 @@ void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset) {
     putBigEndian(out, offset, offsetBytes);
     out += offsetBytes;
     out += putVarint(out, size);
+    *out++ = sizeIndex;
+    if (sizeIndex != noSizeIndex) out += putVarint(out, static_cast<uint64_t>(sizeValue));
     *out++ = record[2];
     std::memcpy(out, record + 3, static_cast<size_t>(nameTypeBytes));
     out += nameTypeBytes;
@@ -807,18 +829,21 @@ bool IndexPageWriter::add(const Row& row) {
     pending_.resize(at + size);
     const uint8_t* record = pending_.data() + at;
     putRecord(pending_.data() + at, values, std::size(values));
-    uint8_t* key = reserve(keySize(record, size));
-    putKey(key, record, size, recordBytes_);
+    const SizeIndex sizeIndex = rawValue(row.kind) == 0   ? filesBySize
+                                : rawValue(row.kind) == 1 ? foldersBySize
+                                                          : noSizeIndex;
+    const auto sizeValue = static_cast<int64_t>(sizeIndex == filesBySize ? row.allocSize : row.selfAlloc);
+    uint8_t* key = reserve(keySize(record, size, sizeIndex, sizeValue));
+    putKey(key, record, size, recordBytes_, sizeIndex, sizeValue);
     recordBytes_ += size;
     if (pending_.size() >= spillBytes) spill();
     refs_.push_back({row.id, key});
-    if (rawValue(row.kind) == 0) files_.push_back({static_cast<int64_t>(row.allocSize), row.id});
-    if (rawValue(row.kind) == 1) folders_.push_back({static_cast<int64_t>(row.selfAlloc), row.id});
     return true;
 }
 
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     spill();
+    pending_ = {};
     if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};
@@ -894,8 +919,23 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     };
     PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
     tbb::task_group sorts;
-    sorts.run([&] { sizeOrder(files_); });
-    sorts.run([&] { sizeOrder(folders_); });
+    std::vector<SizeKey> files;
+    std::vector<SizeKey> folders;
+    sorts.run([&] {
+        size_t count[2] = {0, 0};
+        for (const RowRef& r : refs_) {
+            const SizeIndex i = rowKey(r.key).sizeIndex;
+            if (i != noSizeIndex) ++count[i];
+        }
+        files.reserve(count[filesBySize]);
+        folders.reserve(count[foldersBySize]);
+        for (const RowRef& r : refs_) {
+            const RowKey k = rowKey(r.key);
+            if (k.sizeIndex == filesBySize) files.push_back({k.sizeValue, r.id});
+            if (k.sizeIndex == foldersBySize) folders.push_back({k.sizeValue, r.id});
+        }
+        tbb::parallel_invoke([&] { sizeOrder(files); }, [&] { sizeOrder(folders); });
+    });
     sorts.run(sortByParent);
     struct Place {
         int64_t id;
@@ -927,8 +967,8 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
         keys = {};
     };
-    bySize(files_, roots.filesBySize);
-    bySize(folders_, roots.foldersBySize);
+    bySize(files, roots.filesBySize);
+    bySize(folders, roots.foldersBySize);
     {
         const std::vector<uint32_t>& keys = byParent;
         uint32_t longestName = 0;

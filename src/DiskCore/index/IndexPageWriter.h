@@ -15,8 +15,8 @@
 //
 // Rows are encoded into records as they are added, in any order, and the records go at once, in large
 // sequential writes, to an unnamed temporary file in the folder given (the system's page cache holds
-// them, not the process); memory keeps per row its id and a short key: where its record lies, its parent
-// and its name. `writeInto` then sorts the rows by id and the index keys by their index's order (in
+// them, not the process); memory keeps per row its id and a short key: where its record lies, its size
+// key (files and folders), its parent and its name. `writeInto` then sorts the rows by id and the index keys by their index's order (in
 // parallel), reads the records back in ranges, fills leaf pages in key order, builds the
 // interior levels bottom up and appends the pages to the file; each tree's root goes to the root page
 // SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
@@ -66,10 +66,6 @@ private:
         int64_t id;
         const uint8_t* key; // in `chunks_`: the record's place in the file, its parent and name
     };
-    struct SizeKey {
-        int64_t value;
-        int64_t id;
-    };
 
     uint8_t* reserve(size_t bytes);
     void spill();
@@ -86,8 +82,6 @@ private:
     int spillError_ = 0;
     std::vector<uint8_t> pending_; // records not yet written
     std::vector<RowRef> refs_;
-    std::vector<SizeKey> files_;   // kind 0: alloc_size, id
-    std::vector<SizeKey> folders_; // kind 1: self_alloc, id
     // Ids seen, for the repeated-id check: a bit per id below `denseIds`, a set for the rest.
     std::vector<uint64_t> idBits_;
     std::unordered_set<int64_t> sparseIds_;
