@@ -609,9 +609,19 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
         Loaded open(size_t begin, size_t end) const {
             Loaded loaded{*this, begin, {}, std::vector<size_t>(end - begin)};
-            std::vector<size_t> order(end - begin);
-            for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rowAt(begin + a).offset < rowAt(begin + b).offset; });
+            // The rows by their records' places (mostly in that order already).
+            struct Place {
+                uint64_t offset;
+                uint64_t size;
+                size_t k;
+                bool operator<(const Place& other) const { return offset < other.offset; }
+            };
+            std::vector<Place> order(end - begin);
+            for (size_t k = 0; k < order.size(); ++k) {
+                const auto row = rowAt(begin + k);
+                order[k] = {row.offset, row.size, k};
+            }
+            if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
             // Spans of the file: [from, to) read to `bytes` at `into`.
             struct Span {
                 uint64_t from;
@@ -620,15 +630,14 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
             };
             std::vector<Span> spans;
             size_t total = 0;
-            for (size_t k : order) {
-                const auto row = rowAt(begin + k);
+            for (const Place& row : order) {
                 if (spans.empty() || row.offset > spans.back().to + readGap) {
                     total += spans.empty() ? 0 : spans.back().to - spans.back().from;
                     spans.push_back({row.offset, row.offset, total});
                 }
                 Span& span = spans.back();
                 span.to = std::max<uint64_t>(span.to, row.offset + row.size);
-                loaded.at[k] = span.into + (row.offset - span.from);
+                loaded.at[row.k] = span.into + (row.offset - span.from);
             }
             if (!spans.empty()) total += spans.back().to - spans.back().from;
             loaded.bytes.resize(total);
