@@ -413,6 +413,7 @@ void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
             }
             // What the file already holds and the rows' records alone, against the size limit.
             if (!writeError_ && pagesInFile_ + pages_->pagesAtLeast() > maxPages_) writeError_ = IndexError::diskFull();
+            if (!writeError_ && pages_->error()) writeError_ = errorOfPages(pages_->error());
         } catch (const std::bad_alloc&) {
             writeError_ = IndexError::diskFull();
         }
@@ -495,7 +496,8 @@ void Index::startPagesLocked() {
     if (pageSize < 512 || pageSize > 65'536) return; // not a file the page writer knows: rows go through SQLite
     if (Statement s(db_, "PRAGMA page_count"); s && s.step() == SQLITE_ROW) pagesInFile_ = static_cast<uint64_t>(s.int64(0));
     if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
-    pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize));
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize), folder.empty() ? "." : folder);
 }
 
 void Index::writePagesLocked() {
@@ -528,21 +530,23 @@ void Index::writePagesLocked() {
     }
     pages_.reset();
     if (error == 0) return;
+    writeError_ = errorOfPages(error);
+    throw *writeError_;
+}
+
+IndexError Index::errorOfPages(int error) const {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
     case EIO:
     case EFBIG:
     case ENOMEM:
-        writeError_ = IndexError::diskFull();
-        break;
+        return IndexError::diskFull();
     case EEXIST:
-        writeError_ = IndexError::sqlite("UNIQUE constraint failed: entries.id");
-        break;
+        return IndexError::sqlite("UNIQUE constraint failed: entries.id");
     default:
-        writeError_ = IndexError::sqlite("cannot write " + path_ + ": " + std::strerror(error));
+        return IndexError::sqlite("cannot write " + path_ + ": " + std::strerror(error));
     }
-    throw *writeError_;
 }
 
 void Index::clearBuffer(std::vector<std::vector<Row>>* keep) {

@@ -189,6 +189,8 @@ private:
     void startPagesLocked();
     // The kept rows written as pages into the file; throws the failure, which is also recorded.
     void writePagesLocked();
+    // The failure the page writer's error number stands for.
+    IndexError errorOfPages(int error) const;
     // Empties the buffer; its batches are cleared and, with `keep`, moved there with their memory.
     void clearBuffer(std::vector<std::vector<Row>>* keep = nullptr);
     void recordLocked(int result);

@@ -1,6 +1,7 @@
 #include "index/IndexPageWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_group.h>
 
@@ -25,6 +27,13 @@ namespace {
 
 constexpr size_t chunkBytes = size_t{4} << 20;
 constexpr size_t hugePage = size_t{2} << 20;
+// Records are written to the temporary file in blocks of about this size.
+constexpr size_t spillBytes = size_t{1} << 20;
+// A record's place in the temporary file takes five bytes of its key.
+constexpr int offsetBytes = 5;
+constexpr uint64_t spillLimit = uint64_t{1} << (8 * offsetBytes);
+// Records this close together in the file are read back in one read, the bytes between them with them.
+constexpr uint64_t readGap = 1024;
 // Ids below this are checked for repeats in a bit set; the rest (none, from the scanner) in a hash set.
 constexpr int64_t denseIds = int64_t{1} << 27;
 
@@ -174,25 +183,97 @@ void putRecord(uint8_t* out, const Value* values, size_t count) {
 // The parent and name of an entries record, as the (parent_id, name) index needs them.
 struct ParentName {
     uint64_t parentType;
-    const uint8_t* parent; // body of parent_id
+    const uint8_t* parent; // body of parent_id, the name's bytes right after it
     uint64_t nameType;
     const uint8_t* name;
     uint32_t nameLength;
 };
 
-ParentName parentName(const uint8_t* record) {
-    ParentName p{};
-    const uint8_t header = record[0];
-    // record[1]: the id column, NULL (the rowid holds it); record[2]: parent_id, one byte.
-    p.parentType = record[2];
-    getVarint(record + 3, p.nameType);
-    p.parent = record + header;
-    p.name = p.parent + integerBytes(p.parentType);
-    p.nameLength = static_cast<uint32_t>((p.nameType - 13) / 2);
-    return p;
+// A file's or folder's key in its size index.
+struct SizeKey {
+    int64_t value;
+    int64_t id;
+};
+
+// Which size index a row goes to.
+enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 };
+
+// What memory keeps of a row besides its id, packed: the record's offset in the temporary file (five
+// bytes, big-endian), the record's size (varint), its size index (one byte) and, for the two that have
+// one, its size (varint), parent_id's serial type (one byte), name's serial type (varint), then
+// parent_id's body and the name's bytes as the record holds them.
+struct RowKey {
+    uint64_t offset;
+    uint32_t size;
+    SizeIndex sizeIndex;
+    int64_t sizeValue;
+    ParentName parentName;
+};
+
+RowKey rowKey(const uint8_t* key) {
+    RowKey k{};
+    k.offset = getBigEndian(key, offsetBytes);
+    const uint8_t* p = key + offsetBytes;
+    uint64_t size = 0;
+    p += getVarint(p, size);
+    k.size = static_cast<uint32_t>(size);
+    k.sizeIndex = static_cast<SizeIndex>(*p++);
+    if (k.sizeIndex != noSizeIndex) {
+        uint64_t value = 0;
+        p += getVarint(p, value);
+        k.sizeValue = static_cast<int64_t>(value);
+    }
+    ParentName& n = k.parentName;
+    n.parentType = *p++;
+    p += getVarint(p, n.nameType);
+    n.parent = p;
+    n.name = p + integerBytes(n.parentType);
+    n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
+    return k;
+}
+
+ParentName parentName(const uint8_t* key) { return rowKey(key).parentName; }
+
+// The bytes of the key of a record of `size` bytes.
+size_t keySize(const uint8_t* record, size_t size, SizeIndex sizeIndex, int64_t sizeValue) {
+    uint64_t nameType = 0;
+    const int nameTypeBytes = getVarint(record + 3, nameType);
+    return offsetBytes + static_cast<size_t>(varintLength(size)) + 1 +
+           (sizeIndex != noSizeIndex ? static_cast<size_t>(varintLength(static_cast<uint64_t>(sizeValue))) : 0) + 1 +
+           static_cast<size_t>(nameTypeBytes) + static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2;
+}
+
+// Writes that key into `out`.
+void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, SizeIndex sizeIndex, int64_t sizeValue) {
+    // record[0]: the header's length; record[1]: the id column, NULL (the rowid holds it); record[2]:
+    // parent_id's serial type, one byte; then name's.
+    uint64_t nameType = 0;
+    const int nameTypeBytes = getVarint(record + 3, nameType);
+    putBigEndian(out, offset, offsetBytes);
+    out += offsetBytes;
+    out += putVarint(out, size);
+    *out++ = sizeIndex;
+    if (sizeIndex != noSizeIndex) out += putVarint(out, static_cast<uint64_t>(sizeValue));
+    *out++ = record[2];
+    std::memcpy(out, record + 3, static_cast<size_t>(nameTypeBytes));
+    out += nameTypeBytes;
+    std::memcpy(out, record + record[0], static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2);
 }
 
 // ---------------------------------------------------------------- pages
+
+bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+        at += got;
+    }
+    return true;
+}
+
 
 // What fits where: the payload bytes of a cell kept on its page, the rest in overflow pages.
 struct Geometry {
@@ -429,9 +510,10 @@ uint32_t putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_
     return pages;
 }
 
-// The cells of one level. `Cells` gives, for item i: overflowPages(i), and put(i, out, overflow, first)
-// that writes the cell (its size known from `sizes`) and its overflow pages; `rightMost(range)` gives an
-// interior page's right-most child.
+// The cells of one level. `Cells` gives, for item i: overflowPages(i); and open(begin, end), what the
+// items from `begin` to `end` need in memory, with put(i, out, overflow, first) that writes the cell (its
+// size known from `sizes`) and its overflow pages. `rightMost(range)` gives an interior page's right-most
+// child.
 template <class Cells, class RightMost>
 std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::vector<uint32_t>& sizes,
                                  PageImage::Kind kind, const Cells& cells, const RightMost& rightMost,
@@ -441,7 +523,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     tbb::parallel_for(size_t{0}, count, [&](size_t k) {
         for (size_t i = ranges[k].begin; i < ranges[k].end; ++i) overflow[k] += cells.overflowPages(i);
     });
-    auto fill = [&](size_t k, uint8_t* page, uint8_t* overflowPages, uint32_t firstOverflow) {
+    auto fill = [&](const auto& source, size_t k, uint8_t* page, uint8_t* overflowPages, uint32_t firstOverflow) {
         const Range& r = ranges[k];
         uint32_t bytes = 0;
         for (size_t i = r.begin; i < r.end; ++i) bytes += sizes[i];
@@ -449,8 +531,8 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
         if (PageImage::isInterior(kind)) image.setRightMost(rightMost(r));
         uint32_t used = 0;
         for (size_t i = r.begin; i < r.end; ++i)
-            used += cells.put(i, image.cell(sizes[i]), overflowPages + static_cast<size_t>(used) * g.usable,
-                              firstOverflow + used);
+            used += source.put(i, image.cell(sizes[i]), overflowPages + static_cast<size_t>(used) * g.usable,
+                               firstOverflow + used);
     };
 
     std::vector<uint32_t> numbers(count);
@@ -461,7 +543,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
         const uint32_t firstOverflow = sink.allocate(overflow[0]);
         std::vector<uint8_t> page(g.usable);
         buffer.resize(static_cast<size_t>(overflow[0]) * g.usable);
-        fill(0, page.data(), buffer.data(), firstOverflow);
+        fill(cells.open(ranges[0].begin, ranges[0].end), 0, page.data(), buffer.data(), firstOverflow);
         sink.write(root, std::move(page));
         sink.write(firstOverflow, std::move(buffer));
         return numbers;
@@ -482,9 +564,10 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
         const uint32_t last = numbers[runs[r].end - 1] + overflow[runs[r].end - 1];
         std::vector<uint8_t> buffer = sink.buffer();
         buffer.resize(static_cast<size_t>(last - first + 1) * g.usable);
+        const auto& source = cells.open(ranges[runs[r].begin].begin, ranges[runs[r].end - 1].end);
         for (size_t j = runs[r].begin; j < runs[r].end; ++j) {
             uint8_t* page = buffer.data() + static_cast<size_t>(numbers[j] - first) * g.usable;
-            fill(j, page, page + g.usable, numbers[j] + 1);
+            fill(source, j, page, page + g.usable, numbers[j] + 1);
         }
         sink.write(first, std::move(buffer));
     });
@@ -500,18 +583,71 @@ std::vector<uint32_t> sizesOf(size_t n, const F& size) {
     return sizes;
 }
 
-// A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, record, size).
+// A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, offset and size of
+// the record in `records`). A failed read of the records is kept in `readError` (the pages are written all
+// the same).
 template <class RowAt>
-void buildTable(size_t n, const RowAt& rowAt, uint32_t root, const Geometry& g, PageSink& sink) {
+void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& readError, uint32_t root,
+                const Geometry& g, PageSink& sink) {
     struct Leaves {
         const RowAt& rowAt;
         const Geometry& g;
+        int records;
+        std::atomic<int>& readError;
+        struct Loaded {
+            const Leaves& leaves;
+            size_t begin;
+            std::vector<uint8_t> bytes;
+            std::vector<size_t> at; // of each row's record in `bytes`
+            uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+                const auto row = leaves.rowAt(i);
+                out += putVarint(out, row.size);
+                out += putVarint(out, static_cast<uint64_t>(row.id));
+                return putPayload(out, bytes.data() + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
+            }
+        };
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
-        uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
-            const auto row = rowAt(i);
-            out += putVarint(out, row.size);
-            out += putVarint(out, static_cast<uint64_t>(row.id));
-            return putPayload(out, row.record, row.size, g.tableMaxLocal, g, overflow, first);
+        Loaded open(size_t begin, size_t end) const {
+            Loaded loaded{*this, begin, {}, std::vector<size_t>(end - begin)};
+            // The rows by their records' places (mostly in that order already).
+            struct Place {
+                uint64_t offset;
+                uint64_t size;
+                size_t k;
+                bool operator<(const Place& other) const { return offset < other.offset; }
+            };
+            std::vector<Place> order(end - begin);
+            for (size_t k = 0; k < order.size(); ++k) {
+                const auto row = rowAt(begin + k);
+                order[k] = {row.offset, row.size, k};
+            }
+            if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+            // Spans of the file: [from, to) read to `bytes` at `into`.
+            struct Span {
+                uint64_t from;
+                uint64_t to;
+                size_t into;
+            };
+            std::vector<Span> spans;
+            size_t total = 0;
+            for (const Place& row : order) {
+                if (spans.empty() || row.offset > spans.back().to + readGap) {
+                    total += spans.empty() ? 0 : spans.back().to - spans.back().from;
+                    spans.push_back({row.offset, row.offset, total});
+                }
+                Span& span = spans.back();
+                span.to = std::max<uint64_t>(span.to, row.offset + row.size);
+                loaded.at[row.k] = span.into + (row.offset - span.from);
+            }
+            if (!spans.empty()) total += spans.back().to - spans.back().from;
+            loaded.bytes.resize(total);
+            for (const Span& span : spans) {
+                if (!readAll(records, loaded.bytes.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
+                    int expected = 0;
+                    readError.compare_exchange_strong(expected, errno ? errno : EIO);
+                }
+            }
+            return loaded;
         }
     };
     std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) {
@@ -520,7 +656,7 @@ void buildTable(size_t n, const RowAt& rowAt, uint32_t root, const Geometry& g, 
                g.stored(row.size, g.tableMaxLocal);
     });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g},
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError},
                                                 [](const Range&) { return 0u; }, root, g, sink);
     std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
     for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
@@ -529,6 +665,7 @@ void buildTable(size_t n, const RowAt& rowAt, uint32_t root, const Geometry& g, 
         const std::vector<uint32_t>& children;
         const std::vector<int64_t>& keys;
         uint32_t overflowPages(size_t) const { return 0; }
+        const Interior& open(size_t, size_t) const { return *this; }
         uint32_t put(size_t j, uint8_t* out, uint8_t*, uint32_t) const {
             putBigEndian(out, children[j], 4);
             putVarint(out + 4, static_cast<uint64_t>(keys[j]));
@@ -563,6 +700,7 @@ void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, 
         const Geometry& g;
         size_t key(size_t i) const { return keys ? (*keys)[i] : i; }
         uint32_t overflowPages(size_t i) const { return g.overflowPages(payloadSize(key(i)), g.indexMaxLocal); }
+        const Cells& open(size_t, size_t) const { return *this; }
         uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
             if (children) {
                 putBigEndian(out, (*children)[i], 4);
@@ -604,18 +742,6 @@ void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, 
     }
 }
 
-bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, p, n, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-        at += got;
-    }
-    return true;
-}
-
 bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
         const ssize_t put = ::pwrite(fd, p, n, at);
@@ -633,13 +759,30 @@ bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
 
 } // namespace
 
-IndexPageWriter::IndexPageWriter(uint32_t pageSize) : pageSize_(pageSize) {}
+IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder) : pageSize_(pageSize) {
+    // Unnamed from the start where the file system allows; else named for a moment and unlinked at once.
+    spillFile_.reset(::open(spillFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!spillFile_) {
+        std::string name = spillFolder + "/.index-records-XXXXXX";
+        spillFile_.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (spillFile_) ::unlink(name.c_str());
+    }
+    if (!spillFile_) spillError_ = errno ? errno : EIO;
+}
+
+void IndexPageWriter::spill() {
+    if (pending_.empty()) return;
+    if (spillError_ == 0 &&
+        !writeAll(spillFile_.get(), pending_.data(), pending_.size(), static_cast<off_t>(recordBytes_ - pending_.size())))
+        spillError_ = errno ? errno : EIO;
+    pending_.clear();
+}
 
 IndexPageWriter::~IndexPageWriter() = default;
 
 uint8_t* IndexPageWriter::reserve(size_t bytes) {
     if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
-        // Whole huge pages where the system offers them: a scan's records take tens of megabytes, and
+        // Whole huge pages where the system offers them: a scan's row keys take tens of megabytes, and
         // a fault per 4 KiB page would cost the writer thread more than encoding them.
         chunkSize_ = (std::max(chunkBytes, bytes) + hugePage - 1) / hugePage * hugePage;
         void* chunk = std::aligned_alloc(hugePage, chunkSize_);
@@ -654,6 +797,7 @@ uint8_t* IndexPageWriter::reserve(size_t bytes) {
 }
 
 bool IndexPageWriter::add(const Row& row) {
+    if (spillError_) return true;
     if (row.id >= 0 && row.id < denseIds) {
         const auto bit = static_cast<size_t>(row.id);
         if (bit / 64 >= idBits_.size()) idBits_.resize(std::max(bit / 64 + 1, idBits_.size() * 2), 0);
@@ -688,17 +832,28 @@ bool IndexPageWriter::add(const Row& row) {
         integer(static_cast<int64_t>(row.cloneID)),
     };
     const size_t size = recordSize(values, std::size(values));
-    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-    uint8_t* record = reserve(size);
-    putRecord(record, values, std::size(values));
+    if (size > std::numeric_limits<uint32_t>::max() || recordBytes_ + size > spillLimit) throw std::bad_alloc();
+    if (pending_.capacity() < spillBytes) pending_.reserve(spillBytes);
+    const size_t at = pending_.size();
+    pending_.resize(at + size);
+    const uint8_t* record = pending_.data() + at;
+    putRecord(pending_.data() + at, values, std::size(values));
+    const SizeIndex sizeIndex = rawValue(row.kind) == 0   ? filesBySize
+                                : rawValue(row.kind) == 1 ? foldersBySize
+                                                          : noSizeIndex;
+    const auto sizeValue = static_cast<int64_t>(sizeIndex == filesBySize ? row.allocSize : row.selfAlloc);
+    uint8_t* key = reserve(keySize(record, size, sizeIndex, sizeValue));
+    putKey(key, record, size, recordBytes_, sizeIndex, sizeValue);
     recordBytes_ += size;
-    refs_.push_back({row.id, record, static_cast<uint32_t>(size)});
-    if (rawValue(row.kind) == 0) files_.push_back({static_cast<int64_t>(row.allocSize), row.id});
-    if (rawValue(row.kind) == 1) folders_.push_back({static_cast<int64_t>(row.selfAlloc), row.id});
+    if (pending_.size() >= spillBytes) spill();
+    refs_.push_back({row.id, key});
     return true;
 }
 
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
+    spill();
+    pending_ = {};
+    if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
@@ -734,10 +889,10 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         };
         std::vector<Run> runs;
         for (size_t i = 0; i < refs_.size();) {
-            const ParentName p = parentName(refs_[i].record);
+            const ParentName p = parentName(refs_[i].key);
             Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
             for (++i; i < refs_.size(); ++i) {
-                const ParentName q = parentName(refs_[i].record);
+                const ParentName q = parentName(refs_[i].key);
                 if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
             }
             run.end = static_cast<uint32_t>(i);
@@ -761,8 +916,8 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             for (size_t k = r.begin(); k < r.end(); ++k) {
                 std::sort(keys.begin() + static_cast<ptrdiff_t>(groups[k].first),
                           keys.begin() + static_cast<ptrdiff_t>(groups[k].second), [&](uint32_t a, uint32_t b) {
-                              const ParentName x = parentName(refs_[a].record);
-                              const ParentName y = parentName(refs_[b].record);
+                              const ParentName x = parentName(refs_[a].key);
+                              const ParentName y = parentName(refs_[b].key);
                               const int c = std::memcmp(x.name, y.name, std::min(x.nameLength, y.nameLength));
                               if (c != 0) return c < 0;
                               if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
@@ -773,10 +928,37 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     };
     PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
     tbb::task_group sorts;
-    sorts.run([&] { sizeOrder(files_); });
-    sorts.run([&] { sizeOrder(folders_); });
+    std::vector<SizeKey> files;
+    std::vector<SizeKey> folders;
+    sorts.run([&] {
+        size_t count[2] = {0, 0};
+        for (const RowRef& r : refs_) {
+            const SizeIndex i = rowKey(r.key).sizeIndex;
+            if (i != noSizeIndex) ++count[i];
+        }
+        files.reserve(count[filesBySize]);
+        folders.reserve(count[foldersBySize]);
+        for (const RowRef& r : refs_) {
+            const RowKey k = rowKey(r.key);
+            if (k.sizeIndex == filesBySize) files.push_back({k.sizeValue, r.id});
+            if (k.sizeIndex == foldersBySize) folders.push_back({k.sizeValue, r.id});
+        }
+        tbb::parallel_invoke([&] { sizeOrder(files); }, [&] { sizeOrder(folders); });
+    });
     sorts.run(sortByParent);
-    buildTable(refs_.size(), [&](size_t i) -> const RowRef& { return refs_[i]; }, roots.entries, g, sink);
+    struct Place {
+        int64_t id;
+        uint64_t offset;
+        uint32_t size;
+    };
+    std::atomic<int> readError{0};
+    buildTable(
+        refs_.size(),
+        [&](size_t i) {
+            const RowKey k = rowKey(refs_[i].key);
+            return Place{refs_[i].id, k.offset, k.size};
+        },
+        spillFile_.get(), readError, roots.entries, g, sink);
     sorts.wait();
 
     // (size DESC), rowid ascending on a tie.
@@ -794,21 +976,21 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
         keys = {};
     };
-    bySize(files_, roots.filesBySize);
-    bySize(folders_, roots.foldersBySize);
+    bySize(files, roots.filesBySize);
+    bySize(folders, roots.foldersBySize);
     {
         const std::vector<uint32_t>& keys = byParent;
         uint32_t longestName = 0;
-        for (const RowRef& r : refs_) longestName = std::max(longestName, parentName(r.record).nameLength);
+        for (const RowRef& r : refs_) longestName = std::max(longestName, parentName(r.key).nameLength);
         auto keySize = [&](size_t i) -> uint64_t {
             const RowRef& r = refs_[keys[i]];
-            const ParentName p = parentName(r.record);
+            const ParentName p = parentName(r.key);
             return 3 + static_cast<uint64_t>(varintLength(p.nameType)) + integerBytes(p.parentType) + p.nameLength +
                    integer(r.id).bytes;
         };
         auto encode = [&](size_t i, uint8_t* out) {
             const RowRef& r = refs_[keys[i]];
-            const ParentName p = parentName(r.record);
+            const ParentName p = parentName(r.key);
             const Value rowid = integer(r.id);
             const int nameTypeBytes = varintLength(p.nameType);
             out[0] = static_cast<uint8_t>(3 + nameTypeBytes);
@@ -824,6 +1006,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     }
 
     if (const int error = sink.finish()) return error;
+    if (const int error = readError.load()) return error;
     if (sink.pageCount() > maxPages) return EFBIG;
 
     // The header last: the page count, and a new change counter (with the count's validity mark beside

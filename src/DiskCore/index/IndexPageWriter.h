@@ -1,9 +1,11 @@
 #pragma once
 #include "index/EntryInfo.h"
+#include "util/UniqueFd.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -11,8 +13,11 @@
 // file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
 // instead of inserting row by row and building each index afterwards with a sort of its own.
 //
-// Rows are encoded into records as they are added, in any order. `writeInto` then sorts the rows by id
-// and the index keys by their index's order (in parallel), fills leaf pages in key order, builds the
+// Rows are encoded into records as they are added, in any order, and the records go at once, in large
+// sequential writes, to an unnamed temporary file in the folder given (the system's page cache holds
+// them, not the process); memory keeps per row its id and a short key: where its record lies, its size
+// key (files and folders), its parent and its name. `writeInto` then sorts the rows by id and the index keys by their index's order (in
+// parallel), reads the records back in ranges, fills leaf pages in key order, builds the
 // interior levels bottom up and appends the pages to the file; each tree's root goes to the root page
 // SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
 //   entries                        rowid = id, every column in table order
@@ -32,15 +37,19 @@ public:
         uint32_t foldersBySize = 0;
     };
 
-    explicit IndexPageWriter(uint32_t pageSize);
+    // The temporary file goes into `spillFolder` (best on the file system of the database).
+    IndexPageWriter(uint32_t pageSize, const std::string& spillFolder);
     ~IndexPageWriter();
     IndexPageWriter(const IndexPageWriter&) = delete;
     IndexPageWriter& operator=(const IndexPageWriter&) = delete;
 
     // Encodes one row. False, and nothing kept, when a row with the same id was added before. Throws
-    // std::bad_alloc when memory runs out.
+    // std::bad_alloc when memory runs out (or the records would pass a terabyte).
     bool add(const Row& row);
     uint64_t rows() const { return refs_.size(); }
+    // The error number of the first failure to create or write the temporary file, or 0. Once set, the
+    // rows are no longer kept and `writeInto` returns it.
+    int error() const { return spillError_; }
     // Pages the entries table needs at the least (its records alone, packed without any overhead).
     uint64_t pagesAtLeast() const { return recordBytes_ / pageSize_ + 1; }
 
@@ -49,21 +58,17 @@ public:
     // the header's page count and change counter, so connections drop what they cached. The file may
     // hold at most `maxPages` pages. 0 when written; else the error number (EFBIG when the pages would
     // pass `maxPages`, EEXIST for a repeated id, EINVAL for a file that is no database of this page size
-    // or one that reserves bytes at the end of its pages).
+    // or one that reserves bytes at the end of its pages; the temporary file's own failure).
     int writeInto(int fd, const Roots& roots, uint64_t maxPages);
 
 private:
     struct RowRef {
         int64_t id;
-        const uint8_t* record;
-        uint32_t size;
-    };
-    struct SizeKey {
-        int64_t value;
-        int64_t id;
+        const uint8_t* key; // in `chunks_`: the record's place in the file, its parent and name
     };
 
     uint8_t* reserve(size_t bytes);
+    void spill();
 
     uint32_t pageSize_;
     struct Free {
@@ -72,10 +77,11 @@ private:
     std::vector<std::unique_ptr<uint8_t, Free>> chunks_;
     size_t chunkUsed_ = 0;
     size_t chunkSize_ = 0;
-    uint64_t recordBytes_ = 0;
+    uint64_t recordBytes_ = 0; // records in the file and in `pending_`
+    UniqueFd spillFile_;
+    int spillError_ = 0;
+    std::vector<uint8_t> pending_; // records not yet written
     std::vector<RowRef> refs_;
-    std::vector<SizeKey> files_;   // kind 0: alloc_size, id
-    std::vector<SizeKey> folders_; // kind 1: self_alloc, id
     // Ids seen, for the repeated-id check: a bit per id below `denseIds`, a set for the rest.
     std::vector<uint64_t> idBits_;
     std::unordered_set<int64_t> sparseIds_;

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -142,7 +143,7 @@ std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    IndexPageWriter writer(pageSize);
+    IndexPageWriter writer(pageSize, dir.path());
     for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
     IndexPageWriter::Roots roots;
     {
@@ -342,6 +343,15 @@ std::vector<Case> edgeCases() {
     }
     cases.push_back({"many pages", tree(40, 300, 0)});
     {
+        // Rows in no order, their records more than a megabyte in all: each page's records are read back
+        // from places far apart, some next to each other, some with long records between them.
+        std::vector<Row> rows = tree(8, 600, 200);
+        for (size_t k = 0; k < rows.size(); k += 3) rows[k].name += std::string(1'500, 'g');
+        std::mt19937 random(7);
+        std::shuffle(rows.begin(), rows.end(), random);
+        cases.push_back({"rows in no order", rows});
+    }
+    {
         // Names too long for a page's share, in the table and in the name index: overflow pages.
         std::vector<Row> rows = tree(3, 20, 0);
         int64_t id = 10'000;
@@ -451,42 +461,52 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
 }
 
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
-    // A repeated id and a file past its size limit are seen when the rows come, so the walk can stop; a
-    // write the file system refuses (here past the file-size limit) when the pages go out. Each leaves the
-    // index without indexes' rows or summary and is reported as SQLite's own failures are.
+    // A repeated id, a file past its size limit and records the file system refuses to hold for later
+    // (here past the file-size limit while the rows come) are seen when the rows come, so the walk can
+    // stop; a write the file system refuses when the pages go out, at the end. Each leaves the index
+    // without indexes' rows or summary and is reported as SQLite's own failures are.
+    enum class FileLimit { none, whileRowsCome, whilePagesGoOut };
     struct Failure {
         const char* name;
         std::function<void(Index&)> before;
         std::vector<Row> rows;
+        FileLimit limit;
         bool atOnce;
         bool diskFull;
     };
     std::vector<Row> repeated = tree(2, 5, 0);
     repeated.push_back(repeated[3]);
     Failure failures[] = {
-        {"repeated id", {}, repeated, true, false},
-        {"size limit", [](Index& index) { index.limitSize(256 * 1024); }, tree(20, 1'000, 20), true, true},
-        {"file-size limit", {}, tree(20, 1'000, 20), false, true},
+        {"repeated id", {}, repeated, FileLimit::none, true, false},
+        {"size limit", [](Index& index) { index.limitSize(256 * 1024); }, tree(20, 1'000, 20), FileLimit::none, true, true},
+        {"file-size limit while the rows come", {}, tree(20, 1'000, 20), FileLimit::whileRowsCome, true, true},
+        {"file-size limit at the end", {}, tree(20, 1'000, 20), FileLimit::whilePagesGoOut, false, true},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         TempDir dir;
         auto index = Index::create(dir / "scan.sqlite");
         if (f.before) f.before(*index);
-        std::vector<std::vector<Row>> batches = {f.rows};
-        index->write(std::move(batches));
-        EXPECT_EQ(index->writeError().has_value(), f.atOnce);
         struct sigaction ignore {}, previous {};
         rlimit old{};
-        const bool limitFile = std::string(f.name) == "file-size limit";
-        if (limitFile) {
+        auto limitFiles = [&] {
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGXFSZ, &ignore, &previous);
             getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 256 * 1024;
             setrlimit(RLIMIT_FSIZE, &small);
-        }
+        };
+        auto unlimitFiles = [&] {
+            setrlimit(RLIMIT_FSIZE, &old);
+            sigaction(SIGXFSZ, &previous, nullptr);
+        };
+        if (f.limit == FileLimit::whileRowsCome) limitFiles();
+        std::vector<std::vector<Row>> batches = {f.rows};
+        index->write(std::move(batches));
+        if (f.limit == FileLimit::whileRowsCome) unlimitFiles();
+        EXPECT_EQ(index->writeError().has_value(), f.atOnce);
+        if (f.limit == FileLimit::whilePagesGoOut) limitFiles();
         try {
             index->finish(summaryFor(f.rows));
             ADD_FAILURE() << "finish must throw";
@@ -498,10 +518,7 @@ TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
             ASSERT_TRUE(index->writeError());
             EXPECT_EQ(e, *index->writeError());
         }
-        if (limitFile) {
-            setrlimit(RLIMIT_FSIZE, &old);
-            sigaction(SIGXFSZ, &previous, nullptr);
-        }
+        if (f.limit == FileLimit::whilePagesGoOut) unlimitFiles();
         EXPECT_EQ(index->summary(), std::nullopt);
     }
 }
