@@ -142,9 +142,11 @@ public:
     void loadReconciliation();
     // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
     // instead of started; releasing starts them. The program holds them until the window's first frame, so
-    // their passes over the index do not compete with it for the CPU. Releasing twice does nothing.
+    // their passes over the index do not compete with it for the CPU. Releasing twice does nothing. Screens
+    // with work that can wait for that frame too ask whether the analyses are held, and do it on the release.
     void holdAnalyses();
     void releaseAnalyses();
+    bool analysesHeld() const { return analysesHeld_; }
     // The progress line of a duplicate search stage.
     static std::string duplicateStageText(const DuplicateStage& stage);
 
@@ -264,6 +266,7 @@ public:
 
 signals:
     void changed(AppState::Field field);
+    void analysesReleased();
 
 private:
     friend struct AppModelTestAccess;

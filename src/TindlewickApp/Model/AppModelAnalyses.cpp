@@ -47,8 +47,9 @@ void AppModel::startAnalysis(HeldAnalysis kind, TaskPriority priority, TaskRunne
 void AppModel::holdAnalyses() { analysesHeld_ = true; }
 
 void AppModel::releaseAnalyses() {
-    analysesHeld_ = false;
+    if (!std::exchange(analysesHeld_, false)) return;
     for (HeldJob& held : std::exchange(heldAnalyses_, {})) runner_->background(held.priority, std::move(held.job));
+    emit analysesReleased();
 }
 
 void AppModel::analyze(bool publish) {

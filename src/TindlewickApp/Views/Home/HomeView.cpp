@@ -29,6 +29,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace HomeParts;
 using Section = HomePlan::Section;
 
@@ -95,13 +97,23 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
         refreshPending_ = true;
         QMetaObject::invokeMethod(this, &HomeView::answerChanges, Qt::QueuedConnection);
     });
+    waitingForFirstFrame_ = model_.analysesHeld();
+    if (waitingForFirstFrame_) {
+        connect(&model_, &AppModel::analysesReleased, this, [this] {
+            if (!std::exchange(waitingForFirstFrame_, false)) return;
+            // As when first shown: a scroll request made meanwhile is answered now.
+            scrollKey_.reset();
+            answerChanges();
+        });
+        return;
+    }
     refresh();
 }
 
 void HomeView::answerChanges() {
     refreshPending_ = false;
     refresh();
-    if (!isVisible()) return;
+    if (waitingForFirstFrame_ || !isVisible()) return;
     // The scroll request is looked at again when it changes, when the report comes or goes, and when the
     // number of items needing a decision changes.
     const std::pair<bool, size_t> key{model_.state().report.has_value(), plan_.needsCall.size()};
@@ -132,6 +144,7 @@ HomePlan HomeView::makePlan() const {
 }
 
 void HomeView::refresh() {
+    if (waitingForFirstFrame_) return;
     HomePlan next = makePlan();
     if (column_ && next == plan_) return;
     if (column_ && ring_) {
@@ -186,7 +199,7 @@ void HomeView::rebuild() {
 
 void HomeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) return;
+    if (event->spontaneous() || waitingForFirstFrame_) return;
     scrollKey_ = std::pair<bool, size_t>{model_.state().report.has_value(), plan_.needsCall.size()};
     scrollIfAsked();
 }
