@@ -450,20 +450,24 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
     // again by its path and found to be the one the check saw): it must be the file the index and the
     // check knew. Whether the path still leads to that folder is asked again right before the folder's
     // first removal (see execute); every removal acts through this descriptor.
+    // (The check looked at the item through this very descriptor a moment ago: what it saw stands.)
     std::shared_ptr<UniqueFd> parent = seen.parentFd;
+    SafeFolder::Identity current = seen.item;
+    mode_t mode = seen.mode;
     if (!parent) {
         std::string refusal;
         parent = std::make_shared<UniqueFd>(reopened(std::string(PathText::parentOf(item.path)), seen.parent, refusal));
         if (!*parent) return skip(refusal);
+        struct stat status;
+        if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return skip(errno == ENOENT ? kGone : std::strerror(errno));
+        current = {status.st_dev, status.st_ino};
+        mode = status.st_mode;
     }
-    struct stat status;
-    if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return skip(errno == ENOENT ? kGone : std::strerror(errno));
-    const SafeFolder::Identity current{status.st_dev, status.st_ino};
     if (current != seen.item || (item.entry.inode != 0 && current.inode != item.entry.inode))
         return skip(std::string(movedSinceCheck));
 
-    const bool isFolder = S_ISDIR(status.st_mode);
+    const bool isFolder = S_ISDIR(mode);
     std::shared_ptr<UniqueFd> folder;
     if (isFolder) {
         folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
