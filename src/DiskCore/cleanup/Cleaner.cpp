@@ -270,9 +270,11 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
             parent.fd.reset();
         }
     }
-    if (parent.fd && ::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool lookedInFolder = parent.fd && ::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (lookedInFolder) {
         if (seen) {
             seen->item = {st.st_dev, st.st_ino};
+            seen->mode = st.st_mode;
             seen->parent = parent.identity;
             seen->parentFd = parent.fd;
         }
@@ -302,6 +304,8 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     if (std::llabs(currentMTime - scannedMTime) > 2) warnings.push_back(kChangedSinceScan);
     if (now - static_cast<double>(currentMTime) < 3600) warnings.push_back(kChangedRecently);
 
+    // (The open-file check takes the item's type from the look above rather than looking again.)
+    if (auto* reading = ProcessTable::SharedReading::current(); reading && lookedInFolder) reading->lookedAt(path, st.st_mode);
     OpenFileResult users = openFileUsers_(path);
     if (!users.users.empty()) {
         std::string names;

@@ -117,10 +117,11 @@ private:
     friend struct CleanerTestAccess;
     struct Removal;
     struct Target;
-    // What the check saw on disk: the item and the folder holding it, and the folder's descriptor it
-    // looked through (none when it could not open the folder).
+    // What the check saw on disk: the item (and its type) and the folder holding it, and the folder's
+    // descriptor it looked through (none when it could not open the folder).
     struct Seen {
         SafeFolder::Identity item;
+        mode_t mode = 0;
         SafeFolder::Identity parent;
         std::shared_ptr<UniqueFd> parentFd;
     };

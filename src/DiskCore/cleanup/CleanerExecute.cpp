@@ -84,6 +84,7 @@ struct Cleaner::Target {
     std::string path; // what the outcome and the audit record name
     uint64_t bytes = 0;
     std::optional<SafeFolder::Identity> expected; // the file the target was when it was chosen
+    std::optional<int64_t> entryId; // its entry in the index, when the check resolved the path itself
 };
 
 namespace {
@@ -208,6 +209,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::vector<AuditRecord> records;
         std::vector<bool> recordRemoved;
         std::vector<size_t> removedAt; // into outcomes
+        std::vector<std::optional<int64_t>> removedIds; // per removedAt: the index entry, when known
         bool stopped = false;
     };
 
@@ -288,7 +290,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             }
             if (!dryRun) r.intent = step.intent;
             const bool gone = removal.outcome.status.isDone();
-            if (gone) done.removedAt.push_back(done.outcomes.size());
+            if (gone) {
+                done.removedAt.push_back(done.outcomes.size());
+                done.removedIds.push_back(target.entryId);
+            }
             record(std::move(r), gone);
             done.outcomes.push_back(std::move(removal.outcome));
         }
@@ -300,12 +305,14 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
     // Takes in what one group's removals did; what left the disk is to leave the index.
     bool stopped = false;
     std::vector<size_t> toForget; // into report.outcomes
+    std::vector<std::optional<int64_t>> toForgetIds; // and their entries, where the checks resolved them
     auto settle = [&](Removed done) {
         const size_t offset = report.outcomes.size();
         for (auto& outcome : done.outcomes) report.outcomes.push_back(std::move(outcome));
         for (size_t i = 0; i < done.records.size(); ++i) complete(std::move(done.records[i]), done.recordRemoved[i]);
         if (done.stopped) stopped = true;
         for (size_t at : done.removedAt) toForget.push_back(offset + at);
+        toForgetIds.insert(toForgetIds.end(), done.removedIds.begin(), done.removedIds.end());
     };
     // What left the disk leaves the index, a group in one transaction.
     auto forget = [&] {
@@ -313,9 +320,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::vector<std::string> paths;
         paths.reserve(toForget.size());
         for (size_t at : toForget) paths.push_back(report.outcomes[at].path);
-        const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths);
+        const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths, toForgetIds);
         for (size_t i = 0; i < toForget.size(); ++i) report.outcomes[toForget[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
         toForget.clear();
+        toForgetIds.clear();
     };
 
     // The groups go through in turn: a group's removals run on a thread of their own while the index is
@@ -450,20 +458,24 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
     // again by its path and found to be the one the check saw): it must be the file the index and the
     // check knew. Whether the path still leads to that folder is asked again right before the folder's
     // first removal (see execute); every removal acts through this descriptor.
+    // (The check looked at the item through this very descriptor a moment ago: what it saw stands.)
     std::shared_ptr<UniqueFd> parent = seen.parentFd;
+    SafeFolder::Identity current = seen.item;
+    mode_t mode = seen.mode;
     if (!parent) {
         std::string refusal;
         parent = std::make_shared<UniqueFd>(reopened(std::string(PathText::parentOf(item.path)), seen.parent, refusal));
         if (!*parent) return skip(refusal);
+        struct stat status;
+        if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return skip(errno == ENOENT ? kGone : std::strerror(errno));
+        current = {status.st_dev, status.st_ino};
+        mode = status.st_mode;
     }
-    struct stat status;
-    if (::fstatat(parent->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return skip(errno == ENOENT ? kGone : std::strerror(errno));
-    const SafeFolder::Identity current{status.st_dev, status.st_ino};
     if (current != seen.item || (item.entry.inode != 0 && current.inode != item.entry.inode))
         return skip(std::string(movedSinceCheck));
 
-    const bool isFolder = S_ISDIR(status.st_mode);
+    const bool isFolder = S_ISDIR(mode);
     std::shared_ptr<UniqueFd> folder;
     if (isFolder) {
         folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
@@ -485,10 +497,10 @@ std::vector<Cleaner::Target> Cleaner::targetsOf(const PlannedItem& item, const S
         if (!folder) return skip(std::string(movedSinceCheck));
         for (const auto& child : SafeFolder::names(folder->get())) {
             const std::string path = item.path + "/" + child;
-            targets.push_back({folder, child, path, indexedBytes(path), SafeFolder::identityAt(folder->get(), child)});
+            targets.push_back({folder, child, path, indexedBytes(path), SafeFolder::identityAt(folder->get(), child), std::nullopt});
         }
     } else {
-        targets.push_back({parent, name, item.path, item.bytes, current});
+        targets.push_back({parent, name, item.path, item.bytes, current, item.entry.id});
     }
     return targets;
 }
@@ -677,13 +689,13 @@ void Cleaner::cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const st
     auto identity = SafeFolder::identityAt(parent->get(), name);
     struct stat st;
     if (!identity || ::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-        out.push_back({parent, name, path, indexedBytes(path), identity});
+        out.push_back({parent, name, path, indexedBytes(path), identity, std::nullopt});
         return;
     }
     auto folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
     if (!*folder || SafeFolder::identity(folder->get()) != identity) return; // can't look inside: left whole
     if (!holdsKeptData(folder->get(), path)) {
-        out.push_back({parent, name, path, indexedBytes(path), identity});
+        out.push_back({parent, name, path, indexedBytes(path), identity, std::nullopt});
         return;
     }
     if (depth > 7) return;

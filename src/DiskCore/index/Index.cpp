@@ -2,6 +2,7 @@
 
 #include "index/IndexPageWriter.h"
 #include "platform/SafeFile.h"
+#include "util/PathText.h"
 #include "util/SaturatingAdd.h"
 #include "util/SqliteStatement.h"
 #include "util/UniqueFd.h"
@@ -943,8 +944,10 @@ struct Index::PendingTotals {
     uint64_t scanEntries = 0;
 };
 
-std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths) {
+std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths,
+                                                         const std::vector<std::optional<int64_t>>& knownIds) {
     std::vector<ForgetResult> results(paths.size(), ForgetResult::failed);
+    auto knownId = [&](size_t i) { return i < knownIds.size() ? knownIds[i] : std::nullopt; };
     if (paths.empty()) return results;
     std::lock_guard guard(lock_);
     endReadsLocked();
@@ -957,7 +960,7 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
         ResolveCache resolves;
         bool ok = true;
         for (size_t i = 0; i < paths.size() && ok; ++i) {
-            results[i] = forgetInTransaction(paths[i], &pending, &resolves);
+            results[i] = forgetInTransaction(paths[i], &pending, &resolves, knownId(i));
             ok = results[i] != ForgetResult::failed;
         }
         if (ok && applyPending(pending) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -972,7 +975,7 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return std::vector<ForgetResult>(paths.size(), ForgetResult::failed);
         }
-        results[i] = forgetInTransaction(paths[i]);
+        results[i] = forgetInTransaction(paths[i], nullptr, nullptr, knownId(i));
         if (results[i] != ForgetResult::removed) sqlite3_exec(db_, "ROLLBACK TO forget", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "RELEASE forget", nullptr, nullptr, nullptr);
     }
@@ -983,12 +986,17 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     return results;
 }
 
-Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending, ResolveCache* cache) {
+Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending, ResolveCache* cache,
+                                               std::optional<int64_t> knownId) {
     // The lookups run inside the transaction, so an entry that another program removed a moment ago is
     // seen as gone rather than subtracted a second time.
-    ResolveCache own;
-    std::optional<int64_t> id = resolveLocked(path, cache ? cache : &own);
-    std::optional<EntryInfo> e = id ? entryLocked(*id) : std::nullopt;
+    std::optional<EntryInfo> e = knownId ? entryLocked(*knownId) : std::nullopt;
+    if (e && e->name != PathText::nameOf(path)) e.reset();
+    if (!e) {
+        ResolveCache own;
+        const std::optional<int64_t> id = resolveLocked(path, cache ? cache : &own);
+        e = id ? entryLocked(*id) : std::nullopt;
+    }
     if (!e || !e->parentID) return ForgetResult::notFound;
     if (pending) {
         // A folder whose own removals below it are still pending holds that much less already.

@@ -157,8 +157,12 @@ public:
     // True exactly when `forgetChecked` answers `removed`.
     bool forget(const std::string& path);
     // forgetChecked for many paths in one transaction (one answer per path, in order): a removal of
-    // thousands of items writes the index once instead of once per item.
-    std::vector<ForgetResult> forgetCheckedAll(const std::vector<std::string>& paths);
+    // thousands of items writes the index once instead of once per item. `knownIds` may give, per path,
+    // the entry that a look-up of this index found for it: while a row of that id is still there under the
+    // path's last name it is taken without walking the path again (rows are never added after the scan,
+    // so an id names one entry for the life of the file); anything else is looked up by the path.
+    std::vector<ForgetResult> forgetCheckedAll(const std::vector<std::string>& paths,
+                                               const std::vector<std::optional<int64_t>>& knownIds = {});
 
     // --- Protected entries below a folder ---
 
@@ -205,7 +209,7 @@ private:
     // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
     // or, given `pending`, summed up there for one update per folder at the end (applyPending).
     ForgetResult forgetInTransaction(const std::string& path, PendingTotals* pending = nullptr,
-                                     ResolveCache* cache = nullptr);
+                                     ResolveCache* cache = nullptr, std::optional<int64_t> knownId = std::nullopt);
     bool applyPending(const PendingTotals& pending);
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 

@@ -76,8 +76,10 @@ std::optional<std::string> realPathOf(const std::string& path) {
 // (links followed). The real path of an item that is no link is its folder's real path and its name, so
 // each folder asked about is resolved once (`realFolders` keeps its real path, and a descriptor through
 // which its items are looked at by name alone).
+// `lookedType` is the item's type when the caller has just looked at it in that folder.
 std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path,
-                                                     std::map<std::string, ProcessTable::RealFolder, std::less<>>& realFolders) {
+                                                     std::map<std::string, ProcessTable::RealFolder, std::less<>>& realFolders,
+                                                     std::optional<mode_t> lookedType = std::nullopt) {
     std::string target = path;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     if (target.empty() || target[0] != '/') return {{}, false};
@@ -95,7 +97,9 @@ std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path,
             known = realFolders.emplace(std::string(folder), std::move(real)).first;
         }
         const ProcessTable::RealFolder& real = known->second;
-        if (real.fd && ::fstatat(real.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+        if (lookedType) st.st_mode = *lookedType;
+        if (real.fd && (lookedType || ::fstatat(real.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) &&
+            !S_ISLNK(st.st_mode)) {
             if (real.path) {
                 std::string full = (*real.path == "/" ? std::string() : *real.path) + "/" + name;
                 if (full != target) targets.push_back(std::move(full));
@@ -136,7 +140,10 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
             for (const auto& held : files_->processes[p].paths) held_.emplace_back(held, p);
         std::sort(held_.begin(), held_.end());
     }
-    auto [targets, isFolder] = targetsFor(path, realFolders_);
+    std::optional<mode_t> known;
+    if (looked_ && looked_->first == path) known = looked_->second;
+    looked_.reset();
+    auto [targets, isFolder] = targetsFor(path, realFolders_, known);
     std::vector<size_t> holders;
     // (Looked up by the path alone: the first held entry not before it, whatever its process.)
     auto firstFrom = [&](std::string_view path) {
@@ -162,6 +169,8 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
     }
     return result;
 }
+
+void ProcessTable::SharedReading::lookedAt(const std::string& path, mode_t mode) { looked_.emplace(path, mode); }
 
 std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {
     std::vector<AppProcess> processes;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -61,12 +62,17 @@ public:
         std::vector<RunningApp> runningApps();
         bool isAppRunning(const std::string& name);
         OpenFileResult openFileUsers(const std::string& path);
+        // The caller has just looked at the item at `path` inside its folder (opened with no link on the
+        // way) and found it of type `mode`: the next question about that same path takes this type
+        // instead of looking at the item again. Any question uses up the note.
+        void lookedAt(const std::string& path, mode_t mode);
 
     private:
         std::optional<std::vector<AppProcess>> apps_;
         std::optional<FileReading> files_;
         std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
         std::map<std::string, RealFolder, std::less<>> realFolders_; // the folders asked about
+        std::optional<std::pair<std::string, mode_t>> looked_; // see lookedAt
         SharedReading* outer_;
     };
 

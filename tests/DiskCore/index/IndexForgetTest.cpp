@@ -195,6 +195,28 @@ TEST(IndexForget, ABatchEndsAsTheSamePathsOneAtATime) {
     }
 }
 
+// Ids handed in with the paths spare walking the paths again, but never decide what goes: an id of
+// another entry, of a row already gone or of none at all ends as the path alone would.
+TEST(IndexForget, KnownIdsEndAsThePathsAlone) {
+    using Known = std::vector<std::optional<int64_t>>;
+    const std::vector<std::pair<std::vector<std::string>, Known>> batches = {
+        {{"/a/b/f", "/a/c", "/a/link"}, {4, 5, 11}},
+        {{"/a/b/f", "/a/c/y"}, {6, 9}},                    // ids of other entries
+        {{"/a/c", "/a/c/x", "/a/c/sub/w"}, {5, 6, 10}},    // rows gone with a folder earlier in the batch
+        {{"/a/c/z", "/nope", "/a/c/x"}, {999, 7, std::nullopt}},
+        {{"/a/c/x", "/a/c/y", "/a/c/z"}, {6}},             // fewer ids than paths
+    };
+    for (const auto& [paths, known] : batches) {
+        Tree batch, single;
+        std::vector<ForgetResult> expected;
+        for (const auto& p : paths) expected.push_back(single.index->forgetChecked(p));
+        EXPECT_EQ(batch.index->forgetCheckedAll(paths, known), expected) << paths.front();
+        for (int64_t id = 1; id <= 11; ++id) EXPECT_EQ(batch.sizes(id), single.sizes(id)) << paths.front() << " id " << id;
+        EXPECT_EQ(batch.entryCount(), single.entryCount()) << paths.front();
+        EXPECT_EQ(batch.scanTotal(), single.scanTotal()) << paths.front();
+    }
+}
+
 // One path of a batch that fails leaves the others removed, as each path stands on its own.
 TEST(IndexForget, APathOfABatchThatFailsLeavesTheOthersRemoved) {
     for (bool inMemory : {false, true}) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -219,6 +220,36 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
         EXPECT_EQ(ProcessTable::openFileUsers(other).users, std::vector<std::string>{"sleep"});
     }
     EXPECT_EQ(ProcessTable::SharedReading::current(), nullptr);
+
+    // A type handed over by a caller that has just looked at the item answers as a look of its own
+    // would: a folder is held by what is below it, a link by what it leads to; a note about another path
+    // is not taken, and a note serves one question only.
+    fs::create_symlink(file, t / "to-open.txt");
+    const mode_t folderType = S_IFDIR | 0755, fileType = S_IFREG | 0644, linkType = S_IFLNK | 0777;
+    const struct {
+        std::string noted;
+        mode_t type;
+        std::string asked;
+        std::vector<std::string> users;
+    } cases[] = {
+        {data, folderType, data, {"sleep"}},
+        {file, fileType, file, {"sleep"}},
+        {t / "to-open.txt", linkType, t / "to-open.txt", {"sleep"}},
+        {other, folderType, other, {}},
+        {data + "/elsewhere", fileType, data, {"sleep"}},
+    };
+    for (const auto& c : cases) {
+        ProcessTable::SharedReading reading;
+        reading.lookedAt(c.noted, c.type);
+        EXPECT_EQ(reading.openFileUsers(c.asked).users, c.users) << c.asked;
+        EXPECT_EQ(reading.openFileUsers(c.asked).users, c.users) << c.asked << " (asked again)";
+    }
+    {
+        ProcessTable::SharedReading reading;
+        reading.lookedAt(data, fileType); // a stale note does not outlive the question it was for
+        reading.openFileUsers(file);
+        EXPECT_EQ(reading.openFileUsers(data).users, std::vector<std::string>{"sleep"});
+    }
 
     // The sleeping children are running applications of this user.
     auto apps = ProcessTable::runningApps();
