@@ -125,7 +125,9 @@ public:
                 open.insert(r.id);
                 continue;
             }
-            if (r.intent) EXPECT_EQ(open.erase(*r.intent), 1u) << "a record completes an intent before it: " << r.path;
+            if (r.intent) {
+                EXPECT_EQ(open.erase(*r.intent), 1u) << "a record completes an intent before it: " << r.path;
+            }
             out.push_back(std::move(r));
         }
         EXPECT_TRUE(open.empty()) << open.size() << " intents left open";

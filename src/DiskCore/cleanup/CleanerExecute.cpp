@@ -366,7 +366,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 Seen seen;
                 auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
                 if (auto* refusal = std::get_if<Refusal>(&checked)) {
-                    steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}});
+                    steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}, {}, {}});
                     continue;
                 }
                 PlannedItem& item = std::get<PlannedItem>(checked);
@@ -381,12 +381,12 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 bool onlyKeptData = false;
                 std::vector<Target> targets = targetsOf(item, seen, refused, onlyKeptData);
                 const auto classification = std::make_shared<const Classification>(std::move(item.classification));
-                for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification});
+                for (auto& outcome : refused) steps.push_back({std::move(outcome), true, {}, {}, {}, {}, classification, {}, {}});
                 if (onlyKeptData)
-                    steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}});
+                    steps.push_back({skippedOutcome(item.path, 0, "none", std::string(onlySignInDataLeft)), false, {}, {}, {}, {}, {}, {}, {}});
                 for (auto& target : targets) {
                     if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
-                        steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification});
+                        steps.push_back({skippedOutcome(target.path, 0, "none", kNotText), true, {}, {}, {}, {}, classification, {}, {}});
                         continue;
                     }
                     Step step;

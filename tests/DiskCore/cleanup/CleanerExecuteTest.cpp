@@ -350,7 +350,9 @@ TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
             }
             // The first group was announced, so each of its items has its record; the second never was.
             EXPECT_EQ(recorded.count(o.path), i < 32 ? 1u : 0u) << o.path;
-            if (i >= 32) EXPECT_FALSE(o.status.isDone()) << o.path;
+            if (i >= 32) {
+                EXPECT_FALSE(o.status.isDone()) << o.path;
+            }
         }
     }
 }

@@ -311,8 +311,11 @@ TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
     EXPECT_EQ(restorable[0].trashedTo, first.trashedTo);
     EXPECT_EQ(restorable[0].intent, a.id);
     EXPECT_FALSE(onDisk(*Trash::infoFileFor(second.trashedTo))) << "the .trashinfo of a move that never happened goes";
-    for (const auto& r : log.records())
-        if (r.intent == b.id || r.intent == c.id) EXPECT_EQ(r.status, "skipped");
+    for (const auto& r : log.records()) {
+        if (r.intent == b.id || r.intent == c.id) {
+            EXPECT_EQ(r.status, "skipped");
+        }
+    }
 
     // Once the run's process is gone (its lock let go without its last records), its intent is settled too.
     live.fd->reset();
