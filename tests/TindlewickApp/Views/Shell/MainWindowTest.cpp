@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
 
 class MainWindowTest : public ModelFixture {};
@@ -157,41 +156,21 @@ TEST_F(MainWindowTest, WorkAfterTheFirstFrameRunsOnceAfterTheContentWasPainted) 
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(MainWindowTest, ClosedWhileARemovalRunsItStaysInSightAndQuitsWhenTheRunEnds) {
-    auto model = makeModel();
-    LinuxDesktopActions desktop;
-    ShellOperations operations;
-    MainWindow window(ShellContext{*model, operations, desktop, ownPreferences(), ScreenFactory()});
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    CleanupSession running;
-    running.id = Uuid::random();
-    running.running = true;
-    model->setSession(running);
-    window.close();
-    QApplication::processEvents();
-    EXPECT_TRUE(window.isVisible()) << "a removal in progress is never hidden";
-    EXPECT_TRUE(window.quitsWhenRunEnds());
-
-    // The run ends (the program then quits as asked; QApplication::quit does nothing outside exec, so
-    // here the window is closed once more): a close is an ordinary close again.
-    CleanupSession finished = running;
-    finished.running = false;
-    finished.report = CleanupReport{};
-    model->setSession(finished);
-    QApplication::processEvents();
-    window.close();
-    QApplication::processEvents();
-    EXPECT_FALSE(window.isVisible());
-}
-
-// The cleanup sheet may be closed while its run goes on (the session is gone, the run is not), and a
-// restore or emptying the Trash runs with no sheet at all: closing the window or choosing Quit then keeps
-// the window in sight until the work ends, never a process moving files with no window.
-TEST_F(MainWindowTest, WorkWithoutASheetKeepsTheWindowInSightWhetherClosedOrQuit) {
-    for (const char* way : {"close", "quit"}) {
-        SCOPED_TRACE(way);
+// Never a process moving files with no window: while removal work runs, closing the window or choosing Quit
+// keeps the window in sight, and once the work ends a close is an ordinary close again (the program then
+// quits as asked; QApplication::quit does nothing outside exec, so here the window is closed once more).
+// The work is a run whose sheet is open, or one whose sheet was closed mid-run (the session is gone, the
+// run is not), or a restore or emptying the Trash, which have no sheet at all.
+TEST_F(MainWindowTest, ClosedOrQuitWhileFileWorkRunsItStaysInSightUntilTheWorkEnds) {
+    struct Case {
+        const char* name;
+        bool withSession;  // else work held without any session
+        bool byQuit;       // else by closing the window
+    };
+    for (const Case& c : {Case{"a run with its sheet, closed", true, false},
+                          Case{"work without a sheet, closed", false, false},
+                          Case{"work without a sheet, Quit", false, true}}) {
+        SCOPED_TRACE(c.name);
         auto model = makeModel();
         LinuxDesktopActions desktop;
         ShellOperations operations;
@@ -199,15 +178,25 @@ TEST_F(MainWindowTest, WorkWithoutASheetKeepsTheWindowInSightWhetherClosedOrQuit
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        std::optional<WorkInFlight::Ticket> work = model->removals().begin();
-        ASSERT_FALSE(model->state().session.has_value());
-        if (std::string(way) == "close") window.close();
-        else window.menus()->action("quit")->trigger();
+        CleanupSession running;
+        running.id = Uuid::random();
+        running.running = true;
+        WorkInFlight::Ticket work;
+        if (c.withSession) model->setSession(running);
+        else work = model->removals().begin();
+        if (c.byQuit) window.menus()->action("quit")->trigger();
+        else window.close();
         QApplication::processEvents();
         EXPECT_TRUE(window.isVisible()) << "file work in progress is never hidden";
         EXPECT_TRUE(window.quitsWhenRunEnds());
 
-        work.reset();
+        if (c.withSession) {
+            CleanupSession finished = running;
+            finished.running = false;
+            finished.report = CleanupReport{};
+            model->setSession(finished);
+        }
+        work = WorkInFlight::Ticket();
         QApplication::processEvents();
         window.close();
         QApplication::processEvents();
