@@ -300,6 +300,10 @@ std::string candidateName(const std::string& name, int n) {
 }
 
 // Where an item goes: an open Trash folder and the path it is known by.
+} // namespace
+
+// Out of the anonymous namespace: KeptPlaces (declared in the header) keeps places between moves.
+namespace TrashDetail {
 struct Place {
     UniqueFd folder;
     std::string path;               // recorded in trashedTo
@@ -307,6 +311,11 @@ struct Place {
     UniqueFd files;                 // its "files" and "info" folders, once opened
     UniqueFd info;
 };
+} // namespace TrashDetail
+
+namespace {
+
+using TrashDetail::Place;
 
 // The home Trash, when it is on the item's file system.
 std::optional<Place> homePlace(dev_t device, int* error) {
@@ -455,7 +464,7 @@ std::vector<std::string> Trash::mountPoints() {
 }
 
 struct Trash::KeptPlaces::Held {
-    std::map<dev_t, std::optional<Place>> homes; // by the device of the items moved: the home Trash, or none
+    std::map<dev_t, std::optional<TrashDetail::Place>> homes; // by the device of the items moved: the home Trash, or none
 };
 
 Trash::KeptPlaces::KeptPlaces() : held_(std::make_unique<Held>()) {}
