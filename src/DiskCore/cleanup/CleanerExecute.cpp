@@ -211,6 +211,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::vector<size_t> removedAt; // into outcomes
         std::vector<std::optional<int64_t>> removedIds; // per removedAt: the index entry, when known
         bool stopped = false;
+        std::optional<std::string> unannounced; // the group's intents could not be written: what the rest is told
     };
 
     // Carries out one announced group, in plan order.
@@ -302,8 +303,21 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         return done;
     };
 
+    // A group whose intents could not be written: nothing of it moves, and the run stops there.
+    auto leaveUnannounced = [&](Group& group) {
+        Removed done;
+        done.unannounced = "Not removed: " + stopReason;
+        for (auto& step : group.steps) {
+            if (step.decided) done.outcomes.push_back(std::move(*step.decided));
+            else done.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", *done.unannounced));
+        }
+        group.steps.clear();
+        return done;
+    };
+
     // Takes in what one group's removals did; what left the disk is to leave the index.
     bool stopped = false;
+    std::string notRemoved(kStopped); // what the items after a stop are told
     std::vector<size_t> toForget; // into report.outcomes
     std::vector<std::optional<int64_t>> toForgetIds; // and their entries, where the checks resolved them
     auto settle = [&](Removed done) {
@@ -311,6 +325,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         for (auto& outcome : done.outcomes) report.outcomes.push_back(std::move(outcome));
         for (size_t i = 0; i < done.records.size(); ++i) complete(std::move(done.records[i]), done.recordRemoved[i]);
         if (done.stopped) stopped = true;
+        if (done.unannounced) {
+            stopped = true;
+            notRemoved = *done.unannounced;
+        }
         for (size_t at : done.removedAt) toForget.push_back(offset + at);
         toForgetIds.insert(toForgetIds.end(), done.removedIds.begin(), done.removedIds.end());
     };
@@ -326,10 +344,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         toForgetIds.clear();
     };
 
-    // The groups go through in turn: a group's removals run on a thread of their own while the index is
-    // told what the group before it removed and the next group is checked here (the removals never touch
-    // the index); then the removals are taken in and the next group's intents are written (with the
-    // records completing the group before it) before any of its items moves.
+    // The groups go through in turn: a group's intents are written (with the records completing the group
+    // before it) and then its removals run, on a thread of their own, while the index is told what the
+    // group before it removed and the next group is checked here (the removals never touch the index);
+    // then the removals are taken in and the next group goes.
     size_t next = 0;
     size_t groupSize = firstGroup;
     std::optional<ProcessTable::SharedReading> reading;
@@ -421,25 +439,20 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
 
         // Nothing of the group moves before its intents (and the completions before them) are on disk.
         // Unannounced, an item could move and then be lost to a kill: when they cannot be written, the run
-        // stops here and nothing more is removed.
-        if (!intents.empty() && !flush(std::move(intents), true)) {
-            const std::string notRemoved = "Not removed: " + stopReason;
-            for (auto& step : group.steps) {
-                if (step.decided) report.outcomes.push_back(std::move(*step.decided));
-                else report.outcomes.push_back(skippedOutcome(step.target ? step.target->path : step.command->path, 0, "none", notRemoved));
-            }
-            for (; next < plan.items.size(); ++next)
-                report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
-            break;
-        }
-        removing = std::async(std::launch::async, [&removeGroup, g = std::move(group)]() mutable { return removeGroup(g); });
+        // stops there and nothing more is removed. The intents are written on the removals' thread, so the
+        // checks of the next group need not wait for the log to reach the disk; the completions held back
+        // are touched only there until the group is taken in.
+        removing = std::async(std::launch::async, [&, g = std::move(group), intents = std::move(intents)]() mutable {
+            if (!intents.empty() && !flush(std::move(intents), true)) return leaveUnannounced(g);
+            return removeGroup(g);
+        });
         forget();
     }
     takeIn();
     forget();
     if (stopped)
         for (; next < plan.items.size(); ++next)
-            report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", kStopped));
+            report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));
 
     flush({}, true);
     // The run lock goes only once every record of the run is written.
