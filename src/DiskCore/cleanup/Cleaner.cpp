@@ -217,10 +217,11 @@ std::string Cleaner::rulesUnreadable(const std::string& problem) {
 }
 
 std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
-                                                              double now, Seen* seen, OpenFolders* folders) const {
+                                                              double now, Seen* seen, OpenFolders* folders,
+                                                              const std::optional<int64_t>* resolvedId) const {
     // Without the user's own rules, what they protect would read as removable: fail closed.
     if (const auto& problem = classifier_->unreadableUserRules()) return Refusal{rulesUnreadable(*problem)};
-    auto resolved = index_->resolve(path);
+    const auto resolved = resolvedId ? *resolvedId : index_->resolve(path);
     if (!resolved || *resolved != entry.id) return Refusal{kNotInScan};
     if (!PathText::isPlainAbsolute(path)) return Refusal{kUnusualPath};
     if (!Utf8Text::isValid(path)) return Refusal{kNotText};

@@ -133,8 +133,10 @@ private:
     };
     using OpenFolders = std::unordered_map<std::string, OpenFolder>;
 
+    // `resolved` (when given) is the index's answer for `path`, asked by the caller a moment before.
     std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now,
-                                                Seen* seen = nullptr, OpenFolders* folders = nullptr) const;
+                                                Seen* seen = nullptr, OpenFolders* folders = nullptr,
+                                                const std::optional<int64_t>* resolved = nullptr) const;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
     std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,

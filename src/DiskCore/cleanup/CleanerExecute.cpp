@@ -332,22 +332,34 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         for (size_t at : done.removedAt) toForget.push_back(offset + at);
         toForgetIds.insert(toForgetIds.end(), done.removedIds.begin(), done.removedIds.end());
     };
-    // What left the disk leaves the index, a group in one transaction.
+    // What left the disk leaves the index, a group in one transaction, on a thread of its own while the
+    // next group is checked here (the index serialises the two); one group's update at a time, in order.
+    std::vector<size_t> forgetting; // into report.outcomes: the update under way
+    std::future<std::vector<ForgetResult>> forgotten;
+    auto takeInForgotten = [&] {
+        if (!forgotten.valid()) return;
+        const std::vector<ForgetResult> results = forgotten.get();
+        for (size_t i = 0; i < forgetting.size(); ++i) report.outcomes[forgetting[i]].indexUpdated = results[i] != ForgetResult::failed;
+        forgetting.clear();
+    };
     auto forget = [&] {
+        takeInForgotten();
         if (toForget.empty()) return;
         std::vector<std::string> paths;
         paths.reserve(toForget.size());
         for (size_t at : toForget) paths.push_back(report.outcomes[at].path);
-        const std::vector<ForgetResult> forgotten = index_->forgetCheckedAll(paths, toForgetIds);
-        for (size_t i = 0; i < toForget.size(); ++i) report.outcomes[toForget[i]].indexUpdated = forgotten[i] != ForgetResult::failed;
+        forgetting = std::move(toForget);
         toForget.clear();
+        forgotten = std::async(std::launch::async, [index = index_, paths = std::move(paths), ids = std::move(toForgetIds)] {
+            return index->forgetCheckedAll(paths, ids);
+        });
         toForgetIds.clear();
     };
 
     // The groups go through in turn: a group's intents are written (with the records completing the group
-    // before it) and then its removals run, on a thread of their own, while the index is told what the
-    // group before it removed and the next group is checked here (the removals never touch the index);
-    // then the removals are taken in and the next group goes.
+    // before it) and then its removals run, on a thread of their own, while the next group is checked here
+    // and the index is told, on a third thread, what the group before it removed (the removals never touch
+    // the index); then the removals are taken in and the next group goes.
     size_t next = 0;
     size_t groupSize = firstGroup;
     std::optional<ProcessTable::SharedReading> reading;
@@ -379,10 +391,18 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             OpenFolders folders;
             std::vector<Step>& steps = group.steps;
             const size_t end = std::min(plan.items.size(), next + groupSize);
+            // The group's paths are looked up in the index in one go, and only then is the index told what
+            // the group before last removed: the two take turns at the index, and the rest of the checks
+            // need it only now and then.
+            std::vector<std::string> paths;
+            paths.reserve(end - next);
+            for (size_t at = next; at < end; ++at) paths.push_back(plan.items[at].path);
+            const std::vector<std::optional<int64_t>> resolved = index_->resolveAll(paths);
+            forget();
             for (; next < end; ++next) {
                 const PlannedItem& planned = plan.items[next];
                 Seen seen;
-                auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders);
+                auto checked = validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders, &resolved[next - group.first]);
                 if (auto* refusal = std::get_if<Refusal>(&checked)) {
                     steps.push_back({skippedOutcome(planned.path, 0, "none", refusal->text), false, {}, {}, {}, {}, {}, {}, {}});
                     continue;
@@ -446,10 +466,10 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             if (!intents.empty() && !flush(std::move(intents), true)) return leaveUnannounced(g);
             return removeGroup(g);
         });
-        forget();
     }
     takeIn();
     forget();
+    takeInForgotten();
     if (stopped)
         for (; next < plan.items.size(); ++next)
             report.outcomes.push_back(skippedOutcome(plan.items[next].path, 0, "none", notRemoved));

@@ -328,10 +328,8 @@ std::shared_ptr<Index> Index::createInMemory() {
 
 Index::ReadHold::ReadHold(const Index& index) : index_(&index) {
     std::lock_guard guard(index.lock_);
-    if (index.readHolds_++ > 0 || index.inTransaction_ || !sqlite3_get_autocommit(index.db_)) return;
-    // The first read inside the transaction takes the file's lock, which then stays until the end.
-    index.readsShared_ = sqlite3_exec(index.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (index.readsShared_) index.sharedResolves_ = std::make_unique<ResolveCache>();
+    if (index.readHolds_++ > 0) return;
+    index.beginReadsLocked();
 }
 
 Index::ReadHold& Index::ReadHold::operator=(ReadHold&& other) noexcept {
@@ -347,6 +345,13 @@ void Index::ReadHold::release() {
     const Index& index = *std::exchange(index_, nullptr);
     std::lock_guard guard(index.lock_);
     if (--index.readHolds_ == 0) index.endReadsLocked();
+}
+
+void Index::beginReadsLocked() const {
+    if (readsShared_ || inTransaction_ || !sqlite3_get_autocommit(db_)) return;
+    // The first read inside the transaction takes the file's lock, which then stays until the end.
+    readsShared_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (readsShared_) sharedResolves_ = std::make_unique<ResolveCache>();
 }
 
 void Index::endReadsLocked() const {
@@ -782,6 +787,16 @@ std::optional<int64_t> Index::resolve(const std::string& path) const {
     return resolveLocked(path);
 }
 
+std::vector<std::optional<int64_t>> Index::resolveAll(const std::vector<std::string>& paths) const {
+    std::vector<std::optional<int64_t>> ids;
+    ids.reserve(paths.size());
+    std::lock_guard guard(lock_);
+    ResolveCache own;
+    ResolveCache* cache = readsShared_ ? sharedResolves_.get() : &own;
+    for (const auto& path : paths) ids.push_back(resolveLocked(path, cache));
+    return ids;
+}
+
 std::vector<EntryInfo> Index::children(int64_t of, int64_t limit) const {
     return queryEntries(std::string("SELECT ") + columns +
                             " FROM entries WHERE parent_id=? ORDER BY total_alloc DESC LIMIT ?",
@@ -951,6 +966,13 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     if (paths.empty()) return results;
     std::lock_guard guard(lock_);
     endReadsLocked();
+    // Reads held meanwhile (another thread's checks) share a read transaction again once this one ends.
+    struct ResumeReads {
+        const Index& index;
+        ~ResumeReads() {
+            if (index.readHolds_ > 0) index.beginReadsLocked();
+        }
+    } resume{*this};
     // First the quick form: the folders' sizes and counts are summed up and written once per folder at the
     // end, with no savepoint per path (a savepoint keeps a copy of every page its path changes). Should
     // anything fail, all of it is rolled back and done again path by path, each in a savepoint of its own.

@@ -55,7 +55,8 @@ public:
     // dropping the file's lock (with its system calls and the check of the file's change counter): a
     // caller that asks thousands of small questions in a row holds one. The lock keeps other programs
     // from writing meanwhile, so a hold covers a short stretch of work. A write of this object ends the
-    // shared transaction first (later reads take their own locks again), so a hold never stops a write.
+    // shared transaction first (later reads take their own locks again), so a hold never stops a write; a
+    // batch of removals (forgetCheckedAll) opens it again once its own transaction has ended.
     class ReadHold {
     public:
         ReadHold() = default;
@@ -112,6 +113,8 @@ public:
     std::string path(int64_t of) const;
     // The entry id behind a full path, or nothing.
     std::optional<int64_t> resolve(const std::string& path) const;
+    // resolve for many paths at once (one answer per path, in order), asked in one stretch of the lock.
+    std::vector<std::optional<int64_t>> resolveAll(const std::vector<std::string>& paths) const;
     std::optional<EntryInfo> entry(int64_t id) const;
     // At most `limit` children of a folder, largest `totalAlloc` first.
     std::vector<EntryInfo> children(int64_t of, int64_t limit) const;
@@ -198,7 +201,9 @@ private:
     // Empties the buffer; its batches are cleared and, with `keep`, moved there with their memory.
     void clearBuffer(std::vector<std::vector<Row>>* keep = nullptr);
     void recordLocked(int result);
-    // Ends the read transaction that holds share, before a write.
+    // Opens the read transaction that holds share (where none is open and nothing is being written), and
+    // ends it before a write.
+    void beginReadsLocked() const;
     void endReadsLocked() const;
     std::optional<EntryInfo> entryLocked(int64_t id) const;
     // Folder paths already resolved inside one transaction (nothing else writes meanwhile, and a row
