@@ -236,7 +236,8 @@ TEST(IndexForget, APathOfABatchThatFailsLeavesTheOthersRemoved) {
 }
 
 // While a read hold lives, the object's reads share one read transaction: another program's write waits
-// for its end. A write of the object itself goes through meanwhile.
+// for its end. A write of the object itself goes through meanwhile, and the reads after it share a
+// transaction again.
 TEST(IndexReadHold, KeepsOthersWritesWaitingUntilItEndsAndNeverBlocksItsOwn) {
     Tree t;
     sqlite3* other = nullptr;
@@ -259,6 +260,7 @@ TEST(IndexReadHold, KeepsOthersWritesWaitingUntilItEndsAndNeverBlocksItsOwn) {
         EXPECT_EQ(t.index->forgetChecked("/a/c/x"), ForgetResult::removed);
         EXPECT_EQ(t.index->resolve("/a/c/x"), std::nullopt);
         EXPECT_EQ(t.sizes(5), (Tree::Sizes{2500, 3, 2000}));
+        EXPECT_FALSE(otherWrites());
     }
     EXPECT_TRUE(otherWrites());
     {
@@ -267,4 +269,20 @@ TEST(IndexReadHold, KeepsOthersWritesWaitingUntilItEndsAndNeverBlocksItsOwn) {
     }
     EXPECT_TRUE(otherWrites());
     sqlite3_close(other);
+}
+
+// Many paths looked up at once get the answers of one look-up each, in order, with and without a hold
+// (whose look-ups share what they walked through) and after a removal within the hold.
+TEST(IndexResolveAll, AnswersAsOneLookUpPerPath) {
+    Tree t;
+    const std::vector<std::string> paths{"/", "/a/c/sub/w", "/a/b", "/a/c/sub/w/", "/a/nothing", "/a/c/x/y",
+                                         "elsewhere", "/a/c/sub", "/a/c/x"};
+    const std::vector<std::optional<int64_t>> expected{1, 10, 3, 10, std::nullopt, std::nullopt, std::nullopt, 9, 6};
+    EXPECT_EQ(t.index->resolveAll(paths), expected);
+    Index::ReadHold hold = t.index->holdReads();
+    EXPECT_EQ(t.index->resolveAll(paths), expected);
+    ASSERT_EQ(t.index->forgetChecked("/a/c/sub"), ForgetResult::removed);
+    std::vector<std::optional<int64_t>> after = expected;
+    after[1] = after[3] = after[7] = std::nullopt;
+    EXPECT_EQ(t.index->resolveAll(paths), after);
 }
