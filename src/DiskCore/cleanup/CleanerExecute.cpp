@@ -23,6 +23,9 @@
 #include <map>
 #include <tuple>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 namespace {
 
 using refusal_texts::kGone;
@@ -100,6 +103,13 @@ constexpr size_t largestGroup = 1024;
 constexpr double readingLife = 1.0;
 
 const std::string kStopped = "Not removed: the program was asked to quit.";
+
+// Where a group's removals of different folders run side by side: a few threads, so the disk's queue, not
+// the machine, is what they share.
+tbb::task_arena& removalArena() {
+    static tbb::task_arena arena(4);
+    return arena;
+}
 
 // The folder at `path` opened again by its path, with no link on the way, when it is still the folder
 // `checked`; otherwise no descriptor and the reason in `refusal`.
@@ -214,6 +224,69 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         std::optional<std::string> unannounced; // the group's intents could not be written: what the rest is told
     };
 
+    // Whether each folder's path still leads to the folder its items were checked in, asked once per
+    // folder right before its first item goes (the reason when it does not). A swap after that can't
+    // redirect anything: every removal acts through the descriptor the check opened.
+    using FolderKey = std::tuple<std::string, dev_t, ino_t>;
+    using FoldersMoved = std::map<FolderKey, std::optional<std::string>>;
+    auto folderKeyOf = [](const Step& step) {
+        return std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
+    };
+    // Removes one target (or tells why not); `stopped`: a quit was asked, so it stays.
+    auto removeTarget = [&](const Step& step, bool stopped, FoldersMoved& folderMoved, Trash::KeptPlaces& places,
+                            FolderAccesses& accesses) {
+        const Target& target = *step.target;
+        Removal removal;
+        const auto folderKey = folderKeyOf(step);
+        auto moved = folderMoved.find(folderKey);
+        if (!stopped && moved == folderMoved.end()) {
+            std::string refusal;
+            const bool same = static_cast<bool>(reopened(step.folder, step.folderIdentity, refusal));
+            moved = folderMoved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
+        }
+        if (stopped) {
+            removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
+        } else if (moved->second) {
+            removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
+        } else {
+            const std::string key = step.trashKey ? step.trashKey->toString() : std::string();
+            removal = remove(target, mode, dryRun, key, places, accesses);
+        }
+        return removal;
+    };
+    // A group's removals for good, of files in different folders, run side by side, one folder (in plan
+    // order) per task, each through its own checked descriptor: the kernel removes names of different
+    // folders at once. Not for a group that runs commands (they keep their place among the removals).
+    auto removableSideBySide = [&](const Group& group) {
+        if (mode != RemovalMode::permanent || dryRun || beforeRemoving_) return false;
+        return std::none_of(group.steps.begin(), group.steps.end(), [](const Step& step) { return step.command.has_value(); });
+    };
+    auto removeSideBySide = [&](Group& group, bool& stopped) {
+        std::vector<std::optional<Removal>> removals(group.steps.size());
+        std::vector<std::vector<size_t>> lanes;
+        std::map<FolderKey, size_t> laneOf;
+        for (size_t i = 0; i < group.steps.size(); ++i) {
+            if (!group.steps[i].target) continue;
+            auto [lane, added] = laneOf.emplace(folderKeyOf(group.steps[i]), lanes.size());
+            if (added) lanes.emplace_back();
+            lanes[lane->second].push_back(i);
+        }
+        std::atomic<bool> quit{false};
+        removalArena().execute([&] {
+            tbb::parallel_for(size_t{0}, lanes.size(), [&](size_t lane) {
+                Trash::KeptPlaces places;
+                FolderAccesses accesses;
+                FoldersMoved folderMoved;
+                for (size_t i : lanes[lane]) {
+                    if (stopAsked.load()) quit.store(true);
+                    removals[i] = removeTarget(group.steps[i], quit.load(), folderMoved, places, accesses);
+                }
+            });
+        });
+        stopped = quit.load();
+        return removals;
+    };
+
     // Carries out one announced group, in plan order.
     auto removeGroup = [&](Group& group) {
         Removed done;
@@ -225,11 +298,11 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
         };
         Trash::KeptPlaces places;
         FolderAccesses accesses;
-        // Whether each folder's path still leads to the folder its items were checked in, asked once per
-        // folder right before its first item goes (the reason when it does not). A swap after that can't
-        // redirect anything: every removal acts through the descriptor the check opened.
-        std::map<std::tuple<std::string, dev_t, ino_t>, std::optional<std::string>> folderMoved;
-        for (auto& step : group.steps) {
+        FoldersMoved folderMoved;
+        std::vector<std::optional<Removal>> removedBefore; // per step, when the group went side by side
+        if (removableSideBySide(group)) removedBefore = removeSideBySide(group, done.stopped);
+        for (size_t at = 0; at < group.steps.size(); ++at) {
+            Step& step = group.steps[at];
             if (step.decided) {
                 if (step.recordDecided) record(recordOf(*step.decided, *step.classification), false);
                 done.outcomes.push_back(std::move(*step.decided));
@@ -237,7 +310,7 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
             }
             // A quit request lets the item in hand finish; what was announced and not started is recorded
             // as not removed, so no intent stays open.
-            if (stopAsked.load()) done.stopped = true;
+            if (removedBefore.empty() && stopAsked.load()) done.stopped = true;
             if (step.command) {
                 CleanupOutcome outcome;
                 outcome.path = step.command->path;
@@ -266,22 +339,9 @@ CleanupReport Cleaner::execute(const CleanupPlan& plan, RemovalMode mode, bool d
                 continue;
             }
             const Target& target = *step.target;
-            Removal removal;
-            const auto folderKey = std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
-            auto moved = folderMoved.find(folderKey);
-            if (!done.stopped && moved == folderMoved.end()) {
-                std::string refusal;
-                const bool same = static_cast<bool>(reopened(step.folder, step.folderIdentity, refusal));
-                moved = folderMoved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
-            }
-            if (done.stopped) {
-                removal.outcome = skippedOutcome(target.path, 0, "none", kStopped);
-            } else if (moved->second) {
-                removal.outcome = skippedOutcome(target.path, 0, "none", *moved->second);
-            } else {
-                const std::string key = step.trashKey ? step.trashKey->toString() : std::string();
-                removal = remove(target, mode, dryRun, key, places, accesses);
-            }
+            Removal removal = at < removedBefore.size() && removedBefore[at]
+                                  ? std::move(*removedBefore[at])
+                                  : removeTarget(step, done.stopped, folderMoved, places, accesses);
             AuditRecord r = recordOf(removal.outcome, *step.classification);
             // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
             if (removal.trashedAt) r.date = *removal.trashedAt;

@@ -243,13 +243,10 @@ TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEveryt
     expectNothingLost(world, "quit");
 }
 
-TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
-    KillWorld world;
-    RemoverChild child(world, "delete");
-    ASSERT_TRUE(child.read("@ready", 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    child.kill(SIGKILL);
-    ASSERT_TRUE(child.wait(30));
+namespace {
+// After a deletion for good ended however it did: once what it left open is settled, every file is either
+// at its place or recorded as deleted, never both or neither.
+void expectEveryDeletionRecorded(const KillWorld& world) {
     AuditLog log(world.log);
     DataHome data(world.data);
     ASSERT_FALSE(InterruptedRemovals::settle(log, {world.trash()}).error);
@@ -258,6 +255,33 @@ TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     for (const auto& r : log.records())
         if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
     for (const auto& f : world.files) EXPECT_NE(onDisk(f), deleted.count(f) > 0) << f;
+}
+} // namespace
+
+TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
+    KillWorld world;
+    RemoverChild child(world, "delete");
+    ASSERT_TRUE(child.read("@ready", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    child.kill(SIGKILL);
+    ASSERT_TRUE(child.wait(30));
+    expectEveryDeletionRecorded(world);
+}
+
+// Deletions for good of several folders run side by side: a quit still lets each item in hand finish and
+// completes every intent of the run itself.
+TEST(InterruptedRemovals, AskedToQuitDuringPermanentDeletionRecordsEverything) {
+    KillWorld world;
+    RemoverChild child(world, "delete");
+    ASSERT_TRUE(child.read("@ready", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    child.kill(SIGTERM);
+    ASSERT_TRUE(child.read("@done ", 30)) << "the run ended on its own and said so";
+    const auto status = child.wait(30);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(AuditLog(world.log).pendingIntents().empty());
+    expectEveryDeletionRecorded(world);
 }
 
 TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
