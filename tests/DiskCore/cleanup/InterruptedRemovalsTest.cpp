@@ -158,6 +158,19 @@ void expectNothingLost(const KillWorld& world, const std::string& context) {
     EXPECT_EQ(back, world.files.size()) << context << ": undo put every item back";
 }
 
+// After a deletion for good ended however it did: once what it left open is settled, every file is either
+// at its place or recorded as deleted, never both or neither.
+void expectEveryDeletionRecorded(const KillWorld& world) {
+    AuditLog log(world.log);
+    DataHome data(world.data);
+    ASSERT_FALSE(InterruptedRemovals::settle(log, {world.trash()}).error);
+    EXPECT_TRUE(log.pendingIntents().empty());
+    std::set<std::string> deleted;
+    for (const auto& r : log.records())
+        if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
+    for (const auto& f : world.files) EXPECT_NE(onDisk(f), deleted.count(f) > 0) << f;
+}
+
 } // namespace
 
 // The child's side: runs the cleanup of the world named in its environment. Started only by the tests below.
@@ -226,37 +239,31 @@ TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
     }
 }
 
+// Both modes (deletions for good of several folders run side by side): each item in hand finishes and the
+// run completes every intent itself.
 TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEverything) {
-    KillWorld world;
-    RemoverChild child(world, "trash");
-    ASSERT_TRUE(child.read("@ready", 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    child.kill(SIGTERM);
-    auto end = child.read("@done ", 30);
-    ASSERT_TRUE(end) << "the run ended on its own and said so";
-    const auto status = child.wait(30);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    // Nothing is left open: the run completed every intent itself.
-    AuditLog log(world.log);
-    EXPECT_TRUE(log.pendingIntents().empty());
-    expectNothingLost(world, "quit");
+    for (const char* mode : {"trash", "delete"}) {
+        SCOPED_TRACE(mode);
+        KillWorld world;
+        RemoverChild child(world, mode);
+        ASSERT_TRUE(child.read("@ready", 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        child.kill(SIGTERM);
+        auto end = child.read("@done ", 30);
+        ASSERT_TRUE(end) << "the run ended on its own and said so";
+        const auto status = child.wait(30);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        // Nothing is left open: the run completed every intent itself.
+        AuditLog log(world.log);
+        EXPECT_TRUE(log.pendingIntents().empty());
+        if (std::string_view(mode) == "trash") {
+            expectNothingLost(world, "quit");
+        } else {
+            expectEveryDeletionRecorded(world);
+        }
+    }
 }
-
-namespace {
-// After a deletion for good ended however it did: once what it left open is settled, every file is either
-// at its place or recorded as deleted, never both or neither.
-void expectEveryDeletionRecorded(const KillWorld& world) {
-    AuditLog log(world.log);
-    DataHome data(world.data);
-    ASSERT_FALSE(InterruptedRemovals::settle(log, {world.trash()}).error);
-    EXPECT_TRUE(log.pendingIntents().empty());
-    std::set<std::string> deleted;
-    for (const auto& r : log.records())
-        if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
-    for (const auto& f : world.files) EXPECT_NE(onDisk(f), deleted.count(f) > 0) << f;
-}
-} // namespace
 
 TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     KillWorld world;
@@ -265,22 +272,6 @@ TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     child.kill(SIGKILL);
     ASSERT_TRUE(child.wait(30));
-    expectEveryDeletionRecorded(world);
-}
-
-// Deletions for good of several folders run side by side: a quit still lets each item in hand finish and
-// completes every intent of the run itself.
-TEST(InterruptedRemovals, AskedToQuitDuringPermanentDeletionRecordsEverything) {
-    KillWorld world;
-    RemoverChild child(world, "delete");
-    ASSERT_TRUE(child.read("@ready", 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    child.kill(SIGTERM);
-    ASSERT_TRUE(child.read("@done ", 30)) << "the run ended on its own and said so";
-    const auto status = child.wait(30);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    EXPECT_TRUE(AuditLog(world.log).pendingIntents().empty());
     expectEveryDeletionRecorded(world);
 }
 
