@@ -8,6 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${BUILD:-$ROOT/build-release}"
 [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target cleanup_speed_bench >/dev/null
-SCRATCH="$(mktemp -d "$BUILD/cleanup-speed-XXXXXX")"
+# The cleaner refuses paths that hold "." or ".." parts, so the work folder is given resolved.
+SCRATCH="$(realpath "$(mktemp -d "$BUILD/cleanup-speed-XXXXXX")")"
 trap 'rm -rf "$SCRATCH"' EXIT
 "$BUILD/bench/cleanup_speed_bench" "$SCRATCH/work" "${1:-30000}" "${@:2}"
