@@ -2,6 +2,7 @@
 
 #include "core/Style.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,6 +30,14 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
     else
         p.drawRect(inner);
     p.restore();
+}
+
+void prepareThreads() {
+    // Qt gives each worker a band of 64 lines: 1,024 lines start as many workers as it will ever use.
+    QImage image(4, 1024, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(0, 0, 0, 128));
 }
 
 } // namespace Painting
