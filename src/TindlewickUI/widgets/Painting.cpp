@@ -33,8 +33,9 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
 }
 
 void prepareThreads() {
-    // Qt gives each worker a band of 64 lines: 1,024 lines start as many workers as it will ever use.
-    QImage image(4, 1024, QImage::Format_RGB32);
+    // Qt hands out a fill in bands of about 64 lines, one worker for each band up to one for each processor:
+    // 2,048 lines start every worker on a machine of up to 32 processors.
+    QImage image(4, 2048, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.fillRect(image.rect(), QColor(0, 0, 0, 128));

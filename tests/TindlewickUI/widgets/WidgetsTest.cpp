@@ -410,7 +410,8 @@ TEST(Painting, PreparedThreadsLeaveTheFirstTallSeeThroughFillNoneToStart) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(0, 0, 0, 128));
         p.end();
-        EXPECT_EQ(threads(), prepared) << "format " << format;
+        // No more threads than after the preparing (an idle worker may end meanwhile; none may start).
+        EXPECT_LE(threads(), prepared) << "format " << format;
         EXPECT_NEAR(image.pixelColor(6, 1399).red(), 127, 1);
     }
 }
