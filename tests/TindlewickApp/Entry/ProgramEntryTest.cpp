@@ -130,8 +130,8 @@ TEST_F(AppEntryBus, ASecondStartHandsItsUrlToTheFirstAndEnds) {
     EXPECT_EQ(activations, 2);
 }
 
-// The claim runs beside the opening of the preferences: its answer still decides first. A second start hands
-// its URL over and ends well even where its own preferences would not open.
+// The claim's answer decides before the preferences are opened: a second start hands its URL over and ends
+// well even where its own preferences would not open.
 TEST_F(AppEntryBus, ASecondStartHandsItsUrlOverEvenWhereItsPreferencesDoNotOpen) {
     auto model = busModel();
     ProgramInstance instance;

@@ -33,10 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <future>
 #include <iostream>
-#include <optional>
-#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -93,26 +90,8 @@ int TindlewickApp::run(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     const std::string url = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string();
 
-    // The claim of the session (the bus connection's start and a round trip) runs beside the opening of the
-    // preferences and the look, which change nothing on disk a running Tindlewick minds. Nothing else runs
-    // before its answer: a later start hands its URL over and ends before the model settles or opens anything,
-    // whether or not its preferences opened.
     ProgramInstance instance;
-    auto claim = std::async(std::launch::async, [&instance, &url] { return instance.claim(url); });
-    AppServices services;
-    std::optional<std::string> servicesError;
-    try {
-        QuickSweepSettings::openSharedSuite();
-        services = AppServices::system();
-        StartTrace::mark("services");
-        // The look lives in the shared suite: it is read only once the suite is known to open.
-        MainWindow::applyLook();
-        StartTrace::mark("look");
-    } catch (const PreferencesStore::OpenError& error) {
-        // The error's text names the suite.
-        servicesError = error.what();
-    }
-    switch (claim.get()) {
+    switch (instance.claim(url)) {
     case ProgramInstance::Claim::handedOver: return 0;
     case ProgramInstance::Claim::handOverFailed:
         std::cerr << "tindlewick: the running Tindlewick did not answer\n";
@@ -120,12 +99,22 @@ int TindlewickApp::run(int argc, char** argv) {
     case ProgramInstance::Claim::owned:
     case ProgramInstance::Claim::noBus: break;
     }
+
     StartTrace::mark("instance-claimed");
-    if (servicesError) {
-        std::cerr << "tindlewick: " << *servicesError << "\n";
+    AppServices services;
+    try {
+        QuickSweepSettings::openSharedSuite();
+        services = AppServices::system();
+    } catch (const PreferencesStore::OpenError& error) {
+        // The error's text names the suite.
+        std::cerr << "tindlewick: " << error.what() << "\n";
         return 1;
     }
+    StartTrace::mark("services");
+    // The look lives in the shared suite: it is read only once the suite is known to open.
+    MainWindow::applyLook();
 
+    StartTrace::mark("look");
     // The helper (a program of its own, started with its own window-system connection) and the desktop entry
     // (which may run xdg-mime) come right after the window's first frame, so they do not compete with it.
     const auto sharedSuite = services.sharedSuite;
