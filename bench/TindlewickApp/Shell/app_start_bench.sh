@@ -13,12 +13,12 @@
 #     ring sweeps up to the disk's use. Figures from process start: the first visible change; the filled
 #     explorer (the treemap's part of the screen equal to its final picture); the nearly complete frame
 #     (everything but a small animation); and the complete frame (the whole window equal to the final picture
-#     once it stops changing, so Home's ring has settled). Medians over the rounds. Targets: the filled
-#     explorer within 2x the plain window's complete frame, the first frame within 1.5x the plain window's.
-#     The final pictures land in the build's screenshots/ folder.
+#     once it stops changing, so Home's ring has settled). Medians over the rounds, with their spread and the
+#     ratio within each round. Targets: the filled explorer within 2x the plain window's complete frame, the
+#     first frame within 1.5x the plain window's. The final pictures land in the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
-# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 7), APP_START_BENCH_STALL (default 1),
+# APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 11), APP_START_BENCH_STALL (default 1),
 # APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
@@ -33,7 +33,7 @@ if [ ! -f "$MAKE_TREE" ] && COMMON="$(git -C "$ROOT" rev-parse --path-format=abs
   [ -f "$COMMON/../../shared/tools/make-tree" ] && MAKE_TREE="$COMMON/../../shared/tools/make-tree"
 fi
 ENTRIES="${APP_START_BENCH_ENTRIES:-1000000}"
-ROUNDS="${APP_START_BENCH_ROUNDS:-7}"
+ROUNDS="${APP_START_BENCH_ROUNDS:-11}"
 BIN="$BUILD/bench/app_start_bench"
 PLAIN="$BUILD/bench/plain_window_bench"
 APP="$BUILD/bin/tindlewick"
@@ -121,13 +121,30 @@ done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
 AF="$(median "${A_FIRST[@]}")"; AE="$(median "${A_FILLED[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
 echo "  read-back period, median $(median "${POLLS[@]}") ms (a change is seen at most that late)"
-python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" <<'PY'
+python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${P_DONE[*]}" <<'PY'
 import sys
-pf, pd, af, ae, an, ad = map(float, sys.argv[1:])
+pf, pd, af, ae, an, ad = map(float, sys.argv[1:7])
+plain_first, app_first, app_filled, plain_done = ([float(v) for v in a.split()] for a in sys.argv[7:11])
 def ok(v, limit): return 'met' if v <= limit else 'NOT met'
+def quartiles(values):
+    v = sorted(values)
+    def at(q):  # linear interpolation between the closest ranks
+        x = q * (len(v) - 1)
+        i = int(x)
+        return v[i] + (v[min(i + 1, len(v) - 1)] - v[i]) * (x - i)
+    return at(0.25), at(0.5), at(0.75)
+def spread(label, values, unit=' ms'):
+    q1, q2, q3 = quartiles(values)
+    d = 2 if unit == 'x' else 1
+    return f"{label} {q2:.{d}f}{unit} (quartiles {q1:.{d}f}-{q3:.{d}f}, range {min(values):.{d}f}-{max(values):.{d}f})"
 print(f"  plain Qt window (floor): first visible change {pf:.1f} ms, complete {pd:.1f} ms (medians)")
 print(f"  tindlewick: first visible change {af:.1f} ms, explorer filled {ae:.1f} ms, nearly complete {an:.1f} ms, "
       f"complete with Home's ring settled {ad:.1f} ms (medians)")
+print("  spread over the rounds: " + spread("plain first", plain_first) + "; " + spread("tindlewick first", app_first))
+# The two programs of a round ran back to back, under nearly the same load: the ratio within each round drifts
+# less with the machine's load than the ratio of the two medians.
+print("  within each round: " + spread("first frame", [a / p for a, p in zip(app_first, plain_first)], 'x') + "; "
+      + spread("explorer filled", [e / p for e, p in zip(app_filled, plain_done)], 'x'))
 print(f"  first frame: {af / pf:.2f}x the plain window's first frame, target within 1.5x: {ok(af, 1.5 * pf)}")
 print(f"  explorer filled: {ae / pd:.2f}x the plain window's start, target within 2x: {ok(ae, 2 * pd)}")
 print(f"  complete, Home's ring settled: {ad / pd:.2f}x the plain window's start (nearly complete {an / pd:.2f}x)")

@@ -2,6 +2,7 @@
 
 #include "core/Style.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,6 +30,15 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
     else
         p.drawRect(inner);
     p.restore();
+}
+
+void prepareThreads() {
+    // Qt hands out a fill in bands of about 64 lines, one worker for each band up to one for each processor:
+    // 2,048 lines start every worker on a machine of up to 32 processors.
+    QImage image(4, 2048, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(0, 0, 0, 128));
 }
 
 } // namespace Painting

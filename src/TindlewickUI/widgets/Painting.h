@@ -16,6 +16,11 @@ inline QColor color(const InkRef& ink, double opacity = 1.0) { return color(ink.
 // A rounded rectangle stroked inside its edge: the stroke lies wholly within `rect`.
 void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, const QColor& color);
 
+// Qt splits a tall fill with a see-through colour among worker threads that it starts when one is first
+// needed, which costs a first frame several milliseconds. Called on a thread of its own at the start, this
+// starts them beside the rest of the start. Any thread but the GUI thread.
+void prepareThreads();
+
 } // namespace Painting
 
 // The card: behind, a hard shadow of the look's black moved right and down, a white layer and the fill;

@@ -130,6 +130,24 @@ TEST_F(AppEntryBus, ASecondStartHandsItsUrlToTheFirstAndEnds) {
     EXPECT_EQ(activations, 2);
 }
 
+// The claim's answer decides before the preferences are opened: a second start hands its URL over and ends
+// well even where its own preferences would not open.
+TEST_F(AppEntryBus, ASecondStartHandsItsUrlOverEvenWhereItsPreferencesDoNotOpen) {
+    auto model = busModel();
+    ProgramInstance instance;
+    ASSERT_EQ(instance.claim(""), ProgramInstance::Claim::owned);
+    instance.setHandler([&](const std::string& url) { model->handleUrl(url); });
+    const std::string file = dir / "not-a-folder";
+    std::ofstream(file) << "x";
+
+    const ProgramRun run =
+        runProgram({"tindlewick://needs-your-call"}, {{"XDG_CONFIG_HOME", QString::fromStdString(file)}});
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_TRUE(model->state().scrollToNeedsCall);
+    EXPECT_EQ(run.errorOutput.find("com.tindlewick.shared"), std::string::npos) << run.errorOutput;
+}
+
 TEST_F(AppEntryBus, AnOwnerThatDoesNotTakeTheUrlMakesTheSecondStartFail) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.registerService(ProgramInstance::serviceName)); // the name, without the object

@@ -10,6 +10,7 @@
 #include "widgets/LookSwitch.h"
 #include "widgets/SizedFont.h"
 #include "widgets/Motion.h"
+#include "widgets/Painting.h"
 #include "widgets/StripedBar.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tag.h"
@@ -20,6 +21,7 @@
 #include "Screenshots.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +30,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -391,5 +395,23 @@ TEST_F(Kit, TypefacesUseTheInstalledFamilies) {
         const QFontInfo info(f.font);
         EXPECT_EQ(info.family(), QString::fromUtf8(f.family));
         EXPECT_EQ(info.styleName(), QString::fromUtf8(f.style)) << f.family;
+    }
+}
+
+// The start prepares the painting's worker threads on a thread of its own: the first frame's first tall
+// see-through fill (a scroll bar's groove, a card's veil) then starts none, and paints as it should.
+TEST(Painting, PreparedThreadsLeaveTheFirstTallSeeThroughFillNoneToStart) {
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    std::thread([] { Painting::prepareThreads(); }).join();
+    const qsizetype prepared = threads();
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage image(12, 1400, format);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0, 0, 0, 128));
+        p.end();
+        // No more threads than after the preparing (an idle worker may end meanwhile; none may start).
+        EXPECT_LE(threads(), prepared) << "format " << format;
+        EXPECT_NEAR(image.pixelColor(6, 1399).red(), 127, 1);
     }
 }

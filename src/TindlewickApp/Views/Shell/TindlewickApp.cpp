@@ -14,6 +14,7 @@
 
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
+#include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 #include "sweep/QuickSweepSettings.h"
 
@@ -78,6 +79,9 @@ int TindlewickApp::run(int argc, char** argv) {
         Typeface::prepare();
         QImageReader::supportedImageFormats();
     });
+    // And on another, the painting's worker threads, which the first frame's first see-through fill would
+    // otherwise start.
+    const std::jthread painting([] { Painting::prepareThreads(); });
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
