@@ -204,9 +204,16 @@ public:
         if (rows.empty()) return;
         rows = writer_.push(std::move(rows));
     }
-    // Hands the rows over when the batch is full, or early when the writer has nothing to do.
+    // Hands the rows over when the batch is full, or early when the writer has nothing to do. A task that
+    // filled a batch is likely to fill the next: that one gets room for all its rows at once, since a
+    // batch that grows by doubling moves its rows again and again.
     void flushIfDue() {
-        if (rows.size() >= limit_ || (rows.size() >= limit_ / 16 && writer_.idle())) flush();
+        if (rows.size() >= limit_) {
+            flush();
+            if (rows.capacity() < limit_) rows.reserve(limit_);
+        } else if (rows.size() >= limit_ / 16 && writer_.idle()) {
+            flush();
+        }
     }
 
 private:
@@ -298,7 +305,7 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
             std::string childPath = prefix + e.name;
             const bool excluded = isExcluded(childPath);
             if (excluded || (e.isMountPoint && !isEnteredMount(childPath))) {
-                Row row;
+                Row& row = rows.emplace_back();
                 row.id = id;
                 row.parentID = task.id;
                 row.name = std::move(e.name);
@@ -309,7 +316,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
                 row.flags = e.flags;
                 row.inode = e.fileID;
                 row.skipKind = excluded ? SkipKind::excluded : SkipKind::mountPoint;
-                rows.push_back(std::move(row));
                 ++skippedFolders;
                 continue;
             }
@@ -352,7 +358,8 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         x.own.selfAlloc += counted;
         x.own.files += 1;
 
-        Row row;
+        // Made in place in the batch: a row is large, and each entry would otherwise be written twice.
+        Row& row = rows.emplace_back();
         row.id = id;
         row.parentID = task.id;
         row.name = std::move(e.name);
@@ -370,7 +377,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         row.isHardlinkDup = duplicate;
         row.rawAlloc = raw;
         row.cloneID = e.cloneID;
-        rows.push_back(std::move(row));
     }
     x.own.alloc = x.own.selfAlloc;
     report(x.own.files, 1 + skippedFolders, x.own.selfAlloc);
@@ -453,10 +459,10 @@ void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
         sums.files = node->own.files + node->childFiles.load(std::memory_order_relaxed);
         sums.selfAlloc = node->own.selfAlloc;
 
-        Row row;
+        Row& row = batch.rows.emplace_back();
         row.id = node->task.id;
         row.parentID = node->task.parentID;
-        row.name = node->task.name;
+        row.name = std::move(node->task.name);
         row.kind = EntryKind::directory;
         row.totalAlloc = sums.alloc;
         row.fileCount = sums.files;
@@ -468,7 +474,6 @@ void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
         row.inode = node->task.inode;
         row.isPackage = node->task.isPackage;
         row.err = node->error;
-        batch.rows.push_back(std::move(row));
 
         std::shared_ptr<Node> parent = std::move(node->parent);
         node.reset();
