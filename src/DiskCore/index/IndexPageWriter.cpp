@@ -22,6 +22,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 namespace {
@@ -315,7 +316,7 @@ public:
     uint32_t allocate(uint32_t count) { return next_.fetch_add(count, std::memory_order_relaxed); }
     uint32_t pageCount() const { return next_.load(std::memory_order_relaxed) - 1; }
 
-    // An empty buffer to fill, with the memory of one already written when there is one.
+    // A buffer to fill (of any size), with the memory of one already written when there is one.
     std::vector<uint8_t> buffer() {
         std::lock_guard guard(lock_);
         if (spares_.empty()) return {};
@@ -345,6 +346,8 @@ public:
 
 private:
     static constexpr size_t maxQueued = 4;
+    // Written buffers kept for reuse, at most: one for each thread that fills pages, about.
+    static constexpr size_t maxSpares = 16;
     struct Job {
         uint32_t first;
         std::vector<uint8_t> pages;
@@ -362,9 +365,10 @@ private:
             }
             drained_.notify_one();
             if (error_ == 0) put(job);
-            job.pages.clear();
+            // Kept at its size: the next run resized to it (runs are mostly of one size) is not filled
+            // with zeros first, as a buffer grown from empty would be.
             std::lock_guard guard(lock_);
-            if (spares_.size() < maxQueued) spares_.push_back(std::move(job.pages));
+            if (spares_.size() < maxSpares) spares_.push_back(std::move(job.pages));
         }
     }
 
@@ -595,21 +599,23 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         const Geometry& g;
         int records;
         std::atomic<int>& readError;
+        std::vector<std::vector<uint8_t>>& scratch; // by thread, for the records of one run
         struct Loaded {
             const Leaves& leaves;
             size_t begin;
-            std::vector<uint8_t> bytes;
+            const uint8_t* bytes;
             std::vector<size_t> at; // of each row's record in `bytes`
+            std::vector<uint8_t> own; // holds `bytes` when read outside the pool's threads
             uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
                 const auto row = leaves.rowAt(i);
                 out += putVarint(out, row.size);
                 out += putVarint(out, static_cast<uint64_t>(row.id));
-                return putPayload(out, bytes.data() + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
+                return putPayload(out, bytes + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
             }
         };
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
         Loaded open(size_t begin, size_t end) const {
-            Loaded loaded{*this, begin, {}, std::vector<size_t>(end - begin)};
+            Loaded loaded{*this, begin, nullptr, std::vector<size_t>(end - begin)};
             // The rows by their records' places (mostly in that order already).
             struct Place {
                 uint64_t offset;
@@ -641,9 +647,16 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
                 loaded.at[row.k] = span.into + (row.offset - span.from);
             }
             if (!spans.empty()) total += spans.back().to - spans.back().from;
-            loaded.bytes.resize(total);
+            // The records go to a buffer of the thread's own, kept from run to run (they are used before
+            // the thread takes other work): a fresh one for each run would be mapped, faulted in page by
+            // page and zeroed first, at a cost near that of the read itself.
+            const int thread = tbb::this_task_arena::current_thread_index();
+            std::vector<uint8_t>& buffer =
+                thread >= 0 && static_cast<size_t>(thread) < scratch.size() ? scratch[static_cast<size_t>(thread)] : loaded.own;
+            if (buffer.size() < total) buffer.resize(total);
+            loaded.bytes = buffer.data();
             for (const Span& span : spans) {
-                if (!readAll(records, loaded.bytes.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
+                if (!readAll(records, buffer.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
                     int expected = 0;
                     readError.compare_exchange_strong(expected, errno ? errno : EIO);
                 }
@@ -657,8 +670,10 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
                g.stored(row.size, g.tableMaxLocal);
     });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError},
+    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError, scratch},
                                                 [](const Range&) { return 0u; }, root, g, sink);
+    scratch = {};
     std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
     for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
 
