@@ -234,7 +234,34 @@ RowKey rowKey(const uint8_t* key) {
     return k;
 }
 
-ParentName parentName(const uint8_t* key) { return rowKey(key).parentName; }
+// The bytes after a varint.
+const uint8_t* pastVarint(const uint8_t* p) {
+    for (int i = 0; i < 8; ++i)
+        if ((p[i] & 0x80) == 0) return p + i + 1;
+    return p + 9;
+}
+
+// The parts of a key that the sorts and the index pages read again and again, each decoded alone.
+ParentName parentName(const uint8_t* key) {
+    const uint8_t* p = pastVarint(key + offsetBytes);
+    if (*p++ != noSizeIndex) p = pastVarint(p);
+    ParentName n;
+    n.parentType = *p++;
+    p += getVarint(p, n.nameType);
+    n.parent = p;
+    n.name = p + integerBytes(n.parentType);
+    n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
+    return n;
+}
+
+SizeIndex sizeIndexOf(const uint8_t* key) { return static_cast<SizeIndex>(*pastVarint(key + offsetBytes)); }
+
+// Where the record lies in the temporary file, and its size.
+std::pair<uint64_t, uint32_t> recordPlace(const uint8_t* key) {
+    uint64_t size = 0;
+    getVarint(key + offsetBytes, size);
+    return {getBigEndian(key, offsetBytes), static_cast<uint32_t>(size)};
+}
 
 // The bytes of the key of a record of `size` bytes.
 size_t keySize(const uint8_t* record, size_t size, SizeIndex sizeIndex, int64_t sizeValue) {
@@ -615,7 +642,7 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         };
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
         Loaded open(size_t begin, size_t end) const {
-            Loaded loaded{*this, begin, nullptr, std::vector<size_t>(end - begin)};
+            Loaded loaded{*this, begin, nullptr, std::vector<size_t>(end - begin), {}};
             // The rows by their records' places (mostly in that order already).
             struct Place {
                 uint64_t offset;
@@ -938,7 +965,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
-                const SizeIndex k = rowKey(refs_[i].key).sizeIndex;
+                const SizeIndex k = sizeIndexOf(refs_[i].key);
                 if (k != noSizeIndex) ++at[s + 1][k];
             }
         });
@@ -1073,8 +1100,8 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     buildTable(
         n,
         [&](size_t i) {
-            const RowKey k = rowKey(refs_[i].key);
-            return Place{refs_[i].id, k.offset, k.size};
+            const auto [offset, size] = recordPlace(refs_[i].key);
+            return Place{refs_[i].id, offset, size};
         },
         spillFile_.get(), readError, roots.entries, g, sink);
     indexes.wait();
