@@ -203,36 +203,8 @@ enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 }
 // What memory keeps of a row besides its id, packed: the record's offset in the temporary file (five
 // bytes, big-endian), the record's size (varint), its size index (one byte) and, for the two that have
 // one, its size (varint), parent_id's serial type (one byte), name's serial type (varint), then
-// parent_id's body and the name's bytes as the record holds them.
-struct RowKey {
-    uint64_t offset;
-    uint32_t size;
-    SizeIndex sizeIndex;
-    int64_t sizeValue;
-    ParentName parentName;
-};
-
-RowKey rowKey(const uint8_t* key) {
-    RowKey k{};
-    k.offset = getBigEndian(key, offsetBytes);
-    const uint8_t* p = key + offsetBytes;
-    uint64_t size = 0;
-    p += getVarint(p, size);
-    k.size = static_cast<uint32_t>(size);
-    k.sizeIndex = static_cast<SizeIndex>(*p++);
-    if (k.sizeIndex != noSizeIndex) {
-        uint64_t value = 0;
-        p += getVarint(p, value);
-        k.sizeValue = static_cast<int64_t>(value);
-    }
-    ParentName& n = k.parentName;
-    n.parentType = *p++;
-    p += getVarint(p, n.nameType);
-    n.parent = p;
-    n.name = p + integerBytes(n.parentType);
-    n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
-    return k;
-}
+// parent_id's body and the name's bytes as the record holds them. Its parts are decoded each alone,
+// where they are needed: the sorts and the pages read them again and again.
 
 // The bytes after a varint.
 const uint8_t* pastVarint(const uint8_t* p) {
@@ -241,7 +213,7 @@ const uint8_t* pastVarint(const uint8_t* p) {
     return p + 9;
 }
 
-// The parts of a key that the sorts and the index pages read again and again, each decoded alone.
+// The row's parent and name.
 ParentName parentName(const uint8_t* key) {
     const uint8_t* p = pastVarint(key + offsetBytes);
     if (*p++ != noSizeIndex) p = pastVarint(p);
@@ -254,7 +226,14 @@ ParentName parentName(const uint8_t* key) {
     return n;
 }
 
-SizeIndex sizeIndexOf(const uint8_t* key) { return static_cast<SizeIndex>(*pastVarint(key + offsetBytes)); }
+// The row's size index and its size there.
+std::pair<SizeIndex, int64_t> sizeKeyOf(const uint8_t* key) {
+    const uint8_t* p = pastVarint(key + offsetBytes);
+    const auto index = static_cast<SizeIndex>(*p++);
+    uint64_t value = 0;
+    if (index != noSizeIndex) getVarint(p, value);
+    return {index, static_cast<int64_t>(value)};
+}
 
 // Where the record lies in the temporary file, and its size.
 std::pair<uint64_t, uint32_t> recordPlace(const uint8_t* key) {
@@ -965,7 +944,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
-                const SizeIndex k = sizeIndexOf(refs_[i].key);
+                const SizeIndex k = sizeKeyOf(refs_[i].key).first;
                 if (k != noSizeIndex) ++at[s + 1][k];
             }
         });
@@ -976,9 +955,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             std::array<size_t, 2> next = at[s];
             for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
-                const RowKey k = rowKey(refs_[i].key);
-                if (k.sizeIndex == filesBySize) files[next[0]++] = {k.sizeValue, refs_[i].id};
-                if (k.sizeIndex == foldersBySize) folders[next[1]++] = {k.sizeValue, refs_[i].id};
+                const auto [index, value] = sizeKeyOf(refs_[i].key);
+                if (index == filesBySize) files[next[0]++] = {value, refs_[i].id};
+                if (index == foldersBySize) folders[next[1]++] = {value, refs_[i].id};
             }
         });
     };
