@@ -277,10 +277,7 @@ void DiskScanner::report(uint64_t files, uint64_t dirs, uint64_t bytes) {
 
 DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>& rows) {
     Expansion x;
-    {
-        std::lock_guard guard(stateLock_);
-        if (aborted_) return x;
-    }
+    if (aborted_.load(std::memory_order_relaxed)) return x;
     // The real reader is told the folder's owner, so it asks to keep the access time only where it may.
     BulkDir::Result read = reader_ ? reader_(task.path) : BulkDir::read(task.path, BulkDir::Method::statx, task.uid);
     if (read.error != 0) {
@@ -289,12 +286,7 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         ++errorCount_;
     }
     x.error = read.error;
-    int64_t base;
-    {
-        std::lock_guard guard(stateLock_);
-        base = nextID_;
-        nextID_ += static_cast<int64_t>(read.entries.size());
-    }
+    const int64_t base = nextID_.fetch_add(static_cast<int64_t>(read.entries.size()), std::memory_order_relaxed);
 
     const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
     uint64_t skippedFolders = 0;
@@ -507,10 +499,7 @@ ScanSummary DiskScanner::run() {
     }
 
     auto rootNode = std::make_shared<Node>();
-    {
-        std::lock_guard guard(stateLock_);
-        rootNode->task.id = nextID_++;
-    }
+    rootNode->task.id = nextID_.fetch_add(1, std::memory_order_relaxed);
     rootNode->task.path = root;
     rootNode->task.name = root;
     rootNode->task.mtime = static_cast<double>(stx.stx_mtime.tv_sec);
@@ -524,10 +513,8 @@ ScanSummary DiskScanner::run() {
     tbb::task_arena arena(threads);
     pool_ = std::make_unique<Pool>();
     pool_->concurrency = threads;
-    pool_->writer = std::make_unique<RowWriter>(*index_, [this] {
-        std::lock_guard guard(stateLock_);
-        aborted_ = true;
-    }, batchObserver_);
+    pool_->writer = std::make_unique<RowWriter>(*index_, [this] { aborted_.store(true, std::memory_order_relaxed); },
+                                                batchObserver_);
     try {
         arena.execute([&] {
             spawn(std::move(rootNode));

@@ -121,15 +121,17 @@ private:
     size_t taskBatchRows_ = taskBatchRows;
     std::vector<std::string> enteredMounts_;
 
+    // Taken by each folder's walk without a lock: many walkers read folders at once.
+    std::atomic<int64_t> nextID_{1};
+    std::atomic<bool> aborted_{false};
+
     std::mutex stateLock_;
-    int64_t nextID_ = 1;
     std::unordered_set<HardKey, HardKeyHash> seenLinks_;
     uint64_t fileCount_ = 0;
     uint64_t dirCount_ = 0;
     uint64_t byteCount_ = 0;
     uint64_t sinceReport_ = 0;
     uint64_t errorCount_ = 0;
-    bool aborted_ = false;
 
     // Walk machinery, valid during run().
     struct Pool;
