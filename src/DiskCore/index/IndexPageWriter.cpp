@@ -270,6 +270,28 @@ void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, S
 
 // ---------------------------------------------------------------- pages
 
+// Bytes that are all written before they are read (page images, records read back): grown without
+// being zeroed first, which for fresh buffers cost about as much as filling them.
+template <class T>
+struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <class U>
+    Unset(const Unset<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bytes = std::vector<uint8_t, Unset<uint8_t>>;
+
 bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
         const ssize_t got = ::pread(fd, p, n, at);
@@ -322,16 +344,16 @@ public:
     uint32_t allocate(uint32_t count) { return next_.fetch_add(count, std::memory_order_relaxed); }
     uint32_t pageCount() const { return next_.load(std::memory_order_relaxed) - 1; }
 
-    // A buffer to fill (of any size), with the memory of one already written when there is one.
-    std::vector<uint8_t> buffer() {
+    // An empty buffer to fill, with the memory of one already written when there is one.
+    Bytes buffer() {
         std::lock_guard guard(lock_);
         if (spares_.empty()) return {};
-        std::vector<uint8_t> b = std::move(spares_.back());
+        Bytes b = std::move(spares_.back());
         spares_.pop_back();
         return b;
     }
     // Queues `pages` (whole pages) for the file at page `first` onwards; waits while much is queued.
-    void write(uint32_t first, std::vector<uint8_t>&& pages) {
+    void write(uint32_t first, Bytes&& pages) {
         if (pages.empty()) return;
         std::unique_lock guard(lock_);
         drained_.wait(guard, [&] { return queue_.size() < maxQueued; });
@@ -356,7 +378,7 @@ private:
     static constexpr size_t maxSpares = 16;
     struct Job {
         uint32_t first;
-        std::vector<uint8_t> pages;
+        Bytes pages;
     };
 
     void loop() {
@@ -371,8 +393,7 @@ private:
             }
             drained_.notify_one();
             if (error_ == 0) put(job);
-            // Kept at its size: the next run resized to it (runs are mostly of one size) is not filled
-            // with zeros first, as a buffer grown from empty would be.
+            job.pages.clear();
             std::lock_guard guard(lock_);
             if (spares_.size() < maxSpares) spares_.push_back(std::move(job.pages));
         }
@@ -404,7 +425,7 @@ private:
     std::condition_variable queued_;
     std::condition_variable drained_;
     std::deque<Job> queue_;
-    std::vector<std::vector<uint8_t>> spares_;
+    std::vector<Bytes> spares_;
     bool closed_ = false;
     int error_ = 0; // written by the thread, read after it ended
     std::thread thread_;
@@ -545,11 +566,11 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
 
     std::vector<uint32_t> numbers(count);
     if (count == 1) {
-        std::vector<uint8_t> buffer;
+        Bytes buffer;
         // The top of the tree goes to its root page; its overflow pages, if any, past the end.
         numbers[0] = root;
         const uint32_t firstOverflow = sink.allocate(overflow[0]);
-        std::vector<uint8_t> page(g.usable);
+        Bytes page(g.usable);
         buffer.resize(static_cast<size_t>(overflow[0]) * g.usable);
         fill(cells.open(ranges[0].begin, ranges[0].end), 0, page.data(), buffer.data(), firstOverflow);
         sink.write(root, std::move(page));
@@ -573,7 +594,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     tbb::parallel_for(size_t{0}, runs.size(), [&](size_t r) {
         const uint32_t first = numbers[runs[r].begin];
         const uint32_t last = numbers[runs[r].end - 1] + overflow[runs[r].end - 1];
-        std::vector<uint8_t> buffer = sink.buffer();
+        Bytes buffer = sink.buffer();
         buffer.resize(static_cast<size_t>(last - first + 1) * g.usable);
         const auto& source = cells.open(ranges[runs[r].begin].begin, ranges[runs[r].end - 1].end);
         for (size_t j = runs[r].begin; j < runs[r].end; ++j) {
@@ -605,13 +626,13 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         const Geometry& g;
         int records;
         std::atomic<int>& readError;
-        std::vector<std::vector<uint8_t>>& scratch; // by thread, for the records of one run
+        std::vector<Bytes>& scratch; // by thread, for the records of one run
         struct Loaded {
             const Leaves& leaves;
             size_t begin;
             const uint8_t* bytes;
             std::vector<size_t> at; // of each row's record in `bytes`
-            std::vector<uint8_t> own; // holds `bytes` when read outside the pool's threads
+            Bytes own; // holds `bytes` when read outside the pool's threads
             uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
                 const auto row = leaves.rowAt(i);
                 out += putVarint(out, row.size);
@@ -654,10 +675,10 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
             }
             if (!spans.empty()) total += spans.back().to - spans.back().from;
             // The records go to a buffer of the thread's own, kept from run to run (they are used before
-            // the thread takes other work): a fresh one for each run would be mapped, faulted in page by
-            // page and zeroed first, at a cost near that of the read itself.
+            // the thread takes other work): a fresh one for each run would be mapped and faulted in page
+            // by page, at a cost near that of the read itself.
             const int thread = tbb::this_task_arena::current_thread_index();
-            std::vector<uint8_t>& buffer =
+            Bytes& buffer =
                 thread >= 0 && static_cast<size_t>(thread) < scratch.size() ? scratch[static_cast<size_t>(thread)] : loaded.own;
             if (buffer.size() < total) buffer.resize(total);
             loaded.bytes = buffer.data();
@@ -676,7 +697,7 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
                g.stored(row.size, g.tableMaxLocal);
     });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
-    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+    std::vector<Bytes> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
     std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError, scratch},
                                                 [](const Range&) { return 0u; }, root, g, sink);
     scratch = {};
