@@ -508,8 +508,9 @@ ScanSummary DiskScanner::run() {
     rootNode->task.flags = BulkDir::flagsFromAttributes(stx.stx_attributes & stx.stx_attributes_mask);
     rootNode->task.inode = stx.stx_ino;
 
-    // The walkers leave one core to the writer thread, which is what the scan waits for at the end.
-    const int threads = std::max(1, tbb::this_task_arena::max_concurrency() - 1);
+    // A walker on every core: the writer thread only encodes rows (about a twentieth of the scan's
+    // processor time) and keeps up with them while sharing the cores.
+    const int threads = std::max(1, tbb::this_task_arena::max_concurrency());
     tbb::task_arena arena(threads);
     pool_ = std::make_unique<Pool>();
     pool_->concurrency = threads;
