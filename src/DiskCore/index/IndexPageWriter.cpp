@@ -1,6 +1,7 @@
 #include "index/IndexPageWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 namespace {
@@ -34,7 +36,7 @@ constexpr int offsetBytes = 5;
 constexpr uint64_t spillLimit = uint64_t{1} << (8 * offsetBytes);
 // Records this close together in the file are read back in one read, the bytes between them with them.
 constexpr uint64_t readGap = 1024;
-// Ids below this are checked for repeats in a bit set; the rest (none, from the scanner) in a hash set.
+// Rows of ids below this are kept in slots by id; the rest (none, from the scanner) in a list of their own.
 constexpr int64_t denseIds = int64_t{1} << 27;
 
 // ---------------------------------------------------------------- SQLite's encodings
@@ -201,38 +203,44 @@ enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 }
 // What memory keeps of a row besides its id, packed: the record's offset in the temporary file (five
 // bytes, big-endian), the record's size (varint), its size index (one byte) and, for the two that have
 // one, its size (varint), parent_id's serial type (one byte), name's serial type (varint), then
-// parent_id's body and the name's bytes as the record holds them.
-struct RowKey {
-    uint64_t offset;
-    uint32_t size;
-    SizeIndex sizeIndex;
-    int64_t sizeValue;
-    ParentName parentName;
-};
+// parent_id's body and the name's bytes as the record holds them. Its parts are decoded each alone,
+// where they are needed: the sorts and the pages read them again and again.
 
-RowKey rowKey(const uint8_t* key) {
-    RowKey k{};
-    k.offset = getBigEndian(key, offsetBytes);
-    const uint8_t* p = key + offsetBytes;
-    uint64_t size = 0;
-    p += getVarint(p, size);
-    k.size = static_cast<uint32_t>(size);
-    k.sizeIndex = static_cast<SizeIndex>(*p++);
-    if (k.sizeIndex != noSizeIndex) {
-        uint64_t value = 0;
-        p += getVarint(p, value);
-        k.sizeValue = static_cast<int64_t>(value);
-    }
-    ParentName& n = k.parentName;
+// The bytes after a varint.
+const uint8_t* pastVarint(const uint8_t* p) {
+    for (int i = 0; i < 8; ++i)
+        if ((p[i] & 0x80) == 0) return p + i + 1;
+    return p + 9;
+}
+
+// The row's parent and name.
+ParentName parentName(const uint8_t* key) {
+    const uint8_t* p = pastVarint(key + offsetBytes);
+    if (*p++ != noSizeIndex) p = pastVarint(p);
+    ParentName n;
     n.parentType = *p++;
     p += getVarint(p, n.nameType);
     n.parent = p;
     n.name = p + integerBytes(n.parentType);
     n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
-    return k;
+    return n;
 }
 
-ParentName parentName(const uint8_t* key) { return rowKey(key).parentName; }
+// The row's size index and its size there.
+std::pair<SizeIndex, int64_t> sizeKeyOf(const uint8_t* key) {
+    const uint8_t* p = pastVarint(key + offsetBytes);
+    const auto index = static_cast<SizeIndex>(*p++);
+    uint64_t value = 0;
+    if (index != noSizeIndex) getVarint(p, value);
+    return {index, static_cast<int64_t>(value)};
+}
+
+// Where the record lies in the temporary file, and its size.
+std::pair<uint64_t, uint32_t> recordPlace(const uint8_t* key) {
+    uint64_t size = 0;
+    getVarint(key + offsetBytes, size);
+    return {getBigEndian(key, offsetBytes), static_cast<uint32_t>(size)};
+}
 
 // The bytes of the key of a record of `size` bytes.
 size_t keySize(const uint8_t* record, size_t size, SizeIndex sizeIndex, int64_t sizeValue) {
@@ -261,6 +269,28 @@ void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, S
 }
 
 // ---------------------------------------------------------------- pages
+
+// Bytes that are all written before they are read (page images, records read back): grown without
+// being zeroed first, which for fresh buffers cost about as much as filling them.
+template <class T>
+struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <class U>
+    Unset(const Unset<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bytes = std::vector<uint8_t, Unset<uint8_t>>;
 
 bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
@@ -310,23 +340,20 @@ public:
         : fd_(fd), pageSize_(pageSize), next_(firstFree), thread_([this] { loop(); }) {}
     ~PageSink() { finish(); }
 
-    uint32_t allocate(uint32_t count) {
-        const uint32_t first = next_;
-        next_ += count;
-        return first;
-    }
-    uint32_t pageCount() const { return next_ - 1; }
+    // `count` consecutive page numbers; from any thread.
+    uint32_t allocate(uint32_t count) { return next_.fetch_add(count, std::memory_order_relaxed); }
+    uint32_t pageCount() const { return next_.load(std::memory_order_relaxed) - 1; }
 
     // An empty buffer to fill, with the memory of one already written when there is one.
-    std::vector<uint8_t> buffer() {
+    Bytes buffer() {
         std::lock_guard guard(lock_);
         if (spares_.empty()) return {};
-        std::vector<uint8_t> b = std::move(spares_.back());
+        Bytes b = std::move(spares_.back());
         spares_.pop_back();
         return b;
     }
     // Queues `pages` (whole pages) for the file at page `first` onwards; waits while much is queued.
-    void write(uint32_t first, std::vector<uint8_t>&& pages) {
+    void write(uint32_t first, Bytes&& pages) {
         if (pages.empty()) return;
         std::unique_lock guard(lock_);
         drained_.wait(guard, [&] { return queue_.size() < maxQueued; });
@@ -347,9 +374,11 @@ public:
 
 private:
     static constexpr size_t maxQueued = 4;
+    // Written buffers kept for reuse, at most: one for each thread that fills pages, about.
+    static constexpr size_t maxSpares = 16;
     struct Job {
         uint32_t first;
-        std::vector<uint8_t> pages;
+        Bytes pages;
     };
 
     void loop() {
@@ -366,7 +395,7 @@ private:
             if (error_ == 0) put(job);
             job.pages.clear();
             std::lock_guard guard(lock_);
-            if (spares_.size() < maxQueued) spares_.push_back(std::move(job.pages));
+            if (spares_.size() < maxSpares) spares_.push_back(std::move(job.pages));
         }
     }
 
@@ -391,12 +420,12 @@ private:
 
     int fd_;
     uint32_t pageSize_;
-    uint32_t next_;
+    std::atomic<uint32_t> next_;
     std::mutex lock_;
     std::condition_variable queued_;
     std::condition_variable drained_;
     std::deque<Job> queue_;
-    std::vector<std::vector<uint8_t>> spares_;
+    std::vector<Bytes> spares_;
     bool closed_ = false;
     int error_ = 0; // written by the thread, read after it ended
     std::thread thread_;
@@ -537,11 +566,11 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
 
     std::vector<uint32_t> numbers(count);
     if (count == 1) {
-        std::vector<uint8_t> buffer;
+        Bytes buffer;
         // The top of the tree goes to its root page; its overflow pages, if any, past the end.
         numbers[0] = root;
         const uint32_t firstOverflow = sink.allocate(overflow[0]);
-        std::vector<uint8_t> page(g.usable);
+        Bytes page(g.usable);
         buffer.resize(static_cast<size_t>(overflow[0]) * g.usable);
         fill(cells.open(ranges[0].begin, ranges[0].end), 0, page.data(), buffer.data(), firstOverflow);
         sink.write(root, std::move(page));
@@ -550,7 +579,10 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     }
     // Each page followed by its overflow pages, in runs of consecutive pages; each run is filled by one
     // task into a buffer of its own and goes to the file whenever it is done (runs may land in any order).
-    for (size_t k = 0; k < count; ++k) numbers[k] = sink.allocate(1 + overflow[k]);
+    // The level's pages are numbered in one piece: other trees take numbers meanwhile.
+    uint32_t levelPages = 0;
+    for (size_t k = 0; k < count; ++k) levelPages += 1 + overflow[k];
+    for (size_t k = 0, next = sink.allocate(levelPages); k < count; next += 1 + overflow[k++]) numbers[k] = static_cast<uint32_t>(next);
     constexpr uint32_t runPages = 16;
     std::vector<Range> runs;
     for (size_t k = 0; k < count;) {
@@ -562,7 +594,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     tbb::parallel_for(size_t{0}, runs.size(), [&](size_t r) {
         const uint32_t first = numbers[runs[r].begin];
         const uint32_t last = numbers[runs[r].end - 1] + overflow[runs[r].end - 1];
-        std::vector<uint8_t> buffer = sink.buffer();
+        Bytes buffer = sink.buffer();
         buffer.resize(static_cast<size_t>(last - first + 1) * g.usable);
         const auto& source = cells.open(ranges[runs[r].begin].begin, ranges[runs[r].end - 1].end);
         for (size_t j = runs[r].begin; j < runs[r].end; ++j) {
@@ -594,21 +626,23 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         const Geometry& g;
         int records;
         std::atomic<int>& readError;
+        std::vector<Bytes>& scratch; // by thread, for the records of one run
         struct Loaded {
             const Leaves& leaves;
             size_t begin;
-            std::vector<uint8_t> bytes;
+            const uint8_t* bytes;
             std::vector<size_t> at; // of each row's record in `bytes`
+            Bytes own; // holds `bytes` when read outside the pool's threads
             uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
                 const auto row = leaves.rowAt(i);
                 out += putVarint(out, row.size);
                 out += putVarint(out, static_cast<uint64_t>(row.id));
-                return putPayload(out, bytes.data() + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
+                return putPayload(out, bytes + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
             }
         };
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
         Loaded open(size_t begin, size_t end) const {
-            Loaded loaded{*this, begin, {}, std::vector<size_t>(end - begin)};
+            Loaded loaded{*this, begin, nullptr, std::vector<size_t>(end - begin), {}};
             // The rows by their records' places (mostly in that order already).
             struct Place {
                 uint64_t offset;
@@ -640,9 +674,16 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
                 loaded.at[row.k] = span.into + (row.offset - span.from);
             }
             if (!spans.empty()) total += spans.back().to - spans.back().from;
-            loaded.bytes.resize(total);
+            // The records go to a buffer of the thread's own, kept from run to run (they are used before
+            // the thread takes other work): a fresh one for each run would be mapped and faulted in page
+            // by page, at a cost near that of the read itself.
+            const int thread = tbb::this_task_arena::current_thread_index();
+            Bytes& buffer =
+                thread >= 0 && static_cast<size_t>(thread) < scratch.size() ? scratch[static_cast<size_t>(thread)] : loaded.own;
+            if (buffer.size() < total) buffer.resize(total);
+            loaded.bytes = buffer.data();
             for (const Span& span : spans) {
-                if (!readAll(records, loaded.bytes.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
+                if (!readAll(records, buffer.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
                     int expected = 0;
                     readError.compare_exchange_strong(expected, errno ? errno : EIO);
                 }
@@ -656,8 +697,10 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
                g.stored(row.size, g.tableMaxLocal);
     });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError},
+    std::vector<Bytes> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError, scratch},
                                                 [](const Range&) { return 0u; }, root, g, sink);
+    scratch = {};
     std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
     for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
 
@@ -798,12 +841,14 @@ uint8_t* IndexPageWriter::reserve(size_t bytes) {
 
 bool IndexPageWriter::add(const Row& row) {
     if (spillError_) return true;
+    const uint8_t** slot = nullptr;
     if (row.id >= 0 && row.id < denseIds) {
-        const auto bit = static_cast<size_t>(row.id);
-        if (bit / 64 >= idBits_.size()) idBits_.resize(std::max(bit / 64 + 1, idBits_.size() * 2), 0);
-        uint64_t& word = idBits_[bit / 64];
-        if (word & (uint64_t{1} << (bit % 64))) return false;
-        word |= uint64_t{1} << (bit % 64);
+        const auto id = static_cast<size_t>(row.id);
+        if (id >> slotBits >= slots_.size()) slots_.resize((id >> slotBits) + 1);
+        std::unique_ptr<const uint8_t*[]>& block = slots_[id >> slotBits];
+        if (!block) block.reset(new const uint8_t*[slotsPerBlock]());
+        slot = &block[id & (slotsPerBlock - 1)];
+        if (*slot) return false;
     } else if (!sparseIds_.insert(row.id).second) {
         return false;
     }
@@ -846,7 +891,43 @@ bool IndexPageWriter::add(const Row& row) {
     putKey(key, record, size, recordBytes_, sizeIndex, sizeValue);
     recordBytes_ += size;
     if (pending_.size() >= spillBytes) spill();
-    refs_.push_back({row.id, key});
+    if (slot) *slot = key;
+    else sparse_.push_back({row.id, key});
+    ++rows_;
+    longestName_ = std::max(longestName_, static_cast<uint32_t>(std::min<size_t>(row.name.size(), UINT32_MAX)));
+    return true;
+}
+
+bool IndexPageWriter::gatherRefs() {
+    std::sort(sparse_.begin(), sparse_.end(), [](const RowRef& a, const RowRef& b) { return a.id < b.id; });
+    for (size_t i = 1; i < sparse_.size(); ++i)
+        if (sparse_[i].id == sparse_[i - 1].id) return false;
+    const auto firstDense = std::partition_point(sparse_.begin(), sparse_.end(), [](const RowRef& r) { return r.id < 0; });
+    const size_t blocks = slots_.size();
+    // Rows of each block, then where each block's rows start: the negative ids first, the large ones last.
+    std::vector<size_t> at(blocks + 1, 0);
+    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+        if (!slots_[b]) return;
+        size_t n = 0;
+        for (size_t k = 0; k < slotsPerBlock; ++k) n += slots_[b][k] != nullptr;
+        at[b + 1] = n;
+    });
+    at[0] = static_cast<size_t>(firstDense - sparse_.begin());
+    for (size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+    refs_.resize(rows_);
+    std::copy(sparse_.begin(), firstDense, refs_.begin());
+    std::copy(firstDense, sparse_.end(), refs_.begin() + static_cast<ptrdiff_t>(at[blocks]));
+    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+        std::unique_ptr<const uint8_t*[]> block = std::move(slots_[b]);
+        if (!block) return;
+        RowRef* out = refs_.data() + at[b];
+        const auto first = static_cast<int64_t>(b << slotBits);
+        for (size_t k = 0; k < slotsPerBlock; ++k)
+            if (block[k]) *out++ = {first + static_cast<int64_t>(k), block[k]};
+    });
+    slots_.clear();
+    slots_.shrink_to_fit();
+    sparse_ = {};
     return true;
 }
 
@@ -864,40 +945,74 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     if (pageSize != pageSize_ || header[20] != 0 || st.st_size % pageSize != 0) return EINVAL;
     const Geometry g(pageSize);
     const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
-    if (pagesInFile + pagesAtLeast() > maxPages || refs_.size() > std::numeric_limits<uint32_t>::max()) return EFBIG;
+    if (pagesInFile + pagesAtLeast() > maxPages || rows_ > std::numeric_limits<uint32_t>::max()) return EFBIG;
 
-    tbb::parallel_sort(refs_.begin(), refs_.end(), [](const RowRef& a, const RowRef& b) { return a.id < b.id; });
-    for (size_t i = 1; i < refs_.size(); ++i)
-        if (refs_[i].id == refs_[i - 1].id) return EEXIST;
+    if (!gatherRefs()) return EEXIST;
+    const size_t n = refs_.size();
+    // Work over all rows goes in slices of this many, on all cores.
+    constexpr size_t slice = size_t{1} << 14;
+    const size_t slices = (n + slice - 1) / slice;
 
-    // The index keys are sorted while the table's pages are filled and written.
+    // (size DESC), rowid ascending on a tie.
     auto sizeOrder = [](std::vector<SizeKey>& keys) {
         tbb::parallel_sort(keys.begin(), keys.end(),
                            [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
     };
+    // The size keys of files and of folders, gathered in slices, each written where the ones before it end.
+    std::vector<SizeKey> files;
+    std::vector<SizeKey> folders;
+    auto gatherSizeKeys = [&] {
+        std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
+        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
+            for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
+                const SizeIndex k = sizeKeyOf(refs_[i].key).first;
+                if (k != noSizeIndex) ++at[s + 1][k];
+            }
+        });
+        for (size_t s = 0; s < slices; ++s)
+            for (int k : {0, 1}) at[s + 1][k] += at[s][k];
+        files.resize(at[slices][filesBySize]);
+        folders.resize(at[slices][foldersBySize]);
+        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
+            std::array<size_t, 2> next = at[s];
+            for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
+                const auto [index, value] = sizeKeyOf(refs_[i].key);
+                if (index == filesBySize) files[next[0]++] = {value, refs_[i].id};
+                if (index == foldersBySize) folders[next[1]++] = {value, refs_[i].id};
+            }
+        });
+    };
     // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
     // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
     // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
-    std::vector<uint32_t> byParent(refs_.size());
+    std::vector<uint32_t> byParent;
     auto sortByParent = [&] {
         std::vector<uint32_t>& keys = byParent;
+        keys.resize(n);
         struct Run {
             bool hasParent;
             int64_t parent;
             uint32_t begin;
             uint32_t end;
         };
-        std::vector<Run> runs;
-        for (size_t i = 0; i < refs_.size();) {
-            const ParentName p = parentName(refs_[i].key);
-            Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
-            for (++i; i < refs_.size(); ++i) {
-                const ParentName q = parentName(refs_[i].key);
-                if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
+        // Each slice's runs (a run that crosses slices is cut in two: both parts sort together below).
+        std::vector<std::vector<Run>> sliceRuns(slices);
+        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
+            const size_t end = std::min(n, (s + 1) * slice);
+            for (size_t i = s * slice; i < end;) {
+                const ParentName p = parentName(refs_[i].key);
+                Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
+                for (++i; i < end; ++i) {
+                    const ParentName q = parentName(refs_[i].key);
+                    if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
+                }
+                run.end = static_cast<uint32_t>(i);
+                sliceRuns[s].push_back(run);
             }
-            run.end = static_cast<uint32_t>(i);
-            runs.push_back(run);
-        }
+        });
+        std::vector<Run> runs;
+        for (auto& r : sliceRuns) runs.insert(runs.end(), r.begin(), r.end());
+        sliceRuns = {};
         auto parentBefore = [](const Run& a, const Run& b) {
             return a.hasParent != b.hasParent ? !a.hasParent : a.parent < b.parent;
         };
@@ -926,43 +1041,10 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             }
         });
     };
-    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
-    tbb::task_group sorts;
-    std::vector<SizeKey> files;
-    std::vector<SizeKey> folders;
-    sorts.run([&] {
-        size_t count[2] = {0, 0};
-        for (const RowRef& r : refs_) {
-            const SizeIndex i = rowKey(r.key).sizeIndex;
-            if (i != noSizeIndex) ++count[i];
-        }
-        files.reserve(count[filesBySize]);
-        folders.reserve(count[foldersBySize]);
-        for (const RowRef& r : refs_) {
-            const RowKey k = rowKey(r.key);
-            if (k.sizeIndex == filesBySize) files.push_back({k.sizeValue, r.id});
-            if (k.sizeIndex == foldersBySize) folders.push_back({k.sizeValue, r.id});
-        }
-        tbb::parallel_invoke([&] { sizeOrder(files); }, [&] { sizeOrder(folders); });
-    });
-    sorts.run(sortByParent);
-    struct Place {
-        int64_t id;
-        uint64_t offset;
-        uint32_t size;
-    };
-    std::atomic<int> readError{0};
-    buildTable(
-        refs_.size(),
-        [&](size_t i) {
-            const RowKey k = rowKey(refs_[i].key);
-            return Place{refs_[i].id, k.offset, k.size};
-        },
-        spillFile_.get(), readError, roots.entries, g, sink);
-    sorts.wait();
 
-    // (size DESC), rowid ascending on a tie.
+    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
     auto bySize = [&](std::vector<SizeKey>& keys, uint32_t root) {
+        sizeOrder(keys);
         auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
         auto encode = [&](size_t i, uint8_t* out) {
             const Value v = integer(keys[i].value);
@@ -976,12 +1058,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
         keys = {};
     };
-    bySize(files, roots.filesBySize);
-    bySize(folders, roots.foldersBySize);
-    {
+    auto byParentName = [&] {
+        sortByParent();
         const std::vector<uint32_t>& keys = byParent;
-        uint32_t longestName = 0;
-        for (const RowRef& r : refs_) longestName = std::max(longestName, parentName(r.key).nameLength);
         auto keySize = [&](size_t i) -> uint64_t {
             const RowRef& r = refs_[keys[i]];
             const ParentName p = parentName(r.key);
@@ -1002,9 +1081,30 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             std::memcpy(body, p.parent, static_cast<size_t>(parentBytes) + p.nameLength); // parent, then name
             putBigEndian(body + parentBytes + p.nameLength, rowid.bits, static_cast<int>(rowid.bytes));
         };
-        buildIndex(keys.size(), keySize, encode, 32 + static_cast<size_t>(longestName), roots.byParent, g, sink);
-    }
+        buildIndex(keys.size(), keySize, encode, 32 + static_cast<size_t>(longestName_), roots.byParent, g, sink);
+    };
 
+    // The four trees at once: the indexes' keys are sorted and their pages filled while the table's are.
+    tbb::task_group indexes;
+    indexes.run([&] {
+        gatherSizeKeys();
+        tbb::parallel_invoke([&] { bySize(files, roots.filesBySize); }, [&] { bySize(folders, roots.foldersBySize); });
+    });
+    indexes.run(byParentName);
+    struct Place {
+        int64_t id;
+        uint64_t offset;
+        uint32_t size;
+    };
+    std::atomic<int> readError{0};
+    buildTable(
+        n,
+        [&](size_t i) {
+            const auto [offset, size] = recordPlace(refs_[i].key);
+            return Place{refs_[i].id, offset, size};
+        },
+        spillFile_.get(), readError, roots.entries, g, sink);
+    indexes.wait();
     if (const int error = sink.finish()) return error;
     if (const int error = readError.load()) return error;
     if (sink.pageCount() > maxPages) return EFBIG;

@@ -15,11 +15,12 @@
 //
 // Rows are encoded into records as they are added, in any order, and the records go at once, in large
 // sequential writes, to an unnamed temporary file in the folder given (the system's page cache holds
-// them, not the process); memory keeps per row its id and a short key: where its record lies, its size
-// key (files and folders), its parent and its name. `writeInto` then sorts the rows by id and the index keys by their index's order (in
-// parallel), reads the records back in ranges, fills leaf pages in key order, builds the
-// interior levels bottom up and appends the pages to the file; each tree's root goes to the root page
-// SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
+// them, not the process); memory keeps per row a short key: where its record lies, its size key (files
+// and folders), its parent and its name, placed by id as the rows come (the scanner's ids are dense), so
+// they need no sort by id afterwards. `writeInto` then sorts the index keys by their index's order,
+// reads the records back in ranges, fills leaf pages in key order, builds the interior levels bottom up
+// and appends the pages to the file, the four trees side by side (in parallel); each tree's root goes to
+// the root page SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
 //   entries                        rowid = id, every column in table order
 //   (parent_id, name)              every row
 //   (alloc_size DESC)  kind = 0    files
@@ -46,7 +47,7 @@ public:
     // Encodes one row. False, and nothing kept, when a row with the same id was added before. Throws
     // std::bad_alloc when memory runs out (or the records would pass a terabyte).
     bool add(const Row& row);
-    uint64_t rows() const { return refs_.size(); }
+    uint64_t rows() const { return rows_; }
     // The error number of the first failure to create or write the temporary file, or 0. Once set, the
     // rows are no longer kept and `writeInto` returns it.
     int error() const { return spillError_; }
@@ -63,12 +64,16 @@ public:
 
 private:
     struct RowRef {
+        RowRef() {} // left unset: `writeInto` fills a million of them at once, in parallel
+        RowRef(int64_t id, const uint8_t* key) : id(id), key(key) {}
         int64_t id;
         const uint8_t* key; // in `chunks_`: the record's place in the file, its parent and name
     };
 
     uint8_t* reserve(size_t bytes);
     void spill();
+    // Every row's id and key in id order, into `refs_`; false for a repeated id.
+    bool gatherRefs();
 
     uint32_t pageSize_;
     struct Free {
@@ -81,8 +86,15 @@ private:
     UniqueFd spillFile_;
     int spillError_ = 0;
     std::vector<uint8_t> pending_; // records not yet written
-    std::vector<RowRef> refs_;
-    // Ids seen, for the repeated-id check: a bit per id below `denseIds`, a set for the rest.
-    std::vector<uint64_t> idBits_;
+    uint64_t rows_ = 0;
+    uint32_t longestName_ = 0;
+    // The keys of the ids below `denseIds`, by id, in blocks of `slotsPerBlock` made as ids reach them
+    // (a null slot: no row of that id yet); the rows of other ids (none, from the scanner) in the order
+    // they came, their ids in a set for the repeated-id check.
+    static constexpr int slotBits = 16;
+    static constexpr size_t slotsPerBlock = size_t{1} << slotBits;
+    std::vector<std::unique_ptr<const uint8_t*[]>> slots_;
+    std::vector<RowRef> sparse_;
     std::unordered_set<int64_t> sparseIds_;
+    std::vector<RowRef> refs_; // made by `writeInto`
 };

@@ -204,9 +204,16 @@ public:
         if (rows.empty()) return;
         rows = writer_.push(std::move(rows));
     }
-    // Hands the rows over when the batch is full, or early when the writer has nothing to do.
+    // Hands the rows over when the batch is full, or early when the writer has nothing to do. A task that
+    // filled a batch is likely to fill the next: that one gets room for all its rows at once, since a
+    // batch that grows by doubling moves its rows again and again.
     void flushIfDue() {
-        if (rows.size() >= limit_ || (rows.size() >= limit_ / 16 && writer_.idle())) flush();
+        if (rows.size() >= limit_) {
+            flush();
+            if (rows.capacity() < limit_) rows.reserve(limit_);
+        } else if (rows.size() >= limit_ / 16 && writer_.idle()) {
+            flush();
+        }
     }
 
 private:
@@ -270,10 +277,7 @@ void DiskScanner::report(uint64_t files, uint64_t dirs, uint64_t bytes) {
 
 DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>& rows) {
     Expansion x;
-    {
-        std::lock_guard guard(stateLock_);
-        if (aborted_) return x;
-    }
+    if (aborted_.load(std::memory_order_relaxed)) return x;
     // The real reader is told the folder's owner, so it asks to keep the access time only where it may.
     BulkDir::Result read = reader_ ? reader_(task.path) : BulkDir::read(task.path, BulkDir::Method::statx, task.uid);
     if (read.error != 0) {
@@ -282,12 +286,7 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         ++errorCount_;
     }
     x.error = read.error;
-    int64_t base;
-    {
-        std::lock_guard guard(stateLock_);
-        base = nextID_;
-        nextID_ += static_cast<int64_t>(read.entries.size());
-    }
+    const int64_t base = nextID_.fetch_add(static_cast<int64_t>(read.entries.size()), std::memory_order_relaxed);
 
     const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
     uint64_t skippedFolders = 0;
@@ -298,7 +297,7 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
             std::string childPath = prefix + e.name;
             const bool excluded = isExcluded(childPath);
             if (excluded || (e.isMountPoint && !isEnteredMount(childPath))) {
-                Row row;
+                Row& row = rows.emplace_back();
                 row.id = id;
                 row.parentID = task.id;
                 row.name = std::move(e.name);
@@ -309,7 +308,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
                 row.flags = e.flags;
                 row.inode = e.fileID;
                 row.skipKind = excluded ? SkipKind::excluded : SkipKind::mountPoint;
-                rows.push_back(std::move(row));
                 ++skippedFolders;
                 continue;
             }
@@ -352,7 +350,8 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         x.own.selfAlloc += counted;
         x.own.files += 1;
 
-        Row row;
+        // Made in place in the batch: a row is large, and each entry would otherwise be written twice.
+        Row& row = rows.emplace_back();
         row.id = id;
         row.parentID = task.id;
         row.name = std::move(e.name);
@@ -370,7 +369,6 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
         row.isHardlinkDup = duplicate;
         row.rawAlloc = raw;
         row.cloneID = e.cloneID;
-        rows.push_back(std::move(row));
     }
     x.own.alloc = x.own.selfAlloc;
     report(x.own.files, 1 + skippedFolders, x.own.selfAlloc);
@@ -453,10 +451,10 @@ void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
         sums.files = node->own.files + node->childFiles.load(std::memory_order_relaxed);
         sums.selfAlloc = node->own.selfAlloc;
 
-        Row row;
+        Row& row = batch.rows.emplace_back();
         row.id = node->task.id;
         row.parentID = node->task.parentID;
-        row.name = node->task.name;
+        row.name = std::move(node->task.name);
         row.kind = EntryKind::directory;
         row.totalAlloc = sums.alloc;
         row.fileCount = sums.files;
@@ -468,7 +466,6 @@ void DiskScanner::complete(std::shared_ptr<Node> node, TaskBatch& batch) {
         row.inode = node->task.inode;
         row.isPackage = node->task.isPackage;
         row.err = node->error;
-        batch.rows.push_back(std::move(row));
 
         std::shared_ptr<Node> parent = std::move(node->parent);
         node.reset();
@@ -502,10 +499,7 @@ ScanSummary DiskScanner::run() {
     }
 
     auto rootNode = std::make_shared<Node>();
-    {
-        std::lock_guard guard(stateLock_);
-        rootNode->task.id = nextID_++;
-    }
+    rootNode->task.id = nextID_.fetch_add(1, std::memory_order_relaxed);
     rootNode->task.path = root;
     rootNode->task.name = root;
     rootNode->task.mtime = static_cast<double>(stx.stx_mtime.tv_sec);
@@ -514,15 +508,14 @@ ScanSummary DiskScanner::run() {
     rootNode->task.flags = BulkDir::flagsFromAttributes(stx.stx_attributes & stx.stx_attributes_mask);
     rootNode->task.inode = stx.stx_ino;
 
-    // The walkers leave one core to the writer thread, which is what the scan waits for at the end.
-    const int threads = std::max(1, tbb::this_task_arena::max_concurrency() - 1);
+    // A walker on every core: the writer thread only encodes rows (about a twentieth of the scan's
+    // processor time) and keeps up with them while sharing the cores.
+    const int threads = std::max(1, tbb::this_task_arena::max_concurrency());
     tbb::task_arena arena(threads);
     pool_ = std::make_unique<Pool>();
     pool_->concurrency = threads;
-    pool_->writer = std::make_unique<RowWriter>(*index_, [this] {
-        std::lock_guard guard(stateLock_);
-        aborted_ = true;
-    }, batchObserver_);
+    pool_->writer = std::make_unique<RowWriter>(*index_, [this] { aborted_.store(true, std::memory_order_relaxed); },
+                                                batchObserver_);
     try {
         arena.execute([&] {
             spawn(std::move(rootNode));

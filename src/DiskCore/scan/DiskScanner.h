@@ -19,10 +19,9 @@
 // Walks one folder tree into an index, for one run: every file and folder becomes a row, sizes roll up
 // the folder chain, hard links count once, excluded paths and mount points get a row but are not entered.
 // Folders are read in bulk, expanded in parallel on oneTBB's work-stealing pool (no task ever waits for
-// its children: the last child to finish completes its parent), one thread fewer than the machine has,
-// and rows reach the index through one writer thread on the core left over. Each walking task collects
-// its rows in a batch of its own and hands whole batches to the writer. Progress is reported every 5,000
-// files.
+// its children: the last child to finish completes its parent), a thread for each core, and rows reach
+// the index through one writer thread beside them. Each walking task collects its rows in a batch of its
+// own and hands whole batches to the writer. Progress is reported every 5,000 files.
 class DiskScanner {
 public:
     using ProgressFunction = std::function<void(const ScanProgress&)>;
@@ -121,15 +120,17 @@ private:
     size_t taskBatchRows_ = taskBatchRows;
     std::vector<std::string> enteredMounts_;
 
+    // Taken by each folder's walk without a lock: many walkers read folders at once.
+    std::atomic<int64_t> nextID_{1};
+    std::atomic<bool> aborted_{false};
+
     std::mutex stateLock_;
-    int64_t nextID_ = 1;
     std::unordered_set<HardKey, HardKeyHash> seenLinks_;
     uint64_t fileCount_ = 0;
     uint64_t dirCount_ = 0;
     uint64_t byteCount_ = 0;
     uint64_t sinceReport_ = 0;
     uint64_t errorCount_ = 0;
-    bool aborted_ = false;
 
     // Walk machinery, valid during run().
     struct Pool;

@@ -319,10 +319,13 @@ std::vector<Case> edgeCases() {
         cases.push_back({"numbers at every width", rows});
     }
     {
-        // Ids far apart and below zero, parents that point anywhere.
+        // Ids far apart and below zero, parents that point anywhere; ids on both sides of the writer's
+        // blocks of 65,536 ids, with empty blocks between, and of the largest id it keeps by place.
         std::vector<Row> rows = {folderRow(3, std::nullopt, "/")};
         for (int64_t id : {int64_t{10}, int64_t{1000}, int64_t{1} << 40, maxI64, int64_t{-5}, minI64, int64_t{127},
-                           int64_t{128}, int64_t{16'383}, int64_t{16'384}, (int64_t{1} << 56) - 1, int64_t{1} << 56})
+                           int64_t{128}, int64_t{16'383}, int64_t{16'384}, (int64_t{1} << 56) - 1, int64_t{1} << 56,
+                           int64_t{65'535}, int64_t{65'536}, int64_t{65'537}, int64_t{300'001}, (int64_t{1} << 27) - 1,
+                           int64_t{1} << 27})
             rows.push_back(fileRow(id, id % 2 == 0 ? 3 : -id, "id" + std::to_string(id), 4096));
         rows.push_back(folderRow(44, minI64, "below the lowest", 1, 1, 1));
         rows.push_back(folderRow(45, maxI64, "below the highest", 1, 1, 1));
