@@ -903,27 +903,35 @@ bool IndexPageWriter::gatherRefs() {
     for (size_t i = 1; i < sparse_.size(); ++i)
         if (sparse_[i].id == sparse_[i - 1].id) return false;
     const auto firstDense = std::partition_point(sparse_.begin(), sparse_.end(), [](const RowRef& r) { return r.id < 0; });
-    const size_t blocks = slots_.size();
-    // Rows of each block, then where each block's rows start: the negative ids first, the large ones last.
-    std::vector<size_t> at(blocks + 1, 0);
-    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-        if (!slots_[b]) return;
+    // The slots in parts of this many, so that even a scan of one or two blocks is gathered on all cores.
+    constexpr int partBits = 12;
+    constexpr size_t partsPerBlock = slotsPerBlock >> partBits;
+    const size_t parts = slots_.size() * partsPerBlock;
+    auto partSlots = [&](size_t p) -> const uint8_t** {
+        const std::unique_ptr<const uint8_t*[]>& block = slots_[p / partsPerBlock];
+        return block ? block.get() + ((p % partsPerBlock) << partBits) : nullptr;
+    };
+    // Rows of each part, then where each part's rows start: the negative ids first, the large ones last.
+    std::vector<size_t> at(parts + 1, 0);
+    tbb::parallel_for(size_t{0}, parts, [&](size_t p) {
+        const uint8_t** slots = partSlots(p);
+        if (!slots) return;
         size_t n = 0;
-        for (size_t k = 0; k < slotsPerBlock; ++k) n += slots_[b][k] != nullptr;
-        at[b + 1] = n;
+        for (size_t k = 0; k < (size_t{1} << partBits); ++k) n += slots[k] != nullptr;
+        at[p + 1] = n;
     });
     at[0] = static_cast<size_t>(firstDense - sparse_.begin());
-    for (size_t b = 0; b < blocks; ++b) at[b + 1] += at[b];
+    for (size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
     refs_.resize(rows_);
     std::copy(sparse_.begin(), firstDense, refs_.begin());
-    std::copy(firstDense, sparse_.end(), refs_.begin() + static_cast<ptrdiff_t>(at[blocks]));
-    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-        std::unique_ptr<const uint8_t*[]> block = std::move(slots_[b]);
-        if (!block) return;
-        RowRef* out = refs_.data() + at[b];
-        const auto first = static_cast<int64_t>(b << slotBits);
-        for (size_t k = 0; k < slotsPerBlock; ++k)
-            if (block[k]) *out++ = {first + static_cast<int64_t>(k), block[k]};
+    std::copy(firstDense, sparse_.end(), refs_.begin() + static_cast<ptrdiff_t>(at[parts]));
+    tbb::parallel_for(size_t{0}, parts, [&](size_t p) {
+        const uint8_t** slots = partSlots(p);
+        if (!slots) return;
+        RowRef* out = refs_.data() + at[p];
+        const auto first = static_cast<int64_t>(p << partBits);
+        for (size_t k = 0; k < (size_t{1} << partBits); ++k)
+            if (slots[k]) *out++ = {first + static_cast<int64_t>(k), slots[k]};
     });
     slots_.clear();
     slots_.shrink_to_fit();
@@ -1027,17 +1035,30 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             groups.back().second = at;
         }
         runs = {};
+        // Each row's name is found in its key once, not again in every comparison. On equal names the
+        // row's place decides, which is its id's order.
+        struct Named {
+            const uint8_t* name;
+            uint32_t length;
+            uint32_t row;
+        };
         tbb::parallel_for(tbb::blocked_range<size_t>(0, groups.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
+            std::vector<Named> named;
             for (size_t k = r.begin(); k < r.end(); ++k) {
-                std::sort(keys.begin() + static_cast<ptrdiff_t>(groups[k].first),
-                          keys.begin() + static_cast<ptrdiff_t>(groups[k].second), [&](uint32_t a, uint32_t b) {
-                              const ParentName x = parentName(refs_[a].key);
-                              const ParentName y = parentName(refs_[b].key);
-                              const int c = std::memcmp(x.name, y.name, std::min(x.nameLength, y.nameLength));
-                              if (c != 0) return c < 0;
-                              if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
-                              return refs_[a].id < refs_[b].id;
-                          });
+                const auto [first, last] = groups[k];
+                if (last - first < 2) continue;
+                named.resize(last - first);
+                for (size_t j = first; j < last; ++j) {
+                    const ParentName p = parentName(refs_[keys[j]].key);
+                    named[j - first] = {p.name, p.nameLength, keys[j]};
+                }
+                std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
+                    const int c = std::memcmp(x.name, y.name, std::min(x.length, y.length));
+                    if (c != 0) return c < 0;
+                    if (x.length != y.length) return x.length < y.length;
+                    return x.row < y.row;
+                });
+                for (size_t j = first; j < last; ++j) keys[j] = named[j - first].row;
             }
         });
     };
