@@ -180,6 +180,9 @@ constexpr const char* secondaryIndexScript =
 // A damaged file could chain parents in a cycle; no real tree is this deep.
 constexpr int maxDepth = 65'536;
 
+// Scans of at least this many rows give the walk's freed memory back before their pages are built.
+constexpr uint64_t trimmedFromRows = 500'000;
+
 // Unsigned query arguments beyond the signed range are clamped to the largest signed value.
 int64_t clamped(uint64_t v) {
     constexpr uint64_t max = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
@@ -521,8 +524,10 @@ void Index::writePagesLocked() {
         }
     }
     if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
-    // What the walk freed (its row batches) goes back to the system before the pages take their buffers.
-    ::malloc_trim(0);
+    // What the walk freed (its row batches) goes back to the system before the pages of a large scan take
+    // their buffers. A smaller scan's pages take that memory again soon, and giving it back (every free
+    // page of every thread's arena, then faulted in again) would cost more time than it keeps off the peak.
+    if (pages_->rows() >= trimmedFromRows) ::malloc_trim(0);
     int error = EINVAL;
     if (roots.entries > 1 && roots.byParent > 1 && roots.filesBySize > 1 && roots.foldersBySize > 1) {
         try {
