@@ -583,7 +583,9 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
     uint32_t levelPages = 0;
     for (size_t k = 0; k < count; ++k) levelPages += 1 + overflow[k];
     for (size_t k = 0, next = sink.allocate(levelPages); k < count; next += 1 + overflow[k++]) numbers[k] = static_cast<uint32_t>(next);
-    constexpr uint32_t runPages = 16;
+    // At most 16 pages to a run, and fewer in a small level, so that every core gets several runs.
+    const auto cores = static_cast<uint32_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    const uint32_t runPages = std::clamp<uint32_t>(levelPages / (4 * cores), 1, 16);
     std::vector<Range> runs;
     for (size_t k = 0; k < count;) {
         const size_t from = k;
