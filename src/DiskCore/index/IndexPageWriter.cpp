@@ -1,5 +1,6 @@
 #include "index/IndexPageWriter.h"
 
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -196,6 +197,7 @@ struct SizeKey {
     int64_t value;
     int64_t id;
 };
+using SizeKeys = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
 
 // Which size index a row goes to.
 enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 };
@@ -270,27 +272,11 @@ void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, S
 
 // ---------------------------------------------------------------- pages
 
-// Bytes that are all written before they are read (page images, records read back): grown without
-// being zeroed first, which for fresh buffers cost about as much as filling them.
-template <class T>
-struct Unset : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Unset<U>;
-    };
-    Unset() = default;
-    template <class U>
-    Unset(const Unset<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using Bytes = std::vector<uint8_t, Unset<uint8_t>>;
+// Page images and records read back: every byte is written before it is read, so they grow without being
+// zeroed first (for fresh buffers the zeros cost about as much as filling them).
+using Bytes = std::vector<uint8_t, HugePageAllocator<uint8_t>>;
+// Sizes and sort keys, one for each row: large arrays, each element written before it is read.
+using Sizes = std::vector<uint32_t, HugePageAllocator<uint32_t>>;
 
 bool readAll(int fd, uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
@@ -479,7 +465,7 @@ struct Range {
 // parent level (an index b-tree keeps every key once, the dividers in the interior pages); should that
 // leave the last page empty, the page before gives up its last item instead. Zero items make one empty
 // page, the root of an empty tree.
-std::vector<Range> pack(const std::vector<uint32_t>& sizes, uint32_t room, bool lift) {
+std::vector<Range> pack(const Sizes& sizes, uint32_t room, bool lift) {
     const size_t n = sizes.size();
     std::vector<Range> pages;
     size_t i = 0;
@@ -501,7 +487,7 @@ std::vector<Range> pack(const std::vector<uint32_t>& sizes, uint32_t room, bool 
 
 // Table interior pages: a page covering children [begin, end] holds a cell for each child but its last,
 // which is the right-most pointer; no page is left with a right-most pointer alone.
-std::vector<Range> packChildren(const std::vector<uint32_t>& sizes, uint32_t room) {
+std::vector<Range> packChildren(const Sizes& sizes, uint32_t room) {
     const size_t m = sizes.size();
     std::vector<Range> pages;
     size_t a = 0;
@@ -544,7 +530,7 @@ uint32_t putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_
 // size known from `sizes`) and its overflow pages. `rightMost(range)` gives an interior page's right-most
 // child.
 template <class Cells, class RightMost>
-std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::vector<uint32_t>& sizes,
+std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const Sizes& sizes,
                                  PageImage::Kind kind, const Cells& cells, const RightMost& rightMost,
                                  uint32_t root, const Geometry& g, PageSink& sink) {
     const size_t count = ranges.size();
@@ -609,8 +595,8 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const std::ve
 }
 
 template <class F>
-std::vector<uint32_t> sizesOf(size_t n, const F& size) {
-    std::vector<uint32_t> sizes(n);
+Sizes sizesOf(size_t n, const F& size) {
+    Sizes sizes(n);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 4096), [&](const tbb::blocked_range<size_t>& r) {
         for (size_t i = r.begin(); i < r.end(); ++i) sizes[i] = size(i);
     });
@@ -693,7 +679,7 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
             return loaded;
         }
     };
-    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) {
+    Sizes sizes = sizesOf(n, [&](size_t i) {
         const auto row = rowAt(i);
         return static_cast<uint32_t>(varintLength(row.size) + varintLength(static_cast<uint64_t>(row.id))) +
                g.stored(row.size, g.tableMaxLocal);
@@ -768,7 +754,7 @@ void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, 
     };
 
     Cells leaves{nullptr, nullptr, payloadSize, encode, maxPayload, g};
-    std::vector<uint32_t> sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
+    Sizes sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexLeaf), true);
     std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::indexLeaf, leaves,
                                                 [](const Range&) { return 0u; }, root, g, sink);
@@ -825,18 +811,19 @@ void IndexPageWriter::spill() {
 
 IndexPageWriter::~IndexPageWriter() = default;
 
+void IndexPageWriter::Unmap::operator()(const uint8_t** block) const {
+    HugePageAllocator<const uint8_t*>().deallocate(block, slotsPerBlock);
+}
+
 uint8_t* IndexPageWriter::reserve(size_t bytes) {
     if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
         // Whole huge pages where the system offers them: a scan's row keys take tens of megabytes, and
         // a fault per 4 KiB page would cost the writer thread more than encoding them.
         chunkSize_ = (std::max(chunkBytes, bytes) + hugePage - 1) / hugePage * hugePage;
-        void* chunk = std::aligned_alloc(hugePage, chunkSize_);
-        if (!chunk) throw std::bad_alloc();
-        ::madvise(chunk, chunkSize_, MADV_HUGEPAGE);
-        chunks_.emplace_back(static_cast<uint8_t*>(chunk));
+        chunks_.emplace_back(chunkSize_);
         chunkUsed_ = 0;
     }
-    uint8_t* at = chunks_.back().get() + chunkUsed_;
+    uint8_t* at = chunks_.back().data() + chunkUsed_;
     chunkUsed_ += bytes;
     return at;
 }
@@ -847,8 +834,11 @@ bool IndexPageWriter::add(const Row& row) {
     if (row.id >= 0 && row.id < denseIds) {
         const auto id = static_cast<size_t>(row.id);
         if (id >> slotBits >= slots_.size()) slots_.resize((id >> slotBits) + 1);
-        std::unique_ptr<const uint8_t*[]>& block = slots_[id >> slotBits];
-        if (!block) block.reset(new const uint8_t*[slotsPerBlock]());
+        SlotBlock& block = slots_[id >> slotBits];
+        if (!block) {
+            block.reset(HugePageAllocator<const uint8_t*>().allocate(slotsPerBlock));
+            std::fill_n(block.get(), slotsPerBlock, nullptr);
+        }
         slot = &block[id & (slotsPerBlock - 1)];
         if (*slot) return false;
     } else if (!sparseIds_.insert(row.id).second) {
@@ -910,7 +900,7 @@ bool IndexPageWriter::gatherRefs() {
     constexpr size_t partsPerBlock = slotsPerBlock >> partBits;
     const size_t parts = slots_.size() * partsPerBlock;
     auto partSlots = [&](size_t p) -> const uint8_t** {
-        const std::unique_ptr<const uint8_t*[]>& block = slots_[p / partsPerBlock];
+        const SlotBlock& block = slots_[p / partsPerBlock];
         return block ? block.get() + ((p % partsPerBlock) << partBits) : nullptr;
     };
     // Rows of each part, then where each part's rows start: the negative ids first, the large ones last.
@@ -964,13 +954,13 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     const size_t slices = (n + slice - 1) / slice;
 
     // (size DESC), rowid ascending on a tie.
-    auto sizeOrder = [](std::vector<SizeKey>& keys) {
+    auto sizeOrder = [](SizeKeys& keys) {
         tbb::parallel_sort(keys.begin(), keys.end(),
                            [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
     };
     // The size keys of files and of folders, gathered in slices, each written where the ones before it end.
-    std::vector<SizeKey> files;
-    std::vector<SizeKey> folders;
+    SizeKeys files;
+    SizeKeys folders;
     auto gatherSizeKeys = [&] {
         std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
@@ -995,9 +985,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
     // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
     // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
-    std::vector<uint32_t> byParent;
+    Sizes byParent;
     auto sortByParent = [&] {
-        std::vector<uint32_t>& keys = byParent;
+        Sizes& keys = byParent;
         keys.resize(n);
         struct Run {
             bool hasParent;
@@ -1066,7 +1056,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     };
 
     PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
-    auto bySize = [&](std::vector<SizeKey>& keys, uint32_t root) {
+    auto bySize = [&](SizeKeys& keys, uint32_t root) {
         sizeOrder(keys);
         auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
         auto encode = [&](size_t i, uint8_t* out) {
@@ -1083,7 +1073,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     };
     auto byParentName = [&] {
         sortByParent();
-        const std::vector<uint32_t>& keys = byParent;
+        const Sizes& keys = byParent;
         auto keySize = [&](size_t i) -> uint64_t {
             const RowRef& r = refs_[keys[i]];
             const ParentName p = parentName(r.key);

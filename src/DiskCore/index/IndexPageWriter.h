@@ -1,5 +1,6 @@
 #pragma once
 #include "index/EntryInfo.h"
+#include "util/HugePageAllocator.h"
 #include "util/UniqueFd.h"
 
 #include <cstdint>
@@ -76,10 +77,8 @@ private:
     bool gatherRefs();
 
     uint32_t pageSize_;
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::vector<std::unique_ptr<uint8_t, Free>> chunks_;
+    // The row keys, in chunks mapped whole (given back to the system as soon as the writer goes).
+    std::vector<std::vector<uint8_t, HugePageAllocator<uint8_t>>> chunks_;
     size_t chunkUsed_ = 0;
     size_t chunkSize_ = 0;
     uint64_t recordBytes_ = 0; // records in the file and in `pending_`
@@ -91,10 +90,15 @@ private:
     // The keys of the ids below `denseIds`, by id, in blocks of `slotsPerBlock` made as ids reach them
     // (a null slot: no row of that id yet); the rows of other ids (none, from the scanner) in the order
     // they came, their ids in a set for the repeated-id check.
-    static constexpr int slotBits = 16;
+    // A block is mapped whole (2 MiB), so it starts zeroed and faults in as one huge page.
+    static constexpr int slotBits = 18;
     static constexpr size_t slotsPerBlock = size_t{1} << slotBits;
-    std::vector<std::unique_ptr<const uint8_t*[]>> slots_;
+    struct Unmap {
+        void operator()(const uint8_t** block) const;
+    };
+    using SlotBlock = std::unique_ptr<const uint8_t*[], Unmap>;
+    std::vector<SlotBlock> slots_;
     std::vector<RowRef> sparse_;
     std::unordered_set<int64_t> sparseIds_;
-    std::vector<RowRef> refs_; // made by `writeInto`
+    std::vector<RowRef, HugePageAllocator<RowRef>> refs_; // made by `writeInto`
 };
