@@ -1019,13 +1019,21 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         tbb::parallel_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
             return parentBefore(a, b) || (!parentBefore(b, a) && a.begin < b.begin);
         });
-        std::vector<std::pair<size_t, size_t>> groups; // rows of one parent, as positions in `keys`
+        // Where each run's rows go in `keys` and which runs make up one parent's rows (as positions in
+        // `keys`); then the runs' rows are put in place on all cores.
+        std::vector<size_t> runAt(runs.size());
+        std::vector<std::pair<size_t, size_t>> groups;
         size_t at = 0;
         for (size_t r = 0; r < runs.size(); ++r) {
             if (r == 0 || parentBefore(runs[r - 1], runs[r])) groups.push_back({at, at});
-            for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[at++] = i;
+            runAt[r] = at;
+            at += runs[r].end - runs[r].begin;
             groups.back().second = at;
         }
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, runs.size(), 256), [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t r = range.begin(); r < range.end(); ++r)
+                for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[runAt[r] + (i - runs[r].begin)] = i;
+        });
         runs = {};
         // Each row's name is found in its key once, not again in every comparison. On equal names the
         // row's place decides, which is its id's order.
