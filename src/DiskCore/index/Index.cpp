@@ -7,6 +7,7 @@
 #include "util/SqliteStatement.h"
 #include "util/UniqueFd.h"
 
+#include <system_error>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -291,6 +292,7 @@ Index::Index(const std::string& path, bool readOnly) {
 }
 
 Index::~Index() {
+    if (pagesRelease_.joinable()) pagesRelease_.join();
     statements_.reset();
     sqlite3_close_v2(db_);
 }
@@ -539,8 +541,17 @@ void Index::writePagesLocked() {
             error = ENOMEM;
         }
     }
-    pages_.reset();
-    if (error == 0) return;
+    std::unique_ptr<IndexPageWriter> written = std::move(pages_);
+    if (error == 0) {
+        try {
+            if (pagesRelease_.joinable()) pagesRelease_.join();
+            pagesRelease_ = std::thread([written = std::move(written)]() mutable { written.reset(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the writer was freed with the lambda that would have held it.
+        }
+        return;
+    }
+    written.reset();
     writeError_ = errorOfPages(error);
     throw *writeError_;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,6 +233,9 @@ private:
     std::string path_;                      // the file of an index made by `create`
     bool rowsInserted_ = false;             // rows went in through SQLite
     std::unique_ptr<IndexPageWriter> pages_; // rows kept for the page writer
+    // Frees the page writer once its pages are written (its row keys and its temporary file of records
+    // take a while to give back), beside the work that follows: the summary, the flush to the disk.
+    std::thread pagesRelease_;
     uint64_t pagesInFile_ = 0;              // when the page writer started
     uint64_t maxPages_ = ~uint64_t{0};      // the size limit, in pages
     mutable int readHolds_ = 0;      // live ReadHolds

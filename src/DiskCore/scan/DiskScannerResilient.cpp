@@ -79,8 +79,9 @@ ScanResult DiskScanner::scanResilient(const ScanOptions& options, const std::str
             std::shared_ptr<Index> index = Index::create(newPath);
             if (environment.prepareOnDiskIndex) environment.prepareOnDiskIndex(*index);
             ScanSummary summary = DiskScanner(options, index, onProgress, environment.reader).run();
-            index.reset();
+            // Closed once the file is in place: what the index still frees meanwhile runs beside the flush.
             replaceIndexFile(newPath, indexPath, folder);
+            index.reset();
             return ScanResult{summary, Index::open(indexPath, false), true};
         } catch (const IndexError& error) {
             removeIndexFiles(newPath);
