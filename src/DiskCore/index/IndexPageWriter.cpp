@@ -951,6 +951,17 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     const size_t n = refs_.size();
     // Work over all rows goes in slices of this many, on all cores.
     constexpr size_t slice = size_t{1} << 14;
+    // The row keys lie where the rows came, far from id order: a pass over the rows asks for the key of
+    // the row `ahead` places on before it needs it, so many keys are on their way at once.
+    constexpr size_t ahead = 16;
+    auto fetchKey = [&](size_t i) {
+        if (i < n) __builtin_prefetch(refs_[i].key);
+    };
+    // The same through `order`, positions of rows: its entry further on first, then the key.
+    auto fetchKeyOf = [&](const Sizes& order, size_t j) {
+        if (j + ahead < order.size()) __builtin_prefetch(&refs_[order[j + ahead]]);
+        if (j < order.size()) __builtin_prefetch(refs_[order[j]].key);
+    };
     const size_t slices = (n + slice - 1) / slice;
 
     // (size DESC), rowid ascending on a tie.
@@ -965,6 +976,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
+                fetchKey(i + ahead);
                 const SizeIndex k = sizeKeyOf(refs_[i].key).first;
                 if (k != noSizeIndex) ++at[s + 1][k];
             }
@@ -976,6 +988,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             std::array<size_t, 2> next = at[s];
             for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
+                fetchKey(i + ahead);
                 const auto [index, value] = sizeKeyOf(refs_[i].key);
                 if (index == filesBySize) files[next[0]++] = {value, refs_[i].id};
                 if (index == foldersBySize) folders[next[1]++] = {value, refs_[i].id};
@@ -999,10 +1012,13 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         std::vector<std::vector<Run>> sliceRuns(slices);
         tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
             const size_t end = std::min(n, (s + 1) * slice);
+            for (size_t i = s * slice; i < s * slice + ahead; ++i) fetchKey(i);
             for (size_t i = s * slice; i < end;) {
+                fetchKey(i + ahead);
                 const ParentName p = parentName(refs_[i].key);
                 Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
                 for (++i; i < end; ++i) {
+                    fetchKey(i + ahead);
                     const ParentName q = parentName(refs_[i].key);
                     if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
                 }
@@ -1049,6 +1065,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
                 if (last - first < 2) continue;
                 named.resize(last - first);
                 for (size_t j = first; j < last; ++j) {
+                    fetchKeyOf(keys, j + ahead);
                     const ParentName p = parentName(refs_[keys[j]].key);
                     named[j - first] = {p.name, p.nameLength, keys[j]};
                 }
@@ -1083,6 +1100,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         sortByParent();
         const Sizes& keys = byParent;
         auto keySize = [&](size_t i) -> uint64_t {
+            fetchKeyOf(keys, i + ahead);
             const RowRef& r = refs_[keys[i]];
             const ParentName p = parentName(r.key);
             return 3 + static_cast<uint64_t>(varintLength(p.nameType)) + integerBytes(p.parentType) + p.nameLength +
@@ -1121,6 +1139,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     buildTable(
         n,
         [&](size_t i) {
+            fetchKey(i + ahead);
             const auto [offset, size] = recordPlace(refs_[i].key);
             return Place{refs_[i].id, offset, size};
         },
