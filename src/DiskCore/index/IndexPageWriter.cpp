@@ -42,7 +42,8 @@ constexpr int64_t denseIds = int64_t{1} << 27;
 
 // ---------------------------------------------------------------- SQLite's encodings
 
-int varintLength(uint64_t v) {
+inline int varintLength(uint64_t v) {
+    if (v <= 0x7f) return 1;
     if (v > 0x00ff'ffff'ffff'ffffULL) return 9;
     int n = 1;
     while (v > 0x7f) {
@@ -88,11 +89,11 @@ int getVarint(const uint8_t* p, uint64_t& v) {
     return 9;
 }
 
-void putBigEndian(uint8_t* p, uint64_t v, int bytes) {
-    for (int k = bytes - 1; k >= 0; --k) {
-        p[k] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
+// The low `bytes` bytes of `v` (at most 8), most significant first.
+inline void putBigEndian(uint8_t* p, uint64_t v, int bytes) {
+    if (bytes <= 0) return;
+    const uint64_t swapped = __builtin_bswap64(v << (64 - 8 * bytes));
+    std::memcpy(p, &swapped, static_cast<size_t>(bytes));
 }
 
 uint64_t getBigEndian(const uint8_t* p, int bytes) {
@@ -110,16 +111,19 @@ struct Value {
 };
 
 // The shortest serial type that holds the integer; 0 and 1 have no body (schema format 4).
-Value integer(int64_t i) {
-    const uint64_t u = i < 0 ? ~static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+// Chosen by the number of significant bits of the value (or of its complement, when negative): a type of
+// n bytes holds values of up to 8n - 1 such bits.
+inline Value integer(int64_t i) {
     const auto bits = static_cast<uint64_t>(i);
-    if (i == 0 || i == 1) return {static_cast<uint64_t>(8 + i), 0, 0, nullptr};
-    if (u <= 127) return {1, 1, bits, nullptr};
-    if (u <= 32'767) return {2, 2, bits, nullptr};
-    if (u <= 8'388'607) return {3, 3, bits, nullptr};
-    if (u <= 2'147'483'647) return {4, 4, bits, nullptr};
-    if (u <= 0x7fff'ffff'ffffULL) return {5, 6, bits, nullptr};
-    return {6, 8, bits, nullptr};
+    if (bits <= 1) return {8 + bits, 0, 0, nullptr};
+    const uint64_t u = i < 0 ? ~bits : bits;
+    static constexpr uint8_t typeOf[65] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3,
+                                           3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+                                           5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+    static constexpr uint8_t bytesOf[7] = {0, 1, 2, 3, 4, 6, 8};
+    const int significant = u == 0 ? 0 : 64 - __builtin_clzll(u);
+    const uint8_t type = typeOf[significant];
+    return {type, bytesOf[type], bits, nullptr};
 }
 
 // A real for a column of REAL affinity: NaN is NULL, a whole number that fits in six bytes is kept as an
@@ -171,14 +175,11 @@ void putRecord(uint8_t* out, const Value* values, size_t count) {
     uint8_t* b = out + header;
     for (size_t i = 0; i < count; ++i) {
         const Value& v = values[i];
-        h += putVarint(h, v.type);
-        if (v.text) {
-            std::memcpy(b, v.text, v.bytes);
-        } else if (v.type == 7) {
-            putBigEndian(b, v.bits, 8);
-        } else {
-            putBigEndian(b, v.bits, static_cast<int>(v.bytes));
-        }
+        if (v.type <= 0x7f) *h++ = static_cast<uint8_t>(v.type);
+        else h += putVarint(h, v.type);
+        // Text is copied as it is; any other body (integers, an 8-byte real) is the value big-endian.
+        if (v.text) std::memcpy(b, v.text, v.bytes);
+        else putBigEndian(b, v.bits, static_cast<int>(v.bytes));
         b += v.bytes;
     }
 }
