@@ -38,13 +38,17 @@ TEST(HugePageAllocator, ArraysKeepTheirElementsAsTheyGrowAcrossTheThreshold) {
         SCOPED_TRACE(c.name);
         Words words(c.first);
         for (size_t i = 0; i < words.size(); ++i) words[i] = pattern(i);
-        if (c.first >= mappedWords) EXPECT_TRUE(hugePageAligned(words.data()));
+        if (c.first >= mappedWords) {
+            EXPECT_TRUE(hugePageAligned(words.data()));
+        }
 
         const size_t kept = std::min(c.first, c.grown);
         words.resize(c.grown);
         for (size_t i = kept; i < words.size(); ++i) words[i] = pattern(i);
         words.shrink_to_fit();
-        if (words.capacity() >= mappedWords) EXPECT_TRUE(hugePageAligned(words.data()));
+        if (words.capacity() >= mappedWords) {
+            EXPECT_TRUE(hugePageAligned(words.data()));
+        }
         ASSERT_EQ(words.size(), c.grown);
         size_t wrong = 0;
         for (size_t i = 0; i < words.size(); ++i) wrong += words[i] != pattern(i);
