@@ -6,7 +6,10 @@
 #  2. the GUI-thread part of loadExisting() over that index, before the window is made as the program does it
 #     (a clock on the GUI thread, offscreen), target under 150 ms, and the making of the window with the
 #     explorer that follows it. Median of 5.
-#  3. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
+#  3. the start before the window, on the same display: the time from exec to the top of main, and from there
+#     to the application made, of the real `tindlewick` and the plain Qt window below (their start-trace marks,
+#     processes started in alternating order and ended at the second mark). Medians with quartiles.
+#  4. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
 #     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
 #     round in alternating order, while the root window is read back from the X server (RGB only). With an
 #     index the program opens on the explorer: the treemap on the left, the side pane on its Home tab, whose
@@ -19,7 +22,7 @@
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
 # APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 11), APP_START_BENCH_STALL (default 1),
-# APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
+# APP_START_BENCH_TRACE_RUNS (default 21), APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 if [ -z "${APP_START_BENCH_ON_XVFB:-}" ]; then
@@ -34,6 +37,7 @@ if [ ! -f "$MAKE_TREE" ] && COMMON="$(git -C "$ROOT" rev-parse --path-format=abs
 fi
 ENTRIES="${APP_START_BENCH_ENTRIES:-1000000}"
 ROUNDS="${APP_START_BENCH_ROUNDS:-11}"
+TRACE_RUNS="${APP_START_BENCH_TRACE_RUNS:-21}"
 BIN="$BUILD/bench/app_start_bench"
 PLAIN="$BUILD/bench/plain_window_bench"
 APP="$BUILD/bin/tindlewick"
@@ -89,8 +93,39 @@ done
 echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms; then the window made ${MADE[*]} ms"
 verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
 
-echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
 export QT_QPA_PLATFORM=xcb
+echo "== from exec to main, and from main to the application made (start-trace marks, $TRACE_RUNS runs each, interleaved)"
+# Each program is started through a shell that reads the clock and execs it, so the first mark counts from the
+# exec; it is ended once the application is made. Clocks in the two processes, not screen figures.
+python3 - "$TRACE_RUNS" "$PLAIN" "$APP" <<'PY'
+import statistics, subprocess, sys
+runs = int(sys.argv[1])
+programs = {'plain Qt window': [sys.argv[2], '1280x820'], 'tindlewick': [sys.argv[3]]}
+marks = {name: {'main': [], 'application': []} for name in programs}
+for r in range(runs):
+    for name in (list(programs) if r % 2 == 0 else list(programs)[::-1]):
+        p = subprocess.Popen(['bash', '-c', 'export TINDLEWICK_START_TRACE="${EPOCHREALTIME/./}000"; exec "$@"', 'start']
+                             + programs[name], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        seen = {}
+        for line in p.stderr:
+            fields = line.split()
+            if len(fields) == 3 and fields[0] == 'start-trace':
+                seen[fields[1]] = float(fields[2])
+                if fields[1] == 'application': break
+        p.kill()
+        p.wait()
+        if 'main' not in seen or 'application' not in seen:
+            sys.exit(f"  {name} printed no start-trace marks")
+        marks[name]['main'].append(seen['main'])
+        marks[name]['application'].append(seen['application'] - seen['main'])
+def spread(values):
+    v = sorted(values)
+    return f"{statistics.median(v):.1f} ms (quartiles {v[len(v) // 4]:.1f}-{v[(3 * len(v)) // 4]:.1f})"
+for name, m in marks.items():
+    print(f"  {name}: exec to main {spread(m['main'])}; main to the application made {spread(m['application'])}")
+PY
+
+echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
 P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=()
 # The treemap's part of the 1280 x 820 window at the screen's top left corner (inside its card, below the top
 # bar, left of the side pane).

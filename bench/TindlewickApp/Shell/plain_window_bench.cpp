@@ -3,14 +3,34 @@
 // reads both back from the X server.
 //
 //   plain_window_bench [WIDTHxHEIGHT]    shows the window (1280x820 unless given) until it is ended
+//
+// With TINDLEWICK_START_TRACE holding the wall-clock time in nanoseconds at which it was started, it prints
+// the main program's first two start-trace marks the same way: "start-trace main MS" at the top of main and
+// "start-trace application MS" once the application is made, MS counted from that time.
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void mark(const char* name) {
+    const char* started = std::getenv("TINDLEWICK_START_TRACE");
+    if (!started) return;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "start-trace %s %.1f\n", name,
+                 double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - std::atoll(started)) / 1e6);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    mark("main");
     QApplication app(argc, argv);
+    mark("application");
     int width = 1280, height = 820;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
         std::fprintf(stderr, "usage: plain_window_bench [WIDTHxHEIGHT]\n");

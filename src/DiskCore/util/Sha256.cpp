@@ -1,28 +1,31 @@
 #include "util/Sha256.h"
 
-#include <openssl/evp.h>
+// OpenSSL's own SHA-256 functions rather than its EVP interface: linked from the static library they bring
+// only the digest and the processor check that picks its SHA-extension code, where EVP would bring the
+// providers and most of the library. Marked deprecated in OpenSSL 3, they remain part of its interface.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
-#include <new>
 #include <stdexcept>
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_) throw std::bad_alloc();
-    if (EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
-        throw std::runtime_error("SHA-256 is not available");
-    }
+namespace {
+
+SHA256_CTX* context(std::byte* state) { return reinterpret_cast<SHA256_CTX*>(state); }
+
+} // namespace
+
+Sha256::Sha256() {
+    static_assert(sizeof(SHA256_CTX) <= sizeof(state_) && alignof(SHA256_CTX) <= 8);
+    if (SHA256_Init(context(state_)) != 1) throw std::runtime_error("SHA-256 is not available");
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
-
 void Sha256::update(const void* data, size_t length) {
-    if (length > 0) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, length);
+    if (length > 0) SHA256_Update(context(state_), data, length);
 }
 
 Sha256::Digest Sha256::finish() {
     Digest d{};
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), d.data(), &n);
+    SHA256_Final(d.data(), context(state_));
     return d;
 }
 

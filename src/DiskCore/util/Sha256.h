@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-// An incremental SHA-256 (OpenSSL's EVP interface): feed bytes with update(), then finish().
+// An incremental SHA-256 (OpenSSL's, with the processor's SHA instructions where it has them): feed bytes
+// with update(), then finish().
 // Not copyable; one object per running digest.
 class Sha256 {
 public:
     using Digest = std::array<uint8_t, 32>;
 
     Sha256();
-    ~Sha256();
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
 
@@ -25,5 +25,5 @@ public:
     static Digest of(const void* data, size_t length);
 
 private:
-    void* ctx_;  // EVP_MD_CTX
+    alignas(8) std::byte state_[112];  // OpenSSL's SHA256_CTX, held in place
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,13 @@ TEST(Sha256, KnownDigestsAndIncrementalFeeding) {
     Sha256 h;
     for (char c : text) h.update(&c, 1);
     EXPECT_EQ(Sha256::hex(h.finish()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // A million bytes in pieces of uneven sizes, most of them several blocks long, others ending mid-block.
+    const std::string as(1'000'000, 'a');
+    Sha256 long_input;
+    for (size_t at = 0, piece = 1; at < as.size(); at += piece, piece = piece * 7 % 9973 + 1) {
+        long_input.update(as.data() + at, std::min(piece, as.size() - at));
+    }
+    EXPECT_EQ(Sha256::hex(long_input.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(RecentlyUsedList, NewestOfVisitedAndModifiedPerFileUrl) {
