@@ -40,7 +40,8 @@ tree_for() { # entries -> path of the tree, built once
 }
 
 echo "scan_bench: $(nproc) CPUs, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "  tindlewick = scan + index into a new file (fsync and rename included), as the program runs it"
+echo "  tindlewick = scan + index into a new file (fsync and rename included), as the program runs it; the"
+echo "               index of the run before is removed first, outside the time (the program closes it later)"
 echo "  bare walk  = scan_bench --walk: the same folder reader on all cores, nothing written"
 RESULTS="$WORK/results"
 : > "$RESULTS"
@@ -50,7 +51,7 @@ for target in /usr $(for n in $SIZES; do tree_for "$n"; done); do
   entries="$("$SCAN" "$target" "$WORK/index.sqlite" 2>/dev/null | sed -n 's/^entries=\([0-9]*\).*/\1/p')"
   spec="$(python3 -c 'import json, sys; a = sys.argv
 print(json.dumps({"label": a[1], "entries": int(a[2]), "runs": int(a[3]), "reference": "gdu -npc",
-                  "tools": [["tindlewick", [a[4], a[5], a[6]]], ["gdu -npc", [a[7], "-npc", a[5]]],
+                  "tools": [["tindlewick", [a[4], a[5], a[6]], [a[6]]], ["gdu -npc", [a[7], "-npc", a[5]]],
                             ["bare walk", [a[4], "--walk", a[5]]]]}))' \
     "$label" "$entries" "$RUNS" "$SCAN" "$target" "$WORK/index.sqlite" "$GDU")"
   python3 "$ROOT/bench/DiskCore/scan_bench.py" "$spec" | tee -a "$RESULTS" | grep -v '^RESULT '

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -71,6 +72,25 @@ Opened openIndexFile(const std::function<std::shared_ptr<Index>(const std::strin
         out.problem = "it holds no finished scan";
     }
     return out;
+}
+
+// The model's hold on an index. Whoever lets go of it last, on the GUI thread the closing is handed to a
+// worker: closing an index whose file a new scan has replaced frees that file's blocks, which takes tens of
+// milliseconds for a large index.
+std::shared_ptr<Index> closedOffGuiThread(std::shared_ptr<Index> index, const std::shared_ptr<TaskRunner>& runner) {
+    if (!index) return index;
+    Index* const shared = index.get();
+    return std::shared_ptr<Index>(
+        shared, [held = std::move(index), weakRunner = std::weak_ptr<TaskRunner>(runner),
+                 guiThread = std::this_thread::get_id()](Index*) mutable {
+            if (std::this_thread::get_id() == guiThread) {
+                if (const auto worker = weakRunner.lock()) {
+                    worker->background(TaskPriority::utility, [last = std::move(held)]() mutable { last.reset(); });
+                    return;
+                }
+            }
+            held.reset();
+        });
 }
 
 } // namespace
@@ -206,7 +226,7 @@ void AppModel::scanFailed(std::string text) {
 }
 
 void AppModel::install(std::shared_ptr<Index> index, int64_t root) {
-    assign(&AppState::index, std::move(index), Field::index);
+    assign(&AppState::index, closedOffGuiThread(std::move(index), runner_), Field::index);
     if (!state_.onboarded) finishOnboarding();
     const std::shared_ptr<Index>& installed = state_.index;
     assign(&AppState::summary, installed->summary(), Field::summary);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using Field = AppState::Field;
 
@@ -119,6 +120,46 @@ TEST_F(AppModelScan, ARescanKeepsTheFolderShownAndTheSelectionWhereTheyStillExis
         EXPECT_EQ(s.current->id, c.shown);
         EXPECT_EQ(s.breadcrumb.back().id, c.shown);
         EXPECT_EQ(s.selected ? std::optional<int64_t>(s.selected->id) : std::nullopt, c.selected);
+    }
+}
+
+// How many of this process's descriptors are open on the file at `path`.
+static int descriptorsOn(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return 0;
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) ++n;
+    }
+    return n;
+}
+
+// Closing an index whose file a new scan replaced frees the old file's blocks (tens of milliseconds for a
+// large one): the GUI thread lets go of it, a worker closes it.
+TEST_F(AppModelScan, TheIndexAScanReplacesIsClosedByAWorkerNotTheGuiThread) {
+    struct Case {
+        const char* what;
+        bool newIndex;
+    };
+    for (const Case& c : {Case{"a new index installed", true}, Case{"a scan that found no root", false}}) {
+        SCOPED_TRACE(c.what);
+        ::unlink(model->dbPath().c_str());
+        model = std::make_unique<AppModel>(lifecycleServices(), runner);
+        writeIndexFile(smallTree());
+        loadAndSettle();
+        ASSERT_TRUE(model->state().index);
+        ASSERT_GT(descriptorsOn(model->dbPath()), 0);
+
+        auto fresh = memoryIndex({folderRow(1, std::nullopt, "/", 900, 1), fileRow(7, 1, "new.log", 900)});
+        nextScan = [fresh, c] { return c.newIndex ? ScanResult{*fresh->summary(), fresh, false} : ScanResult{}; };
+        model->startScan();
+        runner->runJobs();   // the scan
+        runner->runPosts();  // its result reaches the GUI thread, which lets go of the old index
+        EXPECT_EQ(model->state().index != nullptr, c.newIndex);
+        EXPECT_GT(descriptorsOn(model->dbPath()), 0) << "closed on the GUI thread";
+        runner->runAll();
+        EXPECT_EQ(descriptorsOn(model->dbPath()), 0);
     }
 }
 
