@@ -13,8 +13,9 @@
 
 AppServices AppServices::system() {
     AppServices services;
-    services.preferences = std::make_shared<PreferencesStore>(ownSuiteName);
+    // The shared suite first: when neither opens, the error names the one the helper shares.
     services.sharedSuite = QuickSweepSettings::openSharedSuite();
+    services.preferences = std::make_shared<PreferencesStore>(ownSuiteName);
     services.now = [] {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     };

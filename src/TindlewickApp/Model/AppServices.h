@@ -24,7 +24,7 @@ struct AppServices {
     // The program's own preferences suite, also read by the kit and the window.
     static inline const std::string ownSuiteName = "com.tindlewick.Tindlewick";
 
-    // Opens the program's own suite and the suite shared with the helper. Throws
+    // Opens the suite shared with the helper and the program's own suite, in that order. Throws
     // PreferencesStore::OpenError, naming the suite, when one cannot be opened; the program stops then.
     static AppServices system();
 

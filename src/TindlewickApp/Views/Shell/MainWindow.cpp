@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 
+#include "Shell/BackingStorePrefill.h"
 #include "Shell/ContentView.h"
 #include "Shell/PresentationController.h"
 #include "Shell/TrashDialog.h"
@@ -26,6 +27,8 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     setWindowTitle("Tindlewick");
     setMinimumSize(minimum);
     resize(1280, 820);
+    // The backing store's pages are written on a thread of their own while the window's content is made.
+    new BackingStorePrefill(this, palette().color(QPalette::Window));
     content_ = new ContentView(context_, this);
     setCentralWidget(content_);
     menus_ = new ShellMenus(context_, menuBar(), this);

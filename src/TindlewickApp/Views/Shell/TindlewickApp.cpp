@@ -16,7 +16,6 @@
 #include "core/Style.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
-#include "sweep/QuickSweepSettings.h"
 
 #include "cleanup/Cleaner.h"
 
@@ -103,7 +102,6 @@ int TindlewickApp::run(int argc, char** argv) {
     StartTrace::mark("instance-claimed");
     AppServices services;
     try {
-        QuickSweepSettings::openSharedSuite();
         services = AppServices::system();
     } catch (const PreferencesStore::OpenError& error) {
         // The error's text names the suite.
