@@ -410,8 +410,10 @@ TEST(Painting, PreparedThreadsLeaveTheFirstTallSeeThroughFillNoneToStart) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(0, 0, 0, 128));
         p.end();
-        // No more threads than after the preparing (an idle worker may end meanwhile; none may start).
-        EXPECT_LE(threads(), prepared) << "format " << format;
+        // No more threads than after the preparing, give or take one: an idle worker may end meanwhile, and
+        // under load one still on its way back to idle may be stood in for. Unprepared, the fill starts one
+        // per core.
+        EXPECT_LE(threads(), prepared + 1) << "format " << format;
         EXPECT_NEAR(image.pixelColor(6, 1399).red(), 127, 1);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +11,10 @@
 #include <cstring>
 
 BackingStorePrefill::BackingStorePrefill(QWidget* window, QColor color) : QObject(window) {
+    // Only where the store is known to be a plain image that stays put until the first expose (X11, and
+    // the offscreen platform of the tests); elsewhere the window is made as usual.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen")) return;
     window->winId();
     QBackingStore* store = window->backingStore();
     QWindow* handle = window->windowHandle();
