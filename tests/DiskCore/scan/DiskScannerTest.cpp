@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sqlite3.h>
@@ -284,8 +285,9 @@ TEST(DiskScanner, ClonesCountTheirSharedBlocksOnce) {
 }
 
 TEST(DiskScanner, AScanIntoANewFileHoldsWhatTheSameScanHoldsInMemory) {
-    // A new file's rows are written as pages, an in-memory index's through SQLite: the same tree gives
-    // the same entries either way (ids aside, which depend on the order the tasks ran in).
+    // A new file's rows are written as pages, an in-memory index's through SQLite: the same tree gives the same entries either way (ids aside, which depend on the
+    // order the tasks ran in), whichever order folders finish in, with tasks handing over tiny batches
+    // or whole ones.
     TempDir t;
     const std::string r = t.path();
     FakeDisk disk;
@@ -299,18 +301,30 @@ TEST(DiskScanner, AScanIntoANewFileHoldsWhatTheSameScanHoldsInMemory) {
                 inner.entries.push_back(FakeDisk::file("f" + std::to_string(k), 4096 * (k % 4), 1'000 + k));
         }
         disk.folders[folder].entries.push_back(FakeDisk::file(std::string(255, static_cast<char>('a' + i % 26)), 512));
+        // Deep chains below some folders, empty folders and unreadable ones between the files.
+        std::string chain = folder + "/sub0";
+        for (int depth = 0; depth < i % 9; ++depth) {
+            disk.folders[chain].entries.push_back(FakeDisk::folder("c" + std::to_string(depth)));
+            disk.folders[chain].entries.push_back(FakeDisk::folder("empty" + std::to_string(depth)));
+            disk.folders[chain + "/empty" + std::to_string(depth)];
+            chain += "/c" + std::to_string(depth);
+            disk.folders[chain].entries.push_back(FakeDisk::file("leaf", 8192));
+        }
+        if (i % 13 == 5) {
+            disk.folders[folder].entries.push_back(FakeDisk::folder("locked"));
+            disk.folders[folder + "/locked"].error = EACCES;
+        }
     }
     disk.folders[r].entries.push_back(FakeDisk::folder("excluded"));
     disk.folders[r].entries.push_back(FakeDisk::folder("mounted", true));
     disk.folders[r].entries.push_back(FakeDisk::folder("unreadable"));
     disk.folders[r + "/unreadable"].error = EACCES;
 
-    auto onDisk = Index::create(t / "index/scan.sqlite");
-    auto inMemory = Index::createInMemory();
-    const ScanSummary fromFile = DiskScanner(options(r, {r + "/excluded"}), onDisk, {}, disk.reader()).run();
-    const ScanSummary fromMemory = DiskScanner(options(r, {r + "/excluded"}), inMemory, {}, disk.reader()).run();
-    expectConsistent(*onDisk, fromFile);
-    EXPECT_EQ(onDisk->errors(10), inMemory->errors(10));
+    auto errors = [](const Index& index) {
+        std::vector<ScanErrorInfo> all = index.errors(100);
+        std::sort(all.begin(), all.end(), [](const ScanErrorInfo& a, const ScanErrorInfo& b) { return a.path < b.path; });
+        return all;
+    };
     auto withoutIds = [](const Index& index) {
         std::map<std::string, EntryInfo> rows = byPath(index);
         for (auto& [path, e] : rows) {
@@ -319,17 +333,50 @@ TEST(DiskScanner, AScanIntoANewFileHoldsWhatTheSameScanHoldsInMemory) {
         }
         return rows;
     };
-    EXPECT_EQ(withoutIds(*onDisk), withoutIds(*inMemory));
-    EXPECT_EQ(fromFile.entryCount, fromMemory.entryCount);
-    EXPECT_EQ(fromFile.totalAlloc, fromMemory.totalAlloc);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((t / "index/scan.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
-    sqlite3_close(db);
+    TempDir indexes;
+    auto inMemory = Index::createInMemory();
+    const ScanSummary fromMemory = DiskScanner(options(r, {r + "/excluded"}), inMemory, {}, disk.reader()).run();
+    EXPECT_EQ(fromMemory.errorCount, 4u);
+    struct Walk {
+        int depth;
+        size_t batchRows;
+    };
+    for (const Walk& w : {Walk{3, DiskScanner::taskBatchRows}, Walk{0, 3}, Walk{2, 1}}) {
+        SCOPED_TRACE("parallel depth " + std::to_string(w.depth) + ", batches of " + std::to_string(w.batchRows));
+        // Beside the scanned folder: a folder made inside would change its times.
+        const std::string path = indexes / ("index" + std::to_string(w.depth) + "/scan.sqlite");
+        auto onDisk = Index::create(path);
+        DiskScanner scanner(options(r, {r + "/excluded"}, w.depth), onDisk, {}, disk.reader());
+        scanner.setTaskBatchRows(w.batchRows);
+        const ScanSummary fromFile = scanner.run();
+        expectConsistent(*onDisk, fromFile);
+        EXPECT_EQ(errors(*onDisk), errors(*inMemory));
+        const auto expected = withoutIds(*inMemory);
+        const auto actual = withoutIds(*onDisk);
+        EXPECT_EQ(actual.size(), expected.size());
+        for (const auto& [path, e] : expected) {
+            const auto it = actual.find(path);
+            if (it == actual.end()) {
+                ADD_FAILURE() << "missing " << path;
+            } else if (!(it->second == e)) {
+                ADD_FAILURE() << path << ": total " << it->second.totalAlloc << " vs " << e.totalAlloc << ", files "
+                              << it->second.fileCount << " vs " << e.fileCount << ", own " << it->second.selfAlloc << " vs "
+                              << e.selfAlloc << ", err " << it->second.err << " vs " << e.err;
+            }
+            if (::testing::Test::HasFailure()) break;
+        }
+        EXPECT_EQ(fromFile.entryCount, fromMemory.entryCount);
+        EXPECT_EQ(fromFile.totalAlloc, fromMemory.totalAlloc);
+        EXPECT_EQ(fromFile.errorCount, fromMemory.errorCount);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
 }
 
 TEST(DiskScanner, WriteErrorStopsTheWalkAndIsThrown) {
