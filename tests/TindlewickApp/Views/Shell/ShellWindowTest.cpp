@@ -566,6 +566,43 @@ TEST_F(ShellWindow, PartsHiddenAtTheStartAreMadeWhenTheyFirstShow) {
     EXPECT_EQ(made("inspector") + made("access banner"), before);
 }
 
+// The side pane's first screen is left out of the window's first frame: it is made once the empty card has
+// been painted, or at once when asked for sooner, and it is the screen of the tab chosen by then.
+TEST_F(ShellWindow, TheSidePanesFirstScreenComesAfterTheCardsFirstPaintOrWhenAsked) {
+    struct Case {
+        const char* name;
+        SideMode startMode;
+        std::function<void(MainWindow&)> then;
+    };
+    const Case cases[] = {
+        {"shown and painted", SideMode::browse, [](MainWindow&) {}},
+        {"the tab changed before the first paint", SideMode::history,
+         [&](MainWindow&) { model->setMode(SideMode::browse); }},
+        {"asked for before the window shows", SideMode::browse,
+         [](MainWindow& w) {
+             QWidget* screen = w.content()->body()->sidePane()->screen();
+             EXPECT_TRUE(qobject_cast<BrowsePanel*>(screen));
+             EXPECT_EQ(w.findChildren<BrowsePanel*>().size(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setMode(c.startMode);
+        window = std::make_unique<MainWindow>(*context);
+        window->resize(1280, 820);
+        EXPECT_TRUE(window->findChildren<BrowsePanel*>().isEmpty());
+        c.then(*window);
+        window->show();
+        settle();
+        const QList<BrowsePanel*> made = window->findChildren<BrowsePanel*>();
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(made.front()->isVisible());
+        EXPECT_GT(made.front()->height(), 100);
+        EXPECT_EQ(body()->sidePane()->screen(), made.front());
+        window.reset();
+    }
+}
+
 TEST_F(ShellWindow, DividersDragWithinTheirRangeStoreTheSizeAndResetUnclamped) {
     ownPreferences()->setReal("sideWidth", 900);  // outside the range: used as stored
     open();
