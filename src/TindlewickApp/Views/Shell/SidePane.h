@@ -12,9 +12,10 @@ class QVBoxLayout;
 class TabBar;
 struct ShellContext;
 
-// The explorer's right-hand column: the tabs, the not-saved notice, the chosen screen on a white card (the first one made once the empty card has been painted), the
-// clean bar, and (except on Home with nothing selected) the inspector under its own divider, made when it first
-// shows. The screen is made afresh on every change of tab. The inspector's height is the "inspectorHeight" preference.
+// The explorer's right-hand column: the tabs, the not-saved notice, the chosen screen on a white card (the first
+// one made once the empty card has been painted), the clean bar, and (except on Home with nothing selected) the
+// inspector under its own divider, made when it first shows. The screen is made afresh on every change of tab.
+// The inspector's height is the "inspectorHeight" preference.
 class SidePane : public QWidget {
     Q_OBJECT
 public:
