@@ -6,9 +6,12 @@
 
 int main(int argc, char** argv) {
     const std::string root = makeTestHome();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    } // the application waits for background jobs as it goes, before their home is removed
     removeTestHome(root);
     return rc;
 }

@@ -14,6 +14,9 @@ QThreadPool* sharedPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setExpiryTimeout(30000);
+        // A program that ends by returning from main (the helper, the tests) waits here, as the application
+        // goes, for the jobs still running: after it the process's statics are destroyed under them.
+        qAddPostRoutine([] { sharedPool()->waitForDone(); });
         return p;
     }();
     return pool;

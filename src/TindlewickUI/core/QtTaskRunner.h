@@ -5,8 +5,9 @@ class QObject;
 class QThreadPool;
 
 // The task runner of the running programs: a thread pool of its own for background jobs, a fresh detached
-// thread for long-running ones, and the GUI thread's event loop for the rest. Nothing waits for background
-// work when the program ends (its main ends the process without running it down).
+// thread for long-running ones, and the GUI thread's event loop for the rest. When the application object
+// goes, it waits for the background jobs still running; the main program ends with quick_exit and so
+// leaves them.
 class QtTaskRunner : public TaskRunner {
 public:
     QtTaskRunner();

@@ -2,13 +2,20 @@
 #include "core/NewestRequest.h"
 #include "core/QtTaskRunner.h"
 
+#include "TempDir.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -104,4 +111,34 @@ TEST(QtTaskRunner, TimersRunOnTheGuiThreadAndDieWithTheRunner) {
     while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeated, seen);
+}
+
+// A program that returns from main while a background job still runs: the job ends before the process's
+// statics go (they were destroyed under it, and it crashed now and then at the end of a test program).
+TEST(QtTaskRunner, AJobStillRunningWhenMainReturnsEndsBeforeTheProcess) {
+    TempDir dir;
+    const std::string marker = dir.path() + "/job-ended";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TASK_RUNNER_CHILD_MARKER", QString::fromStdString(marker));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=QtTaskRunnerChild.DISABLED_ReturnsWhileAJobRuns", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    std::ifstream in(marker);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "ended");
+}
+
+TEST(QtTaskRunnerChild, DISABLED_ReturnsWhileAJobRuns) {
+    const char* marker = std::getenv("TASK_RUNNER_CHILD_MARKER");
+    ASSERT_NE(marker, nullptr);
+    auto runner = std::make_shared<QtTaskRunner>();
+    runner->background(TaskPriority::utility, [path = std::string(marker)] {
+        std::this_thread::sleep_for(300ms);
+        std::ofstream(path) << "ended";
+    });
 }
