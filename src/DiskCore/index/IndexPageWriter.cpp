@@ -6,17 +6,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include <tbb/blocked_range.h>
@@ -318,14 +315,14 @@ struct Geometry {
     }
 };
 
-// Hands out page numbers past the file's end and writes runs of consecutive pages. The writes happen on
-// a thread of their own while the next pages are filled, and each run is set on its way to the disk at
-// once, so that the flush before the file is renamed finds little left to do.
+// Hands out page numbers past the file's end and writes runs of consecutive pages, each from the thread
+// that filled it, and sets each run on its way to the disk at once, so that the flush before the file is
+// renamed finds little left to do. (A writing thread of its own fell behind the threads filling pages on
+// a busy machine, where it got a share of a core: copying a run into the page cache takes far less than
+// filling it, and the file system orders writes of one file by itself.)
 class PageSink {
 public:
-    PageSink(int fd, uint32_t pageSize, uint32_t firstFree)
-        : fd_(fd), pageSize_(pageSize), next_(firstFree), thread_([this] { loop(); }) {}
-    ~PageSink() { finish(); }
+    PageSink(int fd, uint32_t pageSize, uint32_t firstFree) : fd_(fd), pageSize_(pageSize), next_(firstFree) {}
 
     // `count` consecutive page numbers; from any thread.
     uint32_t allocate(uint32_t count) { return next_.fetch_add(count, std::memory_order_relaxed); }
@@ -339,83 +336,48 @@ public:
         spares_.pop_back();
         return b;
     }
-    // Queues `pages` (whole pages) for the file at page `first` onwards; waits while much is queued.
+    // Writes `pages` (whole pages) into the file at page `first` onwards; from any thread. After a failure
+    // nothing more is written.
     void write(uint32_t first, Bytes&& pages) {
         if (pages.empty()) return;
-        std::unique_lock guard(lock_);
-        drained_.wait(guard, [&] { return queue_.size() < maxQueued; });
-        queue_.push_back({first, std::move(pages)});
-        queued_.notify_one();
+        if (error_.load(std::memory_order_relaxed) == 0) put(first, pages);
+        pages.clear();
+        std::lock_guard guard(lock_);
+        if (spares_.size() < maxSpares) spares_.push_back(std::move(pages));
     }
-    // Waits for every write; the first failure's error number, or 0.
-    int finish() {
-        {
-            std::lock_guard guard(lock_);
-            if (closed_) return error_;
-            closed_ = true;
-        }
-        queued_.notify_one();
-        thread_.join();
-        return error_;
-    }
+    // The first failure's error number, or 0.
+    int error() const { return error_.load(); }
 
 private:
-    static constexpr size_t maxQueued = 4;
     // Written buffers kept for reuse, at most: one for each thread that fills pages, about.
     static constexpr size_t maxSpares = 16;
-    struct Job {
-        uint32_t first;
-        Bytes pages;
-    };
 
-    void loop() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock guard(lock_);
-                queued_.wait(guard, [&] { return !queue_.empty() || closed_; });
-                if (queue_.empty()) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            drained_.notify_one();
-            if (error_ == 0) put(job);
-            job.pages.clear();
-            std::lock_guard guard(lock_);
-            if (spares_.size() < maxSpares) spares_.push_back(std::move(job.pages));
-        }
-    }
-
-    void put(const Job& job) {
-        const off_t at = static_cast<off_t>(job.first - 1) * pageSize_;
-        const uint8_t* p = job.pages.data();
-        size_t left = job.pages.size();
+    void put(uint32_t first, const Bytes& pages) {
+        const off_t at = static_cast<off_t>(first - 1) * pageSize_;
+        const uint8_t* p = pages.data();
+        size_t left = pages.size();
         off_t to = at;
         while (left > 0) {
             const ssize_t n = ::pwrite(fd_, p, left, to);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                error_ = n < 0 ? errno : EIO;
+                int expected = 0;
+                error_.compare_exchange_strong(expected, n < 0 ? errno : EIO);
                 return;
             }
             p += n;
             left -= static_cast<size_t>(n);
             to += n;
         }
-        ::sync_file_range(fd_, at, static_cast<off_t>(job.pages.size()), SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(fd_, at, static_cast<off_t>(pages.size()), SYNC_FILE_RANGE_WRITE);
     }
 
     int fd_;
     uint32_t pageSize_;
     std::atomic<uint32_t> next_;
     std::mutex lock_;
-    std::condition_variable queued_;
-    std::condition_variable drained_;
-    std::deque<Job> queue_;
     std::vector<Bytes> spares_;
-    bool closed_ = false;
-    int error_ = 0; // written by the thread, read after it ended
-    std::thread thread_;
+    std::atomic<int> error_{0};
 };
 
 // Writes one b-tree page into `bytes`: header, cell pointers from the front, cells packed at the end.
@@ -1146,7 +1108,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         },
         spillFile_.get(), readError, roots.entries, g, sink);
     indexes.wait();
-    if (const int error = sink.finish()) return error;
+    if (const int error = sink.error()) return error;
     if (const int error = readError.load()) return error;
     if (sink.pageCount() > maxPages) return EFBIG;
 
