@@ -508,7 +508,8 @@ void Index::startPagesLocked() {
     if (Statement s(db_, "PRAGMA page_count"); s && s.step() == SQLITE_ROW) pagesInFile_ = static_cast<uint64_t>(s.int64(0));
     if (Statement s(db_, "PRAGMA max_page_count"); s && s.step() == SQLITE_ROW) maxPages_ = static_cast<uint64_t>(s.int64(0));
     const std::string folder = std::filesystem::path(path_).parent_path().string();
-    pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize), folder.empty() ? "." : folder);
+    pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize), folder.empty() ? "." : folder,
+                                               rowsInMemory_.value_or(IndexPageWriter::keptInMemory));
 }
 
 void Index::writePagesLocked() {

@@ -101,6 +101,10 @@ public:
     // Caps the database at about `maxBytes` (SQLite's max_page_count); writes beyond it fail as disk
     // full. Keeps an in-memory index from taking more memory than the machine has.
     void limitSize(uint64_t maxBytes);
+    // Bytes of encoded rows that the page writer keeps in memory before it writes them all to its temporary
+    // file, at most (IndexPageWriter::keptInMemory unless set; tests set 0 to reach the file at once).
+    // Takes effect for a page writer started after it.
+    void limitRowsInMemory(uint64_t bytes);
     // Writes the rest of the buffer, throws the recorded write error if there is one, else builds the
     // secondary indexes and inserts the summary row.
     void finish(const ScanSummary& summary);
@@ -238,6 +242,7 @@ private:
     std::thread pagesRelease_;
     uint64_t pagesInFile_ = 0;              // when the page writer started
     uint64_t maxPages_ = ~uint64_t{0};      // the size limit, in pages
+    std::optional<uint64_t> rowsInMemory_;  // for the page writer, when set
     mutable int readHolds_ = 0;      // live ReadHolds
     mutable bool readsShared_ = false; // their read transaction is open
     mutable std::unique_ptr<ResolveCache> sharedResolves_; // folders resolved while it is open

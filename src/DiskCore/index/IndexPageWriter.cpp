@@ -567,14 +567,15 @@ Sizes sizesOf(size_t n, const F& size) {
 }
 
 // A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, offset and size of
-// the record in `records`). A failed read of the records is kept in `readError` (the pages are written all
-// the same).
+// the record in `memory`, or in the file `records` when `memory` is null). A failed read of the records is
+// kept in `readError` (the pages are written all the same).
 template <class RowAt>
-void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& readError, uint32_t root,
-                const Geometry& g, PageSink& sink) {
+void buildTable(size_t n, const RowAt& rowAt, const uint8_t* memory, int records, std::atomic<int>& readError,
+                uint32_t root, const Geometry& g, PageSink& sink) {
     struct Leaves {
         const RowAt& rowAt;
         const Geometry& g;
+        const uint8_t* memory;
         int records;
         std::atomic<int>& readError;
         std::vector<Bytes>& scratch; // by thread, for the records of one run
@@ -593,7 +594,11 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
         };
         uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
         Loaded open(size_t begin, size_t end) const {
-            Loaded loaded{*this, begin, nullptr, std::vector<size_t>(end - begin), {}};
+            Loaded loaded{*this, begin, memory, std::vector<size_t>(end - begin), {}};
+            if (memory) {
+                for (size_t k = 0; k < loaded.at.size(); ++k) loaded.at[k] = rowAt(begin + k).offset;
+                return loaded;
+            }
             // The rows by their records' places (mostly in that order already).
             struct Place {
                 uint64_t offset;
@@ -649,7 +654,7 @@ void buildTable(size_t n, const RowAt& rowAt, int records, std::atomic<int>& rea
     });
     std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
     std::vector<Bytes> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, records, readError, scratch},
+    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, memory, records, readError, scratch},
                                                 [](const Range&) { return 0u; }, root, g, sink);
     scratch = {};
     std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
@@ -753,7 +758,8 @@ bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
 
 } // namespace
 
-IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder) : pageSize_(pageSize) {
+IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes)
+    : pageSize_(pageSize), keptBytes_(keptBytes) {
     // Unnamed from the start where the file system allows; else named for a moment and unlinked at once.
     spillFile_.reset(::open(spillFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!spillFile_) {
@@ -833,11 +839,27 @@ bool IndexPageWriter::add(const Row& row) {
     };
     const size_t size = recordSize(values, std::size(values));
     if (size > std::numeric_limits<uint32_t>::max() || recordBytes_ + size > spillLimit) throw std::bad_alloc();
-    if (pending_.capacity() < spillBytes) pending_.reserve(spillBytes);
-    const size_t at = pending_.size();
-    pending_.resize(at + size);
-    const uint8_t* record = pending_.data() + at;
-    putRecord(pending_.data() + at, values, std::size(values));
+    uint8_t* record = nullptr;
+    if (!spilled_ && recordBytes_ + size <= keptBytes_) {
+        // Room for all the records the writer keeps at once: the mapping is only reserved, and its pages
+        // are faulted in as the records fill them.
+        if (kept_.capacity() < keptBytes_) kept_.reserve(keptBytes_);
+        const size_t at = kept_.size();
+        kept_.resize(at + size);
+        record = kept_.data() + at;
+    } else {
+        if (!spilled_) {
+            // Past what memory keeps: the records so far go to the file, and all later ones as they come.
+            spilled_ = true;
+            if (!kept_.empty() && !writeAll(spillFile_.get(), kept_.data(), kept_.size(), 0)) spillError_ = errno ? errno : EIO;
+            kept_ = {};
+        }
+        if (pending_.capacity() < spillBytes) pending_.reserve(spillBytes);
+        const size_t at = pending_.size();
+        pending_.resize(at + size);
+        record = pending_.data() + at;
+    }
+    putRecord(record, values, std::size(values));
     const SizeIndex sizeIndex = rawValue(row.kind) == 0   ? filesBySize
                                 : rawValue(row.kind) == 1 ? foldersBySize
                                                           : noSizeIndex;
@@ -1106,7 +1128,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             const auto [offset, size] = recordPlace(refs_[i].key);
             return Place{refs_[i].id, offset, size};
         },
-        spillFile_.get(), readError, roots.entries, g, sink);
+        spilled_ ? nullptr : kept_.data(), spillFile_.get(), readError, roots.entries, g, sink);
     indexes.wait();
     if (const int error = sink.error()) return error;
     if (const int error = readError.load()) return error;

@@ -14,12 +14,12 @@
 // file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
 // instead of inserting row by row and building each index afterwards with a sort of its own.
 //
-// Rows are encoded into records as they are added, in any order, and the records go at once, in large
-// sequential writes, to an unnamed temporary file in the folder given (the system's page cache holds
-// them, not the process); memory keeps per row a short key: where its record lies, its size key (files
+// Rows are encoded into records as they are added, in any order. A small scan's records stay in memory;
+// a large one's go at once, in large sequential writes, to an unnamed temporary file in the folder given
+// (the system's page cache holds them, not the process). Memory keeps per row a short key: where its record lies, its size key (files
 // and folders), its parent and its name, placed by id as the rows come (the scanner's ids are dense), so
 // they need no sort by id afterwards. `writeInto` then sorts the index keys by their index's order,
-// reads the records back in ranges, fills leaf pages in key order, builds the interior levels bottom up
+// reads the records back in ranges (from the file), fills leaf pages in key order, builds the interior levels bottom up
 // and appends the pages to the file, the four trees side by side (in parallel); each tree's root goes to
 // the root page SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
 //   entries                        rowid = id, every column in table order
@@ -39,8 +39,13 @@ public:
         uint32_t foldersBySize = 0;
     };
 
-    // The temporary file goes into `spillFolder` (best on the file system of the database).
-    IndexPageWriter(uint32_t pageSize, const std::string& spillFolder);
+    // Bytes of records kept in memory, at most: a scan of up to about 400,000 rows writes no temporary file.
+    static constexpr uint64_t keptInMemory = uint64_t{32} << 20;
+
+    // The temporary file goes into `spillFolder` (best on the file system of the database). The records are
+    // kept in memory while they take at most `keptBytes`; once they would take more, they all go to the
+    // file, and every later one as it comes.
+    IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes = keptInMemory);
     ~IndexPageWriter();
     IndexPageWriter(const IndexPageWriter&) = delete;
     IndexPageWriter& operator=(const IndexPageWriter&) = delete;
@@ -81,7 +86,10 @@ private:
     std::vector<std::vector<uint8_t, HugePageAllocator<uint8_t>>> chunks_;
     size_t chunkUsed_ = 0;
     size_t chunkSize_ = 0;
-    uint64_t recordBytes_ = 0; // records in the file and in `pending_`
+    uint64_t recordBytes_ = 0; // records in `kept_`, or in the file and in `pending_`
+    uint64_t keptBytes_;
+    std::vector<uint8_t, HugePageAllocator<uint8_t>> kept_; // every record so far, until `spilled_`
+    bool spilled_ = false;
     UniqueFd spillFile_;
     int spillError_ = 0;
     std::vector<uint8_t> pending_; // records not yet written

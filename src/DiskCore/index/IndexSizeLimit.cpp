@@ -15,3 +15,8 @@ void Index::limitSize(uint64_t maxBytes) {
     sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     maxPages_ = pages;
 }
+
+void Index::limitRowsInMemory(uint64_t bytes) {
+    std::lock_guard guard(lock_);
+    rowsInMemory_ = bytes;
+}

@@ -106,10 +106,22 @@ std::string writtenBySqlite(const TempDir& dir, const std::vector<Row>& rows) {
     return path;
 }
 
+// Where the page writer keeps the records until the pages go out: all in memory, all in its temporary file,
+// or the first ones in memory until they pass a few kilobytes, then all in the file.
+enum class Records { inMemory, inFile, partlyInMemory };
+constexpr Records everyRecordPlace[] = {Records::inMemory, Records::inFile, Records::partlyInMemory};
+const char* nameOf(Records r) {
+    return r == Records::inMemory ? "records in memory" : r == Records::inFile ? "records in the file" : "records partly in memory";
+}
+uint64_t keptBytes(Records r) {
+    return r == Records::inMemory ? IndexPageWriter::keptInMemory : r == Records::inFile ? 0 : 3'000;
+}
+
 // The rows handed over as the scanner hands them (`write`), which writes them as pages.
-std::string writtenAsPages(const TempDir& dir, const std::vector<Row>& rows) {
+std::string writtenAsPages(const TempDir& dir, const std::vector<Row>& rows, Records records = Records::inMemory) {
     const std::string path = dir / "as-pages.sqlite";
     auto index = Index::create(path);
+    index->limitRowsInMemory(keptBytes(records));
     std::vector<std::vector<Row>> batches;
     // Out of id order and in several batches, as the walking tasks hand them over.
     std::vector<Row> reversed(rows.rbegin(), rows.rend());
@@ -125,7 +137,7 @@ std::string writtenAsPages(const TempDir& dir, const std::vector<Row>& rows) {
 // The same pages at another page size, into a file with the schema SQLite gave `model`; small pages make
 // deep trees from few rows.
 std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows, const std::string& model,
-                                uint32_t pageSize) {
+                                uint32_t pageSize, Records records = Records::inMemory) {
     const std::string path = dir / "small-pages.sqlite";
     std::remove(path.c_str());
     {
@@ -143,7 +155,7 @@ std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    IndexPageWriter writer(pageSize, dir.path());
+    IndexPageWriter writer(pageSize, dir.path(), keptBytes(records));
     for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
     IndexPageWriter::Roots roots;
     {
@@ -373,9 +385,12 @@ TEST(IndexPageWriter, AnswersAsSqliteDoesForEveryEdgeCase) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string bySqlite = writtenBySqlite(dir, c.rows);
-        expectSameAnswers(bySqlite, writtenAsPages(dir, c.rows));
-        // Small pages put the same rows into deeper trees.
-        expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512));
+        for (Records records : everyRecordPlace) {
+            SCOPED_TRACE(nameOf(records));
+            expectSameAnswers(bySqlite, writtenAsPages(dir, c.rows, records));
+            // Small pages put the same rows into deeper trees.
+            expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records));
+        }
     }
 }
 
@@ -465,9 +480,10 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
 
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
     // A repeated id, a file past its size limit and records the file system refuses to hold for later
-    // (here past the file-size limit while the rows come) are seen when the rows come, so the walk can
-    // stop; a write the file system refuses when the pages go out, at the end. Each leaves the index
-    // without indexes' rows or summary and is reported as SQLite's own failures are.
+    // (here past the file-size limit while the rows come, once the records pass what memory keeps) are
+    // seen when the rows come, so the walk can stop; a write the file system refuses when the pages go out,
+    // at the end, wherever the records were kept. Each leaves
+    // the index without indexes' rows or summary and is reported as SQLite's own failures are.
     enum class FileLimit { none, whileRowsCome, whilePagesGoOut };
     struct Failure {
         const char* name;
@@ -482,8 +498,14 @@ TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
     Failure failures[] = {
         {"repeated id", {}, repeated, FileLimit::none, true, false},
         {"size limit", [](Index& index) { index.limitSize(256 * 1024); }, tree(20, 1'000, 20), FileLimit::none, true, true},
-        {"file-size limit while the rows come", {}, tree(20, 1'000, 20), FileLimit::whileRowsCome, true, true},
+        {"file-size limit while the rows come", [](Index& index) { index.limitRowsInMemory(0); }, tree(20, 1'000, 20),
+         FileLimit::whileRowsCome, true, true},
+        {"file-size limit once the rows pass what memory keeps", [](Index& index) { index.limitRowsInMemory(64 * 1024); },
+         tree(20, 1'000, 20), FileLimit::whileRowsCome, true, true},
+
         {"file-size limit at the end", {}, tree(20, 1'000, 20), FileLimit::whilePagesGoOut, false, true},
+        {"file-size limit at the end, records in the file", [](Index& index) { index.limitRowsInMemory(0); },
+         tree(20, 1'000, 20), FileLimit::whilePagesGoOut, false, true},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
