@@ -157,26 +157,30 @@ const std::string insertRowsSql = insertSql(rowsPerInsert);
 
 // A fresh index: no rollback journal and no syncing while it is written (a file whose scan did not finish
 // is never used), larger pages than SQLite's default (fewer, fuller pages for a table of millions of
-// short rows), and the schema version in user_version.
+// short rows), and the schema version in user_version; the version and the tables go into the file in one
+// transaction, so the file is written once, not once for each.
 const std::string schemaScript = [] {
     std::string s = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=" +
-                    std::to_string(Index::pageSize) + "; PRAGMA user_version=" +
+                    std::to_string(Index::pageSize) + "; BEGIN; PRAGMA user_version=" +
                     std::to_string(Index::schemaVersion) + "; CREATE TABLE entries(";
     for (int i = 0; i < columnCount; ++i)
         s += std::string(i ? "," : "") + entryColumns[i].name + " " + entryColumns[i].declaration;
     return s + ");"
                "CREATE TABLE errors(path TEXT NOT NULL, code INTEGER NOT NULL);"
                "CREATE TABLE scan(root TEXT, started REAL, duration REAL, volume_total INTEGER, volume_free INTEGER, "
-               "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);";
+               "volume_free_important INTEGER, entry_count INTEGER, total_alloc INTEGER, error_count INTEGER);"
+               "COMMIT;";
 }();
 
 // Built once all rows are in. The size lists need only their own kind, so their indexes are partial:
 // smaller to build and to keep, and every size query still uses one. (SQLite's sorter threads and a
-// larger sort memory were measured here and did not make the build faster.)
+// larger sort memory were measured here and did not make the build faster.) One transaction for the three.
 constexpr const char* secondaryIndexScript =
+    "BEGIN;"
     "CREATE INDEX idx_parent ON entries(parent_id, name);"
     "CREATE INDEX idx_kind_alloc ON entries(alloc_size DESC) WHERE kind=0;"
-    "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;";
+    "CREATE INDEX idx_kind_self ON entries(self_alloc DESC) WHERE kind=1;"
+    "COMMIT;";
 
 // A damaged file could chain parents in a cycle; no real tree is this deep.
 constexpr int maxDepth = 65'536;
@@ -375,6 +379,8 @@ void Index::runScript(const char* sql) {
         std::lock_guard guard(lock_);
         endReadsLocked();
         rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+        // A script that failed inside its transaction leaves nothing of it open.
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) return;
     std::string message = error ? error : "unknown";
