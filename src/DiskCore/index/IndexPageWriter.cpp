@@ -14,6 +14,8 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <tbb/blocked_range.h>
@@ -1129,9 +1131,22 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             return Place{refs_[i].id, offset, size};
         },
         spilled_ ? nullptr : kept_.data(), spillFile_.get(), readError, roots.entries, g, sink);
+    // The table's pages are most of the file: they are flushed now, beside the indexes' pages, so that the
+    // flush before the file is renamed finds only those left. Its failure is the pages' failure.
+    std::atomic<int> syncError{0};
+    std::jthread flush;
+    try {
+        flush = std::jthread([&] {
+            if (::fdatasync(fd) != 0) syncError.store(errno ? errno : EIO);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the flush before the rename does it all.
+    }
     indexes.wait();
+    if (flush.joinable()) flush.join();
     if (const int error = sink.error()) return error;
     if (const int error = readError.load()) return error;
+    if (const int error = syncError.load()) return error;
     if (sink.pageCount() > maxPages) return EFBIG;
 
     // The header last: the page count, and a new change counter (with the count's validity mark beside

@@ -62,8 +62,9 @@ public:
 
     // Writes the four trees into the SQLite database open at `fd` (no connection may be inside a
     // transaction meanwhile): every page beyond the file's current end, each root into its page, then
-    // the header's page count and change counter, so connections drop what they cached. The file may
-    // hold at most `maxPages` pages. 0 when written; else the error number (EFBIG when the pages would
+    // the header's page count and change counter, so connections drop what they cached. The table's
+    // pages are flushed to the disk while the indexes' pages are made (a failed flush fails the pages).
+    // The file may hold at most `maxPages` pages. 0 when written; else the error number (EFBIG when the pages would
     // pass `maxPages`, EEXIST for a repeated id, EINVAL for a file that is no database of this page size
     // or one that reserves bytes at the end of its pages; the temporary file's own failure).
     int writeInto(int fd, const Roots& roots, uint64_t maxPages);
