@@ -27,6 +27,13 @@
 
 namespace {
 
+// Gives a container's memory back. (`c = {}` would only empty it: that assigns an empty list and keeps the
+// capacity.)
+template <class Container>
+void release(Container& c) {
+    Container().swap(c);
+}
+
 constexpr size_t chunkBytes = size_t{4} << 20;
 constexpr size_t hugePage = size_t{2} << 20;
 // Records are written to the temporary file in blocks of about this size.
@@ -658,7 +665,7 @@ void buildTable(size_t n, const RowAt& rowAt, const uint8_t* memory, int records
     std::vector<Bytes> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
     std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, memory, records, readError, scratch},
                                                 [](const Range&) { return 0u; }, root, g, sink);
-    scratch = {};
+    release(scratch);
     std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
     for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
 
@@ -854,7 +861,7 @@ bool IndexPageWriter::add(const Row& row) {
             // Past what memory keeps: the records so far go to the file, and all later ones as they come.
             spilled_ = true;
             if (!kept_.empty() && !writeAll(spillFile_.get(), kept_.data(), kept_.size(), 0)) spillError_ = errno ? errno : EIO;
-            kept_ = {};
+            release(kept_);
         }
         if (pending_.capacity() < spillBytes) pending_.reserve(spillBytes);
         const size_t at = pending_.size();
@@ -914,13 +921,13 @@ bool IndexPageWriter::gatherRefs() {
     });
     slots_.clear();
     slots_.shrink_to_fit();
-    sparse_ = {};
+    release(sparse_);
     return true;
 }
 
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     spill();
-    pending_ = {};
+    release(pending_);
     if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};
@@ -1015,7 +1022,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         });
         std::vector<Run> runs;
         for (auto& r : sliceRuns) runs.insert(runs.end(), r.begin(), r.end());
-        sliceRuns = {};
+        release(sliceRuns);
         auto parentBefore = [](const Run& a, const Run& b) {
             return a.hasParent != b.hasParent ? !a.hasParent : a.parent < b.parent;
         };
@@ -1037,7 +1044,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             for (size_t r = range.begin(); r < range.end(); ++r)
                 for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[runAt[r] + (i - runs[r].begin)] = i;
         });
-        runs = {};
+        release(runs);
         // Each row's name is found in its key once, not again in every comparison. On equal names the
         // row's place decides, which is its id's order.
         struct Named {
@@ -1081,7 +1088,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             putBigEndian(out + 3 + v.bytes, id.bits, static_cast<int>(id.bytes));
         };
         buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
-        keys = {};
+        release(keys);
     };
     auto byParentName = [&] {
         sortByParent();

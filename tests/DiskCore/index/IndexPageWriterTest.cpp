@@ -478,6 +478,29 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
     expectSameAnswers(bySqlite, asPages);
 }
 
+TEST(IndexPageWriter, RecordsPastWhatMemoryKeepsGiveThatMemoryBack) {
+    // Resident memory of the process, in bytes.
+    auto resident = [] {
+        long pages = 0, residentPages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+            std::fclose(f);
+        }
+        return static_cast<int64_t>(residentPages) * ::sysconf(_SC_PAGESIZE);
+    };
+    constexpr uint64_t kept = uint64_t{16} << 20;
+    TempDir dir;
+    IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
+    // Records of about 4,050 bytes: 4,000 of them stay below what memory keeps, the next 300 pass it.
+    std::vector<Row> rows = tree(1, 4'300, 0);
+    for (size_t i = 1; i < rows.size(); ++i) rows[i].name = std::string(4'000, 'a') + std::to_string(i);
+    for (size_t i = 0; i < 4'000; ++i) ASSERT_TRUE(writer.add(rows[i]));
+    const int64_t holding = resident();
+    for (size_t i = 4'000; i < rows.size(); ++i) ASSERT_TRUE(writer.add(rows[i]));
+    ASSERT_EQ(writer.error(), 0);
+    EXPECT_LT(resident(), holding - static_cast<int64_t>(kept / 2));
+}
+
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
     // A repeated id, a file past its size limit and records the file system refuses to hold for later
     // (here past the file-size limit while the rows come, once the records pass what memory keeps) are
