@@ -199,11 +199,7 @@ struct ParentName {
     uint32_t nameLength;
 };
 
-// A file's or folder's key in its size index.
-struct SizeKey {
-    int64_t value;
-    int64_t id;
-};
+using SizeKey = IndexPageWriter::SizeKey;
 using SizeKeys = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
 
 // Which size index a row goes to.
@@ -233,15 +229,6 @@ ParentName parentName(const uint8_t* key) {
     n.name = p + integerBytes(n.parentType);
     n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
     return n;
-}
-
-// The row's size index and its size there.
-std::pair<SizeIndex, int64_t> sizeKeyOf(const uint8_t* key) {
-    const uint8_t* p = pastVarint(key + offsetBytes);
-    const auto index = static_cast<SizeIndex>(*p++);
-    uint64_t value = 0;
-    if (index != noSizeIndex) getVarint(p, value);
-    return {index, static_cast<int64_t>(value)};
 }
 
 // Where the record lies in the temporary file, and its size.
@@ -875,6 +862,8 @@ bool IndexPageWriter::add(const Row& row) {
     const auto sizeValue = static_cast<int64_t>(sizeIndex == filesBySize ? row.allocSize : row.selfAlloc);
     uint8_t* key = reserve(keySize(record, size, sizeIndex, sizeValue));
     putKey(key, record, size, recordBytes_, sizeIndex, sizeValue);
+    if (sizeIndex == filesBySize) fileSizes_.push_back({sizeValue, row.id});
+    else if (sizeIndex == foldersBySize) folderSizes_.push_back({sizeValue, row.id});
     recordBytes_ += size;
     if (pending_.size() >= spillBytes) spill();
     if (slot) *slot = key;
@@ -963,32 +952,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         tbb::parallel_sort(keys.begin(), keys.end(),
                            [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
     };
-    // The size keys of files and of folders, gathered in slices, each written where the ones before it end.
-    SizeKeys files;
-    SizeKeys folders;
-    auto gatherSizeKeys = [&] {
-        std::vector<std::array<size_t, 2>> at(slices + 1, {0, 0});
-        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
-            for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
-                fetchKey(i + ahead);
-                const SizeIndex k = sizeKeyOf(refs_[i].key).first;
-                if (k != noSizeIndex) ++at[s + 1][k];
-            }
-        });
-        for (size_t s = 0; s < slices; ++s)
-            for (int k : {0, 1}) at[s + 1][k] += at[s][k];
-        files.resize(at[slices][filesBySize]);
-        folders.resize(at[slices][foldersBySize]);
-        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
-            std::array<size_t, 2> next = at[s];
-            for (size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) {
-                fetchKey(i + ahead);
-                const auto [index, value] = sizeKeyOf(refs_[i].key);
-                if (index == filesBySize) files[next[0]++] = {value, refs_[i].id};
-                if (index == foldersBySize) folders[next[1]++] = {value, refs_[i].id};
-            }
-        });
-    };
+    // The size keys of files and of folders, as the rows came.
+    SizeKeys files = std::move(fileSizes_);
+    SizeKeys folders = std::move(folderSizes_);
     // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
     // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
     // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
@@ -1120,7 +1086,6 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     // The four trees at once: the indexes' keys are sorted and their pages filled while the table's are.
     tbb::task_group indexes;
     indexes.run([&] {
-        gatherSizeKeys();
         tbb::parallel_invoke([&] { bySize(files, roots.filesBySize); }, [&] { bySize(folders, roots.foldersBySize); });
     });
     indexes.run(byParentName);

@@ -14,14 +14,16 @@
 // file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
 // instead of inserting row by row and building each index afterwards with a sort of its own.
 //
-// Rows are encoded into records as they are added, in any order. A small scan's records stay in memory;
-// a large one's go at once, in large sequential writes, to an unnamed temporary file in the folder given
-// (the system's page cache holds them, not the process). Memory keeps per row a short key: where its record lies, its size key (files
-// and folders), its parent and its name, placed by id as the rows come (the scanner's ids are dense), so
-// they need no sort by id afterwards. `writeInto` then sorts the index keys by their index's order,
-// reads the records back in ranges (from the file), fills leaf pages in key order, builds the interior levels bottom up
-// and appends the pages to the file, the four trees side by side (in parallel); each tree's root goes to
-// the root page SQLite gave the (then empty) tree, so the schema stays SQLite's own. The trees:
+// Rows are encoded into records as they are added, in any order. A small scan's records stay in memory; a
+// large one's go at once, in large sequential writes, to an unnamed temporary file in the folder given (the
+// system's page cache holds them, not the process). Memory keeps per row a short key: where its record
+// lies, its size key (files and folders), its parent and its name, placed by id as the rows come (the
+// scanner's ids are dense), so they need no sort by id afterwards; each file's and folder's size key also
+// goes to a list of its kind as it comes. `writeInto` then sorts the index keys by their index's order,
+// reads the records back in ranges (from the file), fills leaf pages in key order, builds the interior
+// levels bottom up and appends the pages to the file, the four trees side by side (in parallel); each
+// tree's root goes to the root page SQLite gave the (then empty) tree, so the schema stays SQLite's own.
+// The trees:
 //   entries                        rowid = id, every column in table order
 //   (parent_id, name)              every row
 //   (alloc_size DESC)  kind = 0    files
@@ -31,6 +33,12 @@
 // Payloads too large for a page's local share spill into overflow pages.
 class IndexPageWriter {
 public:
+    // A file's or folder's key in its size index.
+    struct SizeKey {
+        int64_t value;
+        int64_t id;
+    };
+
     // Root pages of the four trees, as the schema names them.
     struct Roots {
         uint32_t entries = 0;
@@ -110,4 +118,7 @@ private:
     std::vector<RowRef> sparse_;
     std::unordered_set<int64_t> sparseIds_;
     std::vector<RowRef, HugePageAllocator<RowRef>> refs_; // made by `writeInto`
+    // The files' and the folders' size keys, as the rows come.
+    std::vector<SizeKey, HugePageAllocator<SizeKey>> fileSizes_;
+    std::vector<SizeKey, HugePageAllocator<SizeKey>> folderSizes_;
 };
