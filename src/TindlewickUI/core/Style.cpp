@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -22,6 +24,15 @@ std::string& sharedSuiteName() {
 std::string& ownSuiteName() {
     static std::string name;
     return name;
+}
+
+// The first value, from the shared suite, or from the own suite's older key (read only when the shared suite
+// holds nothing), which is then moved into the shared suite.
+bool firstCalm(const std::shared_ptr<PreferencesStore>& shared, const std::function<std::optional<bool>()>& ownCalm) {
+    QuickSweepSettings settings(shared);
+    if (shared->contains("quickSweep.calm")) return settings.calm();
+    if (const std::optional<bool> old = ownCalm()) settings.setCalm(*old);
+    return settings.calm();
 }
 
 // Runs initialCalm() once; the caller holds gLock.
@@ -55,17 +66,22 @@ bool Style::initialCalm() {
         shared = sharedSuiteName();
         own = ownSuiteName();
     }
-    QuickSweepSettings settings(std::make_shared<PreferencesStore>(shared));
-    if (settings.defaults()->contains("quickSweep.calm")) return settings.calm();
-    if (!own.empty()) {
+    return firstCalm(std::make_shared<PreferencesStore>(shared), [&own]() -> std::optional<bool> {
+        if (own.empty()) return std::nullopt;
         try {
-            PreferencesStore standard(own);
-            if (auto old = standard.boolValue("calm")) settings.setCalm(*old);
+            return PreferencesStore(own).boolValue("calm");
         } catch (const PreferencesStore::OpenError&) {
             // No older home of the flag to move from.
+            return std::nullopt;
         }
-    }
-    return settings.calm();
+    });
+}
+
+void Style::startFrom(const std::shared_ptr<PreferencesStore>& shared, PreferencesStore* own) {
+    std::lock_guard lock(gLock);
+    if (gCalm.load(std::memory_order_acquire) >= 0) return;
+    const bool first = firstCalm(shared, [own] { return own ? own->boolValue("calm") : std::nullopt; });
+    gCalm.store(first ? 1 : 0, std::memory_order_release);
 }
 
 void Style::setSuites(const std::string& sharedSuite, const std::string& ownSuite) {

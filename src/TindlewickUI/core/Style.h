@@ -1,7 +1,10 @@
 #pragma once
 #include "core/CardMetrics.h"
 
+#include <memory>
 #include <string>
+
+class PreferencesStore;
 
 // The process-wide switch between the lively look and the calm look, and the metrics that follow it.
 //
@@ -19,6 +22,10 @@ public:
     // PreferencesStore::OpenError when the shared suite cannot be opened (the programs check that at
     // start-up and stop); an own suite that cannot be opened counts as holding nothing.
     static bool initialCalm();
+    // Gives the switch its first value from suites a program already holds open, by the rule of
+    // initialCalm() (`own` may be null: the program has none); nothing changes once the switch has a value.
+    // Spares a start opening the shared suite a second time.
+    static void startFrom(const std::shared_ptr<PreferencesStore>& shared, PreferencesStore* own);
 
     // Names the suites initialCalm() reads: the shared one (QuickSweepSettings::suiteName unless a test
     // says otherwise) and the program's own (each main names it; empty: the program has none).

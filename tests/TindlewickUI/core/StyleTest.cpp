@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,6 +69,50 @@ TEST_F(CalmSuites, FirstAccessAsAWriteStillMigratesFirst) {
     Style::setCalm(false);
     EXPECT_EQ(shared->boolValue("quickSweep.calm"), true);  // the move ran before the write
     EXPECT_FALSE(Style::calm());
+}
+
+TEST_F(CalmSuites, StartingFromOpenSuitesFollowsTheSameRule) {
+    struct Case {
+        const char* name;
+        std::optional<bool> shared;     // "quickSweep.calm" stored in the shared suite
+        std::optional<bool> own;        // the older "calm" key in the own suite
+        bool ownIsText;                 // the older key holds a string instead
+        bool withOwn;                   // the program has an own suite
+        bool calm;                      // the first value
+        std::optional<bool> sharedAfter;
+    };
+    const Case cases[] = {
+        {"fresh", std::nullopt, std::nullopt, false, true, true, std::nullopt},
+        {"shared lively", false, std::nullopt, false, true, false, false},
+        {"shared wins over the old key", true, false, false, true, true, true},
+        {"old key moves", std::nullopt, false, false, true, false, false},
+        {"old calm key moves", std::nullopt, true, false, true, true, true},
+        {"old key not a Boolean", std::nullopt, std::nullopt, true, true, true, std::nullopt},
+        {"no own suite", std::nullopt, std::nullopt, false, false, true, std::nullopt},
+        {"no own suite, shared lively", false, std::nullopt, false, false, false, false},
+    };
+    // The suites named for initialCalm() would give another first value, and would be written to.
+    own->setBool("calm", false);
+    static std::atomic<int> counter{0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(counter++);
+        auto sharedSuite = std::make_shared<PreferencesStore>("test.startShared." + n);
+        PreferencesStore ownSuite("test.startOwn." + n);
+        if (c.shared) sharedSuite->setBool("quickSweep.calm", *c.shared);
+        if (c.own) ownSuite.setBool("calm", *c.own);
+        if (c.ownIsText) ownSuite.setString("calm", "no");
+        Style::resetForTesting();
+        Style::startFrom(sharedSuite, c.withOwn ? &ownSuite : nullptr);
+        EXPECT_EQ(Style::calm(), c.calm);
+        EXPECT_EQ(sharedSuite->boolValue("quickSweep.calm"), c.sharedAfter);
+        // A value once given stays: neither a second start nor a later change of the suites reaches it.
+        sharedSuite->setBool("quickSweep.calm", !c.calm);
+        Style::startFrom(sharedSuite, &ownSuite);
+        EXPECT_EQ(Style::calm(), c.calm);
+    }
+    // The named suites were never read.
+    EXPECT_FALSE(shared->contains("quickSweep.calm"));
 }
 
 TEST_F(CalmSuites, MetricsFollowTheLook) {

@@ -109,7 +109,9 @@ int TindlewickApp::run(int argc, char** argv) {
         return 1;
     }
     StartTrace::mark("services");
-    // The look lives in the shared suite: it is read only once the suite is known to open.
+    // The look lives in the shared suite: it is read only once the suite is known to open, from the suites
+    // the services hold open.
+    Style::startFrom(services.sharedSuite, services.preferences.get());
     MainWindow::applyLook();
 
     StartTrace::mark("look");
