@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -93,7 +92,7 @@ int TindlewickApp::run(int argc, char** argv) {
     switch (instance.claim(url)) {
     case ProgramInstance::Claim::handedOver: return 0;
     case ProgramInstance::Claim::handOverFailed:
-        std::cerr << "tindlewick: the running Tindlewick did not answer\n";
+        std::fputs("tindlewick: the running Tindlewick did not answer\n", stderr);
         return 1;
     case ProgramInstance::Claim::owned:
     case ProgramInstance::Claim::noBus: break;
@@ -105,7 +104,7 @@ int TindlewickApp::run(int argc, char** argv) {
         services = AppServices::system();
     } catch (const PreferencesStore::OpenError& error) {
         // The error's text names the suite.
-        std::cerr << "tindlewick: " << error.what() << "\n";
+        std::fprintf(stderr, "tindlewick: %s\n", error.what());
         return 1;
     }
     StartTrace::mark("services");
@@ -184,7 +183,5 @@ int TindlewickApp::run(int argc, char** argv) {
     // records); scans, searches and analyses are simply abandoned.
     model->removals().waitUntilIdle();
     std::fflush(nullptr);
-    std::cout.flush();
-    std::cerr.flush();
     std::quick_exit(status);
 }
