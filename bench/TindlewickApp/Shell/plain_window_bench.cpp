@@ -6,9 +6,11 @@
 //
 // With TINDLEWICK_START_TRACE holding the wall-clock time in nanoseconds at which it was started, it prints
 // the main program's first two start-trace marks the same way: "start-trace main MS" at the top of main and
-// "start-trace application MS" once the application is made, MS counted from that time.
+// "start-trace application MS" once the application is made, then "first-paint" and "after-first-frame", MS
+// counted from that time.
 #include <QApplication>
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -25,6 +27,22 @@ void mark(const char* name) {
                  double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - std::atoll(started)) / 1e6);
 }
 
+// Marks its first paint, and the turn of the event loop after it (the frame handed to the X server), as the
+// main program marks "first-paint" and "after-first-frame".
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (painted_) return;
+        painted_ = true;
+        mark("first-paint");
+        QTimer::singleShot(0, this, [] { mark("after-first-frame"); });
+    }
+
+private:
+    bool painted_ = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +54,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plain_window_bench [WIDTHxHEIGHT]\n");
         return 2;
     }
-    QWidget window;
+    Window window;
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(0x2f, 0x6f, 0xa8));
     window.setPalette(palette);
