@@ -41,6 +41,10 @@ int quitPipe[2] = {-1, -1};
 
 // The longest the analyses wait for the window's first frame.
 constexpr std::chrono::milliseconds analysesReleaseLimit{3000};
+// How long after the first frame the helper is launched and the desktop entry checked. Neither is needed at
+// once; started with the first frame, the helper's start and the registration took the processors the display
+// needed to show that frame (it reached the screen about 20 ms later).
+constexpr std::chrono::milliseconds startSettles{1000};
 
 // SIGTERM and SIGINT (a logout, a kill): a removal in progress stops after the item in hand, and the event
 // loop is told to end through a pipe, the only thing a signal handler may touch.
@@ -169,7 +173,7 @@ int TindlewickApp::run(int argc, char** argv) {
     mainWindow.setOnFirstFrame([model, afterFirstFrame] {
         model->releaseAnalyses();
         StartTrace::mark("analyses-released");
-        afterFirstFrame();
+        QTimer::singleShot(startSettles, model, afterFirstFrame);
     });
     // A window that never paints (started minimised, on a workspace not shown) still gets its analyses.
     QTimer::singleShot(analysesReleaseLimit, model, [model] { model->releaseAnalyses(); });
