@@ -1,6 +1,13 @@
 #pragma once
-// What a user sees of a program: the X server's root window is read back (xcb_get_image) in a tight loop
-// until the picture stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
+// What a user sees of a program: the X server's root window is read back (xcb_get_image) until the picture
+// stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
+// A read-back follows each report of the X server's DAMAGE extension on the root window: the server sends one
+// when anything is drawn on the screen, so the screen is read back as soon as something was drawn there, and
+// otherwise the server is left alone. A loop that read the whole screen back without pause (5 MB, about 600
+// times a second) kept the single-threaded server busy, and every request of the program under test waited
+// behind it: a program that talks more to the server was held back more than a user's server would hold it.
+// With SCREEN_WATCH_POLL=1 in the environment (or without the extension) the read-back runs in that tight
+// loop instead, for comparison.
 // Two ways to start what is watched:
 //   watchStart    a program started as a whole process (its start, from just before fork())
 //   watchAction   a change made by the caller in this process (from just before the call that makes it); a
@@ -14,25 +21,36 @@
 //                  filling up, a count) may still run
 //
 // Times are milliseconds from the start. A read-back's time is when its request was sent: the server takes
-// the picture after that, so a change is seen at most one poll interval late, which is reported too.
+// the picture after that. Following damage reports, a change is seen as soon as the report arrives; in the
+// tight loop, at most one poll interval late (its median period is reported).
 // Options::region limits the read-back to a rectangle of the screen (a window), which makes it faster.
 // Needs DISPLAY (a bare Xvfb without a window manager is what the benchmarks use).
 #include <QImage>
 
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
+#include <stop_token>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -88,35 +106,89 @@ public:
         root_ = screen->root;
         width_ = screen->width_in_pixels;
         height_ = screen->height_in_pixels;
+        shm_ = SharedImage::attach(c_, size_t(width_) * size_t(height_) * 4);
+        const char* poll = std::getenv("SCREEN_WATCH_POLL");
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c_, &xcb_damage_id);
+        if (damage && damage->present && !(poll && std::string(poll) == "1")) {
+            // The extension must be told which version the client speaks before it is used.
+            std::free(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
+            damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+            followsDamage_ = true;
+        }
     }
-    ~ScreenWatch() { xcb_disconnect(c_); }
+    ~ScreenWatch() {
+        if (shm_) {
+            xcb_shm_detach(c_, shm_->segment);
+            xcb_flush(c_);
+        }
+        xcb_disconnect(c_);
+    }
     ScreenWatch(const ScreenWatch&) = delete;
     ScreenWatch& operator=(const ScreenWatch&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Whether read-backs follow the server's damage reports (or run in a tight loop).
+    bool followsDamage() const { return followsDamage_; }
 
     // The whole screen (or a region of it) as 0x00RRGGBB pixels; empty when the server did not answer.
     Picture grab() const { return grab(0, 0, width_, height_); }
     Picture grab(const Options& options) const {
-        if (options.width <= 0) return grab();
-        return grab(options.x, options.y, options.width, options.height);
+        Picture out;
+        grabInto(out, options);
+        return out;
     }
     Picture grab(int x, int y, int width, int height) const {
         Picture out;
+        grabInto(out, x, y, width, height);
+        return out;
+    }
+    // The same into a picture whose memory is used again: fresh memory for every read-back costs page faults,
+    // which on some machines take longer than the read-back itself and would delay the next one.
+    bool grabInto(Picture& out, const Options& options) const {
+        if (options.width <= 0) return grabInto(out, 0, 0, width_, height_);
+        return grabInto(out, options.x, options.y, options.width, options.height);
+    }
+    bool grabInto(Picture& out, int x, int y, int width, int height) const {
+        const size_t pixels = size_t(width) * size_t(height);
+        const auto rgb = [&](const uint32_t* data) {
+            out.resize(pixels);
+            std::transform(data, data + pixels, out.begin(), [](uint32_t p) { return p & 0x00ffffffu; });
+        };
+        if (shm_) {
+            // Through shared memory: the server copies the pixels there and answers with a few bytes, where a
+            // plain GetImage sends megabytes through the socket.
+            xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+                c_, xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(width), uint16_t(height), ~0u,
+                                      XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->segment, 0),
+                nullptr);
+            if (!reply) {
+                out.clear();
+                return false;
+            }
+            const bool whole = reply->depth >= 24 && size_t(reply->size) == pixels * 4;
+            std::free(reply);
+            if (!whole) {
+                out.clear();
+                return false;
+            }
+            rgb(static_cast<const uint32_t*>(shm_->memory));
+            return true;
+        }
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), uint16_t(width),
                               uint16_t(height), ~0u),
             nullptr);
-        if (!reply) return out;
-        const size_t bytes = size_t(xcb_get_image_data_length(reply));
-        if (reply->depth >= 24 && bytes == size_t(width) * size_t(height) * 4) {
-            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-            out.resize(size_t(width) * size_t(height));
-            std::transform(data, data + out.size(), out.begin(), [](uint32_t p) { return p & 0x00ffffffu; });
+        if (!reply) {
+            out.clear();
+            return false;
         }
+        const size_t bytes = size_t(xcb_get_image_data_length(reply));
+        const bool whole = reply->depth >= 24 && bytes == pixels * 4;
+        if (whole) rgb(reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply)));
+        else out.clear();
         std::free(reply);
-        return out;
+        return whole;
     }
 
     static size_t changedPixels(const Picture& a, const Picture& b) {
@@ -146,6 +218,7 @@ public:
     // settles, then ends that process group.
     Result watchStart(const std::vector<std::string>& argv, const Options& options) const {
         waitForQuietScreen(5000, options, {});
+        const Damage damage(*this);
         const Picture before = grab(options);
         if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
 
@@ -169,7 +242,7 @@ public:
         setpgid(child, child);
 
         bool exited = false;
-        Recording recording = record(before, start, options, [&] {
+        Recording recording = record(damage, before, start, options, [&] {
             if (!exited && waitpid(child, nullptr, WNOHANG) == child) exited = true; // it died: keep watching
         });
 
@@ -192,13 +265,14 @@ public:
     Result watchAction(const std::function<void()>& act, const std::function<void(int ms)>& pump,
                        const Options& options) const {
         waitForQuietScreen(5000, options, pump);
+        const Damage damage(*this);
         const Picture before = grab(options);
         if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
         std::atomic<bool> done{false};
         Recording recording;
         const auto start = Clock::now();
         std::thread watcher([&] {
-            recording = record(before, start, options, [] {});
+            recording = record(damage, before, start, options, [] {});
             done = true;
         });
         act();
@@ -224,24 +298,162 @@ private:
         bool settled = false;
     };
 
-    // Reads the screen back until the picture has not changed for options.settleMs (or the timeout).
-    Recording record(const Picture& before, Clock::time_point start, const Options& options,
+    // A shared memory segment the X server copies read-backs into (MIT-SHM), or none where the extension or
+    // System V shared memory is missing (a remote display).
+    struct SharedImage {
+        xcb_shm_seg_t segment = 0;
+        void* memory = nullptr;
+        SharedImage(const SharedImage&) = delete;
+        SharedImage& operator=(const SharedImage&) = delete;
+        SharedImage() = default;
+        ~SharedImage() {
+            if (memory) shmdt(memory);
+        }
+        static std::unique_ptr<SharedImage> attach(xcb_connection_t* c, size_t bytes) {
+            const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
+            if (!extension || !extension->present) return nullptr;
+            const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            if (id < 0) return nullptr;
+            auto image = std::make_unique<SharedImage>();
+            image->memory = shmat(id, nullptr, 0);
+            if (image->memory == reinterpret_cast<void*>(-1)) {
+                image->memory = nullptr;
+                shmctl(id, IPC_RMID, nullptr);
+                return nullptr;
+            }
+            image->segment = xcb_generate_id(c);
+            xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, image->segment, uint32_t(id), 0));
+            // Marked for removal at once: it goes when both sides have detached, even if this process dies.
+            shmctl(id, IPC_RMID, nullptr);
+            if (error) {
+                std::free(error);
+                return nullptr;
+            }
+            // Touched here, so its pages are not faulted in during a measurement.
+            std::memset(image->memory, 0, bytes);
+            return image;
+        }
+    };
+
+    // While it lives, the X server reports drawing on the screen: the first drawing after each wait() sends one
+    // report (the damage is taken away again before the caller reads the screen back, so nothing drawn after
+    // that read-back goes unreported). Without the extension, every wait() simply returns true.
+    class Damage {
+    public:
+        explicit Damage(const ScreenWatch& watch) : watch_(watch) {
+            if (!watch_.followsDamage_) return;
+            id_ = xcb_generate_id(watch_.c_);
+            xcb_damage_create(watch_.c_, id_, watch_.root_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(watch_.c_);
+        }
+        ~Damage() {
+            if (!id_) return;
+            xcb_damage_destroy(watch_.c_, id_);
+            xcb_flush(watch_.c_);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(watch_.c_)) std::free(event);
+        }
+        Damage(const Damage&) = delete;
+        Damage& operator=(const Damage&) = delete;
+
+        // True once something was drawn since the last call (within ms milliseconds).
+        bool wait(int ms) const {
+            if (!id_) return true;
+            bool drawn = drainEvents(xcb_poll_for_queued_event);
+            if (!drawn) {
+                pollfd fd{xcb_get_file_descriptor(watch_.c_), POLLIN, 0};
+                if (::poll(&fd, 1, ms) > 0) drawn = drainEvents(xcb_poll_for_event);
+            }
+            if (drawn) {
+                xcb_damage_subtract(watch_.c_, id_, XCB_NONE, XCB_NONE);
+                xcb_flush(watch_.c_);
+            }
+            return drawn;
+        }
+
+    private:
+        bool drainEvents(xcb_generic_event_t* (*next)(xcb_connection_t*)) const {
+            bool drawn = false;
+            while (xcb_generic_event_t* event = next(watch_.c_)) {
+                if ((event->response_type & 0x7f) == watch_.damageEvent_) drawn = true;
+                std::free(event);
+                next = xcb_poll_for_queued_event;
+            }
+            return drawn;
+        }
+
+        const ScreenWatch& watch_;
+        xcb_damage_damage_t id_ = 0;
+    };
+
+    // Fresh memory for the pictures kept: a thread of its own touches it ahead of need, so the read-back loop
+    // does not wait for page faults (on a virtual machine a whole picture's take milliseconds).
+    class Spares {
+    public:
+        explicit Spares(size_t pixels) : pixels_(pixels) {}
+        Spares(const Spares&) = delete;
+        Spares& operator=(const Spares&) = delete;
+
+        // A picture of `pixels` pixels, touched already when one is ready.
+        Picture take(size_t pixels) {
+            {
+                std::lock_guard lock(mutex_);
+                if (pixels == pixels_ && !ready_.empty()) {
+                    Picture picture = std::move(ready_.back());
+                    ready_.pop_back();
+                    wanted_.notify_all();
+                    return picture;
+                }
+            }
+            return Picture(pixels);
+        }
+
+    private:
+        void fill(const std::stop_token& stop) {
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (!wanted_.wait(lock, stop, [this] { return ready_.size() < kept; })) return;
+                }
+                Picture picture(pixels_); // zero-filled: every page touched here
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(picture));
+            }
+        }
+
+        static constexpr size_t kept = 3;
+        const size_t pixels_;
+        std::mutex mutex_;
+        std::condition_variable_any wanted_;
+        std::vector<Picture> ready_;
+        std::jthread filler_{[this](const std::stop_token& stop) { fill(stop); }}; // last: starts once the rest is made
+    };
+
+    // Reads the screen back (after each damage report) until the picture has not changed for options.settleMs
+    // (or the timeout).
+    Recording record(const Damage& damage, const Picture& before, Clock::time_point start, const Options& options,
                      const std::function<void()>& eachTurn) const {
         Recording r;
         r.seen.emplace_back(0.0, before);
         double lastPoll = 0;
         double lastChange = -1; // the last change larger than the tolerance
+        Picture now = before; // the read-back's memory, used again each time
+        Spares spares(before.size());
         for (;;) {
-            const double t = msSince(start);
-            Picture now = grab(options);
-            if (now.empty()) break;
-            if (lastPoll > 0) r.periods.push_back(t - lastPoll);
-            lastPoll = t;
-            const size_t changed = changedPixels(now, r.seen.back().second);
-            if (changed > 0) {
-                if (changed > options.tolerancePixels || lastChange < 0) lastChange = t;
-                r.seen.emplace_back(t, std::move(now));
+            // A turn at least every 10 ms, so a program that died is noticed and the settle time is checked.
+            if (damage.wait(10)) {
+                const double t = msSince(start);
+                if (!grabInto(now, options)) break;
+                if (lastPoll > 0) r.periods.push_back(t - lastPoll);
+                lastPoll = t;
+                const size_t changed = changedPixels(now, r.seen.back().second);
+                if (changed > 0) {
+                    if (changed > options.tolerancePixels || lastChange < 0) lastChange = t;
+                    Picture kept = spares.take(now.size());
+                    std::copy(now.begin(), now.end(), kept.begin());
+                    r.seen.emplace_back(t, std::move(kept));
+                }
             }
+            const double t = msSince(start);
             if (lastChange >= 0 && t - lastChange >= options.settleMs) {
                 r.settled = true;
                 break;
@@ -332,6 +544,9 @@ private:
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
+    std::unique_ptr<SharedImage> shm_;
+    bool followsDamage_ = false;
+    uint8_t damageEvent_ = 0;
     int width_ = 0;
     int height_ = 0;
 };

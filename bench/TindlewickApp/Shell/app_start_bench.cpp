@@ -210,6 +210,7 @@ int screen(int argc, char** argv) {
     try {
         ScreenWatch watch;
         const ScreenWatch::Result r = watch.watchStart(program, options);
+        std::printf("read_back %s\n", watch.followsDamage() ? "damage" : "poll");
         std::printf("screen %dx%d\nfirst_change_ms %.1f\nnearly_complete_ms %.1f\ncomplete_ms %.1f\npictures %zu\npoll_median_ms %.1f\n"
                     "final_changed_pixels %zu\nfinal_box %d,%d-%d,%d\n",
                     watch.width(), watch.height(), r.firstChangeMs, r.nearlyCompleteMs, r.completeMs, r.pictures, r.pollMedianMs,

@@ -155,7 +155,11 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
 AF="$(median "${A_FIRST[@]}")"; AE="$(median "${A_FILLED[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
-echo "  read-back period, median $(median "${POLLS[@]}") ms (a change is seen at most that late)"
+if [ "$(echo "$OUT" | value read_back)" = damage ]; then
+  echo "  read-backs follow the X server's damage reports (through shared memory); median time between two: $(median "${POLLS[@]}") ms"
+else
+  echo "  read-backs in a tight loop, median period $(median "${POLLS[@]}") ms (a change is seen at most that late)"
+fi
 python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${P_DONE[*]}" <<'PY'
 import sys
 pf, pd, af, ae, an, ad = map(float, sys.argv[1:7])
