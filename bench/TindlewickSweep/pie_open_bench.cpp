@@ -16,6 +16,7 @@
 //                                            undo time of the whole batch (needs an X display and a bus)
 // HOME and the XDG folders must point at a scratch folder (the script does that).
 #include "PiePanel.h"
+#include "ScreenWatch.h"
 #include "PieView.h"
 #include "SweepDelegate.h"
 #include "SweepProgram.h"
@@ -163,30 +164,31 @@ bool sameRgb(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     return true;
 }
 
-// How long after `act` the rectangle first differs from `before` (any pixel) and first shows its final
-// picture: what it shows once `settleMs` have passed.
+// How long after `act` the rectangle first differs from what it showed before (any pixel) and first shows its
+// final picture: what it shows once `settleMs` have passed without a change. Read back as the window
+// benchmarks do (ScreenWatch.h): after each of the server's damage reports, through shared memory.
 struct Seen {
     double firstChange = -1;
     double complete = -1;
 };
-Seen watchRect(Desk& desk, QRect r, const std::vector<uint32_t>& before, const std::function<void()>& act,
-               int settleMs = 700) {
-    std::vector<std::pair<double, std::vector<uint32_t>>> frames;
-    const auto start = Clock::now();
-    act();
-    while (ms(Clock::now() - start) < settleMs) {
-        std::vector<uint32_t> now = desk.read(r.x(), r.y(), r.width(), r.height());
-        const double t = ms(Clock::now() - start);
-        if (frames.empty() || !sameRgb(frames.back().second, now)) frames.emplace_back(t, std::move(now));
-    }
+ScreenWatch::Options panelRegion(QRect r, int settleMs = 700) {
+    ScreenWatch::Options options;
+    options.x = r.x();
+    options.y = r.y();
+    options.width = r.width();
+    options.height = r.height();
+    options.settleMs = settleMs;
+    options.timeoutMs = 5000;
+    options.tolerancePixels = 0; // the pie has no cursor blinking: complete means equal
+    return options;
+}
+Seen watchRect(const ScreenWatch& watch, QRect r, const std::function<void()>& act, int settleMs = 700) {
+    const ScreenWatch::Result result = watch.watchAction(
+        act, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }, panelRegion(r, settleMs));
     Seen seen;
-    if (frames.empty()) return seen;
-    const std::vector<uint32_t>& final = frames.back().second;
-    for (const auto& [t, frame] : frames) {
-        if (seen.firstChange < 0 && !sameRgb(frame, before)) seen.firstChange = t;
-        if (seen.complete < 0 && sameRgb(frame, final)) seen.complete = t;
-    }
-    if (sameRgb(final, before)) seen.firstChange = seen.complete = -1;  // nothing showed
+    if (!result.ok || result.finalChangedPixels == 0) return seen; // nothing showed
+    seen.firstChange = result.firstChangeMs;
+    seen.complete = result.completeMs;
     return seen;
 }
 
@@ -246,16 +248,17 @@ int press(const QString& helper, int presses) {
     desk.moveTo(700, 450);
     // The panel's rectangle for a pie at (700, 450); read whole from the X server each time.
     const QRect panel(420, 240, 560, 530);
-    auto rect = [&] { return desk.read(panel.x(), panel.y(), panel.width(), panel.height()); };
+    const ScreenWatch watch;
+    auto rect = [&] { return watch.grab(panelRegion(panel)); };
     const std::vector<uint32_t> empty = rect();
     PlainWindow plain(panel);
     std::vector<Seen> pies, floors;
     for (int i = 0; i < presses; ++i) {
         // Round by round: the floor, then the pie, on the same screen at the same moment.
-        floors.push_back(watchRect(desk, panel, empty, [&] { plain.map(); }));
+        floors.push_back(watchRect(watch, panel, [&] { plain.map(); }));
         plain.unmap();
         waitUntil([&] { return sameRgb(rect(), empty); }, 5000);
-        const Seen seen = watchRect(desk, panel, empty, [&] { desk.shortcut(); });
+        const Seen seen = watchRect(watch, panel, [&] { desk.shortcut(); });
         if (seen.complete < 0) {
             std::printf("  press %d: the pie never showed\n", i + 1);
             return 1;
