@@ -11,7 +11,8 @@
 #     processes started in alternating order and ended at the second mark). Medians with quartiles.
 #  4. the start on screen: on a display of its own (Xvfb, no window manager), the real `tindlewick` and, as the
 #     floor, a plain Qt window of the same size (plain_window_bench) are started as whole processes, round by
-#     round in alternating order, while the root window is read back from the X server (RGB only). With an
+#     round in alternating order, while the root window is read back from the X server (RGB only, after each of
+#     its damage reports, through shared memory: ScreenWatch.h). With an
 #     index the program opens on the explorer: the treemap on the left, the side pane on its Home tab, whose
 #     ring sweeps up to the disk's use. Figures from process start: the first visible change; the filled
 #     explorer (the treemap's part of the screen equal to its final picture); the nearly complete frame
