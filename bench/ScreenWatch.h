@@ -220,6 +220,7 @@ public:
         waitForQuietScreen(5000, options, {});
         const Damage damage(*this);
         const Picture before = grab(options);
+        Spares spares(before.size());
         if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
 
         std::vector<char*> args;
@@ -242,7 +243,7 @@ public:
         setpgid(child, child);
 
         bool exited = false;
-        Recording recording = record(damage, before, start, options, [&] {
+        Recording recording = record(damage, spares, before, start, options, [&] {
             if (!exited && waitpid(child, nullptr, WNOHANG) == child) exited = true; // it died: keep watching
         });
 
@@ -267,12 +268,13 @@ public:
         waitForQuietScreen(5000, options, pump);
         const Damage damage(*this);
         const Picture before = grab(options);
+        Spares spares(before.size());
         if (before.empty()) throw std::runtime_error("the X server returned no picture of the root window");
         std::atomic<bool> done{false};
         Recording recording;
         const auto start = Clock::now();
         std::thread watcher([&] {
-            recording = record(damage, before, start, options, [] {});
+            recording = record(damage, spares, before, start, options, [] {});
             done = true;
         });
         act();
@@ -385,11 +387,15 @@ private:
         xcb_damage_damage_t id_ = 0;
     };
 
-    // Fresh memory for the pictures kept: a thread of its own touches it ahead of need, so the read-back loop
-    // does not wait for page faults (on a virtual machine a whole picture's take milliseconds).
+    // Fresh memory for the pictures kept, touched ahead of need, so the read-back loop does not wait for page
+    // faults (on a virtual machine a whole picture's take milliseconds): the first few before the start, the
+    // rest on a thread of its own as they are taken.
     class Spares {
     public:
-        explicit Spares(size_t pixels) : pixels_(pixels) {}
+        explicit Spares(size_t pixels) : pixels_(pixels) {
+            for (size_t i = 0; i < kept; ++i) ready_.emplace_back(pixels_);
+            filler_ = std::jthread([this](const std::stop_token& stop) { fill(stop); });
+        }
         Spares(const Spares&) = delete;
         Spares& operator=(const Spares&) = delete;
 
@@ -425,19 +431,18 @@ private:
         std::mutex mutex_;
         std::condition_variable_any wanted_;
         std::vector<Picture> ready_;
-        std::jthread filler_{[this](const std::stop_token& stop) { fill(stop); }}; // last: starts once the rest is made
+        std::jthread filler_; // last: stopped and joined before the rest goes
     };
 
     // Reads the screen back (after each damage report) until the picture has not changed for options.settleMs
     // (or the timeout).
-    Recording record(const Damage& damage, const Picture& before, Clock::time_point start, const Options& options,
+    Recording record(const Damage& damage, Spares& spares, const Picture& before, Clock::time_point start, const Options& options,
                      const std::function<void()>& eachTurn) const {
         Recording r;
         r.seen.emplace_back(0.0, before);
         double lastPoll = 0;
         double lastChange = -1; // the last change larger than the tolerance
         Picture now = before; // the read-back's memory, used again each time
-        Spares spares(before.size());
         for (;;) {
             // A turn at least every 10 ms, so a program that died is noticed and the settle time is checked.
             if (damage.wait(10)) {
