@@ -1,6 +1,6 @@
 #pragma once
-// What a user sees of a program: the X server's root window is read back (xcb_get_image) until the picture
-// stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
+// What a user sees of a program: the X server's root window is read back (xcb_shm_get_image, or xcb_get_image
+// where shared memory is missing) until the picture stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
 // A read-back follows each report of the X server's DAMAGE extension on the root window: the server sends one
 // when anything is drawn on the screen, so the screen is read back as soon as something was drawn there, and
 // otherwise the server is left alone. A loop that read the whole screen back without pause (5 MB, about 600
@@ -324,7 +324,8 @@ private:
                 return nullptr;
             }
             image->segment = xcb_generate_id(c);
-            xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, image->segment, uint32_t(id), 0));
+            xcb_generic_error_t* error =
+                xcb_request_check(c, xcb_shm_attach_checked(c, image->segment, uint32_t(id), 0));
             // Marked for removal at once: it goes when both sides have detached, even if this process dies.
             shmctl(id, IPC_RMID, nullptr);
             if (error) {
@@ -388,8 +389,8 @@ private:
     };
 
     // Fresh memory for the pictures kept, touched ahead of need, so the read-back loop does not wait for page
-    // faults (on a virtual machine a whole picture's take milliseconds): the first few before the start, the
-    // rest on a thread of its own as they are taken.
+    // faults (on a virtual machine those of one whole picture take milliseconds): the first few before the
+    // start, the rest on a thread of its own as they are taken.
     class Spares {
     public:
         explicit Spares(size_t pixels) : pixels_(pixels) {
@@ -436,8 +437,8 @@ private:
 
     // Reads the screen back (after each damage report) until the picture has not changed for options.settleMs
     // (or the timeout).
-    Recording record(const Damage& damage, Spares& spares, const Picture& before, Clock::time_point start, const Options& options,
-                     const std::function<void()>& eachTurn) const {
+    Recording record(const Damage& damage, Spares& spares, const Picture& before, Clock::time_point start,
+                     const Options& options, const std::function<void()>& eachTurn) const {
         Recording r;
         r.seen.emplace_back(0.0, before);
         double lastPoll = 0;
