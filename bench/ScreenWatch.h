@@ -1,6 +1,7 @@
 #pragma once
 // What a user sees of a program: the X server's root window is read back (xcb_shm_get_image, or xcb_get_image
-// where shared memory is missing) until the picture stops changing. Only RGB counts; the unused top byte of a 32-bit pixel is ignored.
+// where shared memory is missing) until the picture stops changing. Only RGB counts; the unused top byte of a
+// 32-bit pixel is ignored.
 // A read-back follows each report of the X server's DAMAGE extension on the root window: the server sends one
 // when anything is drawn on the screen, so the screen is read back as soon as something was drawn there, and
 // otherwise the server is left alone. A loop that read the whole screen back without pause (5 MB, about 600
