@@ -16,8 +16,8 @@
 //                                            undo time of the whole batch (needs an X display and a bus)
 // HOME and the XDG folders must point at a scratch folder (the script does that).
 #include "PiePanel.h"
-#include "ScreenWatch.h"
 #include "PieView.h"
+#include "ScreenWatch.h"
 #include "SweepDelegate.h"
 #include "SweepProgram.h"
 #include "audit/AuditLog.h"
