@@ -401,18 +401,18 @@ private:
         Spares(const Spares&) = delete;
         Spares& operator=(const Spares&) = delete;
 
-        // A picture of `pixels` pixels, touched already when one is ready.
-        Picture take(size_t pixels) {
+        // A picture of the size given at the start, touched already when one is ready.
+        Picture take() {
             {
                 std::lock_guard lock(mutex_);
-                if (pixels == pixels_ && !ready_.empty()) {
+                if (!ready_.empty()) {
                     Picture picture = std::move(ready_.back());
                     ready_.pop_back();
                     wanted_.notify_all();
                     return picture;
                 }
             }
-            return Picture(pixels);
+            return Picture(pixels_);
         }
 
     private:
@@ -455,7 +455,7 @@ private:
                 const size_t changed = changedPixels(now, r.seen.back().second);
                 if (changed > 0) {
                     if (changed > options.tolerancePixels || lastChange < 0) lastChange = t;
-                    Picture kept = spares.take(now.size());
+                    Picture kept = spares.take();
                     std::copy(now.begin(), now.end(), kept.begin());
                     r.seen.emplace_back(t, std::move(kept));
                 }
