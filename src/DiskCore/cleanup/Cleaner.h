@@ -140,8 +140,8 @@ private:
                                                 const std::optional<int64_t>* resolved = nullptr) const;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
-    std::vector<RemovalTarget> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
-                                  bool& onlyKeptData) const;
+    std::vector<RemovalTarget> targetsOf(const PlannedItem& item, const Seen& seen,
+                                         std::vector<CleanupOutcome>& skipped, bool& onlyKeptData) const;
     // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
     // on disk, or a part it can't look into. None for a file, or a folder that may go.
     std::optional<std::string> refusalInside(int parent, const std::string& name, const std::string& path) const;
@@ -161,7 +161,7 @@ private:
     // of `name` (whose status is `st`).
     static int deniedLikeAMove(int parent, const std::string& name, const struct stat& st, FolderAccesses& folders);
     TargetRemoval remove(const RemovalTarget& target, RemovalMode mode, bool dryRun, const std::string& key,
-                   Trash::KeptPlaces& places, FolderAccesses& folders) const;
+                         Trash::KeptPlaces& places, FolderAccesses& folders) const;
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<RemovalTarget>& out) const;

@@ -16,10 +16,6 @@
 namespace {
 
 using Statement = SqliteStatement;
-using index_sql::createParentFolder;
-using index_sql::deleteStaleFiles;
-using index_sql::isSpaceOrIo;
-using index_sql::schemaScript;
 
 } // namespace
 
@@ -48,10 +44,10 @@ Index::~Index() {
 }
 
 std::shared_ptr<Index> Index::create(const std::string& path) {
-    deleteStaleFiles(path);
-    createParentFolder(path);
+    index_sql::deleteStaleFiles(path);
+    index_sql::createParentFolder(path);
     std::shared_ptr<Index> index(new Index(path, false));
-    index->runScript(schemaScript.c_str());
+    index->runScript(index_sql::schemaScript.c_str());
     index->path_ = path;
     return index;
 }
@@ -77,7 +73,7 @@ std::shared_ptr<Index> Index::open(const std::string& path, bool readOnly) {
 std::shared_ptr<Index> Index::createInMemory() {
     std::shared_ptr<Index> index(new Index(":memory:", false));
     index->isInMemory_ = true;
-    index->runScript(schemaScript.c_str());
+    index->runScript(index_sql::schemaScript.c_str());
     return index;
 }
 
@@ -131,6 +127,6 @@ void Index::runScript(const char* sql) {
     if (rc == SQLITE_OK) return;
     std::string message = error ? error : "unknown";
     sqlite3_free(error);
-    if (isSpaceOrIo(rc)) throw IndexError::diskFull();
+    if (index_sql::isSpaceOrIo(rc)) throw IndexError::diskFull();
     throw IndexError::sqlite(message);
 }

@@ -20,8 +20,6 @@ namespace {
 
 using Statement = SqliteStatement;
 using Lease = IndexStatementCache::Lease;
-using index_sql::asSigned;
-using index_sql::maxDepth;
 
 } // namespace
 
@@ -154,7 +152,7 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
         std::optional<int64_t> folder = e->parentID;
         int steps = 0;
         while (folder) {
-            if (++steps > maxDepth || !parentOf) return ForgetResult::failed; // a parent cycle in a damaged file
+            if (++steps > index_sql::maxDepth || !parentOf) return ForgetResult::failed; // a parent cycle in a damaged file
             auto& lowered = pending->folders[*folder];
             lowered.alloc = saturatingAdd(lowered.alloc, e->totalAlloc);
             lowered.files = saturatingAdd(lowered.files, e->fileCount);
@@ -174,7 +172,7 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
     }
 
     if (e->kind != EntryKind::directory)
-        run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", {asSigned(e->allocSize), *e->parentID});
+        run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", {index_sql::asSigned(e->allocSize), *e->parentID});
 
     if (ok) {
         Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
@@ -182,13 +180,13 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
         std::optional<int64_t> folder = e->parentID;
         int steps = 0;
         while (ok && folder) {
-            if (++steps > maxDepth) {  // a parent cycle in a damaged file
+            if (++steps > index_sql::maxDepth) {  // a parent cycle in a damaged file
                 ok = false;
                 break;
             }
             run("UPDATE entries SET total_alloc = MAX(total_alloc - ?, 0), file_count = MAX(file_count - ?, 0) "
                 "WHERE id = ?",
-                {asSigned(e->totalAlloc), asSigned(e->fileCount), *folder});
+                {index_sql::asSigned(e->totalAlloc), index_sql::asSigned(e->fileCount), *folder});
             if (!ok || !parentOf) break;
             parentOf.reset();
             parentOf.bind(1, *folder);
@@ -198,7 +196,7 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
     }
 
     run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
-        {asSigned(e->totalAlloc), deleted});
+        {index_sql::asSigned(e->totalAlloc), deleted});
     return ok ? ForgetResult::removed : ForgetResult::failed;
 }
 
@@ -214,7 +212,7 @@ bool Index::applyPending(const PendingTotals& pending) {
         return s.step() == SQLITE_DONE;
     };
     // (A sum that reached the top stays at the largest value SQLite holds.)
-    auto capped = [](uint64_t v) { return asSigned(std::min<uint64_t>(v, std::numeric_limits<int64_t>::max())); };
+    auto capped = [](uint64_t v) { return index_sql::asSigned(std::min<uint64_t>(v, std::numeric_limits<int64_t>::max())); };
     for (const auto& [id, bytes] : pending.ownBytes)
         if (!run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", capped(bytes), id, std::nullopt))
             return false;

@@ -16,10 +16,6 @@ namespace {
 
 using Statement = SqliteStatement;
 using Lease = IndexStatementCache::Lease;
-using index_sql::clamped;
-using index_sql::columns;
-using index_sql::maxDepth;
-using index_sql::readEntry;
 
 } // namespace
 
@@ -34,17 +30,17 @@ std::vector<EntryInfo> Index::queryEntries(const std::string& sql, const std::ve
         if (binds[i].isText) s.bind(n, binds[i].text);
         else s.bind(n, binds[i].integer);
     }
-    while (s.step() == SQLITE_ROW) result.push_back(readEntry(s));
+    while (s.step() == SQLITE_ROW) result.push_back(index_sql::readEntry(s));
     return result;
 }
 
 std::optional<EntryInfo> Index::entryLocked(int64_t id) const {
-    Lease sLease(*statements_, std::string("SELECT ") + columns + " FROM entries WHERE id=?");
+    Lease sLease(*statements_, std::string("SELECT ") + index_sql::columns + " FROM entries WHERE id=?");
     Statement& s = *sLease;
     if (!s) return std::nullopt;
     s.bind(1, id);
     if (s.step() != SQLITE_ROW) return std::nullopt;
-    return readEntry(s);
+    return index_sql::readEntry(s);
 }
 
 std::optional<EntryInfo> Index::entry(int64_t id) const {
@@ -60,7 +56,7 @@ std::string Index::path(int64_t of) const {
     if (!s) return {};
     std::optional<int64_t> current = of;
     while (current) {
-        if (names.size() >= static_cast<size_t>(maxDepth)) return {};  // a parent cycle in a damaged file
+        if (names.size() >= static_cast<size_t>(index_sql::maxDepth)) return {};  // a parent cycle in a damaged file
         s.reset();
         s.bind(1, *current);
         if (s.step() != SQLITE_ROW) break;
@@ -153,7 +149,7 @@ std::vector<std::optional<int64_t>> Index::resolveAll(const std::vector<std::str
 }
 
 std::vector<EntryInfo> Index::children(int64_t of, int64_t limit) const {
-    return queryEntries(std::string("SELECT ") + columns +
+    return queryEntries(std::string("SELECT ") + index_sql::columns +
                             " FROM entries WHERE parent_id=? ORDER BY total_alloc DESC LIMIT ?",
                         {of, limit});
 }
@@ -168,27 +164,27 @@ int64_t Index::childCount(int64_t of) const {
 }
 
 std::vector<EntryInfo> Index::largeChildren(int64_t of, uint64_t minBytes, int64_t limit) const {
-    return queryEntries(std::string("SELECT ") + columns +
+    return queryEntries(std::string("SELECT ") + index_sql::columns +
                             " FROM entries WHERE parent_id=? AND total_alloc>=? ORDER BY total_alloc DESC LIMIT ?",
-                        {of, clamped(minBytes), limit});
+                        {of, index_sql::clamped(minBytes), limit});
 }
 
 std::vector<EntryInfo> Index::largestFiles(int64_t limit) const {
-    return queryEntries(std::string("SELECT ") + columns + " FROM entries WHERE kind=0 ORDER BY alloc_size DESC LIMIT ?",
+    return queryEntries(std::string("SELECT ") + index_sql::columns + " FROM entries WHERE kind=0 ORDER BY alloc_size DESC LIMIT ?",
                         {limit});
 }
 
 std::vector<EntryInfo> Index::densestDirectories(int64_t limit) const {
-    return queryEntries(std::string("SELECT ") + columns + " FROM entries WHERE kind=1 ORDER BY self_alloc DESC LIMIT ?",
+    return queryEntries(std::string("SELECT ") + index_sql::columns + " FROM entries WHERE kind=1 ORDER BY self_alloc DESC LIMIT ?",
                         {limit});
 }
 
 std::vector<EntryInfo> Index::filesWithRepeatedSize(uint64_t minBytes) const {
     const char* condition = "kind=0 AND is_dup=0 AND alloc_size>=? AND raw_alloc<=alloc_size";
-    std::string sql = std::string("SELECT ") + columns + " FROM entries WHERE " + condition +
+    std::string sql = std::string("SELECT ") + index_sql::columns + " FROM entries WHERE " + condition +
                       " AND logical_size IN (SELECT logical_size FROM entries WHERE " + condition +
                       " GROUP BY logical_size HAVING COUNT(*)>1) ORDER BY logical_size DESC";
-    return queryEntries(sql, {clamped(minBytes), clamped(minBytes)});
+    return queryEntries(sql, {index_sql::clamped(minBytes), index_sql::clamped(minBytes)});
 }
 
 void Index::forEachRepeatedSizeFile(uint64_t minBytes, const std::function<void(const EntryInfo&)>& visit) const {
@@ -203,8 +199,8 @@ void Index::forEachRepeatedSizeFile(uint64_t minBytes, const std::function<void(
     Lease sLease(*statements_, sql);
     Statement& s = *sLease;
     if (!s) return;
-    s.bind(1, clamped(minBytes));
-    s.bind(2, clamped(minBytes));
+    s.bind(1, index_sql::clamped(minBytes));
+    s.bind(2, index_sql::clamped(minBytes));
     EntryInfo e;
     while (s.step() == SQLITE_ROW) {
         e.id = s.int64(0);
@@ -242,8 +238,8 @@ std::vector<EntryInfo> Index::search(const std::string& name, uint64_t minSize, 
         if (c == '\\' || c == '%' || c == '_') escaped += '\\';
         escaped += c;
     }
-    std::string sql = std::string("SELECT ") + columns + " FROM entries WHERE name LIKE ? ESCAPE '\\' AND total_alloc >= ?";
-    std::vector<Bind> binds = {"%" + escaped + "%", clamped(minSize)};
+    std::string sql = std::string("SELECT ") + index_sql::columns + " FROM entries WHERE name LIKE ? ESCAPE '\\' AND total_alloc >= ?";
+    std::vector<Bind> binds = {"%" + escaped + "%", index_sql::clamped(minSize)};
     if (kind) {
         sql += " AND kind=?";
         binds.emplace_back(static_cast<int64_t>(rawValue(*kind)));

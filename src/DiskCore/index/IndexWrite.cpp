@@ -24,17 +24,6 @@ namespace {
 
 using Statement = SqliteStatement;
 using Lease = IndexStatementCache::Lease;
-using index_sql::asSigned;
-using index_sql::bindRow;
-using index_sql::columnCount;
-using index_sql::createParentFolder;
-using index_sql::deleteStaleFiles;
-using index_sql::insertRowSql;
-using index_sql::insertRowsSql;
-using index_sql::isSpaceOrIo;
-using index_sql::rowsPerInsert;
-using index_sql::secondaryIndexScript;
-using index_sql::unlinkQuietly;
 
 // Scans of at least this many rows give the walk's freed memory back before their pages are built.
 constexpr uint64_t trimmedFromRows = 500'000;
@@ -95,8 +84,8 @@ void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
         inTransaction_ = !writeError_;
     }
     if (inTransaction_) {
-        Lease manyLease(*statements_, insertRowsSql);
-        Lease oneLease(*statements_, insertRowSql);
+        Lease manyLease(*statements_, index_sql::insertRowsSql);
+        Lease oneLease(*statements_, index_sql::insertRowSql);
         if (!manyLease || !oneLease) {
             recordLocked(sqlite3_errcode(db_));
             if (!writeError_) writeError_ = IndexError::sqlite(sqlite3_errmsg(db_));
@@ -112,11 +101,11 @@ void Index::insertBufferLocked(std::vector<std::vector<Row>>* keep) {
             RowBinder one(*oneLease);
             size_t next = 0;
             while (next < order_.size()) {
-                const bool group = order_.size() - next >= rowsPerInsert;
+                const bool group = order_.size() - next >= index_sql::rowsPerInsert;
                 Statement& insert = group ? *manyLease : *oneLease;
-                const size_t count = group ? rowsPerInsert : 1;
+                const size_t count = group ? index_sql::rowsPerInsert : 1;
                 for (size_t k = 0; k < count; ++k)
-                    bindRow(group ? many : one, *order_[next + k], static_cast<int>(k) * columnCount);
+                    index_sql::bindRow(group ? many : one, *order_[next + k], static_cast<int>(k) * index_sql::columnCount);
                 int rc = insert.step();
                 if (rc != SQLITE_DONE) {
                     recordLocked(rc);
@@ -275,7 +264,7 @@ void Index::finish(const ScanSummary& summary) {
         if (writeError_) throw *writeError_;
     }
     // With the page writer, the indexes are made empty here and their pages written with the table's.
-    runScript(secondaryIndexScript);
+    runScript(index_sql::secondaryIndexScript);
     if (pages_) {
         std::lock_guard guard(lock_);
         writePagesLocked();
@@ -290,12 +279,12 @@ void Index::finish(const ScanSummary& summary) {
             insert.bind(1, summary.root);
             insert.bind(2, summary.started);
             insert.bind(3, summary.duration);
-            insert.bind(4, asSigned(summary.volumeTotal));
-            insert.bind(5, asSigned(summary.volumeFree));
-            insert.bind(6, asSigned(summary.volumeFreeImportant));
-            insert.bind(7, asSigned(summary.entryCount));
-            insert.bind(8, asSigned(summary.totalAlloc));
-            insert.bind(9, asSigned(summary.errorCount));
+            insert.bind(4, index_sql::asSigned(summary.volumeTotal));
+            insert.bind(5, index_sql::asSigned(summary.volumeFree));
+            insert.bind(6, index_sql::asSigned(summary.volumeFreeImportant));
+            insert.bind(7, index_sql::asSigned(summary.entryCount));
+            insert.bind(8, index_sql::asSigned(summary.totalAlloc));
+            insert.bind(9, index_sql::asSigned(summary.errorCount));
             rc = insert.step();
         } else {
             rc = sqlite3_errcode(db_);
@@ -313,28 +302,28 @@ void Index::finish(const ScanSummary& summary) {
 }
 
 void Index::persist(const std::string& path) {
-    deleteStaleFiles(path);
-    createParentFolder(path);
+    index_sql::deleteStaleFiles(path);
+    index_sql::createParentFolder(path);
 
     std::lock_guard guard(lock_);
     sqlite3* target = nullptr;
     if (sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(target);
-        unlinkQuietly(path);
+        index_sql::unlinkQuietly(path);
         throw IndexError::diskFull();
     }
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
     if (!backup) {
         std::string message = sqlite3_errmsg(target);
         sqlite3_close_v2(target);
-        unlinkQuietly(path);
+        index_sql::unlinkQuietly(path);
         throw IndexError::sqlite(message);
     }
     int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     sqlite3_close_v2(target);
     if (rc == SQLITE_DONE) return;
-    deleteStaleFiles(path);
-    if (isSpaceOrIo(rc)) throw IndexError::diskFull();
+    index_sql::deleteStaleFiles(path);
+    if (index_sql::isSpaceOrIo(rc)) throw IndexError::diskFull();
     throw IndexError::sqlite("could not save the index (code " + std::to_string(rc) + ")");
 }
