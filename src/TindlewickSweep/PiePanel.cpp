@@ -212,7 +212,9 @@ QRegion PiePanel::inputRegion() const {
 }
 
 void PiePanel::updateMask() {
-    if (!compositor_) setMask(view_->visibleRegion());
+    if (compositor_ || !view_) return;
+    const QRegion shape = view_->visibleRegion();
+    if (shape != mask()) setMask(shape);
 }
 
 bool PiePanel::tryGrab() {

@@ -17,8 +17,8 @@ struct xcb_connection_t;
 // window cycle, never activated, and the first click acts. It takes the keyboard with a grab instead of
 // the focus, so the program the user was in keeps its focus; when the grab is refused it activates itself
 // and gives the focus back when it closes. Without a compositor the window is shaped to what the pie
-// paints and the toast card (clicks too), so whatever lies behind stays live around and between them.
-// Elsewhere (Wayland) it is a frameless
+// paints and the toast card draws (clicks too), so whatever lies behind stays live around and between
+// them; the shape is set again after every change of what shows. Elsewhere (Wayland) it is a frameless
 // window the compositor places, and losing activation counts as losing the keyboard.
 //
 // Every reason to close goes through onClose: Escape, losing the keyboard, the backdrop, being hidden.

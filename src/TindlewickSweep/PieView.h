@@ -89,7 +89,8 @@ public:
     // shaped window cannot fade, and nothing may be drawn over an old picture of the screen.
     void setShaped(bool shaped);
     bool shaped() const { return shaped_; }
-    // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card.
+    // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card
+    // (in a shaped view what it draws, without its round corners, else its rectangle).
     QRegion visibleRegion() const;
     // A shaped view's next frame, rendered ahead (ARGB, transparent where the shape leaves out): the shape
     // is worked out from it, and the next paint shows it unless something changed in between.
@@ -108,7 +109,8 @@ public:
     static void warmUp();
 
 signals:
-    // The toast card appeared, changed or left: what shows of the view changed.
+    // The toast card appeared, left, or moved or changed its size (each step of an easing too): what shows
+    // of the view changed.
     void toastChanged();
     // What the pie paints covers other pixels now (shaped views only); emitted from within painting.
     void shapeChanged();
@@ -119,6 +121,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Lift {
@@ -134,6 +137,8 @@ private:
     void paintPie(QPainter& p) const;
     QImage renderFrame() const;
     static QRegion opaquePart(const QImage& frame);
+    // What the toast card draws, in the view (shaped views).
+    QRegion cardRegion() const;
     void paintWedge(QPainter& p, const PieSliceLayout& s) const;
     void paintChip(QPainter& p, const PieSliceLayout& s) const;
     void paintDial(QPainter& p) const;
@@ -164,6 +169,7 @@ private:
     Tween* toastChange_ = nullptr;
     QRect changeFrom_;
     QRect changeTo_;
+    bool placingCard_ = false;  // the card is being laid out for a new toast: its steps are no change yet
 
     bool shaped_ = false;
     mutable QRegion painted_;  // what the pie paints, in a shaped view (set by painting)
