@@ -14,6 +14,7 @@
 #include "widgets/Typeface.h"
 
 #include <QBitmap>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -173,6 +174,12 @@ QPointF PieView::pieCentre() const { return PieGeometry::arrange(toastOnTop_, pi
 QRectF PieView::pieSquare() const {
     const QPointF c = pieCentre();
     return QRectF(c.x() - half, c.y() - half, PieGeometry::area, PieGeometry::area);
+}
+
+QRegion PieView::pointerDisc() const {
+    const QPointF c = pieCentre();
+    const double r = geometry.outer + geometry.push + geometry.shadow;
+    return QRegion(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
 }
 
 PieView::Target PieView::target(QPointF at) const {
@@ -666,6 +673,9 @@ void PieView::mouseMoveEvent(QMouseEvent* event) {
 
 void PieView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    // Into a hole of a shaped view's disc the pointer stays the pie's: the panel hands on its steps there
+    // (and this notice may come after the first of them).
+    if (shaped_ && pointerDisc().contains(mapFromGlobal(QCursor::pos()))) return;
     setHover(Target::deadZone());
 }
 

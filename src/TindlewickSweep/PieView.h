@@ -63,6 +63,9 @@ public:
     QPointF pieCentre() const;
     QRectF pieSquare() const;
 
+    // Where the pie takes the pointer: the disc its hit test answers for (a slice, the dial or the ring
+    // between them, the gaps between the wedges included), out to the wedges' lift and shadow.
+    QRegion pointerDisc() const;
     // What a point of the pie's square (its own coordinates, centre (210, 210)) hits.
     Target target(QPointF at) const;
     // Follows the pointer: writes the model's hovered slice only when it changes.
