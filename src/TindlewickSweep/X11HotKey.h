@@ -14,7 +14,7 @@ struct _XCBKeySymbols;
 // The shortcut as a passive key grab on the X root window, over Qt's own X connection. The combination is
 // grabbed four times, with and without Caps Lock and Num Lock, so neither lock stops it. The stored key code
 // stands for the character its key types on a US layout; the grab takes the key that types that character
-// in the current keymap (unshifted before shifted), so the key printed D works on any layout, and finds it
+// in the current keymap (with or without Shift), so the key printed D works on any layout, and finds it
 // again whenever the keymap changes: a new layout (an XKB new-keyboard notice, the only word of it that a
 // client speaking XKB, as Qt's connection does, gets) or a change of single keys (an XKB map notice or a core
 // mapping notice). Only when the keymap has no key for the character is the key taken by its place on a US
