@@ -296,6 +296,20 @@ TEST_F(X11HotKeyTest, WhatARecordingShowsIsWhatWorks) {
                   1);
         hotKey.unregister();
     }
+    // German Ö types no character a US layout has: nothing is recorded (no combination would set it off).
+    setLayout("de");
+    spinUntil(nullptr, 300);
+    recorder.combo.reset();
+    constexpr uint8_t usSemicolon = 47;
+    remote.press(usCtrl);
+    remote.press(usAlt);
+    remote.press(usSemicolon);
+    remote.release(usSemicolon);
+    remote.release(usAlt);
+    remote.release(usCtrl);
+    remote.sync();
+    spinUntil(nullptr, 300);
+    EXPECT_FALSE(recorder.combo.has_value()) << recorder.combo->display();
     setLayout("us");
 }
 
