@@ -132,28 +132,6 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
     return slice;
 }
 
-// Whether the brackets of `bytes` (outside strings) nest no deeper than `limit`. The file's form nests
-// four deep (object, slices, slice, items, item); a parser given millions of "[" builds that many values
-// before it finds the end missing.
-bool nestsAtMost(std::string_view bytes, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : bytes) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -252,7 +230,8 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes, std:
         return std::nullopt;
     };
     const char* notJson = "it is not valid JSON";
-    if (!nestsAtMost(bytes, 8)) return failed(notJson);
+    // The file's form nests four deep (object, slices, slice, items, item).
+    if (!JsonText::nestsAtMost(bytes, 8)) return failed(notJson);
     Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded()) return failed(notJson);
     const char* foreign = "it does not hold a list of safe cleanups";
