@@ -8,6 +8,7 @@
 #include "util/PathText.h"
 #include "util/UtcDate.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -248,10 +249,11 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
         current = parent;
     }
 
-    // The path rules of every level in one match; the longest level comes last.
-    std::vector<size_t> ends(levels.rbegin(), levels.rend());
+    // The path rules of every level in one match, which takes the levels shortest first.
+    std::reverse(levels.begin(), levels.end());
     std::vector<std::pair<uint32_t, uint32_t>> found;
-    paths_->matchLeading(lowered, ends, found, work);
+    paths_->matchLeading(lowered, levels, found, work);
+    std::reverse(levels.begin(), levels.end());
     std::vector<std::pair<uint32_t, uint32_t>> atRoot;
     if (bareRoot) paths_->matchLeading(kRoot, {kRoot.size()}, atRoot);
 
