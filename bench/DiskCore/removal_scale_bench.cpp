@@ -129,9 +129,18 @@ int chainCase(const std::string& work, const std::string& home, int levels) {
     }
     UniqueFd(::openat(folder.get(), "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     auto classifier = Classifier::standard(home, {junkRule()});
+    // What the look before the removal asks of the classifier: every level's path once.
+    auto t = Clock::now();
+    std::string path = top;
+    size_t safe = 0;
+    for (int i = 0; i < levels; ++i) {
+        path += "/d";
+        safe += classifier->classify(path).tier == SafetyTier::safe;
+    }
+    const double classifyMs = msSince(t);
     const Removal r = removeForGood(home, work, {top}, classifier);
-    std::printf("chain: %d levels; plan %.1f ms; delete %.1f ms (%zu of %zu done)\n", levels, r.planMs, r.executeMs,
-                r.done, r.items);
+    std::printf("chain: %d levels; classify each level %.1f ms (%zu safe); plan %.1f ms; delete %.1f ms (%zu of %zu done)\n",
+                levels, classifyMs, safe, r.planMs, r.executeMs, r.done, r.items);
     return r.done == 1 && !fs::exists(top) ? 0 : 1;
 }
 

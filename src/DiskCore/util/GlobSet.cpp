@@ -98,11 +98,12 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
     };
     // Patterns of several stars: their answers for every part, from one pass over the path each.
     std::unordered_map<uint32_t, std::vector<char>> throughout;
-    auto generalCovers = [&](uint32_t p, uint32_t position) {
+    auto answers = [&](uint32_t p) -> const std::vector<char>& {
         auto known = throughout.find(p);
         if (known == throughout.end()) known = throughout.emplace(p, patterns_[p].matchingEnds(path, ends)).first;
-        return known->second[position] != 0;
+        return known->second;
     };
+    auto generalCovers = [&](uint32_t p, uint32_t position) { return answers(p)[position] != 0; };
     // Backward from `from` through the anchors, at most `room` bytes: calls found(pattern, anchor length)
     // for each anchor the path holds there.
     auto walkBack = [&](const Anchors& anchors, size_t from, size_t room, auto&& found) {
@@ -119,17 +120,27 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
 
     for (const auto& [g, length] : met) {
         const Group& group = groups_[g];
-        const auto first = std::lower_bound(ends.begin(), ends.end(), length);
-        for (auto e = first; e != ends.end(); ++e) {
-            const size_t end = *e;
-            const auto position = static_cast<uint32_t>(e - ends.begin());
+        const auto first = static_cast<uint32_t>(std::lower_bound(ends.begin(), ends.end(), length) - ends.begin());
+        const auto count = static_cast<uint32_t>(ends.size());
+        if (first == count) continue;
+        counted.candidates += group.literals.size() + group.restOfPart.size() + group.restOfPath.size() +
+                              group.unanchored.size();
+        if (ends[first] == length)
+            for (uint32_t p : group.literals) out.emplace_back(first, p);
+        // The rest of one part: up to the first "/" after the beginning.
+        for (uint32_t position = first; position < count && noSlashIn(length, ends[position]); ++position)
+            for (uint32_t p : group.restOfPart) out.emplace_back(position, p);
+        for (uint32_t position = first; position < count; ++position)
+            for (uint32_t p : group.restOfPath) out.emplace_back(position, p);
+        for (uint32_t p : group.unanchored) {
+            const std::vector<char>& covers = answers(p);
+            for (uint32_t position = first; position < count; ++position)
+                if (covers[position]) out.emplace_back(position, p);
+        }
+        if (group.atEnd.keys.empty() && group.inLastPart.keys.empty()) continue;
+        for (uint32_t position = first; position < count; ++position) {
+            const size_t end = ends[position];
             auto add = [&](uint32_t p) { out.emplace_back(position, p); };
-            if (end == length)
-                for (uint32_t p : group.literals) add(p);
-            if (noSlashIn(length, end))
-                for (uint32_t p : group.restOfPart) add(p);
-            for (uint32_t p : group.restOfPath) add(p);
-            counted.candidates += group.literals.size() + group.restOfPart.size() + group.restOfPath.size();
             walkBack(group.atEnd, end, end - length, [&](uint32_t p, size_t anchor) {
                 const GlobPattern& pattern = patterns_[p];
                 if (pattern.shape() == GlobPattern::Shape::anyMiddle ||
@@ -144,10 +155,6 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
                     walkBack(group.inLastPart, to, to - length, [&](uint32_t p, size_t) {
                         if (generalCovers(p, position)) add(p);
                     });
-            }
-            for (uint32_t p : group.unanchored) {
-                ++counted.candidates;
-                if (generalCovers(p, position)) add(p);
             }
         }
     }
