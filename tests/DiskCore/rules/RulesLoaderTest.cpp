@@ -351,7 +351,7 @@ TEST(RulesLoader, JunkOfTheFileSizeLimitIsReadInLittleMemory) {
     TempDir dir;
     const std::string path = dir / "rules.json";
     const std::string problem = "rules.json isn't a valid list of rules, so none were loaded.";
-    const size_t size = 16u << 20;
+    const size_t size = 8u << 20;
     auto zeros = [&](size_t bytes) {
         std::string out;
         out.reserve(bytes + 2);
@@ -378,9 +378,9 @@ TEST(RulesLoader, JunkOfTheFileSizeLimitIsReadInLittleMemory) {
             if (loaded.rules.size() != c.rules) return 1;
             if (c.rules == 0 && (!loaded.unreadable || loaded.problems != std::vector<std::string>{problem})) return 1;
             // The file's text is held once while it is read.
-            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (40ll << 20) ? 0 : 2;
+            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (32ll << 20) ? 0 : 2;
         });
         EXPECT_TRUE(outcome.finished && outcome.status == 0)
-            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 40 MiB more than the file)";
+            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
     }
 }

@@ -372,7 +372,7 @@ TEST(SweepSnapshot, RemovingItems) {
 TEST(SweepSnapshot, JunkOfTheSizeLimitIsReadInLittleMemory) {
     TempDir dir;
     const std::string path = dir / "sweep.json";
-    const size_t size = 16u << 20;
+    const size_t size = 8u << 20;
     std::string zeros;
     zeros.reserve(size + 2);
     while (zeros.size() < size) zeros += "0,";
@@ -405,9 +405,9 @@ TEST(SweepSnapshot, JunkOfTheSizeLimitIsReadInLittleMemory) {
             const auto snapshot = SweepSnapshot::read(path, problem);
             if (problem != c.problem || snapshot.has_value() != c.problem.empty()) return 1;
             if (snapshot && (snapshot->slices.size() != 1 || snapshot->slices[0].items.size() != 1)) return 1;
-            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (40ll << 20) ? 0 : 2;
+            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (32ll << 20) ? 0 : 2;
         });
         EXPECT_TRUE(outcome.finished && outcome.status == 0)
-            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 40 MiB more than the file)";
+            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
     }
 }
