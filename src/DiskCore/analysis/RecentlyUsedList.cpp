@@ -22,8 +22,15 @@ RecentlyUsedList RecentlyUsedList::load(const std::string& file) {
 RecentlyUsedList RecentlyUsedList::parse(const std::string& xml) {
     RecentlyUsedList list;
     QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+    int depth = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"bookmark") continue;
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
+        if (token != QXmlStreamReader::StartElement) continue;
+        // Damage like any other: the reader keeps every open element, so millions of nested ones would
+        // hold gigabytes.
+        if (++depth > deepestNesting) break;
+        if (reader.name() != u"bookmark") continue;
         const auto attrs = reader.attributes();
         auto path = localPath(attrs.value(QStringLiteral("href")).toString().toStdString());
         if (!path) continue;

@@ -8,11 +8,15 @@
 // file choosers and applications keep): when each file was last opened or changed through them.
 class RecentlyUsedList {
 public:
+    // The file nests bookmarks two deep and their details a few more.
+    static constexpr int deepestNesting = 64;
+
     // $XDG_DATA_HOME/recently-used.xbel (or ~/.local/share/recently-used.xbel).
     static std::string standardPath();
     // Reads the file once, only as a regular file of at most SafeFile::documentLimit bytes. A missing or
     // unreadable file, or anything else in its place (a link, a FIFO, a device), gives an empty list at once;
-    // a damaged one keeps the bookmarks read before the damage.
+    // a damaged one keeps the bookmarks read before the damage. Elements nested deeper than
+    // `deepestNesting` count as damage.
     static RecentlyUsedList load(const std::string& file);
     // The same from the file's content.
     static RecentlyUsedList parse(const std::string& xml);

@@ -27,6 +27,14 @@ std::optional<AuditRecord> decoded(simdjson::dom::parser& parser, std::string& p
     return record.finish();
 }
 
+// A parser that refuses what nests deeper than any reader of ours accepts (a record is one flat object).
+simdjson::dom::parser shallowParser() {
+    simdjson::dom::parser parser;
+    // Failing here (no memory) leaves the parse itself to fail.
+    [[maybe_unused]] const simdjson::error_code error = parser.allocate(4096, JsonText::deepestNesting);
+    return parser;
+}
+
 } // namespace
 
 std::optional<std::string> AuditRecord::toJsonLine() const {
@@ -77,11 +85,11 @@ std::optional<AuditRecord> AuditRecord::fromJsonLine(std::string_view line) {
     // parser and buffer are kept per thread for ordinary lines; an outsized line gets its own, freed after.
     constexpr size_t keptCapacity = 1 << 20;
     if (line.size() > keptCapacity) {
-        simdjson::dom::parser parser;
+        simdjson::dom::parser parser = shallowParser();
         std::string padded;
         return decoded(parser, padded, line);
     }
-    thread_local simdjson::dom::parser parser;
+    thread_local simdjson::dom::parser parser = shallowParser();
     thread_local std::string padded;
     return decoded(parser, padded, line);
 }

@@ -8,6 +8,7 @@
 #include "util/PathText.h"
 #include "util/UtcDate.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,8 @@ bool isLeafName(std::string_view name) {
 
 Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::optional<std::string> unreadableUserRules)
     : home_(resolvedHome(home)), rules_(std::move(rules)), unreadableUserRules_(std::move(unreadableUserRules)) {
+    std::vector<std::string> exact, globs;
+    std::vector<uint32_t> globRule;
     for (uint32_t i = 0; i < rules_.size(); ++i) {
         const Rule& rule = rules_[i];
         if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
@@ -112,11 +115,13 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::op
             else if (path == "~") expanded = home_;
             else expanded = path;
             if (expanded.find('*') != std::string::npos) {
-                globs_.push_back(Glob{GlobPattern(expanded), i});
+                globs.push_back(std::move(expanded));
+                globRule.push_back(i);
             } else {
                 if (rule.tier == SafetyTier::protected_)
                     (rule.keepInside ? protectedMarks_.keptPaths : protectedMarks_.paths).push_back(expanded);
-                exact_[AsciiText::lowered(expanded)].push_back(i);
+                exact.push_back(std::move(expanded));
+                pathRule_.push_back(i);
             }
         }
         for (const auto& name : rule.names) {
@@ -125,6 +130,10 @@ Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::op
                 (rule.keepInside ? protectedMarks_.keptNames : protectedMarks_.names).push_back(AsciiText::lowered(name));
         }
     }
+    exactPaths_ = static_cast<uint32_t>(exact.size());
+    pathRule_.insert(pathRule_.end(), globRule.begin(), globRule.end());
+    exact.insert(exact.end(), std::make_move_iterator(globs.begin()), std::make_move_iterator(globs.end()));
+    paths_ = std::make_unique<const GlobSet>(exact);
 }
 
 std::string Classifier::userRulesURL() { return UserFolders::dataFile("rules.json"); }
@@ -207,42 +216,63 @@ std::shared_ptr<const Classifier> Classifier::withUserRules(const std::string& h
     return withLoadedRules(home, loadUserRules(userRulesURL(), home));
 }
 
-void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,
-                               std::vector<Candidate>& out) const {
-    if (auto it = exact_.find(loweredAt); it != exact_.end())
-        for (uint32_t r : it->second) out.push_back({r, at});
+void Classifier::appendMatches(std::string_view at, std::string_view loweredAt, const uint32_t* patterns,
+                               size_t count, std::vector<Candidate>& out) const {
+    size_t i = 0;
+    for (; i < count && patterns[i] < exactPaths_; ++i) out.push_back({pathRule_[patterns[i]], at});
     if (auto it = byName_.find(PathText::nameOf(loweredAt)); it != byName_.end())
         for (uint32_t r : it->second) out.push_back({r, at});
-    for (size_t g = 0; g < globs_.size(); ++g)
-        if (globPossible[g] && globs_[g].pattern.matchesLowered(loweredAt)) out.push_back({globs_[g].rule, at});
+    for (; i < count; ++i) out.push_back({pathRule_[patterns[i]], at});
 }
 
 Classification Classifier::classify(std::string_view path, const std::optional<ProjectContext>& context,
-                                    double now) const {
+                                    double now, GlobSet::Work* work) const {
     if (needsTidying(path)) {
         const std::string plain = tidied(path);
-        return classify(std::string_view(plain), context, now);
+        return classify(std::string_view(plain), context, now, work);
     }
     const std::string lowered = AsciiText::lowered(path);
 
-    // Every level below is a leading part of `path` (except a bare "/" reached from a relative path), so a
-    // glob whose literal beginning is not a leading part of the whole path cannot match at any level.
-    std::vector<char> globPossible(globs_.size());
-    for (size_t g = 0; g < globs_.size(); ++g) globPossible[g] = std::string_view(lowered).starts_with(globs_[g].pattern.literalPrefix());
-    std::vector<char> everyGlob(globs_.size(), 1);
-
-    std::vector<Candidate> candidates;
-    std::string_view current = path;
-    for (;;) {
-        const bool leading = !current.empty() ? current.data() == path.data() : true;
-        std::string_view loweredCurrent =
-            leading ? std::string_view(lowered).substr(0, current.size()) : current;
-        appendMatches(current, loweredCurrent, leading ? globPossible : everyGlob, candidates);
+    // The levels, deepest first: the path, then each folder above it up to "/". Each is a leading part of
+    // the path, except the "/" that ends a relative path's walk.
+    std::vector<size_t> levels;
+    bool bareRoot = false;
+    for (std::string_view current = path;;) {
+        levels.push_back(current.size());
         if (current == kRoot || current.empty()) break;
         std::string_view parent = PathText::parentOf(current);
-        if (parent.empty()) parent = kRoot;
+        if (parent.empty()) {
+            bareRoot = true;
+            break;
+        }
         if (parent == current) break;
         current = parent;
+    }
+
+    // The path rules of every level in one match, which takes the levels shortest first.
+    std::reverse(levels.begin(), levels.end());
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    paths_->matchLeading(lowered, levels, found, work);
+    std::reverse(levels.begin(), levels.end());
+    std::vector<std::pair<uint32_t, uint32_t>> atRoot;
+    if (bareRoot) paths_->matchLeading(kRoot, {kRoot.size()}, atRoot);
+
+    std::vector<uint32_t> patterns;
+    auto levelPatterns = [&](const std::vector<std::pair<uint32_t, uint32_t>>& all, uint32_t position) {
+        patterns.clear();
+        auto from = std::lower_bound(all.begin(), all.end(), std::pair<uint32_t, uint32_t>{position, 0});
+        for (; from != all.end() && from->first == position; ++from) patterns.push_back(from->second);
+    };
+    std::vector<Candidate> candidates;
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const auto position = static_cast<uint32_t>(levels.size() - 1 - k);
+        levelPatterns(found, position);
+        appendMatches(path.substr(0, levels[k]), std::string_view(lowered).substr(0, levels[k]), patterns.data(),
+                      patterns.size(), candidates);
+    }
+    if (bareRoot) {
+        levelPatterns(atRoot, 0);
+        appendMatches(kRoot, kRoot, patterns.data(), patterns.size(), candidates);
     }
     return decide(path, candidates, context, now);
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "rules/Classification.h"
-#include "util/GlobPattern.h"
+#include "util/GlobSet.h"
 #include "rules/Rule.h"
 
 #include <cstdint>
@@ -82,8 +82,11 @@ public:
     // Lower-cased leaf names that data of keep-inside rules can have (a quick pre-filter for mustKeepInside).
     const std::unordered_set<std::string>& keepInsideLeafNames() const { return keepInsideLeafNames_; }
 
-    // The core: the verdict on a path; project rules are judged from `context` at time `now`.
-    Classification classify(std::string_view path, const std::optional<ProjectContext>& context, double now) const;
+    // The core: the verdict on a path; project rules are judged from `context` at time `now`. Its cost
+    // follows the path's length and the matches found, not the number of rules; `work`, when given, is
+    // told what the path rules' matching cost.
+    Classification classify(std::string_view path, const std::optional<ProjectContext>& context, double now,
+                            GlobSet::Work* work = nullptr) const;
     // No project context, the current time.
     Classification classify(std::string_view path) const;
     // Project rules are judged from the item's siblings in the index. `entry` is not consulted.
@@ -108,16 +111,14 @@ private:
     };
     using RuleTable = std::unordered_map<std::string, std::vector<uint32_t>, StringHash, std::equal_to<>>;
 
-    struct Glob {
-        GlobPattern pattern;
-        uint32_t rule;
-    };
     struct Candidate {
         uint32_t rule;
         std::string_view at;
     };
 
-    void appendMatches(std::string_view at, std::string_view loweredAt, const std::vector<char>& globPossible,
+    // The matches at one level (`at`, lower-cased `loweredAt`), given the path patterns that cover it (in
+    // pattern order), in match order: exact paths, leaf names, globs.
+    void appendMatches(std::string_view at, std::string_view loweredAt, const uint32_t* patterns, size_t count,
                        std::vector<Candidate>& out) const;
     Classification decide(std::string_view path, const std::vector<Candidate>& candidates,
                           const std::optional<ProjectContext>& context, double now) const;
@@ -126,9 +127,12 @@ private:
     std::optional<ProjectContext> projectContext(const Rule& rule, const std::string& item, const Index& index) const;
 
     std::string home_;
-    RuleTable exact_;
     RuleTable byName_;
-    std::vector<Glob> globs_;
+    // Every rule path, those without "*" (exact paths) first, each part in rule order and, within a rule,
+    // path order; the rule of each.
+    std::unique_ptr<const GlobSet> paths_;
+    std::vector<uint32_t> pathRule_;
+    uint32_t exactPaths_ = 0;
     std::vector<Rule> rules_;
     std::unordered_set<std::string> keepInsideLeafNames_;
     ProtectedMarks protectedMarks_;

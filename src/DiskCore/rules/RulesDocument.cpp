@@ -1,6 +1,11 @@
 #include "rules/RulesDocument.h"
 
+#include "util/JsonText.h"
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
 
 #include <limits>
 
@@ -105,12 +110,48 @@ Rule readRule(const json& object) {
 } // namespace
 
 std::optional<std::vector<Rule>> RulesDocument::read(std::string_view text) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
+    // A rules document nests four deep (the list, a rule, its cleanup, its argv); what nests deeper is
+    // refused before any of it is parsed.
+    if (!JsonText::nestsAtMost(text)) return std::nullopt;
+
+    // Each rule is read as soon as its object is parsed and then dropped from the document, and a member no
+    // rule knows is never kept: what is held is the rules, whatever else the text holds.
+    static constexpr std::array<std::string_view, 17> known{
+        "id", "name", "description", "tier", "paths", "names", "sideEffect", "cleanup", "quitApps",
+        "contentsOnly", "overridesProtected", "projectMarkers", "staleDays", "group", "suggest", "overridable",
+        "keepInside"};
+    static constexpr std::array<std::string_view, 4> lists{"paths", "names", "quitApps", "projectMarkers"};
     std::vector<Rule> rules;
-    rules.reserve(doc.size());
+    std::string member; // the rule member being parsed
+    auto each = [&](int depth, json::parse_event_t event, json& parsed) -> bool {
+        using Event = json::parse_event_t;
+        if (depth == 0) {
+            // The document itself: a list, or nothing to read.
+            if (event == Event::object_start || event == Event::value) throw Unreadable{};
+            return true;
+        }
+        if (depth == 1) {
+            // An element of the list: a rule object or nothing to read.
+            if (event == Event::array_start || event == Event::value) throw Unreadable{};
+            if (event == Event::object_end) {
+                rules.push_back(readRule(parsed));
+                return false;
+            }
+            return true;
+        }
+        if (depth == 2 && event == Event::key) {
+            member = parsed.get<std::string>();
+            return std::find(known.begin(), known.end(), member) != known.end();
+        }
+        // An element of a list of names that is not a name makes the rule unreadable.
+        if (depth == 3 && std::find(lists.begin(), lists.end(), member) != lists.end() &&
+            (event != Event::value || !parsed.is_string()) && event != Event::array_end)
+            throw Unreadable{};
+        return true;
+    };
     try {
-        for (const json& element : doc) rules.push_back(readRule(element));
+        json doc = json::parse(text.begin(), text.end(), each, /*allow_exceptions=*/false);
+        if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
     } catch (const Unreadable&) {
         return std::nullopt;
     } catch (const json::exception&) {

@@ -9,7 +9,9 @@
 // of rule objects, in the order that decides ties. Absent or null keys take their defaults; unknown keys are
 // ignored. The array is read as a whole: if one element cannot be read (a required key missing, a value of
 // the wrong type, an unknown tier, a "cleanup" object without "type", a command without "argv" or
-// "summary"), no rule of the document is taken.
+// "summary"), no rule of the document is taken. A document nested deeper than JsonText::deepestNesting is
+// refused before it is parsed; each rule is taken from the parser as its object ends, and members no rule
+// knows are never kept, so memory follows the rules read, not the document's size.
 class RulesDocument {
 public:
     // The rules of the document in order, or none when the document is not a readable rules document.

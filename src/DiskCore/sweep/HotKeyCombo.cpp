@@ -1,5 +1,7 @@
 #include "sweep/HotKeyCombo.h"
 
+#include "util/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 const std::vector<std::pair<uint32_t, std::string>>& HotKeyCombo::keyNames() {
@@ -37,6 +39,7 @@ std::string HotKeyCombo::toJson() const {
 }
 
 std::optional<HotKeyCombo> HotKeyCombo::fromJson(const std::string& json) {
+    if (!JsonText::nestsAtMost(json)) return std::nullopt;
     nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     auto field = [&](const char* key) -> std::optional<uint32_t> {

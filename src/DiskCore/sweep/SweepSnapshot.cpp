@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -132,26 +134,55 @@ std::optional<SweepSlice> decodeSlice(const Json& v) {
     return slice;
 }
 
-// Whether the brackets of `bytes` (outside strings) nest no deeper than `limit`. The file's form nests
-// four deep (object, slices, slice, items, item); a parser given millions of "[" builds that many values
-// before it finds the end missing.
-bool nestsAtMost(std::string_view bytes, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : bytes) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
+// The parser's filter for decoded(): keeps the members of the snapshot's form (the top object's, a slice's,
+// an item's), drops every other member, and drops, setting `spoiled`, each value of the wrong kind: a
+// slice or item that is not an object, a list or object where a text or number belongs.
+Json::parser_callback_t dropsWhatIsNotASnapshot(bool& spoiled) {
+    using Event = Json::parse_event_t;
+    struct Walk {
+        bool rootIsObject = false;
+        int skipAbove = std::numeric_limits<int>::max(); // events deeper lie inside a dropped container
+        std::string member[6];                            // the member being read at depths 1, 3 and 5
+    };
+    static const std::set<std::string, std::less<>> known[6] = {
+        {},
+        {"isCritical", "reviewCount", "scanID", "slices", "state", "version", "writtenAt"},
+        {},
+        {"bytes", "items", "name", "reason"},
+        {},
+        {"bytes", "id", "path"},
+    };
+    auto walk = std::make_shared<Walk>();
+    return [walk, &spoiled](int depth, Event event, Json& parsed) -> bool {
+        Walk& w = *walk;
+        if (depth > w.skipAbove) return false;
+        w.skipAbove = std::numeric_limits<int>::max();
+        const bool starts = event == Event::object_start || event == Event::array_start;
+        const bool ends = event == Event::object_end || event == Event::array_end;
+        auto drop = [&](bool spoils) {
+            spoiled = spoiled || spoils;
+            if (starts) w.skipAbove = depth;
+            return false;
+        };
+        if (depth == 0) {
+            if (event == Event::object_start) w.rootIsObject = true;
+            return true;
         }
-    }
-    return true;
+        if (!w.rootIsObject || depth > 5) return drop(false);
+        if (ends) return true;
+        if (depth % 2 == 1) { // a member of the top object (1), a slice (3) or an item (5)
+            if (event == Event::key) {
+                w.member[depth] = parsed.get<std::string>();
+                return known[depth].count(w.member[depth]) > 0;
+            }
+            if (!known[depth].count(w.member[depth])) return drop(false);
+            const bool list = (depth == 1 && w.member[1] == "slices") || (depth == 3 && w.member[3] == "items");
+            if (starts && !(list && event == Event::array_start)) return drop(true);
+            return true;
+        }
+        // An element of the slices (2) or of a slice's items (4): an object.
+        return event == Event::object_start ? true : drop(true);
+    };
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -252,11 +283,16 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes, std:
         return std::nullopt;
     };
     const char* notJson = "it is not valid JSON";
-    if (!nestsAtMost(bytes, 8)) return failed(notJson);
-    Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // The file's form nests four deep (object, slices, slice, items, item).
+    if (!JsonText::nestsAtMost(bytes, 8)) return failed(notJson);
+    // Only the members of the file's form are kept, and a value that can't be one (a number where a slice
+    // or an item belongs, a list where a text does) is dropped as soon as it starts and spoils the file:
+    // what is held is the snapshot's content, whatever else the text holds.
+    bool spoiled = false;
+    Json doc = Json::parse(bytes.begin(), bytes.end(), dropsWhatIsNotASnapshot(spoiled), false);
     if (doc.is_discarded()) return failed(notJson);
     const char* foreign = "it does not hold a list of safe cleanups";
-    if (!doc.is_object()) return failed(foreign);
+    if (!doc.is_object() || spoiled) return failed(foreign);
 
     const Json* critical = member(doc, "isCritical");
     auto reviewCount = asInt64(member(doc, "reviewCount"));

@@ -81,7 +81,9 @@ struct SweepSnapshot {
     // UTF-8 or the scan id is not a finite number.
     std::string encoded() const;
     // The strict reading of file bytes (no version check). Nesting deeper than the form has is refused
-    // before parsing, so hostile bytes cost one linear pass. `problem`, when given, says why on failure.
+    // before parsing, so hostile bytes cost one linear pass; while parsing, only the form's members are
+    // kept and a value of the wrong kind is dropped as it starts (the file is then foreign), so memory
+    // follows the snapshot's content. `problem`, when given, says why on failure.
     static std::optional<SweepSnapshot> decoded(std::string_view bytes, std::string* problem = nullptr);
 
     // Fresh enough to offer at `now` (seconds since 1970)?

@@ -32,6 +32,7 @@ GlobPattern::GlobPattern(std::string_view pattern) : pattern_(pattern) {
     literals.push_back(literal);
     prefix_ = literals.front();
     suffix_ = literals.size() > 1 ? literals.back() : std::string();
+    beforeLastStar_ = literals.size() > 1 ? literals[literals.size() - 2] : std::string();
     for (const auto& piece : literals)
         if (piece.size() > longestLiteral_.size()) longestLiteral_ = piece;
 
@@ -95,4 +96,53 @@ bool GlobPattern::matchesGeneral(std::string_view s) const {
         current.swap(next);
     }
     return current[m] != 0;
+}
+
+std::vector<char> GlobPattern::matchingEnds(std::string_view s, const std::vector<size_t>& ends) const {
+    std::vector<char> out(ends.size(), 0);
+    if (ends.empty()) return out;
+    if (shape_ != Shape::general) {
+        for (size_t e = 0; e < ends.size(); ++e) out[e] = matchesLowered(s.substr(0, ends[e]));
+        return out;
+    }
+    // Every match holds the longest literal piece: nothing ends before its first occurrence does.
+    const size_t found = s.substr(0, ends.back()).find(longestLiteral_);
+    if (found == std::string_view::npos) return out;
+    const size_t earliest = found + longestLiteral_.size();
+
+    const size_t m = tokens_.size();
+    std::vector<uint8_t> current(m + 1, 0), next(m + 1, 0);
+    auto close = [&](std::vector<uint8_t>& states) {
+        for (size_t i = 0; i < m; ++i)
+            if (states[i] && tokens_[i] < 0) states[i + 1] = 1;
+    };
+    current[0] = 1;
+    close(current);
+    size_t e = 0;
+    auto record = [&](size_t consumed) {
+        for (; e < ends.size() && ends[e] == consumed; ++e) out[e] = consumed >= earliest && current[m] != 0;
+    };
+    record(0);
+    for (size_t i = 0; i < ends.back(); ++i) {
+        const char raw = s[i];
+        const int16_t c = static_cast<int16_t>(static_cast<unsigned char>(raw));
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t k = 0; k < m; ++k) {
+            if (!current[k]) continue;
+            const int16_t t = tokens_[k];
+            if (t == kDoubleStar || (t == kStar && raw != '/')) {
+                next[k] = 1;
+                any = true;
+            } else if (t == c) {
+                next[k + 1] = 1;
+                any = true;
+            }
+        }
+        if (!any) break; // no longer match can follow
+        close(next);
+        current.swap(next);
+        record(i + 1);
+    }
+    return out;
 }

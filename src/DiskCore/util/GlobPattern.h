@@ -19,17 +19,29 @@ public:
     // The same for a path whose ASCII letters are already lower-case (cheaper: nothing is copied).
     bool matchesLowered(std::string_view loweredPath) const;
 
-    // The pattern's lower-cased literal text before its first "*" (every match begins with it).
-    const std::string& literalPrefix() const { return prefix_; }
-    const std::string& pattern() const { return pattern_; }
+    // For each length in `ends` (ascending, none beyond `loweredPath`), whether the pattern covers
+    // loweredPath.substr(0, end): one pass over the path for all of them.
+    std::vector<char> matchingEnds(std::string_view loweredPath, const std::vector<size_t>& ends) const;
 
-private:
     enum class Shape {
         literal,        // no star: the whole path equals the prefix
         anyMiddle,      // prefix "**" suffix
         segmentMiddle,  // prefix "*" suffix
         general,        // anything else: a small automaton
     };
+    Shape shape() const { return shape_; }
+    // The pattern's lower-cased literal text before its first "*" (every match begins with it).
+    const std::string& literalPrefix() const { return prefix_; }
+    // Its lower-cased literal text after its last "*" (every match ends with it); empty without a star.
+    const std::string& literalSuffix() const { return suffix_; }
+    // The lower-cased literal text just before its last "*" (after the star before it, if any).
+    const std::string& literalBeforeLastStar() const { return beforeLastStar_; }
+    // Whether its last token is a single "*" (the rest of one path part) or a "**" (the rest of the path).
+    bool endsWithStar() const { return !tokens_.empty() && tokens_.back() == kStar; }
+    bool endsWithDoubleStar() const { return !tokens_.empty() && tokens_.back() == kDoubleStar; }
+    const std::string& pattern() const { return pattern_; }
+
+private:
     static constexpr int16_t kStar = -1;       // "*"
     static constexpr int16_t kDoubleStar = -2; // "**"
 
@@ -38,6 +50,7 @@ private:
     std::string pattern_;
     std::string prefix_;
     std::string suffix_;        // lower-cased literal text after the last star
+    std::string beforeLastStar_; // lower-cased literal text between the last two stars
     std::string longestLiteral_; // the longest lower-cased literal piece: every match contains it
     std::vector<int16_t> tokens_; // lower-cased bytes (0..255), kStar, kDoubleStar
     Shape shape_ = Shape::literal;

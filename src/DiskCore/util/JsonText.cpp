@@ -31,3 +31,22 @@ bool JsonText::appendString(std::string& out, std::string_view text, bool escape
     out += '"';
     return true;
 }
+
+bool JsonText::nestsAtMost(std::string_view bytes, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : bytes) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}

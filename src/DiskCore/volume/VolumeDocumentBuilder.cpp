@@ -4,6 +4,7 @@
 
 #include "platform/ProcessRunner.h"
 #include "platform/UserFolders.h"
+#include "util/JsonText.h"
 #include "util/PathText.h"
 #include "util/SaturatingAdd.h"
 #include "volume/VolumeSlice.h"
@@ -122,7 +123,7 @@ BlockDevice parseDevice(const json& object, int depth) {
 
 std::vector<BlockDevice> parseBlockDevices(const std::optional<std::string>& text) {
     std::vector<BlockDevice> devices;
-    if (!text) return devices;
+    if (!text || !JsonText::nestsAtMost(*text)) return devices;
     json document = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) return devices;
     auto it = document.find("blockdevices");

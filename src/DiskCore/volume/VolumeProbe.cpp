@@ -1,5 +1,6 @@
 #include "volume/VolumeProbe.h"
 
+#include "util/JsonText.h"
 #include "volume/VolumeDocumentBuilder.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@ namespace {
 
 // The document's top level when it decodes to an object; nothing otherwise.
 std::optional<json> object(const std::string& text) {
+    if (!JsonText::nestsAtMost(text)) return std::nullopt;
     json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) return std::nullopt;
     return document;

@@ -3,6 +3,7 @@
 
 #include "progress/Achievements.h"
 #include "progress/Progression.h"
+#include "util/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,7 @@ std::set<BadgeID> announcedBadges(const std::optional<PreferencesStore::Value>& 
     if (!stored) return out;
     const auto* text = std::get_if<std::string>(&*stored);
     if (!text) return out;
+    if (!JsonText::nestsAtMost(*text)) return out;
     const nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
     if (!list.is_array()) return out;
     for (const auto& item : list)

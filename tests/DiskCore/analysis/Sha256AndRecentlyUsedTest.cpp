@@ -130,3 +130,41 @@ TEST(RecentlyUsedList, LocalPathsOfFileUrls) {
     };
     for (const auto& c : cases) EXPECT_EQ(RecentlyUsedList::localPath(c.url), c.path) << c.url;
 }
+
+// Elements nested deeper than the file ever nests are damage: the bookmarks before them are kept, and the
+// reader never holds millions of open elements (a file of the size limit in nothing but "<a>").
+TEST(RecentlyUsedList, DeepNestingIsDamageReadInLittleMemory) {
+    const std::string first = "<xbel><bookmark href=\"file:///a\" modified=\"2024-01-01T00:00:00Z\"/>";
+    const std::string later = "<bookmark href=\"file:///b\" modified=\"2024-01-01T00:00:00Z\"/>";
+    auto within = [&](int depth) {
+        std::string xml = first;
+        for (int i = 1; i < depth; ++i) xml += "<a>"; // the bookmark itself is one level more
+        xml += later;
+        for (int i = 1; i < depth; ++i) xml += "</a>";
+        return xml + "</xbel>";
+    };
+    const int deepest = RecentlyUsedList::deepestNesting - 1; // below <xbel>
+    EXPECT_TRUE(RecentlyUsedList::parse(within(deepest)).lastUsed("/b"));
+    const auto tooDeep = RecentlyUsedList::parse(within(deepest + 1));
+    EXPECT_TRUE(tooDeep.lastUsed("/a"));
+    EXPECT_FALSE(tooDeep.lastUsed("/b"));
+
+    TempDir dir;
+    const std::string path = dir / "deep.xbel";
+    const size_t size = 16u << 20;
+    {
+        std::string xml = first;
+        xml.reserve(size);
+        while (xml.size() + 3 <= size) xml += "<a>";
+        std::ofstream(path, std::ios::binary) << xml;
+    }
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+        const long long before = residentBytes();
+        const auto list = RecentlyUsedList::load(path);
+        if (list.size() != 1 || !list.lastUsed("/a")) return 1;
+        // The file's bytes and their decoded text.
+        return residentBytes("VmHWM:") - before < 3ll * static_cast<long long>(size) + (40ll << 20) ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: wrong list, 2: memory grew by more than three times the file and 40 MiB)";
+}

@@ -1,4 +1,5 @@
 #include "audit/AuditRecord.h"
+#include "util/JsonText.h"
 #include "util/UtcDate.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +181,22 @@ TEST(AuditRecord, ReadsOutsizedLinesAndOrdinaryOnesAfterThem) {
     const std::string twoLines = line + "\n" + line;
     EXPECT_EQ(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size())), fullRecord());
     EXPECT_FALSE(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size() - 1)));
+}
+
+TEST(AuditRecord, MembersOfLaterVersionsAreReadUpToTheNestingLimit) {
+    // A later version's members are passed over, however they are shaped, as long as they nest no deeper
+    // than any reader of ours accepts; deeper, the line is damage. Ordinary and outsized lines alike.
+    for (const size_t padding : {size_t(0), size_t(2) << 20}) {
+        auto withMember = [&](int depth) {
+            AuditRecord r = fullRecord();
+            r.path += std::string(padding, 'p');
+            std::string line = r.toJsonLine().value();
+            line.insert(line.size() - 1, ",\"later\":" + std::string(depth, '[') + std::string(depth, ']'));
+            return line;
+        };
+        const int deepest = JsonText::deepestNesting - 1; // the record holds the member
+        EXPECT_TRUE(AuditRecord::fromJsonLine(withMember(deepest))) << padding;
+        EXPECT_FALSE(AuditRecord::fromJsonLine(withMember(deepest + 1))) << padding;
+        EXPECT_FALSE(AuditRecord::fromJsonLine(withMember(5000))) << padding;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -168,4 +169,81 @@ TEST(Classifier, SymlinkedHomeGivesTheRealHomesVerdicts) {
     EXPECT_EQ(classifier->home(), canonical);
     EXPECT_EQ(classifier->classify(canonical + "/.ssh").rule->id, "protect-keys");
     EXPECT_EQ(classifier->classify(canonical + "/notes.txt").tier, SafetyTier::review);
+}
+
+// A user's hundred thousand rules cost a classification what a few cost: only the rules whose literal
+// beginning and end fit the path are looked at, and the verdicts keep the rule order at each level.
+TEST(Classifier, ManyUserRulesCostAboutThePathsLengthAndKeepTheirOrder) {
+    auto userRules = [](int count) {
+        std::vector<Rule> rules;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            Rule r;
+            r.id = "user:g" + n;
+            r.name = "Glob " + n;
+            r.description = "Rule " + n;
+            r.tier = SafetyTier::review;
+            r.paths = {i % 2 ? "~/proj" + n + "/**/*.tmp" : "/**/cache" + n + "/*"};
+            rules.push_back(std::move(r));
+        }
+        // Two rules for one folder at the end, an exact path after a glob: the exact one decides.
+        Rule glob;
+        glob.id = "user:late-glob";
+        glob.name = glob.description = "Late glob";
+        glob.tier = SafetyTier::review;
+        glob.paths = {"~/proj7/**/Keep*"};
+        Rule exact = glob;
+        exact.id = "user:late-exact";
+        exact.name = exact.description = "Late exact";
+        exact.paths = {"~/proj7/a/keepers"};
+        rules.push_back(glob);
+        rules.push_back(exact);
+        return rules;
+    };
+    auto few = Classifier::standard("/home/me", userRules(10));
+    auto many = Classifier::standard("/home/me", userRules(100'000));
+
+    std::string deep = "/home/me/proj7";
+    for (int level = 0; level < 300; ++level) deep += "/d";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"/home/me/proj7/x/y.tmp", "user:g7"},
+        {"/home/me/PROJ7/x/Y.TMP", "user:g7"},
+        {"/home/me/proj9/a/y.tmp", "user:g9"},
+        {"/home/me/proj8/y.tmp", ""},
+        {"/home/me/stuff/cache4/a", "user:g4"},
+        {"/home/me/stuff/cache4/a/b", "user:g4"}, // inherited from a
+        {"/home/me/proj7/a/keepers", "user:late-exact"},
+        {"/home/me/proj7/a/Keeper", "user:late-glob"},
+        {deep + "/x.tmp", "user:g7"},
+        {deep + "/cache100/x", "user:g100"},
+    };
+    for (const auto& [path, rule] : cases) {
+        GlobSet::Work fewWork, manyWork;
+        const Classification a = few->classify(path, std::nullopt, kNow, &fewWork);
+        const Classification b = many->classify(path, std::nullopt, kNow, &manyWork);
+        EXPECT_EQ(b.rule ? b.rule->id : "", rule) << path;
+        if (rule.empty() || rule == "user:g7" || rule.starts_with("user:late") || rule == "user:g9" || rule == "user:g4") {
+            EXPECT_EQ(a.tier, b.tier) << path;
+            EXPECT_EQ(a.reason, b.reason) << path;
+        }
+        // The rules looked at are those that fit, at most a few per level; the steps through the sorted
+        // tables follow the path's length.
+        const size_t levels = static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1;
+        EXPECT_LE(manyWork.candidates, fewWork.candidates + 2 * levels) << path;
+        EXPECT_LE(manyWork.steps, 6 * path.size()) << path;
+    }
+}
+
+// A chain thousands of folders deep costs each classification about its path's length, not the length
+// times the depth: the removal-time look classifies every level of such a chain.
+TEST(Classifier, ADeepPathCostsAboutItsLength) {
+    auto classifier = Classifier::standard("/home/me", {});
+    for (const int levels : {100, 4000}) {
+        std::string path = "/home/me/junk";
+        for (int level = 0; level < levels; ++level) path += "/d";
+        GlobSet::Work work;
+        const Classification c = classifier->classify(path, std::nullopt, kNow, &work);
+        EXPECT_EQ(c.tier, SafetyTier::review) << levels;
+        EXPECT_LE(work.steps + work.candidates, 4 * path.size()) << levels;
+    }
 }

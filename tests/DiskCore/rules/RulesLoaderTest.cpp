@@ -2,7 +2,9 @@
 #include "rules/Classifier.h"
 #include "rules/RulesDocument.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 #include "platform/UserFolders.h"
+#include "util/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -327,4 +329,58 @@ TEST(RulesLoader, TheSafeCheckSeesTheLexicalForm) {
     auto loaded = Classifier::loadUserRules(file, "/home/me");
     EXPECT_TRUE(loaded.rules.empty());
     EXPECT_EQ(loaded.problems, std::vector<std::string>{"s" + kSafeProblem});
+}
+
+TEST(RulesDocument, NestingDeeperThanAnyRulesFileIsRefused) {
+    // A rule may carry members of its own (ignored) nested a good deal deeper than rules need; past the
+    // limit the whole document is refused, as damage.
+    auto nested = [](int depth) {
+        return ruleJson("a", "review", "\"paths\":[\"/x\"],\"later\":" + std::string(depth, '[') + std::string(depth, ']'));
+    };
+    const int deepest = JsonText::deepestNesting - 2; // the list and the rule hold the member
+    EXPECT_TRUE(RulesDocument::read("[" + nested(deepest) + "]"));
+    EXPECT_FALSE(RulesDocument::read("[" + nested(deepest + 1) + "]"));
+    EXPECT_FALSE(RulesDocument::read(std::string(1000, '[') + std::string(1000, ']')));
+    // Brackets inside texts are no nesting.
+    EXPECT_TRUE(RulesDocument::read("[" + ruleJson("b", "review", "\"names\":[\"" + std::string(500, '[') + "\"]") + "]"));
+}
+
+// A rules file of junk, however it is shaped, is refused (or read) in one pass with memory of the order of
+// the file, never a multiple of it in parsed values: the main window and every helper sweep load it.
+TEST(RulesLoader, JunkOfTheFileSizeLimitIsReadInLittleMemory) {
+    TempDir dir;
+    const std::string path = dir / "rules.json";
+    const std::string problem = "rules.json isn't a valid list of rules, so none were loaded.";
+    const size_t size = 8u << 20;
+    auto zeros = [&](size_t bytes) {
+        std::string out;
+        out.reserve(bytes + 2);
+        while (out.size() < bytes) out += "0,";
+        out += "0";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t rules; // rules read; none means refused
+    };
+    const Case cases[] = {
+        {"nothing but opening brackets", std::string(size, '['), 0},
+        {"a list of numbers", "[" + zeros(size) + "]", 0},
+        {"a rule with an outsized unknown member", "[" + ruleJson("a", "review", "\"paths\":[\"/x\"],\"junk\":[" + zeros(size) + "]") + "]", 1},
+        {"a list of names holding numbers", "[" + ruleJson("a", "review", "\"names\":[" + zeros(size) + "]") + "]", 0},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.text);
+        const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+            const long long before = residentBytes();
+            const auto loaded = Classifier::loadUserRules(path, "/h");
+            if (loaded.rules.size() != c.rules) return 1;
+            if (c.rules == 0 && (!loaded.unreadable || loaded.problems != std::vector<std::string>{problem})) return 1;
+            // The file's text is held once while it is read.
+            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (32ll << 20) ? 0 : 2;
+        });
+        EXPECT_TRUE(outcome.finished && outcome.status == 0)
+            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
+    }
 }

@@ -2,6 +2,7 @@
 #include "platform/PreferencesStore.h"
 #include "sweep/QuickSweepSettings.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 #include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,16 @@ TEST(HotKeyCombo, DisplayText) {
     EXPECT_EQ(HotKeyCombo::keyNames().size(), 37u);
     EXPECT_EQ(HotKeyCombo::keyName(31), "O");
     EXPECT_FALSE(HotKeyCombo::keyName(36).has_value());
+}
+
+TEST(HotKeyCombo, StoredJsonNestedTooDeepIsNoComboAndCostsLittle) {
+    EXPECT_EQ(HotKeyCombo::fromJson(R"({"keyCode":49,"modifiers":4352,"later":[[[]]]})"), (HotKeyCombo{49, 4352}));
+    const std::string deep = R"({"keyCode":49,"modifiers":4352,"later":)" + std::string(8u << 20, '[');
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+        const long long before = residentBytes();
+        if (HotKeyCombo::fromJson(deep)) return 1;
+        return residentBytes("VmHWM:") - before < (40ll << 20) ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: read as a combo, 2: memory grew by 40 MiB or more)";
 }

@@ -1,6 +1,7 @@
 #include "analysis/SuggestionReport.h"
 #include "sweep/SweepSnapshot.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 #include "platform/UserFolders.h"
 #include "TestRules.h"
 #include "util/UtcDate.h"
@@ -364,4 +365,49 @@ TEST(SweepSnapshot, RemovingItems) {
     EXPECT_EQ(reduced.reviewCount, 4);
     EXPECT_TRUE(reduced.isCritical);
     EXPECT_TRUE(snap.removing({1, 2, 3, 4}).slices.empty());
+}
+
+// Junk of the file size limit, however it is shaped, is read in memory of the order of the file: what is
+// not part of a snapshot is never kept, and a value of the wrong kind is refused as it starts.
+TEST(SweepSnapshot, JunkOfTheSizeLimitIsReadInLittleMemory) {
+    TempDir dir;
+    const std::string path = dir / "sweep.json";
+    const size_t size = 8u << 20;
+    std::string zeros;
+    zeros.reserve(size + 2);
+    while (zeros.size() < size) zeros += "0,";
+    zeros += "0";
+    const std::string head = R"({"isCritical":false,"reviewCount":0,"slices":[)";
+    const std::string tail = R"(],"state":"ready","version":1,"writtenAt":"2025-12-16T09:00:00Z"})";
+    const std::string slice = R"({"bytes":1,"name":"n","reason":"r","items":[)";
+    const std::string item = R"({"bytes":1,"id":1,"path":"/a"})";
+    const std::string foreign = "it does not hold a list of safe cleanups";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"numbers for slices", head + zeros + tail, foreign},
+        {"numbers for items", head + slice + zeros + "]}" + tail, foreign},
+        {"a list for a path", head + slice + R"({"bytes":1,"id":1,"path":[)" + zeros + "]}]}" + tail, foreign},
+        {"a list for the state", R"({"state":[)" + zeros + "]," + head.substr(1) + tail.substr(0, tail.find(",\"state\"")) +
+             R"(,"version":1,"writtenAt":"2025-12-16T09:00:00Z"})", foreign},
+        {"an unknown member", head + slice + item + "]}" + R"(],"later":[)" + zeros + "]," + tail.substr(2), ""},
+        {"an unknown member of an item", head + slice + R"({"bytes":1,"id":1,"path":"/a","later":[)" + zeros + "]}]}" + tail, ""},
+        {"not valid JSON after the junk", head + zeros + tail + "x", "it is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        writeSnapshotFile(path, c.bytes);
+        const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+            const long long before = residentBytes();
+            std::string problem;
+            const auto snapshot = SweepSnapshot::read(path, problem);
+            if (problem != c.problem || snapshot.has_value() != c.problem.empty()) return 1;
+            if (snapshot && (snapshot->slices.size() != 1 || snapshot->slices[0].items.size() != 1)) return 1;
+            return residentBytes("VmHWM:") - before < static_cast<long long>(size) + (32ll << 20) ? 0 : 2;
+        });
+        EXPECT_TRUE(outcome.finished && outcome.status == 0)
+            << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
+    }
 }

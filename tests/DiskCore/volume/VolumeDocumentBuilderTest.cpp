@@ -1,6 +1,8 @@
 #include "volume/VolumeDocumentBuilder.h"
 #include "volume/VolumeProbe.h"
 
+#include "TimeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,4 +333,23 @@ TEST(VolumeDocumentBuilder, ThisMachineAddsUp) {
     expectAddsUp(*one);
     EXPECT_TRUE(std::any_of(one->volumes.begin(), one->volumes.end(),
                             [](const VolumeSlice& v) { return v.role == "System" && v.bytes > 0; }));
+}
+
+// lsblk's list is outside input like any file: nested past what it ever holds, it reads as no list (the
+// root is then its own container), in one pass and little memory.
+TEST(VolumeDocumentBuilder, BlockDevicesNestedTooDeepReadAsNone) {
+    const size_t size = 8u << 20;
+    VolumeSources sources;
+    sources.mountInfo = "25 1 9:0 / / rw,relatime shared:1 - ext4 /dev/md0 rw\n";
+    sources.blockDevices = "{\"blockdevices\": " + std::string(size, '[');
+    sources.rootSpace = FileSystemSpace{250000000000, 100000000000, 87000000000};
+    sources.homeSpace = sources.rootSpace;
+    sources.home = "/home/ann";
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+        const long long before = residentBytes();
+        if (containerOf(sources) != "{\"APFSContainerReference\":\"/dev/md0\"}") return 1;
+        return residentBytes("VmHWM:") - before < (40ll << 20) ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: another container, 2: memory grew by 40 MiB or more)";
 }

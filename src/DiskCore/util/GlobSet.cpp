@@ -1,0 +1,164 @@
+#include "util/GlobSet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+// The keys of a sorted range [lo, hi) agree with the query on their first `at` bytes and those of exactly
+// that length come first: narrows the range to the keys that also hold `c` at `at`.
+void narrow(const std::vector<std::string>& keys, size_t& lo, size_t& hi, size_t at, unsigned char c) {
+    auto first = keys.begin() + static_cast<std::ptrdiff_t>(lo);
+    auto last = keys.begin() + static_cast<std::ptrdiff_t>(hi);
+    first = std::partition_point(first, last, [&](const std::string& k) { return static_cast<unsigned char>(k[at]) < c; });
+    last = std::partition_point(first, last, [&](const std::string& k) { return static_cast<unsigned char>(k[at]) <= c; });
+    lo = static_cast<size_t>(first - keys.begin());
+    hi = static_cast<size_t>(last - keys.begin());
+}
+
+} // namespace
+
+GlobSet::GlobSet(const std::vector<std::string>& patterns) {
+    patterns_.reserve(patterns.size());
+    for (const auto& p : patterns) patterns_.emplace_back(p);
+
+    std::vector<uint32_t> order(patterns_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return patterns_[a].literalPrefix() < patterns_[b].literalPrefix();
+    });
+    auto file = [](Anchors& anchors, const std::string& key, uint32_t index) {
+        anchors.keys.emplace_back(key.rbegin(), key.rend());
+        anchors.owners.push_back(index);
+    };
+    for (uint32_t index : order) {
+        const GlobPattern& p = patterns_[index];
+        if (beginnings_.empty() || beginnings_.back() != p.literalPrefix()) {
+            beginnings_.push_back(p.literalPrefix());
+            groups_.emplace_back();
+        }
+        Group& group = groups_.back();
+        using Shape = GlobPattern::Shape;
+        if (p.shape() == Shape::literal) group.literals.push_back(index);
+        else if (!p.literalSuffix().empty()) file(group.atEnd, p.literalSuffix(), index);
+        else if (p.shape() == Shape::segmentMiddle) group.restOfPart.push_back(index);
+        else if (p.shape() == Shape::anyMiddle) group.restOfPath.push_back(index);
+        else if (p.endsWithStar() && !p.literalBeforeLastStar().empty()) file(group.inLastPart, p.literalBeforeLastStar(), index);
+        else group.unanchored.push_back(index);
+    }
+    auto sortAnchors = [](Anchors& anchors) {
+        std::vector<uint32_t> byKey(anchors.keys.size());
+        std::iota(byKey.begin(), byKey.end(), 0u);
+        std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return anchors.keys[a] < anchors.keys[b]; });
+        Anchors sorted;
+        sorted.keys.reserve(byKey.size());
+        sorted.owners.reserve(byKey.size());
+        for (uint32_t i : byKey) {
+            sorted.keys.push_back(std::move(anchors.keys[i]));
+            sorted.owners.push_back(anchors.owners[i]);
+        }
+        anchors = std::move(sorted);
+    };
+    for (Group& group : groups_) {
+        sortAnchors(group.atEnd);
+        sortAnchors(group.inLastPart);
+    }
+}
+
+void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& ends,
+                           std::vector<std::pair<uint32_t, uint32_t>>& out, Work* work) const {
+    if (ends.empty() || beginnings_.empty()) return;
+    const size_t longest = ends.back();
+    const size_t firstOut = out.size();
+    Work counted;
+
+    // The beginnings that are leading parts of the path, with their lengths.
+    std::vector<std::pair<size_t, size_t>> met; // (group, length)
+    for (size_t lo = 0, hi = beginnings_.size(), at = 0;; ++at) {
+        while (lo < hi && beginnings_[lo].size() == at) met.emplace_back(lo++, at);
+        if (lo == hi || at == longest) break;
+        narrow(beginnings_, lo, hi, at, static_cast<unsigned char>(path[at]));
+        ++counted.steps;
+    }
+    if (met.empty()) {
+        if (work) *work = counted;
+        return;
+    }
+
+    // Whether [from, to) holds no "/"; where the last "/" before `to` is (-1 for none). Both stop at the
+    // slash nearest their start, so each costs about one path part.
+    auto noSlashIn = [&](size_t from, size_t to) {
+        return from >= to || std::memchr(path.data() + from, '/', to - from) == nullptr;
+    };
+    auto lastSlashBefore = [&](size_t to) -> long {
+        const void* slash = to ? ::memrchr(path.data(), '/', to) : nullptr;
+        return slash ? static_cast<const char*>(slash) - path.data() : -1;
+    };
+    // Patterns of several stars: their answers for every part, from one pass over the path each.
+    std::unordered_map<uint32_t, std::vector<char>> throughout;
+    auto answers = [&](uint32_t p) -> const std::vector<char>& {
+        auto known = throughout.find(p);
+        if (known == throughout.end()) known = throughout.emplace(p, patterns_[p].matchingEnds(path, ends)).first;
+        return known->second;
+    };
+    auto generalCovers = [&](uint32_t p, uint32_t position) { return answers(p)[position] != 0; };
+    // Backward from `from` through the anchors, at most `room` bytes: calls found(pattern, anchor length)
+    // for each anchor the path holds there.
+    auto walkBack = [&](const Anchors& anchors, size_t from, size_t room, auto&& found) {
+        for (size_t lo = 0, hi = anchors.keys.size(), back = 0;; ++back) {
+            for (; lo < hi && anchors.keys[lo].size() == back; ++lo) {
+                ++counted.candidates;
+                found(anchors.owners[lo], back);
+            }
+            if (lo == hi || back == room) break;
+            narrow(anchors.keys, lo, hi, back, static_cast<unsigned char>(path[from - 1 - back]));
+            ++counted.steps;
+        }
+    };
+
+    for (const auto& [g, length] : met) {
+        const Group& group = groups_[g];
+        const auto first = static_cast<uint32_t>(std::lower_bound(ends.begin(), ends.end(), length) - ends.begin());
+        const auto count = static_cast<uint32_t>(ends.size());
+        if (first == count) continue;
+        counted.candidates += group.literals.size() + group.restOfPart.size() + group.restOfPath.size() +
+                              group.unanchored.size();
+        if (ends[first] == length)
+            for (uint32_t p : group.literals) out.emplace_back(first, p);
+        // The rest of one part: up to the first "/" after the beginning.
+        for (uint32_t position = first; position < count && noSlashIn(length, ends[position]); ++position)
+            for (uint32_t p : group.restOfPart) out.emplace_back(position, p);
+        for (uint32_t position = first; position < count; ++position)
+            for (uint32_t p : group.restOfPath) out.emplace_back(position, p);
+        for (uint32_t p : group.unanchored) {
+            const std::vector<char>& covers = answers(p);
+            for (uint32_t position = first; position < count; ++position)
+                if (covers[position]) out.emplace_back(position, p);
+        }
+        if (group.atEnd.keys.empty() && group.inLastPart.keys.empty()) continue;
+        for (uint32_t position = first; position < count; ++position) {
+            const size_t end = ends[position];
+            auto add = [&](uint32_t p) { out.emplace_back(position, p); };
+            walkBack(group.atEnd, end, end - length, [&](uint32_t p, size_t anchor) {
+                const GlobPattern& pattern = patterns_[p];
+                if (pattern.shape() == GlobPattern::Shape::anyMiddle ||
+                    (pattern.shape() == GlobPattern::Shape::segmentMiddle ? noSlashIn(length, end - anchor)
+                                                                          : generalCovers(p, position)))
+                    add(p);
+            });
+            // The literal piece before a last "*" ends somewhere in the part's last component.
+            if (!group.inLastPart.keys.empty()) {
+                const size_t lastPart = std::max(static_cast<size_t>(lastSlashBefore(end) + 1), length);
+                for (size_t to = lastPart; to <= end; ++to)
+                    walkBack(group.inLastPart, to, to - length, [&](uint32_t p, size_t) {
+                        if (generalCovers(p, position)) add(p);
+                    });
+            }
+        }
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(firstOut), out.end());
+    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(firstOut), out.end()), out.end());
+    if (work) *work = counted;
+}
