@@ -3,6 +3,9 @@
 #include "platform/Trash.h"
 #include "util/UtcDate.h"
 
+#include <unordered_map>
+#include <set>
+
 namespace {
 
 // The record of a purge or restore of the clean record `of`.
@@ -22,38 +25,103 @@ AuditRecord followUp(const AuditRecord& of, const Uuid& batch, const char* kind)
     return r;
 }
 
+// The batch's items that went to the Trash and that no later record put back, purged or replaced at their
+// place in the Trash, in log order: what an undo of the batch is expected to find.
+std::vector<AuditRecord> expectedInTrash(AuditLog& audit, const Uuid& batch) {
+    std::vector<AuditRecord> items;
+    std::set<Uuid> undone;
+    std::unordered_map<std::string, size_t> latest; // by Trash location: the latest record there, into `all`
+    std::vector<AuditRecord> all = audit.records();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const AuditRecord& r = all[i];
+        if (r.restoredRecord) undone.insert(*r.restoredRecord);
+        if (r.trashedTo && r.kind != "intent") latest[*r.trashedTo] = i;
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const AuditRecord& r = all[i];
+        if (r.batch != batch || r.kind != "clean" || r.status != "done" || r.method != "trash" || !r.trashedTo) continue;
+        if (undone.count(r.id)) continue;
+        const AuditRecord& last = all[latest[*r.trashedTo]];
+        if (&last != &r && last.kind == "purge") continue; // purged for good: gone as it should be
+        items.push_back(r);
+    }
+    return items;
+}
+
 } // namespace
 
 PurgeResult TrashedItems::purge(AuditLog& audit) {
     PurgeResult result;
     const Uuid batch = Uuid::random();
-    std::vector<AuditRecord> records;
-    for (const auto& item : audit.restorable(std::nullopt)) {
+    std::vector<AuditRecord> items;
+    for (auto& item : audit.restorable(std::nullopt)) {
         if (!item.trashedTo) continue;
-        const std::string& trashedTo = *item.trashedTo;
         // Only ever inside a Trash: a damaged line must not make this delete anything else.
-        if (!Trash::isInsideTrash(trashedTo)) {
-            result.failed.push_back(notInsideTrash(trashedTo));
+        if (!Trash::isInsideTrash(*item.trashedTo)) {
+            result.failed.push_back(notInsideTrash(*item.trashedTo));
             continue;
         }
-        if (auto error = Trash::purge(trashedTo)) {
-            result.failed.push_back(trashedTo + ": " + *error);
-            continue;
-        }
-        ++result.removed;
-        result.bytes += item.bytes;
-        records.push_back(followUp(item, batch, "purge"));
+        items.push_back(std::move(item));
     }
-    // The items are gone either way; a purge that could not be recorded leaves their clean records
-    // pointing at emptied places, which the Trash's information files no longer vouch for.
-    audit.append(records);
+    if (items.empty()) return result;
+
+    // The log is kept ahead of the disk, as a cleanup keeps it: every item's intent is on disk before any
+    // item goes, so a purge cut short leaves intents that the next start settles by looking at the Trash
+    // (see InterruptedRemovals). The run's lock tells a purge in progress from one cut short.
+    AuditLog::RunHold hold = audit.holdRun(batch);
+    std::vector<AuditRecord> intents;
+    intents.reserve(items.size());
+    for (const auto& item : items) {
+        AuditRecord intent = followUp(item, batch, "intent");
+        intent.method = "purge";
+        intent.status = "pending";
+        intent.trashedInode = item.trashedInode;
+        intent.trashKey = item.trashKey;
+        intents.push_back(std::move(intent));
+    }
+    if (auto failure = audit.append(intents, true)) {
+        for (const auto& item : items) result.failed.push_back(*item.trashedTo + ": " + *failure);
+        return result;
+    }
+    std::vector<AuditRecord> records;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const AuditRecord& item = items[i];
+        const std::string& trashedTo = *item.trashedTo;
+        bool started = false;
+        auto error = Trash::purge(trashedTo, &started);
+        AuditRecord r = followUp(item, batch, "purge");
+        r.intent = intents[i].id;
+        if (!error) {
+            ++result.removed;
+            result.bytes += item.bytes;
+        } else {
+            result.failed.push_back(trashedTo + ": " + *error);
+            r.status = started ? "failed" : "skipped";
+            r.error = *error;
+            // Untouched, it stays the cleanup's item: a record that names no Trash location ends nothing.
+            if (!started) r.trashedTo.reset();
+        }
+        records.push_back(std::move(r));
+    }
+    // The items are gone either way; a purge that could not be recorded leaves its intents, which the next
+    // start settles.
+    audit.append(records, true);
+    hold.release();
     return result;
 }
 
 TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional<Uuid> batch) {
     RestoreResult result;
-    std::vector<AuditRecord> records;
-    for (const auto& item : audit.restorable(batch)) {
+    const std::vector<AuditRecord> items = audit.restorable(batch);
+    // With one batch, its items that are no longer where the Trash kept them are told too.
+    std::vector<AuditRecord> missing;
+    if (batch) {
+        std::set<Uuid> found;
+        for (const auto& item : items) found.insert(item.id);
+        for (auto& item : expectedInTrash(audit, *batch))
+            if (!found.count(item.id)) missing.push_back(std::move(item));
+    }
+    for (const auto& item : items) {
         if (!item.trashedTo) continue;
         const std::string& trashedTo = *item.trashedTo;
         if (!Trash::isInsideTrash(trashedTo)) {
@@ -70,8 +138,9 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         ++result.restored;
         AuditRecord r = followUp(item, item.batch, "restore");
         r.restoredRecord = item.id;
-        records.push_back(std::move(r));
+        // Written as the item comes back, so an undo cut short leaves a record of every item it put back.
+        audit.append({r});
     }
-    audit.append(records);
+    for (const auto& item : missing) result.failed.push_back(notFound(item.path));
     return result;
 }
