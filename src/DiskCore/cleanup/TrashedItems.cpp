@@ -4,6 +4,7 @@
 #include "util/UtcDate.h"
 
 #include <unordered_map>
+#include <map>
 #include <set>
 
 namespace {
@@ -112,35 +113,86 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
 
 TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional<Uuid> batch) {
     RestoreResult result;
-    const std::vector<AuditRecord> items = audit.restorable(batch);
+    std::vector<AuditRecord> items;
+    for (auto& item : audit.restorable(batch)) {
+        if (!item.trashedTo) continue;
+        if (!Trash::isInsideTrash(*item.trashedTo)) {
+            result.failed.push_back(notInsideTrash(*item.trashedTo));
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
     // With one batch, its items that are no longer where the Trash kept them are told too.
     std::vector<AuditRecord> missing;
     if (batch) {
         std::set<Uuid> found;
-        for (const auto& item : items) found.insert(item.id);
+        for (const auto& item : audit.restorable(batch)) found.insert(item.id);
         for (auto& item : expectedInTrash(audit, *batch))
             if (!found.count(item.id)) missing.push_back(std::move(item));
     }
+
+    // Announced first, as a cleanup announces its items: an undo cut short between a move and its record
+    // leaves an intent that the next start settles by looking where the item is. The intents carry the
+    // batch of the records they undo, whose run locks are held meanwhile.
+    std::map<Uuid, AuditLog::RunHold> holds;
+    std::vector<AuditRecord> intents;
+    intents.reserve(items.size());
     for (const auto& item : items) {
-        if (!item.trashedTo) continue;
-        const std::string& trashedTo = *item.trashedTo;
-        if (!Trash::isInsideTrash(trashedTo)) {
-            result.failed.push_back(notInsideTrash(trashedTo));
-            continue;
+        if (!holds.count(item.batch)) holds.emplace(item.batch, audit.holdRun(item.batch));
+        AuditRecord intent = followUp(item, item.batch, "intent");
+        intent.method = "restore";
+        intent.status = "pending";
+        intent.trashedInode = item.trashedInode;
+        intent.trashKey = item.trashKey;
+        intents.push_back(std::move(intent));
+    }
+    if (!intents.empty())
+        if (auto failure = audit.append(intents, true)) {
+            for (const auto& item : items) result.failed.push_back(item.path + ": " + *failure);
+            return result;
         }
-        auto moved = Trash::restore(trashedTo, item.path);
+    std::vector<AuditRecord> notBack; // completions of the intents whose items stayed
+    for (size_t i = 0; i < items.size(); ++i) {
+        const AuditRecord& item = items[i];
+        auto moved = Trash::restore(*item.trashedTo, item.path);
+        std::optional<std::string> failure;
         switch (moved.status) {
-        case Trash::RestoreStatus::occupied: result.failed.push_back(occupied(item.path)); continue;
+        case Trash::RestoreStatus::occupied: failure = occupied(item.path); break;
         case Trash::RestoreStatus::refused:
-        case Trash::RestoreStatus::failed: result.failed.push_back(item.path + ": " + moved.error); continue;
+        case Trash::RestoreStatus::failed: failure = item.path + ": " + moved.error; break;
         case Trash::RestoreStatus::done: break;
+        }
+        if (failure) {
+            result.failed.push_back(*failure);
+            notBack.push_back(stayed(intents[i], moved.status == Trash::RestoreStatus::occupied ? "skipped" : "failed", *failure));
+            continue;
         }
         ++result.restored;
         AuditRecord r = followUp(item, item.batch, "restore");
         r.restoredRecord = item.id;
+        r.intent = intents[i].id;
         // Written as the item comes back, so an undo cut short leaves a record of every item it put back.
         audit.append({r});
     }
+    audit.append(notBack);
+    for (auto& [id, hold] : holds) hold.release();
     for (const auto& item : missing) result.failed.push_back(notFound(item.path));
     return result;
+}
+
+AuditRecord TrashedItems::stayed(const AuditRecord& intent, const std::string& status, const std::string& text) {
+    AuditRecord r = intent;
+    r.id = Uuid::random();
+    r.date = UtcDate::now();
+    r.kind = "restore";
+    r.status = status;
+    r.error = text;
+    r.intent = intent.id;
+    // Naming neither the record it would have undone nor a Trash location, it ends nothing: the item is
+    // still the cleanup's, in the Trash.
+    r.trashedTo.reset();
+    r.trashedInode.reset();
+    r.trashKey.reset();
+    r.restoredRecord.reset();
+    return r;
 }

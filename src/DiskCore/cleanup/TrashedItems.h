@@ -26,12 +26,17 @@ public:
 
     // Moves the restorable items of one batch (of all batches when none is given) back to where they
     // came from, never replacing anything there, and appends one "restore" record per item as it comes
-    // back, carrying the batch and id of the record it undoes. With a batch, an item of it that went to
+    // back, carrying the batch and id of the record it undoes; every item is announced by an "intent"
+    // first (synced), which that record completes. With a batch, an item of it that went to
     // the Trash and is no longer there (nor put back, nor purged) is told as not found.
     static RestoreResult restore(AuditLog& audit, std::optional<Uuid> batch);
 
     // The failure text of an item whose recorded Trash location is not inside a Trash folder.
     static std::string notInsideTrash(const std::string& trashedTo) { return trashedTo + ": not inside a Trash folder"; }
+    // The record completing a restore intent (see restore) whose item stayed in the Trash: a "restore"
+    // with `status` and `text` that names no Trash location and undoes nothing.
+    static AuditRecord stayed(const AuditRecord& intent, const std::string& status, const std::string& text);
+
     // The failure text of an item that is no longer where the Trash kept it.
     static std::string notFound(const std::string& path) { return path + ": it is no longer in the Trash"; }
     // The failure text of an item whose original location is taken.
