@@ -244,12 +244,14 @@ AuditRecord settleDeletion(const AuditRecord& intent, InterruptedRemovals::Resul
 } // namespace
 
 InterruptedRemovals::Result InterruptedRemovals::settle(AuditLog& audit) {
+    audit.endCutLine(); // a write cut short by the same stop
     if (audit.pendingIntents().empty()) return {};
     return settle(audit, Trash::userTrashFolders());
 }
 
 InterruptedRemovals::Result InterruptedRemovals::settle(AuditLog& audit, const std::vector<std::string>& trashFolders) {
     Result result;
+    audit.endCutLine(); // a write cut short by the same stop
     if (audit.pendingIntents().empty()) return result;
     // One program settles at a time; the other finds the intents settled when it gets the lock.
     UniqueFd settling = audit.settling();

@@ -116,6 +116,7 @@ void settle(const JobWorld& world, AuditLog& log, const std::string& context) {
     const auto settled = InterruptedRemovals::settle(log, {world.trash()});
     EXPECT_FALSE(settled.error) << context;
     EXPECT_TRUE(log.pendingIntents().empty()) << context;
+    EXPECT_EQ(log.damagedLines(), 0u) << context << ": a line cut by the kill is settled, not damage";
 }
 
 std::uint64_t allocatedBytes(const std::string& path) {
