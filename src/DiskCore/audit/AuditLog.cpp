@@ -9,8 +9,10 @@
 #include "util/SameTime.h"
 #include "util/StringViewHash.h"
 #include "util/UniqueFd.h"
+#include "util/UtcDate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <list>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -139,11 +142,21 @@ std::shared_ptr<const Candidates> deriveCandidates(const Snapshot& snap) {
 // can be). False when reading fails.
 bool decodeFile(int fd, off_t offset, Chunk& out, size_t& end, size_t& stop, std::string& fragment,
                 bool& fragmentTooLong, std::uint64_t& damaged) {
+    // A line that does not read and is followed by the mark of a cut line (see AuditLog::append) is what a
+    // writer stopped midway left behind, not damage.
+    bool lastBroken = false;
     BoundedLineReader::Result read =
         BoundedLineReader(AuditLog::lineLimit).read(fd, static_cast<std::uint64_t>(offset), [&](std::string_view line) {
             if (line.empty()) return;
-            if (auto r = AuditRecord::fromJsonLine(line)) out.push_back(std::move(*r));
-            else ++damaged;
+            if (auto r = AuditRecord::fromJsonLine(line)) {
+                const bool mark = r->kind == AuditLog::cutMarkKind; // the log's own, not a record for its readers
+                if (mark && lastBroken && damaged > 0) --damaged;
+                lastBroken = false;
+                if (!mark) out.push_back(std::move(*r));
+            } else {
+                ++damaged;
+                lastBroken = true;
+            }
         });
     if (!read.ok) return false;
     damaged += read.overlong;
@@ -164,6 +177,9 @@ struct CachedLog {
     size_t consumed = 0;     // bytes up to and including the last line feed; 0: decode from the start
     std::uint64_t settledDamaged = 0; // lines up to `consumed` that are not records
     std::string fingerprint; // the bytes just before `consumed`, to notice a rewritten file
+    std::string head;        // the file's first bytes and the bytes around the middle of `consumed`:
+    std::string middle;      // a file rewritten with the same end is told apart by them
+    std::optional<timespec> born; // the file's birth, where the file system tells it
     Snapshot snapshot;
     std::shared_ptr<const Candidates> candidates; // derived lazily
 };
@@ -203,6 +219,27 @@ void rememberCandidates(const std::string& url, const Snapshot& snap, std::share
             entry.candidates = std::move(candidates);
 }
 
+// `length` bytes of the file from `at`; fewer when the file ends before.
+std::string samplesAt(int fd, off_t at, size_t length) {
+    std::string out(length, '\0');
+    const ssize_t n = ::pread(fd, out.data(), out.size(), at);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+// The file's birth time, where the file system keeps one: a file that reuses a removed one's inode number
+// is born later.
+std::optional<timespec> birthOf(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) return std::nullopt;
+    return timespec{static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
+}
+
+bool sameBirth(const std::optional<timespec>& a, const std::optional<timespec>& b) {
+    if (!a || !b) return !a && !b;
+    return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
+}
+
 // The record of a last line without line feed, if it reads; counts it in `damaged` when it does not.
 ChunkPtr decodeFragment(const std::string& fragment, bool tooLong, std::uint64_t& damaged) {
     if (tooLong) {
@@ -210,11 +247,10 @@ ChunkPtr decodeFragment(const std::string& fragment, bool tooLong, std::uint64_t
         return nullptr;
     }
     if (fragment.empty()) return nullptr;
+    // A last line that does not read was cut short (or is being written): the next write ends it with a
+    // mark, and then it is not damage either.
     auto last = AuditRecord::fromJsonLine(fragment);
-    if (!last) {
-        ++damaged;
-        return nullptr;
-    }
+    if (!last) return nullptr;
     return std::make_shared<const Chunk>(Chunk{std::move(*last)});
 }
 
@@ -244,7 +280,8 @@ CachedLog load(const std::string& url) {
     const int fd = file.fd.get();
     const struct stat& st = file.status;
     auto old = cached(url);
-    const bool sameFile = old && old->device == st.st_dev && old->inode == st.st_ino;
+    const std::optional<timespec> born = birthOf(fd);
+    const bool sameFile = old && old->device == st.st_dev && old->inode == st.st_ino && sameBirth(old->born, born);
     if (sameFile && old->size == st.st_size && sameTime(old->modified, st.st_mtim) && sameTime(old->changed, st.st_ctim))
         return *old;
 
@@ -255,6 +292,9 @@ CachedLog load(const std::string& url) {
         off_t at = static_cast<off_t>(old->consumed - old->fingerprint.size());
         if (::pread(fd, check.data(), check.size(), at) == static_cast<ssize_t>(check.size()) && check == old->fingerprint)
             start = old->consumed;
+        if (start > 0 && (samplesAt(fd, 0, old->head.size()) != old->head ||
+                          samplesAt(fd, static_cast<off_t>(old->consumed / 2), old->middle.size()) != old->middle))
+            start = 0; // rewritten before its end: read anew
     }
     auto chunk = std::make_shared<Chunk>();
     size_t consumed = 0, stop = 0;
@@ -269,6 +309,7 @@ CachedLog load(const std::string& url) {
     CachedLog entry;
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
+    entry.born = born;
     entry.modified = st.st_mtim;
     entry.changed = st.st_ctim;
     entry.size = static_cast<off_t>(stop);
@@ -290,6 +331,8 @@ CachedLog load(const std::string& url) {
         ::pread(fd, fingerprint.data(), fingerprint.size(), static_cast<off_t>(from)) == static_cast<ssize_t>(fingerprint.size())) {
         entry.consumed = consumed;
         entry.fingerprint = std::move(fingerprint);
+        entry.head = samplesAt(fd, 0, std::min(consumed, fingerprintLength));
+        entry.middle = samplesAt(fd, static_cast<off_t>(consumed / 2), std::min(consumed - consumed / 2, fingerprintLength));
     }
 
     // A last line without its line feed still counts, but stays out of the part decoded for good.
@@ -304,6 +347,45 @@ CachedLog load(const std::string& url) {
 AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
 
 std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
+
+namespace {
+
+// What ends a last line cut short: a line feed, then a record of its own that says so.
+std::string cutMarkLine() {
+    AuditRecord mark;
+    mark.id = Uuid::random();
+    mark.batch = mark.id;
+    mark.date = std::floor(UtcDate::now());
+    mark.kind = std::string(AuditLog::cutMarkKind);
+    mark.method = "none";
+    mark.status = "done";
+    mark.error = "The line before this one was cut short when its writer stopped.";
+    return "\n" + mark.toJsonLine().value_or("") + "\n";
+}
+
+} // namespace
+
+void AuditLog::endCutLine() {
+    std::lock_guard g(lock_);
+    UniqueFd fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Writers take turns here: a last line without line feed seen now is no write in progress.
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    char last = '\n';
+    if (::fstat(fd.get(), &st) != 0 || st.st_size == 0 || ::pread(fd.get(), &last, 1, st.st_size - 1) != 1 || last == '\n')
+        return;
+    const std::string mark = cutMarkLine();
+    size_t done = 0;
+    while (done < mark.size()) {
+        const ssize_t n = ::write(fd.get(), mark.data() + done, mark.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+    ::fdatasync(fd.get());
+}
 
 std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batch, bool durable,
                                             std::vector<size_t>* leftOutAt) {
@@ -361,7 +443,7 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
     }
     if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
         char last = '\n';
-        if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') buffer.insert(buffer.begin(), '\n');
+        if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') buffer.insert(0, cutMarkLine());
     }
     size_t done = 0;
     while (done < buffer.size()) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The append-only log "audit.jsonl": one JSON line per item a cleanup acted on, per item purged from the
@@ -16,8 +17,9 @@
 // write at the end of the file, so batches of different writers never interleave.
 //
 // Appends and reads of one object are serialised by its own lock. Reading keeps the decoded file in a
-// process-wide cache while its identity, size and modification times stay the same, and decodes only
-// the appended lines when it has grown, so repeated reads of a large log are cheap. restorable() asks
+// process-wide cache while its identity (device, inode and birth), size and modification times stay the
+// same, and decodes only the appended lines when it has grown (its start, middle and the end of what was
+// read still the same bytes), so repeated reads of a large log are cheap. restorable() asks
 // TrashListing what the Trash still holds, and examines only the items found there.
 class AuditLog {
 public:
@@ -57,6 +59,15 @@ public:
     // An exclusive lock for settling interrupted runs, so two programs starting at once do not both
     // complete the same intents; invalid when another holds it (or it cannot be made).
     UniqueFd settling();
+
+    // A writer stopped midway (a kill) leaves the log's last line cut short. The next write ends it first
+    // with a line feed and a record of this kind, and a line that does not read followed by such a record
+    // is not counted as damage; nor is a last line without line feed, which is being written or cut. The
+    // mark is the log's own: no reader is handed it as a record.
+    static constexpr std::string_view cutMarkKind = "cut";
+    // Ends a last line cut short now, as the next write would (writers take turns, so no write in progress
+    // is taken for one). Nothing happens when the log ends with a whole line or does not exist.
+    void endCutLine();
 
     // The longest line read as a record, in bytes. A longer line is skipped without being kept whole,
     // so a damaged or hostile log (a line of gigabytes, a sparse file of zeros) is read in bounded memory.

@@ -29,6 +29,14 @@ struct AuditRecord {
 
     bool operator==(const AuditRecord&) const = default;
 
+    // The start of the failure text of an item deleted for good in part: what went is gone (its bytes in
+    // `bytes`), what was left stays.
+    static constexpr std::string_view partlyRemovedPrefix = "Partly removed: ";
+    // A cleanup's item deleted in part.
+    bool partlyRemoved() const {
+        return kind == "clean" && method == "delete" && status == "failed" && error && error->starts_with(partlyRemovedPrefix);
+    }
+
     // The compact JSON line without its line feed: keys in field order, absent optionals left out,
     // upper-case UUIDs, dates as "yyyy-MM-ddTHH:mm:ssZ". None when a text is not valid UTF-8.
     std::optional<std::string> toJsonLine() const;

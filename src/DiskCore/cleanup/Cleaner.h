@@ -112,6 +112,8 @@ public:
     static constexpr std::string_view movedSinceCheck = "Moved or replaced since it was checked.";
     // The refusal of a folder that holds protected items below it, before the first such path.
     static constexpr std::string_view holdsProtectedPrefix = "Holds protected items, such as ";
+    // The failure text of a folder deleted for good in part: `entries` went, then `why` stopped it.
+    static std::string partlyRemoved(std::uint64_t entries, const std::string& why);
     // The refusal of every removal while the user's rules file exists but cannot be read.
     static std::string rulesUnreadable(const std::string& problem);
 

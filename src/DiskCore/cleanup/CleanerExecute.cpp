@@ -4,6 +4,7 @@
 #include "cleanup/CleanupRun.h"
 #include "cleanup/RefusalTexts.h"
 
+#include "platform/FolderRemoval.h"
 #include "platform/FolderTree.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
@@ -115,6 +116,11 @@ std::vector<RemovalTarget> Cleaner::targetsOf(const PlannedItem& item, const See
     return targets;
 }
 
+std::string Cleaner::partlyRemoved(std::uint64_t entries, const std::string& why) {
+    return std::string(AuditRecord::partlyRemovedPrefix) + std::to_string(entries) +
+           (entries == 1 ? " item went before it stopped. " : " items went before it stopped. ") + why;
+}
+
 TargetRemoval Cleaner::remove(const RemovalTarget& target, RemovalMode mode, bool dryRun, const std::string& key,
                               Trash::KeptPlaces& places, FolderAccesses& folders) const {
     TargetRemoval removal;
@@ -168,9 +174,29 @@ TargetRemoval Cleaner::remove(const RemovalTarget& target, RemovalMode mode, boo
         o.trashedTo = moved.trashedTo;
         removal.trashedInode = moved.inode;
         removal.trashedAt = moved.deletedAt;
-    } else if (auto failure = Trash::deleteSeen(parent, target.name, status, true)) {
-        o = CleanupOutcome::failed(path, method, *failure);
-        return removal;
+    } else {
+        // The look above saw the folder a moment ago; each entry is classified again as the deletion meets
+        // it, through the folder it is deleted from, so a protected item that came since stops the deletion
+        // there. A deletion stopped or failed part way records what went.
+        const double now = UtcDate::now();
+        FolderRemoval::Result done;
+        const auto failure = Trash::deleteSeen(parent, target.name, status, true, path,
+                                               [&](const std::string& below, bool) {
+                                                   return classifier_->classify(below, std::nullopt, now).tier !=
+                                                          SafetyTier::protected_;
+                                               },
+                                               done);
+        if (failure || done.refusedAt) {
+            const std::string why =
+                done.refusedAt ? std::string(holdsProtectedPrefix) + *done.refusedAt + "." : *failure;
+            if (done.entries == 0) {
+                o = done.refusedAt ? CleanupOutcome::skipped(path, 0, "none", why) : CleanupOutcome::failed(path, method, why);
+            } else {
+                o = CleanupOutcome::failed(path, method, partlyRemoved(done.entries, why));
+                o.bytes = done.bytes;
+            }
+            return removal;
+        }
     }
     o.bytes = target.bytes;
     o.status = CleanupOutcome::Status::done();

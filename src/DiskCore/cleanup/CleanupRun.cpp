@@ -181,6 +181,8 @@ void CleanupRun::checkItem(const PlannedItem& planned, const std::optional<int64
         intent.kind = "intent";
         intent.status = "pending";
         if (mode_ == RemovalMode::trash) intent.trashKey = Uuid::random();
+        // The item's inode (a move keeps it): settling after a kill takes only this item for the intent's.
+        if (target.expected) intent.trashedInode = static_cast<std::uint64_t>(target.expected->inode);
         group.steps.push_back(CleanupStep::removal(std::move(target), classification, intent.id, intent.trashKey,
                                                    std::string(PathText::parentOf(item.path)), seen.parent));
         if (!dryRun_) group.intents.push_back(std::move(intent));

@@ -3,6 +3,10 @@
 #include "platform/Trash.h"
 #include "util/UtcDate.h"
 
+#include <unordered_map>
+#include <map>
+#include <set>
+
 namespace {
 
 // The record of a purge or restore of the clean record `of`.
@@ -22,56 +26,173 @@ AuditRecord followUp(const AuditRecord& of, const Uuid& batch, const char* kind)
     return r;
 }
 
+// The batch's items that went to the Trash and that no later record put back, purged or replaced at their
+// place in the Trash, in log order: what an undo of the batch is expected to find.
+std::vector<AuditRecord> expectedInTrash(AuditLog& audit, const Uuid& batch) {
+    std::vector<AuditRecord> items;
+    std::set<Uuid> undone;
+    std::unordered_map<std::string, size_t> latest; // by Trash location: the latest record there, into `all`
+    std::vector<AuditRecord> all = audit.records();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const AuditRecord& r = all[i];
+        if (r.restoredRecord) undone.insert(*r.restoredRecord);
+        if (r.trashedTo && r.kind != "intent") latest[*r.trashedTo] = i;
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const AuditRecord& r = all[i];
+        if (r.batch != batch || r.kind != "clean" || r.status != "done" || r.method != "trash" || !r.trashedTo) continue;
+        if (undone.count(r.id)) continue;
+        const AuditRecord& last = all[latest[*r.trashedTo]];
+        if (&last != &r && last.kind == "purge") continue; // purged for good: gone as it should be
+        items.push_back(r);
+    }
+    return items;
+}
+
 } // namespace
 
 PurgeResult TrashedItems::purge(AuditLog& audit) {
     PurgeResult result;
     const Uuid batch = Uuid::random();
-    std::vector<AuditRecord> records;
-    for (const auto& item : audit.restorable(std::nullopt)) {
+    std::vector<AuditRecord> items;
+    for (auto& item : audit.restorable(std::nullopt)) {
         if (!item.trashedTo) continue;
-        const std::string& trashedTo = *item.trashedTo;
         // Only ever inside a Trash: a damaged line must not make this delete anything else.
-        if (!Trash::isInsideTrash(trashedTo)) {
-            result.failed.push_back(notInsideTrash(trashedTo));
+        if (!Trash::isInsideTrash(*item.trashedTo)) {
+            result.failed.push_back(notInsideTrash(*item.trashedTo));
             continue;
         }
-        if (auto error = Trash::purge(trashedTo)) {
-            result.failed.push_back(trashedTo + ": " + *error);
-            continue;
-        }
-        ++result.removed;
-        result.bytes += item.bytes;
-        records.push_back(followUp(item, batch, "purge"));
+        items.push_back(std::move(item));
     }
-    // The items are gone either way; a purge that could not be recorded leaves their clean records
-    // pointing at emptied places, which the Trash's information files no longer vouch for.
-    audit.append(records);
+    if (items.empty()) return result;
+
+    // The log is kept ahead of the disk, as a cleanup keeps it: every item's intent is on disk before any
+    // item goes, so a purge cut short leaves intents that the next start settles by looking at the Trash
+    // (see InterruptedRemovals). The run's lock tells a purge in progress from one cut short.
+    AuditLog::RunHold hold = audit.holdRun(batch);
+    std::vector<AuditRecord> intents;
+    intents.reserve(items.size());
+    for (const auto& item : items) {
+        AuditRecord intent = followUp(item, batch, "intent");
+        intent.method = "purge";
+        intent.status = "pending";
+        intent.trashedInode = item.trashedInode;
+        intent.trashKey = item.trashKey;
+        intents.push_back(std::move(intent));
+    }
+    if (auto failure = audit.append(intents, true)) {
+        for (const auto& item : items) result.failed.push_back(*item.trashedTo + ": " + *failure);
+        return result;
+    }
+    std::vector<AuditRecord> records;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const AuditRecord& item = items[i];
+        const std::string& trashedTo = *item.trashedTo;
+        bool started = false;
+        auto error = Trash::purge(trashedTo, &started);
+        AuditRecord r = followUp(item, batch, "purge");
+        r.intent = intents[i].id;
+        if (!error) {
+            ++result.removed;
+            result.bytes += item.bytes;
+        } else {
+            result.failed.push_back(trashedTo + ": " + *error);
+            r.status = started ? "failed" : "skipped";
+            r.error = *error;
+            // Untouched, it stays the cleanup's item: a record that names no Trash location ends nothing.
+            if (!started) r.trashedTo.reset();
+        }
+        records.push_back(std::move(r));
+    }
+    // The items are gone either way; a purge that could not be recorded leaves its intents, which the next
+    // start settles.
+    audit.append(records, true);
+    hold.release();
     return result;
 }
 
 TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional<Uuid> batch) {
     RestoreResult result;
-    std::vector<AuditRecord> records;
-    for (const auto& item : audit.restorable(batch)) {
+    std::vector<AuditRecord> items;
+    for (auto& item : audit.restorable(batch)) {
         if (!item.trashedTo) continue;
-        const std::string& trashedTo = *item.trashedTo;
-        if (!Trash::isInsideTrash(trashedTo)) {
-            result.failed.push_back(notInsideTrash(trashedTo));
+        if (!Trash::isInsideTrash(*item.trashedTo)) {
+            result.failed.push_back(notInsideTrash(*item.trashedTo));
             continue;
         }
-        auto moved = Trash::restore(trashedTo, item.path);
+        items.push_back(std::move(item));
+    }
+    // With one batch, its items that are no longer where the Trash kept them are told too.
+    std::vector<AuditRecord> missing;
+    if (batch) {
+        std::set<Uuid> found;
+        for (const auto& item : audit.restorable(batch)) found.insert(item.id);
+        for (auto& item : expectedInTrash(audit, *batch))
+            if (!found.count(item.id)) missing.push_back(std::move(item));
+    }
+
+    // Announced first, as a cleanup announces its items: an undo cut short between a move and its record
+    // leaves an intent that the next start settles by looking where the item is. The intents carry the
+    // batch of the records they undo, whose run locks are held meanwhile.
+    std::map<Uuid, AuditLog::RunHold> holds;
+    std::vector<AuditRecord> intents;
+    intents.reserve(items.size());
+    for (const auto& item : items) {
+        if (!holds.count(item.batch)) holds.emplace(item.batch, audit.holdRun(item.batch));
+        AuditRecord intent = followUp(item, item.batch, "intent");
+        intent.method = "restore";
+        intent.status = "pending";
+        intent.trashedInode = item.trashedInode;
+        intent.trashKey = item.trashKey;
+        intents.push_back(std::move(intent));
+    }
+    if (!intents.empty())
+        if (auto failure = audit.append(intents, true)) {
+            for (const auto& item : items) result.failed.push_back(item.path + ": " + *failure);
+            return result;
+        }
+    std::vector<AuditRecord> notBack; // completions of the intents whose items stayed
+    for (size_t i = 0; i < items.size(); ++i) {
+        const AuditRecord& item = items[i];
+        auto moved = Trash::restore(*item.trashedTo, item.path);
+        std::optional<std::string> failure;
         switch (moved.status) {
-        case Trash::RestoreStatus::occupied: result.failed.push_back(occupied(item.path)); continue;
+        case Trash::RestoreStatus::occupied: failure = occupied(item.path); break;
         case Trash::RestoreStatus::refused:
-        case Trash::RestoreStatus::failed: result.failed.push_back(item.path + ": " + moved.error); continue;
+        case Trash::RestoreStatus::failed: failure = item.path + ": " + moved.error; break;
         case Trash::RestoreStatus::done: break;
+        }
+        if (failure) {
+            result.failed.push_back(*failure);
+            notBack.push_back(stayed(intents[i], moved.status == Trash::RestoreStatus::occupied ? "skipped" : "failed", *failure));
+            continue;
         }
         ++result.restored;
         AuditRecord r = followUp(item, item.batch, "restore");
         r.restoredRecord = item.id;
-        records.push_back(std::move(r));
+        r.intent = intents[i].id;
+        // Written as the item comes back, so an undo cut short leaves a record of every item it put back.
+        audit.append({r});
     }
-    audit.append(records);
+    audit.append(notBack);
+    for (auto& [id, hold] : holds) hold.release();
+    for (const auto& item : missing) result.failed.push_back(notFound(item.path));
     return result;
+}
+
+AuditRecord TrashedItems::stayed(const AuditRecord& intent, const std::string& status, const std::string& text) {
+    AuditRecord r = intent;
+    r.id = Uuid::random();
+    r.date = UtcDate::now();
+    r.kind = "restore";
+    r.status = status;
+    r.error = text;
+    r.intent = intent.id;
+    // Naming neither the record it would have undone nor a Trash location, it ends nothing: the item is
+    // still the cleanup's, in the Trash.
+    r.trashedTo.reset();
+    r.trashedInode.reset();
+    r.trashKey.reset();
+    r.restoredRecord.reset();
+    return r;
 }

@@ -18,17 +18,27 @@ public:
         std::vector<std::string> failed; // one text per item that stayed in the Trash
     };
 
-    // Deletes every restorable item (with its .trashinfo) and appends one "purge" record per deleted
-    // item, all under one new batch.
+    // Deletes every restorable item (with its .trashinfo) under one new batch: first an "intent" per item
+    // (synced before anything goes), then one "purge" record per item completing it ("done"; "failed" for
+    // an item partly deleted, which is no longer offered; "skipped", naming no Trash location, for one
+    // left whole).
     static PurgeResult purge(AuditLog& audit);
 
     // Moves the restorable items of one batch (of all batches when none is given) back to where they
-    // came from, never replacing anything there, and appends one "restore" record per item, carrying the
-    // batch and id of the record it undoes.
+    // came from, never replacing anything there, and appends one "restore" record per item as it comes
+    // back, carrying the batch and id of the record it undoes; every item is announced by an "intent"
+    // first (synced), which that record completes. With a batch, an item of it that went to
+    // the Trash and is no longer there (nor put back, nor purged) is told as not found.
     static RestoreResult restore(AuditLog& audit, std::optional<Uuid> batch);
 
     // The failure text of an item whose recorded Trash location is not inside a Trash folder.
     static std::string notInsideTrash(const std::string& trashedTo) { return trashedTo + ": not inside a Trash folder"; }
+    // The record completing a restore intent (see restore) whose item stayed in the Trash: a "restore"
+    // with `status` and `text` that names no Trash location and undoes nothing.
+    static AuditRecord stayed(const AuditRecord& intent, const std::string& status, const std::string& text);
+
+    // The failure text of an item that is no longer where the Trash kept it.
+    static std::string notFound(const std::string& path) { return path + ": it is no longer in the Trash"; }
     // The failure text of an item whose original location is taken.
     static std::string occupied(const std::string& path) { return path + ": something already exists there"; }
 };

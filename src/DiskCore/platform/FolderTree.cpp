@@ -3,7 +3,11 @@
 #include "platform/SafeFolder.h"
 #include "util/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -63,7 +67,34 @@ bool lookInside(int folder, const std::string& path, const FolderTree::Visitor& 
     return true;
 }
 
+void measureInside(int folder, FolderTree::Measure& out, std::set<std::pair<dev_t, ino_t>>& linked, int depth) {
+    struct stat self;
+    if (depth > kDeepest || ::fstat(folder, &self) != 0) return;
+    out.latestFolderChange = std::max({out.latestFolderChange, static_cast<double>(self.st_mtim.tv_sec),
+                                       static_cast<double>(self.st_ctim.tv_sec)});
+    for (const auto& name : SafeFolder::names(folder)) {
+        auto status = SafeFolder::statusAt(folder, name);
+        if (!status || status->mountPoint) continue;
+        if (S_ISDIR(status->mode)) {
+            UniqueFd child = SafeFolder::openChild(folder, name);
+            if (child && SafeFolder::identity(child.get()) == status->id) measureInside(child.get(), out, linked, depth + 1);
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (st.st_nlink > 1 && !linked.insert({st.st_dev, st.st_ino}).second) continue;
+        out.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+    }
+}
+
 } // namespace
+
+FolderTree::Measure FolderTree::measure(int folder) {
+    Measure out;
+    std::set<std::pair<dev_t, ino_t>> linked;
+    measureInside(folder, out, linked, 0);
+    return out;
+}
 
 FolderTree::Look FolderTree::look(int folder, const std::string& path, const Visitor& visit) {
     Look look;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,4 +25,12 @@ public:
     // Visits everything below `folder`, whose path is `path`, parents before their contents. A folder that
     // cannot be opened or listed is noted (the first one) and passed over; the look goes on.
     static Look look(int folder, const std::string& path, const Visitor& visit);
+
+    // What a folder holds now: the allocated bytes of its files (hard links once) and the latest change
+    // of any folder in it, itself included (seconds since 1970). Entered as look() enters it.
+    struct Measure {
+        std::uint64_t bytes = 0;
+        double latestFolderChange = 0;
+    };
+    static Measure measure(int folder);
 };

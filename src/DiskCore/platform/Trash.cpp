@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FolderRemoval.h"
 #include "platform/FolderTree.h"
 #include "platform/MountTable.h"
 #include "platform/SafeFolder.h"
@@ -191,67 +192,6 @@ std::vector<std::string> infoLocations(const std::string& trashedTo, const InfoT
     return out;
 }
 
-// Everything inside an open folder, deleted without following links or leaving the file system (a bind
-// mount of the same disk included). Goes on after a failure; `firstError` keeps the first one. By hand
-// rather than std::filesystem::remove_all, which works by path and would follow a folder swapped for a
-// link midway or walk into another mount.
-void deleteContents(int folder, int& firstError, int depth = 0) {
-    auto fail = [&](int e) {
-        if (firstError == 0) firstError = e;
-    };
-    if (depth > 4096) return fail(ELOOP);
-    bool complete = false;
-    const auto names = SafeFolder::names(folder, &complete);
-    if (!complete) fail(EIO);
-    bool madeWritable = false;
-    for (const auto& name : names) {
-        int error = 0;
-        auto status = SafeFolder::statusAt(folder, name, &error);
-        if (!status) {
-            if (error != ENOENT) fail(error);
-            continue;
-        }
-        if (status->mountPoint) { // another file system is mounted here
-            fail(EBUSY);
-            continue;
-        }
-        const bool isFolder = S_ISDIR(status->mode);
-        if (isFolder) {
-            UniqueFd child = SafeFolder::openChild(folder, name, &error);
-            if (!child && error == EACCES) {
-                struct stat st;
-                if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-                    st.st_uid == ::getuid()) {
-                    // A folder of ours without read or search permission (read-only module caches): allow it.
-                    ::fchmodat(folder, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
-                    child = SafeFolder::openChild(folder, name, &error);
-                }
-            }
-            if (!child) {
-                fail(error == EXDEV ? EBUSY : error);
-                continue;
-            }
-            if (SafeFolder::identity(child.get()) != status->id) { // replaced while we looked
-                fail(EAGAIN);
-                continue;
-            }
-            deleteContents(child.get(), firstError, depth + 1);
-        }
-        int flags = isFolder ? AT_REMOVEDIR : 0;
-        if (::unlinkat(folder, name.c_str(), flags) != 0) {
-            int e = errno;
-            struct stat self;
-            if ((e == EACCES || e == EPERM) && !madeWritable && ::fstat(folder, &self) == 0 &&
-                self.st_uid == ::getuid() && ::fchmod(folder, (self.st_mode & 07777) | S_IRWXU) == 0) {
-                madeWritable = true;
-                if (::unlinkat(folder, name.c_str(), flags) == 0) continue;
-                e = errno;
-            }
-            if (e != ENOENT) fail(e);
-        }
-    }
-}
-
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
 // Allocated bytes of `name` in an open folder and everything below it, links not followed, hard links
@@ -276,28 +216,42 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The name of the n-th try for `name` in a Trash: the name itself, then "stem.N.ext"; shortened (at a
-// character boundary) so that NAME.trashinfo still fits a file name.
-std::string candidateName(const std::string& name, int n) {
-    std::string stem = name, tail;
-    if (n > 1) {
-        const auto dot = name.rfind('.');
-        if (dot != std::string::npos && dot > 0) {
-            stem = name.substr(0, dot);
-            tail = "." + std::to_string(n) + name.substr(dot);
-        } else {
-            tail = "." + std::to_string(n);
-        }
-    }
-    constexpr size_t room = NAME_MAX - std::char_traits<char>::length(".trashinfo");
-    if (stem.size() + tail.size() > room) {
-        if (tail.size() > room / 2) tail.clear(); // an absurdly long extension
-        stem.resize(room - tail.size());
-        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
-        if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
-    }
-    return stem + tail;
+// `text` cut to at most `limit` bytes at a character boundary (never lengthened).
+void cutToCharacters(std::string& text, size_t limit) {
+    if (text.size() <= limit) return;
+    text.resize(limit);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
 }
+
+// The room for an item's name in a Trash: NAME.trashinfo must still fit a file name.
+constexpr size_t kNameRoom = NAME_MAX - std::char_traits<char>::length(".trashinfo");
+
+// A name an item may have in a Trash: a plain name (no "/", no NUL, not "." or ".."), valid UTF-8, with
+// room for ".trashinfo" after it.
+bool isTrashName(const std::string& name) {
+    return isPlainName(name) && name.size() <= kNameRoom && Utf8Text::isValid(name);
+}
+
+} // namespace
+
+std::string Trash::placeName(const std::string& name, int n) {
+    std::string stem = name, extension;
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    const std::string number = n > 1 ? "." + std::to_string(n) : std::string();
+    if (stem.size() + number.size() + extension.size() > kNameRoom) {
+        // An extension keeps at most half the room, its start; the stem takes what is left.
+        cutToCharacters(extension, kNameRoom / 2);
+        cutToCharacters(stem, kNameRoom - number.size() - extension.size());
+    }
+    return stem + number + extension;
+}
+
+namespace {
 
 // Where an item goes: an open Trash folder and the path it is known by.
 } // namespace
@@ -406,7 +360,8 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
     if (!key.empty()) text.append(Trash::keyName).append("=").append(key).append("\n");
 
     for (int n = 1; n < 100000; ++n) {
-        const std::string candidate = candidateName(name, n);
+        const std::string candidate = Trash::placeName(name, n);
+        if (!isTrashName(candidate)) return fail(ENAMETOOLONG);
         if (SafeFolder::identityAt(files.get(), candidate)) continue;
         const std::string infoName = candidate + ".trashinfo";
         UniqueFd out(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -637,16 +592,37 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
     return r;
 }
 
-std::optional<std::string> Trash::purge(const std::string& trashedTo) {
+std::optional<std::string> Trash::purge(const std::string& trashedTo, bool* started) {
+    if (started) *started = false;
     std::string folder, name;
     if (!splitItem(trashedTo, folder, name)) return message(EINVAL);
     int error = 0;
     UniqueFd trash = openTrashFolder(folder, &error);
     UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
     if (!files) return message(error);
-    if (auto err = deleteAt(files.get(), name)) return err;
-    if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
-    return std::nullopt;
+    struct stat st;
+    if (::fstatat(files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
+    UniqueFd info = SafeFolder::openChild(trash.get(), "info");
+    const std::string infoName = name + ".trashinfo";
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(files.get(), name.c_str(), 0) != 0) return message(errno);
+        if (started) *started = true;
+        if (info) ::unlinkat(info.get(), infoName.c_str(), 0);
+        return std::nullopt;
+    }
+    // A folder goes in many steps: its information file goes first, once the look found nothing that
+    // refuses it whole, so a folder cut short halfway is never offered to be put back.
+    UniqueFd item = SafeFolder::openChild(files.get(), name, &error);
+    if (!item && error == EACCES && FolderRemoval::openUpForOwner(files.get(), name, st))
+        item = SafeFolder::openChild(files.get(), name, &error);
+    if (!item && error == EXDEV) return std::string(holdsMount);
+    if (!item) return message(error);
+    if (SafeFolder::identity(item.get()) != SafeFolder::Identity{st.st_dev, st.st_ino}) return message(EAGAIN);
+    if (FolderTree::look(item.get(), name, [](const std::string&, bool) { return true; }).mountPoint)
+        return std::string(holdsMount);
+    if (info) ::unlinkat(info.get(), infoName.c_str(), 0);
+    if (started) *started = true;
+    return deleteSeen(files.get(), name, st, true);
 }
 
 std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
@@ -657,17 +633,25 @@ std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, 
 }
 
 std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
+    FolderRemoval::Result ignored;
+    return deleteSeen(parent, name, st, lookedThrough, name, {}, ignored);
+}
+
+std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough,
+                                              const std::string& path, const FolderRemoval::Gate& gate,
+                                              FolderRemoval::Result& result) {
+    result = {};
     if (!isPlainName(name)) return message(EINVAL);
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(parent, name.c_str(), 0) != 0) return message(errno);
+        ++result.entries;
+        if (st.st_nlink <= 1) result.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
         return std::nullopt;
     }
     int error = 0;
     UniqueFd folder = SafeFolder::openChild(parent, name, &error);
-    if (!folder && error == EACCES && st.st_uid == ::getuid()) {
-        ::fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+    if (!folder && error == EACCES && FolderRemoval::openUpForOwner(parent, name, st))
         folder = SafeFolder::openChild(parent, name, &error);
-    }
     if (!folder && error == EXDEV) return std::string(holdsMount); // it is a mount point itself
     if (!folder) return message(error);
     if (SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
@@ -678,10 +662,11 @@ std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name
         FolderTree::Look look = FolderTree::look(folder.get(), name, [](const std::string&, bool) { return true; });
         if (look.mountPoint) return std::string(holdsMount);
     }
-    int firstError = 0;
-    deleteContents(folder.get(), firstError);
-    if (firstError != 0) return message(firstError);
+    result = FolderRemoval::removeContents(folder.get(), path, gate);
+    if (result.refusedAt) return std::nullopt; // stopped by the gate: the folder stays with what is left
+    if (result.firstError != 0) return message(result.firstError);
     if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return message(errno);
+    ++result.entries;
     return std::nullopt;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FolderRemoval.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -91,6 +93,11 @@ public:
     // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 
+    // The name of the n-th try (from 1) for an item called `name` in a Trash folder: the name itself, then
+    // "stem.N.ext"; shortened at character boundaries (an extension to at most half) so that
+    // NAME.trashinfo still fits a file name. Never empty for a plain name, never holds a NUL.
+    static std::string placeName(const std::string& name, int n);
+
     // The structural test: an absolute path without "." or ".." parts whose parent is the "files" folder
     // of the home Trash, or of a ".Trash-<uid>" / ".Trash/<uid>" folder of this user directly at the top
     // of a mounted file system (one of `mountPoints`). No file is examined.
@@ -137,9 +144,11 @@ public:
     static RestoreResult restore(const std::string& trashedTo, const std::string& original);
 
     // Deletes a trashed item for good (a folder with everything below it; links are removed, never
-    // followed, mounts never entered) and then its .trashinfo. None on success, else the system's message
-    // or holdsMount. The caller checks isInsideTrash first.
-    static std::optional<std::string> purge(const std::string& trashedTo);
+    // followed, mounts never entered) and its .trashinfo. A folder's .trashinfo goes before its contents,
+    // once nothing refuses it whole, so a purge cut short never leaves a half folder that seems whole.
+    // None on success, else the system's message or holdsMount; `started` (when given) tells whether any
+    // of it went. The caller checks isInsideTrash first.
+    static std::optional<std::string> purge(const std::string& trashedTo, bool* started = nullptr);
 
     // Deletes the item `name` of the open folder `parent` and everything below it without following any
     // link and without entering a mount (bind mounts included). A folder that is a mount point or holds
@@ -151,6 +160,12 @@ public:
     // one unlink.
     static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
                                                   bool lookedThrough = false);
+    // The same with each entry inside a folder shown to `gate` right before it goes (its path starts with
+    // `path`, the item's own): a refused entry stops the deletion, keeping it and all that is left
+    // (no error; `done.refusedAt` names it). `done` tells what went, the item itself included.
+    static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
+                                                  bool lookedThrough, const std::string& path,
+                                                  const FolderRemoval::Gate& gate, FolderRemoval::Result& done);
 
     // The home Trash folder ($XDG_DATA_HOME/Trash).
     static std::string homeTrash();

@@ -16,7 +16,9 @@ std::vector<HistoryBatch> AppModel::buildHistory(AuditLog& log) {
     std::vector<HistoryBatch> batches;
     std::map<Uuid, size_t> slot;
     log.forEachRecord([&](const AuditRecord& r) {
-        if (r.kind != "clean" || r.status != "done") return;
+        // A folder deleted for good in part left the disk in part: it counts, with the bytes that went.
+        const bool partly = r.partlyRemoved();
+        if (r.kind != "clean" || (r.status != "done" && !partly)) return;
         auto [at, added] = slot.try_emplace(r.batch, batches.size());
         if (added) {
             HistoryBatch b;
@@ -27,7 +29,8 @@ std::vector<HistoryBatch> AppModel::buildHistory(AuditLog& log) {
             batches.push_back(std::move(b));
         }
         HistoryBatch& b = batches[at->second];
-        if (r.method == "trash") ++b.trashed;
+        if (partly) ++b.partly;
+        else if (r.method == "trash") ++b.trashed;
         else if (r.method == "delete") ++b.deleted;
         else if (r.method == "command") ++b.commands;
         if (r.method != "command") b.bytes += r.bytes;

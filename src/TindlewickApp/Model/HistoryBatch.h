@@ -14,6 +14,7 @@ struct HistoryBatch {
     int undoable = 0;               // records that can still be put back from the Trash
     int trashed = 0;                // records moved to the Trash
     int deleted = 0;                // records deleted for good
+    int partly = 0;                 // records of folders deleted for good in part (their bytes that went counted)
     int commands = 0;               // records cleaned by a rule's command
 
     bool operator==(const HistoryBatch&) const = default;

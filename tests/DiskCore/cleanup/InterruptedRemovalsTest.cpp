@@ -1,6 +1,7 @@
 // A cleanup cut short at any moment loses track of nothing: a child process runs a real cleanup and is
 // killed; what it moved is either back at its place or in the Trash with a record that undo reads.
 #include "OnDisk.h"
+#include "DataHome.h"
 #include "CleanerFixture.h"
 #include "cleanup/InterruptedRemovals.h"
 #include "cleanup/TrashedItems.h"
@@ -29,19 +30,6 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr const char* kChildVariable = "TINDLEWICK_CLEANUP_CHILD";
-
-// Points the user's data folder (and so the home Trash) somewhere else while it lives.
-class DataHome {
-public:
-    explicit DataHome(const std::string& folder) : saved_(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") {
-        fs::create_directories(folder);
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    }
-    ~DataHome() { ::setenv("XDG_DATA_HOME", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 // One run's world: a home with kFiles small files below ~/junk, its own data folder (Trash) and log.
 struct KillWorld {

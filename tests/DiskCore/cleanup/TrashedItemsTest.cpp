@@ -37,10 +37,12 @@ AuditRecord trashRecord(const std::string& path, const Uuid& batch, std::uint64_
     return r;
 }
 
+// The records of items purged or put back (an item that stayed has a record too, completing its intent,
+// but not a "done" one).
 std::vector<AuditRecord> ofKind(const std::vector<AuditRecord>& records, const std::string& kind) {
     std::vector<AuditRecord> out;
     for (const auto& r : records)
-        if (r.kind == kind) out.push_back(r);
+        if (r.kind == kind && r.status == "done") out.push_back(r);
     return out;
 }
 
@@ -135,6 +137,7 @@ TEST(TrashedItems, AFolderReplacedByALinkOrGoneKeepsTheItemInTheTrash) {
     EXPECT_FALSE(onDisk(dir / "old"));
     EXPECT_TRUE(ofKind(log.records(), "restore").empty());
     EXPECT_EQ(log.restorable(batch).size(), 2u);
+    EXPECT_TRUE(log.pendingIntents().empty()) << "every item's intent is completed, the ones that stayed too";
 }
 
 TEST(TrashedItems, PurgesOnceAndRecordsIt) {

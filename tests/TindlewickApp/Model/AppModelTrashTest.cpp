@@ -133,6 +133,24 @@ TEST_F(AppModelTrash, HistoryHasOneBatchPerCleanupNewestFirst) {
     EXPECT_EQ(history[0].paths.size(), 2u);
 }
 
+// A folder deleted for good in part (a cleanup cut short, or stopped at a protected item met on the way)
+// is in the history with the bytes that went; a plain failure is not.
+TEST_F(AppModelTrash, HistoryShowsAFolderDeletedInPart) {
+    AuditLog log(dir / "audit.jsonl");
+    const Uuid batch = Uuid::random();
+    AuditRecord partly = record(batch, 400, "delete", 12000, "failed");
+    partly.error = std::string(AuditRecord::partlyRemovedPrefix) + "the cleanup was interrupted while deleting it.";
+    AuditRecord failed = record(batch, 400, "delete", 0, "failed");
+    failed.error = "Permission denied";
+    ASSERT_FALSE(log.append({record(batch, 400, "delete", 5), partly, failed}));
+    const std::vector<HistoryBatch> history = AppModel::buildHistory(log);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].deleted, 1);
+    EXPECT_EQ(history[0].partly, 1);
+    EXPECT_EQ(history[0].bytes, 12005u);
+    EXPECT_EQ(history[0].paths.size(), 2u);
+}
+
 // Lines of the log that are not records (broken, too long, of another form) are skipped and counted; the
 // count reaches the state just before the history it goes with.
 TEST_F(AppModelTrash, TheHistoryCountsTheLinesOfTheLogItCouldNotRead) {

@@ -28,6 +28,7 @@ QString what(const HistoryBatch& batch) {
     QStringList parts;
     if (batch.trashed > 0) parts << QString::number(batch.trashed) + QStringLiteral(" moved to the Trash");
     if (batch.deleted > 0) parts << QString::number(batch.deleted) + QStringLiteral(" deleted for good");
+    if (batch.partly > 0) parts << QString::number(batch.partly) + QStringLiteral(" deleted for good in part");
     if (batch.commands > 0)
         parts << QString::number(batch.commands) +
                      (batch.commands == 1 ? QStringLiteral(" command run") : QStringLiteral(" commands run"));

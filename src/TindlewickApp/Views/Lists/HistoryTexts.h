@@ -11,7 +11,8 @@
 // What a History card says about one cleanup batch.
 namespace HistoryTexts {
 
-// "3 moved to the Trash, 2 deleted for good, 1 command run": the non-zero counts, joined; empty for none.
+// "3 moved to the Trash, 2 deleted for good, 1 deleted for good in part, 1 command run": the non-zero
+// counts, joined; empty for none.
 QString what(const HistoryBatch& batch);
 // Whether it can still be undone: "<n> item(s) can still come back.", else why not.
 QString status(const HistoryBatch& batch);

@@ -179,6 +179,9 @@ TEST(HistoryTexts, WhatJoinsTheCountsThatAreNotZero) {
     EXPECT_EQ(HistoryTexts::what(batch(1, 2, 3, 0)),
               QStringLiteral("1 moved to the Trash, 2 deleted for good, 3 commands run"));
     EXPECT_EQ(HistoryTexts::what(batch(0, 0, 0, 0)), QString());
+    HistoryBatch partly = batch(0, 2, 0, 0);
+    partly.partly = 1;
+    EXPECT_EQ(HistoryTexts::what(partly), QStringLiteral("2 deleted for good, 1 deleted for good in part"));
 }
 
 TEST(HistoryTexts, StatusSaysWhetherItCanComeBack) {

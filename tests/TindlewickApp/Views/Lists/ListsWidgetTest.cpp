@@ -409,6 +409,7 @@ TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) 
         b.trashed = i % 3;
         b.deleted = i % 2;
         b.commands = i == 1 ? 1 : 0;
+        b.partly = i == 3 ? 1 : 0;
         b.undoable = i == 0 ? 2 : 0;
         b.bytes = i == 2 ? 0 : 1'000'000u * (i + 1);
         for (int p = 0; p < (i % 6) + 1; ++p) b.paths.push_back(homePath + "/Downloads/file " + std::to_string(p));
