@@ -26,7 +26,7 @@
 #include <fstream>
 #include <numbers>
 
-namespace {
+namespace PieViewTest {
 
 // Answers each sweep with the next scripted result and records the slices it was asked for.
 class RecordingRunner : public SweepRunnerProtocol {
@@ -542,4 +542,4 @@ TEST_F(PieViewTest, AShapedViewIsWholeBeforeItIsShown) {
     }
 }
 
-} // namespace
+}  // namespace PieViewTest

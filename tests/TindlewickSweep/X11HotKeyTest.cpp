@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace X11HotKeyTest {
 
 constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, shiftKey = 0xffe1, superKey = 0xffeb;
 constexpr uint32_t capsLock = 0xffe5, numLock = 0xff7f, keyD = 0x64, keyF = 0x66, keyX = 0x78;
@@ -198,4 +198,4 @@ TEST(X11ClickMonitor, ReportsButtonPressesButNotTheWheel) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
-} // namespace
+}  // namespace X11HotKeyTest

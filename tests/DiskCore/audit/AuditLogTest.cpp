@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace AuditLogTest {
 
 AuditRecord record(const std::string& path, const std::string& kind = "clean") {
     AuditRecord r;
@@ -67,8 +67,6 @@ AuditRecord trashedRecord(const FakeTrash& trash, const std::string& name) {
     r.trashedInode = inodeNumber(*r.trashedTo);
     return r;
 }
-
-} // namespace
 
 TEST(AuditLog, AnEmptyBatchTouchesNothing) {
     TempDir dir;
@@ -444,3 +442,5 @@ TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
     for (size_t i = 0; i < records.size(); i += perBatch)
         for (size_t k = 1; k < perBatch; ++k) EXPECT_EQ(records[i + k].batch, records[i].batch);
 }
+
+}  // namespace AuditLogTest

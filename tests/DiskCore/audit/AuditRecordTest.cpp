@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace {
+namespace AuditRecordTest {
 
 AuditRecord fullRecord() {
     AuditRecord r;
@@ -37,8 +37,6 @@ AuditRecord minimalRecord() {
     r.bytes = 0;
     return r;
 }
-
-} // namespace
 
 TEST(AuditRecord, WritesTheGoldenLines) {
     EXPECT_EQ(fullRecord().toJsonLine().value(),
@@ -181,3 +179,5 @@ TEST(AuditRecord, ReadsOutsizedLinesAndOrdinaryOnesAfterThem) {
     EXPECT_EQ(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size())), fullRecord());
     EXPECT_FALSE(AuditRecord::fromJsonLine(std::string_view(twoLines).substr(0, line.size() - 1)));
 }
+
+}  // namespace AuditRecordTest

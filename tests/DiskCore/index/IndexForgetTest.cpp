@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
+namespace IndexForgetTest {
 
 // /            1  total 4096+3*1000+500+0 = 7596, files 6
 //   a          2  total 7596, files 6, self 0
@@ -52,8 +52,6 @@ struct Tree {
     uint64_t entryCount() const { return index->summary()->entryCount; }
     uint64_t scanTotal() const { return index->summary()->totalAlloc; }
 };
-
-}  // namespace
 
 TEST(IndexForget, RemovingAFileLowersEveryTotalAbove) {
     Tree t;
@@ -286,3 +284,5 @@ TEST(IndexResolveAll, AnswersAsOneLookUpPerPath) {
     after[1] = after[3] = after[7] = std::nullopt;
     EXPECT_EQ(t.index->resolveAll(paths), after);
 }
+
+}  // namespace IndexForgetTest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BuiltInRulesTest {
 
 // Words that name macOS things a Linux system does not have.
 const std::regex& macWords() {
@@ -72,8 +72,6 @@ std::vector<std::string> folderAndChildren(const std::string& folder) {
     return out;
 }
 
-} // namespace
-
 // Walks the real folders of this machine and its real user: no verdict names a macOS thing. Homebrew's
 // own cache folder on Linux (~/.cache/Homebrew) is the one place where naming Homebrew is right.
 TEST(BuiltInRulesOnLinux, NoVerdictOnThisMachineNamesMacThings) {
@@ -129,3 +127,5 @@ TEST(BuiltInRulesOnLinux, RulesThatNameMacThingsMatchOnlyMacLocations) {
         EXPECT_FALSE(namesMacThings(*it)) << id;
     }
 }
+
+}  // namespace BuiltInRulesTest

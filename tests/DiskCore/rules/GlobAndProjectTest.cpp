@@ -8,10 +8,9 @@
 
 #include <filesystem>
 
-namespace {
+namespace GlobAndProjectTest {
 constexpr double kOneDay = 86'400;
 constexpr double kNow = 1'800'000'000;
-}
 
 TEST(GlobPattern, CornerCases) {
     struct Case { const char* pattern; const char* path; bool matches; };
@@ -169,3 +168,5 @@ TEST(Classifier, SymlinkedHomeGivesTheRealHomesVerdicts) {
     EXPECT_EQ(classifier->classify(canonical + "/.ssh").rule->id, "protect-keys");
     EXPECT_EQ(classifier->classify(canonical + "/notes.txt").tier, SafetyTier::review);
 }
+
+}  // namespace GlobAndProjectTest

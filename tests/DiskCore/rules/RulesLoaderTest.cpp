@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 
-namespace {
+namespace RulesLoaderTest {
 
 void writeFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -25,8 +25,6 @@ std::string ruleJson(const std::string& id, const std::string& tier, const std::
     return R"({"id":")" + id + R"(","name":"N","description":"D","tier":")" + tier + "\"" +
            (extra.empty() ? "" : "," + extra) + "}";
 }
-
-} // namespace
 
 TEST(RulesDocument, ReadsFieldsAndDefaults) {
     auto rules = RulesDocument::read(R"([
@@ -328,3 +326,5 @@ TEST(RulesLoader, TheSafeCheckSeesTheLexicalForm) {
     EXPECT_TRUE(loaded.rules.empty());
     EXPECT_EQ(loaded.problems, std::vector<std::string>{"s" + kSafeProblem});
 }
+
+}  // namespace RulesLoaderTest

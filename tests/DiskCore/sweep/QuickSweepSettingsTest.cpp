@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace {
+namespace QuickSweepSettingsTest {
 
 PreferencesStore::Data bytes(const std::string& s) { return PreferencesStore::Data(s.begin(), s.end()); }
 
@@ -17,8 +17,6 @@ PreferencesStore::Data bytes(const std::string& s) { return PreferencesStore::Da
 std::shared_ptr<PreferencesStore> freshSuite(const TempDir& dir, const std::string& name = "suite") {
     return std::make_shared<PreferencesStore>(name, dir / (name + ".sqlite"));
 }
-
-} // namespace
 
 TEST(PreferencesStore, KeepsEachValueWithItsType) {
     TempDir dir;
@@ -197,3 +195,5 @@ TEST(HotKeyCombo, DisplayText) {
     EXPECT_EQ(HotKeyCombo::keyName(31), "O");
     EXPECT_FALSE(HotKeyCombo::keyName(36).has_value());
 }
+
+}  // namespace QuickSweepSettingsTest

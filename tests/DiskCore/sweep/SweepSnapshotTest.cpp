@@ -15,7 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace SweepSnapshotTest {
 
 constexpr size_t SafeFileLimit = 64u << 20;
 int64_t nextID = 100;
@@ -59,8 +59,6 @@ void writeSnapshotFile(const std::string& path, const std::string& bytes) {
 }
 
 const double kSnapshotNow = 1765875600;  // 2025-12-16T09:00:00Z
-
-} // namespace
 
 TEST(SweepSnapshot, BuildMergesEverythingPastTheFourthSliceIntoOtherSafeJunk) {
     SuggestionReport report;
@@ -365,3 +363,5 @@ TEST(SweepSnapshot, RemovingItems) {
     EXPECT_TRUE(reduced.isCritical);
     EXPECT_TRUE(snap.removing({1, 2, 3, 4}).slices.empty());
 }
+
+}  // namespace SweepSnapshotTest

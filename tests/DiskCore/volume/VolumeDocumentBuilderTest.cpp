@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-namespace {
+namespace VolumeDocumentBuilderTest {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -36,8 +36,6 @@ std::map<std::string, uint64_t> byRole(const Reconciliation& r) {
 std::string containerOf(const VolumeSources& sources) {
     return *VolumeDocumentBuilder::answer({"info", "-plist", "/"}, sources);
 }
-
-} // namespace
 
 TEST(VolumeDocumentBuilder, Ext4WithEfiAndSwap) {
     VolumeSources sources;
@@ -332,3 +330,5 @@ TEST(VolumeDocumentBuilder, ThisMachineAddsUp) {
     EXPECT_TRUE(std::any_of(one->volumes.begin(), one->volumes.end(),
                             [](const VolumeSlice& v) { return v.role == "System" && v.bytes > 0; }));
 }
+
+}  // namespace VolumeDocumentBuilderTest

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace ProgramEntryTest {
 
 // Runs the event loop until `done` holds or `ms` have passed; gives `done`'s last answer.
 bool spinUntil(const std::function<bool()>& done, int ms = 10'000) {
@@ -68,8 +68,6 @@ ProgramRun runProgram(const QStringList& arguments, const std::vector<std::pair<
     run.errorOutput = process.readAllStandardError().toStdString();
     return run;
 }
-
-} // namespace
 
 class AppEntryBus : public ModelFixture {
 protected:
@@ -226,3 +224,5 @@ TEST_F(ProgramSetupTest, TheDesktopEntryIsWrittenWhenMissingAndRewrittenOnlyForA
     EXPECT_FALSE(ProgramSetup::ensureDesktopEntry(path, "/opt/odd\nname/tindlewick"));
     EXPECT_EQ(DesktopEntry::read(path)->execArguments(), (std::vector<std::string>{"/usr/bin/tindlewick", "%u"}));
 }
+
+}  // namespace ProgramEntryTest

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace MotionPortalTest {
 
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -42,8 +42,6 @@ void announce(const QString& group, const QString& key, const QVariant& value) {
     signal << group << key << QVariant::fromValue(QDBusVariant(value));
     portalBus().send(signal);
 }
-
-} // namespace
 
 TEST(MotionPortal, FollowsTheDesktopsAnimationSettingLive) {
     const char* mode = std::getenv("TINDLEWICK_BUS_TEST");
@@ -76,5 +74,7 @@ TEST(MotionPortal, FollowsTheDesktopsAnimationSettingLive) {
     Motion::setReducedOverride(std::nullopt);
     EXPECT_FALSE(Motion::reduced());
 }
+
+}  // namespace MotionPortalTest
 
 #include "MotionPortalTest.moc"

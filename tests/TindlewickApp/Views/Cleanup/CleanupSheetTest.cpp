@@ -25,7 +25,7 @@
 
 using namespace sheetfix;
 
-namespace {
+namespace CleanupSheetTest {
 
 CleanupPlan samplePlan(SafetyTier secondTier = SafetyTier::review) {
     CleanupPlan plan;
@@ -87,8 +87,6 @@ protected:
         w.grab().save(QString::fromStdString(screenshotPath(name + (Style::calm() ? "-calm.png" : "-lively.png"))));
     }
 };
-
-} // namespace
 
 TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
     auto sheet = open(session(samplePlan()));
@@ -255,3 +253,5 @@ TEST_F(CleanupSheetTest, PicturesInTheCalmLook) {
         save(*sheet, clean ? "cleanup-result-clean" : "cleanup-result-mostly");
     }
 }
+
+}  // namespace CleanupSheetTest

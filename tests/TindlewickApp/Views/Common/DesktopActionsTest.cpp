@@ -46,7 +46,7 @@ private:
     }
 };
 
-namespace {
+namespace DesktopActionsTest {
 
 bool privateBus() { return qEnvironmentVariable("TINDLEWICK_BUS_TEST") == "private"; }
 
@@ -73,8 +73,6 @@ struct BusFixture {
         QDBusConnection::disconnectFromBus("fake-file-manager");
     }
 };
-
-} // namespace
 
 TEST(DesktopActionsBus, RevealAndTrashAskTheFileManager) {
     if (!privateBus()) GTEST_SKIP() << "runs on a private bus (dbus-run-session)";
@@ -132,5 +130,7 @@ TEST(DesktopActions, WithoutABusFallsBackAtOnceAndCopiesText) {
     actions.copyText(QStringLiteral("/home/me/<b>x</b>"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/me/<b>x</b>");
 }
+
+}  // namespace DesktopActionsTest
 
 #include "DesktopActionsTest.moc"

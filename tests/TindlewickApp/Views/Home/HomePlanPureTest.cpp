@@ -7,7 +7,7 @@ using Section = HomePlan::Section;
 using HeroCase = HomePlan::HeroCase;
 using namespace HomeFixtures;
 
-namespace {
+namespace HomePlanPureTest {
 
 HomePlan planOf(const AppState& s, bool critical, std::vector<Suggestion> needs = {}, std::string home = "/home/al") {
     HomePlan::Inputs in{s, critical, 0.5, std::move(needs), {}};
@@ -23,8 +23,6 @@ BigFile bigFile(int64_t id, const std::string& path) {
     f.path = path;
     return f;
 }
-
-} // namespace
 
 TEST(HomePlanSections, FollowTheLayoutRules) {
     struct Case {
@@ -180,3 +178,5 @@ TEST(HomePlanScroll, PendingUntilTheReportThenClearOrScroll) {
     };
     for (const Case& c : cases) EXPECT_EQ(HomePlan::scrollStep(c.requested, c.report, c.empty), c.step);
 }
+
+}  // namespace HomePlanPureTest

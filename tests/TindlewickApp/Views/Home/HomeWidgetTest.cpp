@@ -27,7 +27,7 @@
 using namespace HomeFixtures;
 using Field = AppState::Field;
 
-namespace {
+namespace HomeWidgetTest {
 
 QStringList texts(QWidget& w) {
     QStringList out;
@@ -41,8 +41,6 @@ QAbstractButton* button(QWidget& w, const QString& text) {
         if (b->text() == text && b->isVisibleTo(&w)) return b;
     return nullptr;
 }
-
-} // namespace
 
 // The home screen's widgets over the explorer's small scanned home, with state put in place as the
 // model's own operations would.
@@ -676,3 +674,5 @@ TEST_F(SettingsTest, ReloadShowsWhatTheHelperWroteMeanwhile) {
     EXPECT_TRUE(texts(view).contains("Shortcut unavailable, pick another"));
     EXPECT_TRUE(button(view, "Open Settings"));
 }
+
+}  // namespace HomeWidgetTest

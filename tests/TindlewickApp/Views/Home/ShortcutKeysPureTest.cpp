@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ShortcutKeysPureTest {
+
 using Kind = QuickSweepSettingsView::KeyOutcome::Kind;
 
 TEST(ShortcutKeys, WhatEachPressDoesWhileRecording) {
@@ -32,3 +34,5 @@ TEST(ShortcutKeys, WhatEachPressDoesWhileRecording) {
         if (c.kind == Kind::record) EXPECT_EQ(outcome.combo, c.combo) << std::hex << c.key;
     }
 }
+
+}  // namespace ShortcutKeysPureTest

@@ -40,6 +40,8 @@
 
 using namespace ListsFixture;
 
+namespace ListsWidgetTest {
+
 class ListsViewTest : public ExplorerViewTest {
 protected:
     AppState& state() { return AppModelTestAccess::state(*model); }
@@ -611,3 +613,5 @@ TEST_F(ListsViewTest, TheSidePaneShowsEachTabAboveTheCleanBar) {
     settle();
     saveBothLooks(pane, "side-pane-clean");
 }
+
+}  // namespace ListsWidgetTest

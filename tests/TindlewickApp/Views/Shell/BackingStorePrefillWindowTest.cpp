@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace BackingStorePrefillWindowTest {
 
 // Paints itself one colour, and counts its paints.
 class FilledWidget : public QWidget {
@@ -38,8 +38,6 @@ bool allOf(const QImage& image, QColor color) {
             if (image.pixelColor(x, y) != color) return false;
     return true;
 }
-
-} // namespace
 
 TEST(BackingStorePrefill, FillsTheStoreAtTheWindowsSizeAndTheFirstFramePaintsOverIt) {
     struct Case {
@@ -81,3 +79,5 @@ TEST(BackingStorePrefill, AWindowThatGoesUnshownWaitsForTheFill) {
     delete window; // the fill writes into the store the window owns: it must be over before the store goes
     SUCCEED();
 }
+
+}  // namespace BackingStorePrefillWindowTest

@@ -41,7 +41,7 @@
 
 using Field = AppState::Field;
 
-namespace {
+namespace LooksWindowTest {
 
 // macOS's names for things a Linux desktop calls otherwise, and the key glyphs of its keyboards.
 const QRegularExpression& macWords() {
@@ -81,8 +81,6 @@ std::optional<QFont> drawnInEqualCells(const std::vector<PaintedTexts::Piece>& p
     }
     return std::nullopt;
 }
-
-} // namespace
 
 class LooksWindow : public ShellTest {
 protected:
@@ -431,7 +429,6 @@ TEST_F(LooksWindow, TheInspectorsCleanUpCarriesTheTrashSymbol) {
     EXPECT_TRUE(clean->compact());
 }
 
-
 TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
     open();
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
@@ -449,3 +446,5 @@ TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
         window->grab().save(QString::fromStdString(screenshotPath(calm ? "shell-banner-calm.png" : "shell-banner-lively.png")));
     }
 }
+
+}  // namespace LooksWindowTest

@@ -54,7 +54,7 @@
 using Field = AppState::Field;
 using Screen = ScreenFactory::Screen;
 
-namespace {
+namespace MainWindowUseWindowTest {
 
 // The largest difference of one channel.
 int colorDistance(QColor a, QColor b) {
@@ -99,8 +99,6 @@ struct FakeClock {
         }
     }
 };
-
-} // namespace
 
 class MainWindowUse : public ShellTest {
 protected:
@@ -576,3 +574,5 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
         settle();
     }
 }
+
+}  // namespace MainWindowUseWindowTest
