@@ -88,8 +88,9 @@ TEST(BuiltInRulesOnLinux, NoVerdictOnThisMachineNamesMacThings) {
             ++looked;
             const Classification c = classifier->classify(path);
             EXPECT_FALSE(std::regex_search(c.reason, macWords())) << path << ": " << c.reason;
-            if (c.rule && c.rule->id != "homebrew-cache-linux")
+            if (c.rule && c.rule->id != "homebrew-cache-linux") {
                 EXPECT_FALSE(namesMacThings(*c.rule)) << path << ": " << c.rule->id;
+            }
         }
     EXPECT_GT(looked, 10u);
 

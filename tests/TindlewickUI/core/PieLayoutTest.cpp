@@ -103,7 +103,9 @@ TEST(PieLayout, NeighboursNeverShareAColour) {
                     EXPECT_GE(a.colorIndex, 0);
                     EXPECT_LT(a.colorIndex, PieLayout::paletteCount);
                 }
-                if (other) EXPECT_EQ(ring[size_t(count - 1)].colorIndex, PieLayout::otherColorIndex);
+                if (other) {
+                    EXPECT_EQ(ring[size_t(count - 1)].colorIndex, PieLayout::otherColorIndex);
+                }
             }
 }
 

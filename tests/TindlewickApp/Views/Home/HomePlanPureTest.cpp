@@ -10,8 +10,7 @@ using namespace HomeFixtures;
 namespace HomePlanPureTest {
 
 HomePlan planOf(const AppState& s, bool critical, std::vector<Suggestion> needs = {}, std::string home = "/home/al") {
-    HomePlan::Inputs in{s, critical, 0.5, std::move(needs), {}};
-    in.home = std::move(home);
+    HomePlan::Inputs in{s, critical, 0.5, std::move(needs), {}, HotKeyCombo::defaultCombo, std::move(home), false};
     return HomePlan::make(in);
 }
 
@@ -158,9 +157,8 @@ TEST(HomePlanRows, TitlesFoldersAndSelection) {
 TEST(HomePlanOffer, ShowsTheStoredShortcutAndTheError) {
     AppState s;
     s.onboarded = true;
-    s.quickSweepOfferError = "Couldn't turn on: no room";
-    HomePlan::Inputs in{s, false, 0, {}, {}};
-    in.combo = HotKeyCombo{49, HotKeyCombo::commandMask | HotKeyCombo::shiftMask};
+    s.quickSweepOfferError.emplace("Couldn't turn on: no room");
+    HomePlan::Inputs in{s, false, 0, {}, {}, HotKeyCombo{49, HotKeyCombo::commandMask | HotKeyCombo::shiftMask}, {}, false};
     const HomePlan plan = HomePlan::make(in);
     EXPECT_EQ(plan.offerTitle, QString::fromUtf8("Sweep from anywhere with Shift+Super+Space"));
     EXPECT_EQ(plan.offerError, "Couldn't turn on: no room");

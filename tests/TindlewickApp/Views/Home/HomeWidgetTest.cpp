@@ -75,7 +75,7 @@ protected:
 
     std::shared_ptr<PreferencesStore> shared() { return model->sharedSuite(); }
 
-    void saveHome(const std::string& name, const std::function<void()>& arrange = {}) {
+    void saveHome(const std::string& name) {
         for (bool calm : {false, true}) {
             Style::setCalm(calm);
             HomeView view(*model, desktop);
@@ -387,7 +387,7 @@ TEST_F(PromptTest, AcceptClosesWhetherOrNotItWorked) {
 // "Maybe Later" and the sheet's close button answer no: Quick Sweep goes off and the helper is told.
 // Escape only puts the sheet away: the offer comes again at the next start.
 TEST_F(PromptTest, MaybeLaterAndTheCloseButtonTurnQuickSweepOffEscapeOnlyPutsItAway) {
-    for (const std::string& how : {"escape", "later", "close"}) {
+    for (const std::string& how : std::vector<std::string>{"escape", "later", "close"}) {
         QuickSweepSettings(shared()).setEnabled(true);
         posts.clear();
         change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = false; });
@@ -399,7 +399,9 @@ TEST_F(PromptTest, MaybeLaterAndTheCloseButtonTurnQuickSweepOffEscapeOnlyPutsItA
         const bool declined = how != "escape";
         // Escape answers nothing (the window's presenter withdraws the request as the dialog ends).
         EXPECT_EQ(model->state().quickSweepOffered, declined) << how;
-        if (declined) EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        if (declined) {
+            EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        }
         EXPECT_EQ(QuickSweepSettings(shared()).enabled(), !declined) << how;
         EXPECT_EQ(posts, declined ? std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged}
                                   : std::vector<QuickSweepSignal>{})

@@ -31,7 +31,9 @@ TEST(ShortcutKeys, WhatEachPressDoesWhileRecording) {
     for (const Case& c : cases) {
         const auto outcome = QuickSweepSettingsView::keyOutcome(c.key, c.modifiers, 0);
         EXPECT_EQ(outcome.kind, c.kind) << std::hex << c.key << " " << outcome.combo.keyCode;
-        if (c.kind == Kind::record) EXPECT_EQ(outcome.combo, c.combo) << std::hex << c.key;
+        if (c.kind == Kind::record) {
+            EXPECT_EQ(outcome.combo, c.combo) << std::hex << c.key;
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST(BackingStorePrefill, FillsTheStoreAtTheWindowsSizeAndTheFirstFramePaintsOve
         EXPECT_EQ(painted->size(), c.shownSize * window.devicePixelRatio());
         EXPECT_TRUE(allOf(*painted, window.color));
         // At the size it was made for, the store filled ahead is the one the frame went into.
-        if (c.shownSize == QSize(320, 200)) EXPECT_EQ(painted->constBits(), preparedBits);
+        if (c.shownSize == QSize(320, 200)) {
+            EXPECT_EQ(painted->constBits(), preparedBits);
+        }
     }
 }
 

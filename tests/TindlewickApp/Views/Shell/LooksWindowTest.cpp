@@ -148,8 +148,9 @@ protected:
         settle();
         const QStringList texts = shownTexts();
         EXPECT_GT(texts.size(), 3) << where;
-        if (!showing.isEmpty())
+        if (!showing.isEmpty()) {
             EXPECT_TRUE(texts.join('\n').contains(showing)) << where << ": no \"" << showing.toStdString() << "\"";
+        }
         for (const QString& text : texts)
             EXPECT_FALSE(macWords().match(text).hasMatch()) << where << ": \"" << text.toStdString() << "\"";
     }

@@ -203,8 +203,9 @@ TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithout
 
         // Shown, it lies over the crumbs, and a click there still reaches them.
         for (BreadcrumbCapsule* c : crumbs()->capsules())
-            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center())))
+            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center()))) {
                 EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
+            }
 
         clock.advance(BadgeToast::showFor - std::chrono::milliseconds(1));
         settle();
