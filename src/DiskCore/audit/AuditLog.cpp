@@ -328,12 +328,12 @@ constexpr size_t listingLimit = 64;
 // True when a change after this state would show in its times. The kernel stamps a change with a clock
 // that lags by at most one tick (10 ms at the coarsest), so on a file system with sub-second times (a
 // nanosecond part in the stamp) 20 ms suffice; one with whole-second or coarser times waits two seconds.
-bool settled(const struct stat& st) {
+bool settled(const struct stat& st, const AuditLog::Clock& now) {
     auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
     const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
     const double latest = fine ? std::max(seconds(st.st_mtim), seconds(st.st_ctim))
                                : static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec));
-    return UtcDate::now() - latest >= (fine ? 0.02 : 2.0);
+    return now() - latest >= (fine ? 0.02 : 2.0);
 }
 
 // The state of one file or folder, to notice any change of it.
@@ -377,13 +377,13 @@ struct InfoFolder {
     std::optional<struct stat> settledState; // its state when settled
 };
 
-InfoFolder openInfoFolder(const std::string& filesFolder) {
+InfoFolder openInfoFolder(const std::string& filesFolder, const AuditLog::Clock& now) {
     InfoFolder out;
     const std::string_view trash = PathText::parentOf(filesFolder);
     if (trash.empty()) return out;
     out.fd.reset(::open((std::string(trash) + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st)) out.settledState = st;
+    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st, now)) out.settledState = st;
     return out;
 }
 
@@ -392,7 +392,7 @@ InfoFolder openInfoFolder(const std::string& filesFolder) {
 // the record's key; a record from before keys were written needs a deletion date within a few seconds of
 // its own instead.
 bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                         const InfoFolder& info, Trash::InfoReader& reader) {
+                         const InfoFolder& info, Trash::InfoReader& reader, const AuditLog::Clock& now) {
     auto matches = [&](const Trash::Info& readings) {
         if (std::find(readings.origins.begin(), readings.origins.end(), r.path) == readings.origins.end()) return false;
         if (r.trashKey) return readings.key && Uuid::parse(*readings.key) == r.trashKey;
@@ -432,7 +432,7 @@ bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std:
     // makes the next look read it again.
     std::optional<struct stat> opened;
     InfoMemo::Reading reading{reader.read(*r.trashedTo, &opened), std::nullopt, 0};
-    if (opened && settled(*opened)) reading.file = Stamp::of(*opened);
+    if (opened && settled(*opened, now)) reading.file = Stamp::of(*opened);
     const bool found = matches(reading.info);
     std::lock_guard g(infoLock);
     if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();
@@ -444,7 +444,7 @@ bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std:
 }
 
 // The folder's names, or nothing when it cannot be listed (then every item there is examined alone).
-std::shared_ptr<const Listing> listingOf(const std::string& folder) {
+std::shared_ptr<const Listing> listingOf(const std::string& folder, const AuditLog::Clock& now) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_shared<const Listing>();
     {
@@ -463,7 +463,7 @@ std::shared_ptr<const Listing> listingOf(const std::string& folder) {
     listing->modified = st.st_mtim;
     listing->changed = st.st_ctim;
     while (dirent* ent = dir.next()) listing->names.emplace(ent->d_name);
-    listing->reusable = settled(st);
+    listing->reusable = settled(st, now);
     std::lock_guard g(listingLock);
     if (listings.size() >= listingLimit) listings.clear();
     listings[folder] = listing;
@@ -472,7 +472,8 @@ std::shared_ptr<const Listing> listingOf(const std::string& folder) {
 
 } // namespace
 
-AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
+AuditLog::AuditLog(std::string url, Clock now)
+    : url_(std::move(url)), now_(now ? std::move(now) : Clock(&UtcDate::now)) {}
 
 std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
 
@@ -660,7 +661,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     std::vector<size_t> present; // indices into candidates->items
     for (size_t f = 0; f < candidates->folders.size(); ++f) {
         const auto& named = candidates->byName[f];
-        const auto listing = listingOf(candidates->folders[f]);
+        const auto listing = listingOf(candidates->folders[f], now_);
         if (!listing) { // not listable: every item there is examined alone
             for (const auto& [name, i] : named) present.push_back(i);
             continue;
@@ -688,14 +689,14 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
         if (!opened[item.folder]) {
             opened[item.folder] = true;
             folderFds[item.folder].reset(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            infoFolders[item.folder] = openInfoFolder(folder);
+            infoFolders[item.folder] = openInfoFolder(folder, now_);
         }
         const UniqueFd& folderFd = folderFds[item.folder];
         struct stat st;
         if (!folderFd || ::fstatat(folderFd.get(), std::string(item.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
         // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!infoNamesRemembered(r, item.name, folder, infoFolders[item.folder], reader)) continue;
+        if (!infoNamesRemembered(r, item.name, folder, infoFolders[item.folder], reader, now_)) continue;
         out.push_back(r);
     }
     return out;
