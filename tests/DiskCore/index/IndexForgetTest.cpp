@@ -136,10 +136,20 @@ TEST(IndexForget, RemovalByTheOtherProgramIsNotSubtractedTwice) {
 
 TEST(IndexForget, WriteLockHeldElsewhereFailsAndChangesNothing) {
     Tree t;
+    // The index waits out SQLite's busy timeout before it gives up; here its connection gives up at the
+    // first refusal instead, and counts the refusals.
+    int refusals = 0;
+    {
+        CapturedConnection capture;
+        t.index = Index::open(t.file);
+        sqlite3_busy_handler(
+            capture.db(), [](void* count, int) { return ++*static_cast<int*>(count), 0; }, &refusals);
+    }
     sqlite3* db = nullptr;
     sqlite3_open(t.file.c_str(), &db);
     ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::failed);  // after the 5 s busy timeout
+    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::failed);
+    EXPECT_GT(refusals, 0);  // it failed on the lock, and would have waited for it
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_TRUE(t.index->entry(4));
