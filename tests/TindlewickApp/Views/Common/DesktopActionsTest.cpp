@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,11 +98,9 @@ TEST(DesktopActionsBus, FallsBackToTheFolderOnErrorNoServiceAndSilence) {
         bus.fake.mode = mode;
         Opened opened;
         LinuxDesktopActions actions(QDBusConnection::sessionBus(), opened.opener(), 300);
-        QElapsedTimer clock;
-        clock.start();
         actions.reveal("/srv/data/report.pdf");
-        // The call returns at once; the answer (or its absence) comes later.
-        EXPECT_LT(clock.elapsed(), 100);
+        // The call returns at once, before the answer (or its absence) has come and been acted on.
+        EXPECT_TRUE(opened.urls.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, 5000);
         EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded), "file:///srv/data");
         EXPECT_EQ(bus.fake.shown.size(), 1);
