@@ -43,7 +43,7 @@ void announce(const QString& group, const QString& key, const QVariant& value) {
     portalBus().send(signal);
 }
 
-TEST(MotionPortal, FollowsTheDesktopsAnimationSettingLive) {
+TEST(MotionPortalBus, FollowsTheDesktopsAnimationSettingLive) {
     const char* mode = std::getenv("TINDLEWICK_BUS_TEST");
     if (!mode || std::strcmp(mode, "private") != 0) GTEST_SKIP() << "runs only under its CTest entry";
     QDBusConnection bus = portalBus();
