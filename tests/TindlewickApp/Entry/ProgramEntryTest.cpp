@@ -225,4 +225,47 @@ TEST_F(ProgramSetupTest, TheDesktopEntryIsWrittenWhenMissingAndRewrittenOnlyForA
     EXPECT_EQ(DesktopEntry::read(path)->execArguments(), (std::vector<std::string>{"/usr/bin/tindlewick", "%u"}));
 }
 
+TEST_F(ProgramSetupTest, AnInstalledEntryIsFoundInTheSystemsDataFolders) {
+    const std::string first = dir.mkdir("share-a");
+    const std::string second = dir.mkdir("share-b");
+    const std::string entry = "/applications/" + ProgramSetup::desktopFileName;
+    UserFolders::makeFolders(second + "/applications");
+    std::ofstream(second + entry) << "[Desktop Entry]\nType=Application\nName=Tindlewick\nExec=tindlewick %u\n";
+    UserFolders::makeFolders(first + entry);  // a folder in the entry's place is no entry
+
+    struct Case {
+        const char* name;
+        std::string dataDirs;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"the first folder holding it", first + ":" + second + "/:" + second, second + entry},
+        {"relative and empty folders skipped", "share-b::" + second, second + entry},
+        {"none holds it", first, std::nullopt},
+        {"a folder given twice", first + ":" + first, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProgramSetup::installedDesktopEntry(c.dataDirs), c.found);
+    }
+}
+
+// Both programs print their version and end, without a display or a bus.
+TEST(ProgramVersion, BothCommandsPrintTheirVersion) {
+    for (const auto& [program, name] : {std::pair{TINDLEWICK_BINARY, "tindlewick"},
+                                        std::pair{TINDLEWICK_SWEEP_BINARY, "tindlewick-sweep"}}) {
+        SCOPED_TRACE(name);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tindlewick-bus");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(program), {"--version"});
+        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), std::string(name) + " " TINDLEWICK_VERSION "\n");
+    }
+}
+
 }  // namespace ProgramEntryTest
