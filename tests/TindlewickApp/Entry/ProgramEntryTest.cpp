@@ -30,10 +30,6 @@ bool spinUntil(const std::function<bool()>& done, int ms = 10'000) {
     return done();
 }
 
-void spinFor(int ms) {
-    spinUntil([] { return false; }, ms);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -79,29 +75,33 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     }
 
-    // A model with the real signals on the private bus.
-    std::unique_ptr<AppModel> busModel(std::function<void()> activate = {}) {
+    // A model with the real signals on the private bus; its monotonic clock is `clock` when given.
+    std::unique_ptr<AppModel> busModel(std::function<void()> activate = {}, std::function<double()> clock = {}) {
         AppServices s = services();
         s.post = [](QuickSweepSignal signal) { signal.post(); };
         s.observe = [](QuickSweepSignal signal, std::function<void()> handler) {
             return signal.observe(std::move(handler));
         };
-        s.monotonicNow = [] { return SignalEchoGuard::monotonicNow(); };
+        s.monotonicNow = clock ? std::move(clock) : [] { return SignalEchoGuard::monotonicNow(); };
         s.hook.activate = std::move(activate);
         return std::make_unique<AppModel>(std::move(s), qtRunner);
     }
 };
 
 TEST_F(AppEntryBus, TheModelsOwnPostIsTakenForAnEchoAndALaterOneIsHandled) {
-    auto model = busModel();
+    double now = 100;  // the model's monotonic clock, moved by hand
+    auto model = busModel({}, [&] { return now; });
+    int arrived = 0;  // the posts this process got back from the bus
+    const auto watch = QuickSweepSignal::dataChanged.observe([&] { ++arrived; });
     QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
     shared.setNeedsRescan(true);
     model->publishScanning(); // its own post comes back to it over the bus
-    spinFor(500);
+    ASSERT_TRUE(spinUntil([&] { return arrived == 1; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(model->state().needsRescan);
     EXPECT_TRUE(shared.needsRescan());
 
-    spinFor(700); // past the echo window
+    now += 1.2; // past the echo window
     QuickSweepSignal::dataChanged.post(); // as the helper would
     EXPECT_TRUE(spinUntil([&] { return model->state().needsRescan; }));
     EXPECT_FALSE(shared.needsRescan());
