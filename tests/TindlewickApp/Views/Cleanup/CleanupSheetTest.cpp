@@ -28,6 +28,11 @@ using namespace sheetfix;
 
 namespace CleanupSheetTest {
 
+// The result page's stamp has dropped and its count has stopped.
+bool settled(ResultPage* result) {
+    return result->stampView()->progress() == 1.0 && (!result->countUp() || !result->countUp()->ticking());
+}
+
 CleanupPlan samplePlan(SafetyTier secondTier = SafetyTier::review) {
     CleanupPlan plan;
     PlannedItem caches = item("/home/u/.cache/thumbnails", 1'200'000'000, SafetyTier::safe, 1);
@@ -202,7 +207,7 @@ TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(model->state().session);
     clock.advance(1.6);  // past the stamp's drop and the count, the confetti well under way
-    QTRY_VERIFY_WITH_TIMEOUT(result->stampView()->progress() == 1.0 && !result->countUp()->ticking(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
     save(*sheet, "cleanup-result-clean");
 
     QTest::mouseClick(result->undoButton(), Qt::LeftButton);
@@ -230,8 +235,7 @@ TEST_F(CleanupSheetTest, ReturnOnTheResultPageIsDone) {
     EXPECT_FALSE(result->confetti());
     EXPECT_FALSE(result->undoButton()->isVisible());
     clock.advance(1.3);
-    QTRY_VERIFY_WITH_TIMEOUT(result->stampView()->progress() == 1.0 && (!result->countUp() || !result->countUp()->ticking()),
-                             3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
     save(*sheet, "cleanup-result-mostly");
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(model->state().session);
@@ -257,8 +261,7 @@ TEST_F(CleanupSheetTest, PicturesInTheCalmLook) {
         ResultPage* result = sheet->resultPage();
         EXPECT_EQ(result->stampView()->shownAngle(), 0);
         clock.advance(1.3);
-        QTRY_VERIFY_WITH_TIMEOUT(result->stampView()->progress() == 1.0 && (!result->countUp() || !result->countUp()->ticking()),
-                                 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
         save(*sheet, clean ? "cleanup-result-clean" : "cleanup-result-mostly");
     }
 }

@@ -263,11 +263,10 @@ TEST_F(HomeTest, ScrollRequestGlidesTheListToTheTopOrJumpsUnderReduceMotion) {
         }
         EXPECT_EQ(bar->value(), 0);  // the glide starts where the list was
         clock.advance(HomeView::scrollGlide / 2);
-        QTest::qWait(40);  // a frame of the glide
-        EXPECT_GT(bar->value(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));  // a frame of the glide
         EXPECT_LT(bar->value(), top);
         clock.advance(HomeView::scrollGlide);
-        QTest::qWait(40);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == top; }, 5000));
         EXPECT_EQ(bar->value(), top);
     }
     Motion::setReducedOverride(std::nullopt);

@@ -341,7 +341,7 @@ TEST_F(LooksWindow, TheBadgeToastSpringsInAndOutOrJumpsUnderReduceMotion) {
             EXPECT_GT(toast->presence(), 0);
             EXPECT_LT(toast->presence(), 1);
             clock.advance(2);
-            QTest::qWait(40);  // a frame of the spring
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 5000));  // gone at the spring's next frame
         }
         EXPECT_FALSE(toast->isVisible());
     }
@@ -368,8 +368,9 @@ TEST_F(LooksWindow, TheTopBarSpringsToTheCrumbsHeightOrJumpsUnderReduceMotion) {
             EXPECT_GT(bar->shownHeight(), 78);
             EXPECT_LT(bar->shownHeight(), target + 4);
             clock.advance(3);
-            QTest::qWait(40);
             EXPECT_EQ(bar->shownHeight(), target);
+            // The bar takes its height at the spring's next frame.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == int(std::ceil(target)); }, 5000));
         }
         EXPECT_EQ(bar->height(), int(std::ceil(target)));
         window.reset();
