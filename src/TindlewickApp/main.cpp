@@ -1,4 +1,13 @@
 // The main program: everything happens in TindlewickApp.
 #include "Shell/TindlewickApp.h"
 
-int main(int argc, char** argv) { return TindlewickApp::run(argc, argv); }
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tindlewick %s\n", TINDLEWICK_VERSION);
+        return 0;
+    }
+    return TindlewickApp::run(argc, argv);
+}

@@ -168,9 +168,9 @@ void SweepDelegate::show(const SnapshotSource::Reading& reading) {
 
     // The model gets its own settings object over the same open suite.
     ModelInputs inputs{reading.snapshot, freeBytes, stats.total, services_.makeRunner(), services_.now(),
-                       QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay};
-    if (!reading.snapshot && !reading.problem.empty() && services_.scanExists())
-        inputs.snapshotProblem = reading.problem;
+                       QuickSweepSettings(settings_->defaults()), SweepSnapshot::standardURL(), finishDelay,
+                       !reading.snapshot && !reading.problem.empty() && services_.scanExists() ? reading.problem
+                                                                                         : std::string()};
     const QString problem = displayName(inputs.snapshotProblem);
     std::shared_ptr<PieModel> model = services_.makeModel(std::move(inputs));
     model->setSnapshotProblem(problem);

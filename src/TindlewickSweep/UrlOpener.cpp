@@ -16,9 +16,16 @@ void UrlOpener::open(const QString& url) {
         call << url;
         if (bus.send(call)) return;
     }
-    // The main program lives beside the helper; started directly with the URL as its one argument.
-    const QString program = QCoreApplication::applicationDirPath() + "/tindlewick";
-    const QFileInfo info(program);
-    if (info.isFile() && info.isExecutable() && QProcess::startDetached(program, {url})) return;
+    // The main program lives beside the helper in a build folder, and in the commands' folder once installed
+    // (TINDLEWICK_BIN_FROM_HELPER, relative to the helper's folder); started directly with the URL as its one
+    // argument.
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString& program : {folder + "/tindlewick", folder + "/" TINDLEWICK_BIN_FROM_HELPER "/tindlewick"}) {
+        const QFileInfo info(program);
+        if (info.isFile() && info.isExecutable()) {
+            if (QProcess::startDetached(program, {url})) return;
+            break;
+        }
+    }
     QDesktopServices::openUrl(QUrl(url));
 }

@@ -29,7 +29,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace PieEndToEndTest {
 
 constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, keyD = 0x64, key1 = 0x31, key3 = 0x33, keyA = 0x61,
                    returnKey = 0xff0d, escapeKey = 0xff1b;
@@ -445,4 +445,4 @@ TEST_F(PieEndToEnd, TheNeedsCallSliceHandsOverAndCloses) {
     EXPECT_TRUE(allExist(npm) && allExist(chromium));
 }
 
-} // namespace
+}  // namespace PieEndToEndTest

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace PieGeometryTest {
 
 // Four quarter slices, ids 0 to 3, clockwise from twelve o'clock.
 std::vector<PieSliceLayout> quarters() {
@@ -100,4 +100,4 @@ TEST(PieGeometry, WedgesRunClockwiseFromTwelveOClock) {
     EXPECT_FALSE(last.contains(at(130, 45)));
 }
 
-} // namespace
+}  // namespace PieGeometryTest

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace PieTextsTest {
 
 PieSliceKind safe(const std::string& name, uint64_t bytes = 2'500'000, const std::string& reason = "Apps rebuild them.") {
     return PieSliceKind::safe(SweepSlice{name, reason, bytes, {}});
@@ -128,4 +128,4 @@ TEST(PieTexts, SizeLinesAndTheDialsTint) {
     EXPECT_EQ(ringArcEnd(0), 0.02);
 }
 
-} // namespace
+}  // namespace PieTextsTest

@@ -27,7 +27,7 @@
 #include <fstream>
 #include <numbers>
 
-namespace {
+namespace PieViewTest {
 
 // Answers each sweep with the next scripted result and records the slices it was asked for.
 class RecordingRunner : public SweepRunnerProtocol {
@@ -603,4 +603,4 @@ TEST_F(PieViewTest, AShapedViewIsWholeBeforeItIsShown) {
     }
 }
 
-} // namespace
+}  // namespace PieViewTest

@@ -1,6 +1,8 @@
 #include "RemoteX.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -156,4 +158,54 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds) {
         QThread::msleep(2);
     }
     return done && done();
+}
+
+namespace {
+
+// Takes the client message sent to one window of this process.
+class MessageCatcher : public QAbstractNativeEventFilter {
+public:
+    explicit MessageCatcher(xcb_window_t window) : window_(window) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        if (reinterpret_cast<const xcb_client_message_event_t*>(event)->window != window_) return false;
+        caught = true;
+        return true;
+    }
+
+    bool caught = false;
+
+private:
+    xcb_window_t window_;
+};
+
+} // namespace
+
+bool passQtXEvents(int milliseconds) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    MessageCatcher catcher(window);
+    QCoreApplication::instance()->installNativeEventFilter(&catcher);
+    // With no event mask the server hands the message to the window's maker: this connection.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = XCB_ATOM_STRING;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    const bool passed = spinUntil([&] { return catcher.caught; }, milliseconds);
+    QCoreApplication::instance()->removeNativeEventFilter(&catcher);
+    // A round trip: the requests the filters made meanwhile (a grab that follows a keymap change) are done.
+    xcb_destroy_window(connection, window);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return passed;
 }

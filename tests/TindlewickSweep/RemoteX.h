@@ -52,3 +52,9 @@ private:
 
 // Qt's event loop run for `milliseconds`, or until `done` answers true.
 bool spinUntil(const std::function<bool()>& done, int milliseconds = 3000);
+
+// Runs Qt's event loop until every event the X server made so far for this process's own (Qt's) X
+// connection has gone through the native event filters: a message this process sends itself through the
+// server comes after them; and the requests the filters made meanwhile are done. Make the server act on
+// what a RemoteX did first (sync()). False when the message did not come within `milliseconds`.
+bool passQtXEvents(int milliseconds = 3000);

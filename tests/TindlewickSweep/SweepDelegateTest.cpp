@@ -11,7 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace {
+namespace SweepDelegateTest {
 
 // What the fakes saw, shared by all of them.
 struct Desk {
@@ -609,4 +609,4 @@ TEST_F(SweepDelegateTest, QuitWithoutASweepEndsAtOnce) {
     EXPECT_EQ(desk.quits, 1);
 }
 
-} // namespace
+}  // namespace SweepDelegateTest

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace SweepPlacementTest {
 
 const QRectF screen1440(0, 0, 1440, 900);
 
@@ -70,4 +70,4 @@ TEST(SweepPlacement, ProgressIsFreeSpaceAgainstAFifthOfTheDisk) {
     EXPECT_DOUBLE_EQ(SweepPlacement::progress(UINT64_MAX / 10, UINT64_MAX), 0.5);
 }
 
-} // namespace
+}  // namespace SweepPlacementTest

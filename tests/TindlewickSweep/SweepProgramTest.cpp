@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-namespace {
+namespace SweepProgramTest {
 
 constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, keyD = 0x64;
 constexpr uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
@@ -332,4 +332,4 @@ TEST(UrlOpener, HandsTheUrlToTheRunningMainProgram) {
     QDBusConnection::disconnectFromBus("fake-main");
 }
 
-} // namespace
+}  // namespace SweepProgramTest

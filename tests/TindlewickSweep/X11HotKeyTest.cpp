@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <chrono>
+#include <thread>
+
+namespace X11HotKeyTest {
 
 constexpr uint32_t ctrlKey = 0xffe3, altKey = 0xffe9, shiftKey = 0xffe1, superKey = 0xffeb;
 constexpr uint32_t capsLock = 0xffe5, numLock = 0xff7f, keyD = 0x64, keyF = 0x66, keyX = 0x78;
@@ -41,8 +44,12 @@ protected:
     // How many presses an action gave.
     int pressesFrom(const std::function<void()>& action) {
         const int before = presses;
+        // The server stamps events to the millisecond, and a press stamped with the key's last release is
+        // a repeat: the action starts on a later millisecond than the one before it ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         action();
-        spinUntil(nullptr, 150);
+        remote.sync();
+        EXPECT_TRUE(passQtXEvents()) << "the X server's events did not come through";
         return presses - before;
     }
     int chord(std::initializer_list<uint32_t> keys) {
@@ -143,7 +150,8 @@ TEST_F(X11HotKeyTest, KeysAreFoundByLabelThenByPositionAndFollowKeymapChanges) {
     const uint8_t spare = 250;
     remote.remap(oldD, keyX);
     remote.remap(spare, keyD);
-    spinUntil(nullptr, 200);
+    remote.sync();
+    ASSERT_TRUE(passQtXEvents()) << "the keymap change did not come through";
     const uint8_t ctrl = remote.keycode(ctrlKey), alt = remote.keycode(altKey);
     auto chordOn = [&](uint8_t code) {
         return pressesFrom([&] {
@@ -170,7 +178,7 @@ TEST_F(X11HotKeyTest, EveryKeyOfTheTableRoundTrips) {
         ASSERT_TRUE(hotKey.registerCombo({key.carbon, HotKeyCombo::controlMask | HotKeyCombo::commandMask}));
         const int before = presses;
         remote.chord({ctrlKey, superKey, key.keysym});
-        EXPECT_TRUE(spinUntil([&] { return presses > before; }, 1000));
+        ASSERT_TRUE(passQtXEvents());
         EXPECT_EQ(presses, before + 1);
     }
 }
@@ -332,13 +340,14 @@ TEST(X11ClickMonitor, ReportsButtonPressesButNotTheWheel) {
     remote.click(3);
     remote.click(4);
     remote.click(7);
-    spinUntil([&] { return seen.size() >= 2; }, 2000);
-    spinUntil(nullptr, 150);
+    remote.sync();
+    ASSERT_TRUE(passQtXEvents());
     EXPECT_EQ(seen, (std::vector<QPoint>{{100, 120}, {100, 120}}));
     monitor.stop();
     remote.click(1);
-    spinUntil(nullptr, 150);
+    remote.sync();
+    ASSERT_TRUE(passQtXEvents());
     EXPECT_EQ(seen.size(), 2u);
 }
 
-} // namespace
+}  // namespace X11HotKeyTest

@@ -344,7 +344,8 @@ CachedLog load(const std::string& url) {
 
 } // namespace
 
-AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
+AuditLog::AuditLog(std::string url, Clock now)
+    : url_(std::move(url)), now_(now ? std::move(now) : Clock(&UtcDate::now)) {}
 
 std::shared_ptr<AuditLog> AuditLog::standard() { return std::make_shared<AuditLog>(UserFolders::dataFile("audit.jsonl")); }
 
@@ -571,7 +572,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     std::vector<size_t> present; // indices into candidates->items
     for (size_t f = 0; f < candidates->folders.size(); ++f) {
         const auto& named = candidates->byName[f];
-        const auto names = TrashListing::namesIn(candidates->folders[f]);
+        const auto names = TrashListing::namesIn(candidates->folders[f], now_);
         if (!names) { // not listable: every item there is examined alone
             for (const auto& [name, i] : named) present.push_back(i);
             continue;
@@ -587,7 +588,7 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     std::sort(present.begin(), present.end()); // file order
 
     std::vector<AuditRecord> out;
-    TrashListing trash(candidates->folders);
+    TrashListing trash(candidates->folders, now_);
     for (const size_t i : present) {
         const auto& item = candidates->items[i];
         const AuditRecord& r = *item.record;

@@ -23,7 +23,11 @@
 // TrashListing what the Trash still holds, and examines only the items found there.
 class AuditLog {
 public:
-    explicit AuditLog(std::string url);
+    // The clock the Trash's times are compared with, in seconds since the epoch (UtcDate::now() unless
+    // given): a Trash folder or information file that changed a moment before it is looked at again on
+    // every call of restorable().
+    using Clock = std::function<double()>;
+    explicit AuditLog(std::string url, Clock now = {});
     AuditLog(const AuditLog&) = delete;
     AuditLog& operator=(const AuditLog&) = delete;
 
@@ -100,5 +104,6 @@ private:
     std::string runsFolder() const;
 
     std::string url_;
+    Clock now_;
     std::mutex lock_;
 };

@@ -4,7 +4,6 @@
 #include "util/DirStream.h"
 #include "util/PathText.h"
 #include "util/SameTime.h"
-#include "util/UtcDate.h"
 #include "util/Uuid.h"
 
 #include <algorithm>
@@ -36,12 +35,12 @@ constexpr size_t listingLimit = 64;
 // True when a change after this state would show in its times. The kernel stamps a change with a clock
 // that lags by at most one tick (10 ms at the coarsest), so on a file system with sub-second times (a
 // nanosecond part in the stamp) 20 ms suffice; one with whole-second or coarser times waits two seconds.
-bool settled(const struct stat& st) {
+bool settled(const struct stat& st, const TrashListing::Clock& now) {
     auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
     const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
     const double latest = fine ? std::max(seconds(st.st_mtim), seconds(st.st_ctim))
                                : static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec));
-    return UtcDate::now() - latest >= (fine ? 0.02 : 2.0);
+    return now() - latest >= (fine ? 0.02 : 2.0);
 }
 
 // The state of one file or folder, to notice any change of it.
@@ -81,7 +80,7 @@ constexpr size_t readingLimit = 1 << 16;
 
 } // namespace
 
-std::shared_ptr<const TrashListing::Names> TrashListing::namesIn(const std::string& folder) {
+std::shared_ptr<const TrashListing::Names> TrashListing::namesIn(const std::string& folder, const Clock& now) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_shared<const Names>();
     {
@@ -100,7 +99,7 @@ std::shared_ptr<const TrashListing::Names> TrashListing::namesIn(const std::stri
     listing->modified = st.st_mtim;
     listing->changed = st.st_ctim;
     while (dirent* ent = dir.next()) listing->names.emplace(ent->d_name);
-    listing->reusable = settled(st);
+    listing->reusable = settled(st, now);
     std::lock_guard g(listingLock);
     if (listings.size() >= listingLimit) listings.clear();
     listings[folder] = listing;
@@ -108,30 +107,30 @@ std::shared_ptr<const TrashListing::Names> TrashListing::namesIn(const std::stri
 }
 
 
-TrashListing::TrashListing(const std::vector<std::string>& folders)
-    : folders_(folders), folderFds_(folders.size()), infoFolders_(folders.size()), opened_(folders.size(), false) {}
+TrashListing::TrashListing(const std::vector<std::string>& folders, Clock now)
+    : folders_(folders), now_(std::move(now)), folderFds_(folders.size()), infoFolders_(folders.size()), opened_(folders.size(), false) {}
 
 bool TrashListing::holds(const AuditRecord& r, size_t folder, std::string_view name) {
     const std::string& path = folders_[folder];
     if (!opened_[folder]) {
         opened_[folder] = true;
         folderFds_[folder].reset(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        infoFolders_[folder] = openInfoFolder(path);
+        infoFolders_[folder] = openInfoFolder(path, now_);
     }
     const UniqueFd& folderFd = folderFds_[folder];
     struct stat st;
     if (!folderFd || ::fstatat(folderFd.get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) return false;
-    return infoNamesRemembered(r, name, path, infoFolders_[folder], reader_);
+    return infoNamesRemembered(r, name, path, infoFolders_[folder], reader_, now_);
 }
 
-TrashListing::InfoFolder TrashListing::openInfoFolder(const std::string& filesFolder) {
+TrashListing::InfoFolder TrashListing::openInfoFolder(const std::string& filesFolder, const Clock& now) {
     InfoFolder out;
     const std::string_view trash = PathText::parentOf(filesFolder);
     if (trash.empty()) return out;
     out.fd.reset(::open((std::string(trash) + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st)) out.settledState = st;
+    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st, now)) out.settledState = st;
     return out;
 }
 
@@ -140,7 +139,7 @@ TrashListing::InfoFolder TrashListing::openInfoFolder(const std::string& filesFo
 // the record's key; a record from before keys were written needs a deletion date within a few seconds of
 // its own instead.
 bool TrashListing::infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                                       const InfoFolder& info, Trash::InfoReader& reader) {
+                                       const InfoFolder& info, Trash::InfoReader& reader, const Clock& now) {
     auto matches = [&](const Trash::Info& readings) {
         if (std::find(readings.origins.begin(), readings.origins.end(), r.path) == readings.origins.end()) return false;
         if (r.trashKey) return readings.key && Uuid::parse(*readings.key) == r.trashKey;
@@ -180,7 +179,7 @@ bool TrashListing::infoNamesRemembered(const AuditRecord& r, std::string_view na
     // makes the next look read it again.
     std::optional<struct stat> opened;
     InfoMemo::Reading reading{reader.read(*r.trashedTo, &opened), std::nullopt, 0};
-    if (opened && settled(*opened)) reading.file = Stamp::of(*opened);
+    if (opened && settled(*opened, now)) reading.file = Stamp::of(*opened);
     const bool found = matches(reading.info);
     std::lock_guard g(infoLock);
     if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();

@@ -22,14 +22,16 @@
 class TrashListing {
 public:
     using Names = std::unordered_set<std::string, StringViewHash, std::equal_to<>>;
+    // The clock the Trash's times are compared with, in seconds since the epoch.
+    using Clock = std::function<double()>;
 
     // The names in the Trash "files" folder `folder`: none when it is not a folder, null when it cannot be
     // listed (then every item there is examined alone).
-    static std::shared_ptr<const Names> namesIn(const std::string& folder);
+    static std::shared_ptr<const Names> namesIn(const std::string& folder, const Clock& now);
 
     // One look at items in `folders` (Trash "files" folders; "" is the current folder), which must outlive
     // it: each folder and its "info" folder are opened once, when the first item there is asked about.
-    explicit TrashListing(const std::vector<std::string>& folders);
+    TrashListing(const std::vector<std::string>& folders, Clock now);
 
     // True when the item the clean record `r` moved to `name` in folders[folder] is still there: something
     // there with the recorded inode, whose .trashinfo is the one the record's move wrote (inode numbers are
@@ -42,11 +44,12 @@ private:
         UniqueFd fd;
         std::optional<struct stat> settledState; // its state when settled
     };
-    static InfoFolder openInfoFolder(const std::string& filesFolder);
+    static InfoFolder openInfoFolder(const std::string& filesFolder, const Clock& now);
     static bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                                    const InfoFolder& info, Trash::InfoReader& reader);
+                                    const InfoFolder& info, Trash::InfoReader& reader, const Clock& now);
 
     const std::vector<std::string>& folders_;
+    Clock now_;
     Trash::InfoReader reader_;
     std::vector<UniqueFd> folderFds_;
     std::vector<InfoFolder> infoFolders_;

@@ -8,6 +8,9 @@
 
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool ProgramSetup::launchHelperIfEnabled(const std::shared_ptr<PreferencesStore>& sharedSuite,
                                          const LoginItem::Environment& loginItem) {
     try {
@@ -36,6 +39,22 @@ std::optional<std::string> ProgramSetup::desktopEntryText(const std::string& exe
     for (const std::string& scheme : schemes) text += "x-scheme-handler/" + scheme + ";";
     text += "\n";
     return text;
+}
+
+std::optional<std::string> ProgramSetup::installedDesktopEntry(const std::string& xdgDataDirs) {
+    const std::string folders = xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : xdgDataDirs;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + "applications/" + desktopFileName;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0) return path;
+    }
+    return std::nullopt;
 }
 
 bool ProgramSetup::ensureDesktopEntry(const std::string& path, const std::string& executable) {

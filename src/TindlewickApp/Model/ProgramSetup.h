@@ -27,6 +27,11 @@ public:
     static std::string desktopEntryPath();
     // The entry's text for `executable`; nothing when the path cannot be written into an Exec line.
     static std::optional<std::string> desktopEntryText(const std::string& executable);
+    // The entry a package installed: applications/com.tindlewick.Tindlewick.desktop in the first folder of
+    // `xdgDataDirs` (XDG_DATA_DIRS's value, folders separated by ":"; /usr/local/share:/usr/share when
+    // empty) that holds it as a readable file. Relative folders are skipped. Nothing when none does: only then
+    // is the user's own entry written, which would otherwise shadow the installed one.
+    static std::optional<std::string> installedDesktopEntry(const std::string& xdgDataDirs);
     // Writes the entry at `path` when it is missing or its Exec names another program than `executable`.
     // True when it was written.
     static bool ensureDesktopEntry(const std::string& path, const std::string& executable);

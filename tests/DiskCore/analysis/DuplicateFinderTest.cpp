@@ -19,7 +19,7 @@
 #include <functional>
 #include <set>
 
-namespace {
+namespace DuplicateFinderTest {
 
 // A small index of a real tree: folders and regular files, as a scan would have recorded them, walked in
 // name order (so of a file's hard links, the first by name is counted and the others are repeated links).
@@ -94,8 +94,6 @@ std::vector<DuplicateStage> fullStages(int total) {
     for (int i = 1; i <= total; ++i) out.push_back(DuplicateStage::fullHash(i, total));
     return out;
 }
-
-} // namespace
 
 TEST(DuplicateFinder, PartialHashCoversBothEndsOnlyAboveTwiceTheirSize) {
     TempDir dir;
@@ -318,3 +316,5 @@ TEST(DuplicateFinder, AScanAndASearchKeepTheAccessTimesOfFilesAndFolders) {
         }
     }
 }
+
+}  // namespace DuplicateFinderTest

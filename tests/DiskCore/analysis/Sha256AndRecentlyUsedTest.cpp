@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Sha256AndRecentlyUsedTest {
+
 TEST(Sha256, KnownDigestsAndIncrementalFeeding) {
     EXPECT_EQ(Sha256::hex(Sha256::of("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256::hex(Sha256::of("abc", 3)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -168,3 +170,4 @@ TEST(RecentlyUsedList, DeepNestingIsDamageReadInLittleMemory) {
     EXPECT_TRUE(outcome.finished && outcome.status == 0)
         << outcome.describe() << " (1: wrong list, 2: memory grew by more than three times the file and 40 MiB)";
 }
+}  // namespace Sha256AndRecentlyUsedTest

@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace SuggesterTest {
 
 constexpr double day = 86'400;
 constexpr double now = 1'800'000'000;  // the reference time of every test here
@@ -89,8 +89,6 @@ std::map<std::string, std::string> groupOfPath(const SuggestionReport& r) {
 }
 
 constexpr uint64_t MB = 1'000'000;
-
-} // namespace
 
 TEST(Suggester, WalkStopsAtSuggestionsAndSkipsExcludedRows) {
     SuggestTree t;
@@ -343,3 +341,5 @@ TEST(LargeOldFiles, OnlyFilesInsideTheHomeAreListed) {
     for (const auto& s : suggester(t.build("/")).largeOldFiles(50 * MB, 365, 100, now)) paths.push_back(s.path);
     EXPECT_EQ(paths, std::vector<std::string>{"/home/anna/mine.iso"});
 }
+
+}  // namespace SuggesterTest

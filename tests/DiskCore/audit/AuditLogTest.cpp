@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace AuditLogTest {
 
 AuditRecord record(const std::string& path, const std::string& kind = "clean") {
     AuditRecord r;
@@ -67,8 +67,6 @@ AuditRecord trashedRecord(const FakeTrash& trash, const std::string& name) {
     r.trashedInode = inodeNumber(*r.trashedTo);
     return r;
 }
-
-} // namespace
 
 TEST(AuditLog, AnEmptyBatchTouchesNothing) {
     TempDir dir;
@@ -367,12 +365,14 @@ TEST(AuditLog, RestorableFindsTheFewItemsLeftOfALongHistoryInEveryTrashFolder) {
 TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     TempDir dir;
     FakeTrash trash(dir);
-    AuditLog log(dir / "audit.jsonl");
+    // The log's clock stands still where the test puts it.
+    double clock = UtcDate::now();
+    AuditLog log(dir / "audit.jsonl", [&] { return clock; });
     auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
     log.append({trashed("a"), trashed("b")});
-    // A Trash folder that changed within the last two seconds is listed again on every call; wait
-    // until this one has settled, so its listing is kept between calls.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // A Trash folder that changed within the last two seconds is listed again on every call; two seconds
+    // on, this one has settled, so its listing is kept between calls.
+    clock = UtcDate::now() + 2.1;
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
 
@@ -387,7 +387,7 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
 
     // An information file replaced by one for another item.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    clock = UtcDate::now() + 2.1;
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/b", "/home/me/c"}));
     std::ofstream(trash.info("b") + ".new") << "[Trash Info]\nPath=/home/me/someone-else\n";
     fs::rename(trash.info("b") + ".new", trash.info("b"));
@@ -399,11 +399,12 @@ TEST(AuditLog, RestorableNoticesEveryChangeOfASettledTrash) {
 TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
     TempDir dir;
     FakeTrash trash(dir);
-    AuditLog log(dir / "audit.jsonl");
+    double clock = UtcDate::now();
+    AuditLog log(dir / "audit.jsonl", [&] { return clock; });
     auto trashed = [&](const std::string& name) { return trashedRecord(trash, name); };
     const AuditRecord b = trashed("b");
     log.append({trashed("a"), b});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    clock = UtcDate::now() + 2.1;
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/b"}));
 
     const auto inodeBefore = inodeNumber(trash.info("b"));
@@ -412,8 +413,9 @@ TEST(AuditLog, RestorableRereadsAnOlderInformationFileRewrittenInPlace) {
         << "[Trash Info]\nPath=/home/me/q\nDeletionDate=" << FakeTrash::deletionDate(static_cast<std::time_t>(b.date)) << "\n";
     ASSERT_EQ(inodeNumber(trash.info("b")), inodeBefore);
     ASSERT_EQ(fs::file_size(trash.info("b")), sizeBefore);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // settled again
-    log.append({trashed("c")}); // the Trash changed a moment ago
+    clock = UtcDate::now() + 2.1; // settled again
+    log.append({trashed("c")});
+    clock = UtcDate::now(); // the Trash changed a moment ago
     EXPECT_EQ(pathsOf(log.restorable()), (std::vector<std::string>{"/home/me/a", "/home/me/c"}));
 }
 
@@ -444,3 +446,5 @@ TEST(AuditLog, TwoWritersThroughTwoObjectsLeaveWholeLines) {
     for (size_t i = 0; i < records.size(); i += perBatch)
         for (size_t k = 1; k < perBatch; ++k) EXPECT_EQ(records[i + k].batch, records[i].batch);
 }
+
+}  // namespace AuditLogTest

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace {
+namespace AuditRecordTest {
 
 AuditRecord fullRecord() {
     AuditRecord r;
@@ -38,8 +38,6 @@ AuditRecord minimalRecord() {
     r.bytes = 0;
     return r;
 }
-
-} // namespace
 
 TEST(AuditRecord, WritesTheGoldenLines) {
     EXPECT_EQ(fullRecord().toJsonLine().value(),
@@ -200,3 +198,4 @@ TEST(AuditRecord, MembersOfLaterVersionsAreReadUpToTheNestingLimit) {
         EXPECT_FALSE(AuditRecord::fromJsonLine(withMember(5000))) << padding;
     }
 }
+}  // namespace AuditRecordTest

@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace CleanerExecuteTest {
 
 std::vector<std::string> pathsOf(const CleanupReport& report) {
     std::vector<std::string> out;
@@ -21,8 +21,6 @@ CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>
     for (const auto& p : paths) selection.push_back(f.entry(p));
     return c.plan(selection, UtcDate::now() + 7200);
 }
-
-} // namespace
 
 TEST(CleanerExecute, DryRunChangesNothing) {
     CleanerFixture f;
@@ -356,3 +354,5 @@ TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
         }
     }
 }
+
+}  // namespace CleanerExecuteTest

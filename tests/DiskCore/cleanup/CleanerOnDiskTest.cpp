@@ -13,15 +13,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace CleanerOnDiskTest {
 
 const char* modeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
 
 CleanupPlan planOne(CleanerFixture& f, Cleaner& c, const std::string& path) {
     return c.plan({f.entry(path)}, UtcDate::now() + 7200);
 }
-
-} // namespace
 
 // Protected items the index does not name: made after the scan, matched by a glob rule (the user's or a
 // built-in one), or inside a folder the scan could not read. The folder is refused whole, in both modes.
@@ -184,3 +182,5 @@ TEST(CleanerOnDisk, AFolderRemovedInPiecesIsRefusedBeforeAnyPieceGoes) {
         EXPECT_TRUE(onDisk(h + "/.cache/app/.git/HEAD"));
     }
 }
+
+}  // namespace CleanerOnDiskTest

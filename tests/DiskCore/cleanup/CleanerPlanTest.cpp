@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
-namespace {
+namespace CleanerPlanTest {
 
 std::string reasonOf(const std::variant<PlannedItem, Cleaner::Refusal>& checked) {
     if (auto* r = std::get_if<Cleaner::Refusal>(&checked)) return r->text;
@@ -17,8 +17,6 @@ std::vector<std::string> pathsOf(const CleanupPlan& plan) {
     for (const auto& i : plan.items) out.push_back(i.path);
     return out;
 }
-
-} // namespace
 
 TEST(CleanerPlan, RefusesInTheOrderOfTheChecks) {
     CleanerFixture f;
@@ -266,3 +264,5 @@ TEST(CleanerPlan, AHomeReachedThroughALinkComparesAsItsRealFolder) {
     ASSERT_EQ(plan.items.size(), 1u) << plan.blocked[0].reason;
     EXPECT_EQ(plan.items[0].classification.rule->id, "t.junk");
 }
+
+}  // namespace CleanerPlanTest

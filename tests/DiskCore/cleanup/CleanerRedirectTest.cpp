@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace CleanerRedirectTest {
 
 CleanupPlan redirectPlanOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>& paths) {
     std::vector<EntryInfo> selection;
@@ -27,8 +27,6 @@ std::vector<std::string> reasonsOf(const CleanupPlan& plan) {
 }
 
 const char* redirectModeName(RemovalMode mode) { return mode == RemovalMode::trash ? "trash" : "permanent"; }
-
-} // namespace
 
 // A folder cleaned by contents is renamed away and replaced by a link to the documents after its first
 // child went: the rest still goes from the folder that was checked, and the documents stay.
@@ -278,3 +276,5 @@ TEST(CleanerRedirect, AnAuditLogThatCannotBeWrittenIsReported) {
     Cleaner again = f.cleaner();
     EXPECT_FALSE(again.execute(redirectPlanOf(f, again, {f.home + "/junk/b.txt"}), RemovalMode::trash, true).auditError);
 }
+
+}  // namespace CleanerRedirectTest

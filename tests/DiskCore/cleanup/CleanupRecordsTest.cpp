@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace CleanupRecordsTest {
 
 PlannedItem planned(std::int64_t id, std::uint64_t bytes, std::optional<CommandSpec> command = std::nullopt) {
     PlannedItem item;
@@ -24,8 +24,6 @@ CleanupOutcome outcome(std::uint64_t bytes, std::string method, CleanupOutcome::
     o.indexUpdated = indexUpdated;
     return o;
 }
-
-} // namespace
 
 TEST(CleanupRecords, RemovalModeReadsOnlyItsExactTexts) {
     EXPECT_EQ(removalModeFromRawValue("trash"), RemovalMode::trash);
@@ -80,3 +78,5 @@ TEST(CleanupRecords, ReportTotalsFailuresAndStaleIndex) {
     EXPECT_FALSE(dryRun.indexStale());
     EXPECT_TRUE(dryRun.failures().empty());
 }
+
+}  // namespace CleanupRecordsTest

@@ -26,7 +26,7 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
-namespace {
+namespace InterruptedRemovalsTest {
 
 constexpr int kFiles = 2000;
 constexpr const char* kChildVariable = "TINDLEWICK_CLEANUP_CHILD";
@@ -158,8 +158,6 @@ void expectEveryDeletionRecorded(const KillWorld& world) {
         if (r.kind == "clean" && r.status == "done" && r.method == "delete") deleted.insert(r.path);
     for (const auto& f : world.files) EXPECT_NE(onDisk(f), deleted.count(f) > 0) << f;
 }
-
-} // namespace
 
 // The child's side: runs the cleanup of the world named in its environment. Started only by the tests below.
 TEST(CleanupChild, DISABLED_RunsTheCleanup) {
@@ -325,3 +323,5 @@ TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
     EXPECT_EQ(InterruptedRemovals::settle(log, {Trash::homeTrash()}).notRemoved, 1);
     EXPECT_TRUE(log.pendingIntents().empty());
 }
+
+}  // namespace InterruptedRemovalsTest

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace {
+namespace RuleCommandRunnerTest {
 
 std::string script(const TempDir& t, const std::string& relative, const std::string& body) {
     std::string path = t.write(relative, 0);
@@ -14,8 +14,6 @@ std::string script(const TempDir& t, const std::string& relative, const std::str
     ::chmod(path.c_str(), 0755);
     return path;
 }
-
-} // namespace
 
 TEST(RuleCommandRunner, AnswersEveryCaseOfTheTable) {
     TempDir t;
@@ -81,3 +79,5 @@ TEST(RuleCommandRunner, SearchesOnlyTheFixedFolders) {
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(r.status, 0);  // found in the fixed folders, whatever $PATH says
 }
+
+}  // namespace RuleCommandRunnerTest

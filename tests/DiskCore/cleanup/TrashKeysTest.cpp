@@ -10,7 +10,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace {
+namespace TrashKeysTest {
 
 CleanupReport cleanToTrash(CleanerFixture& f, const std::vector<std::string>& paths) {
     Cleaner c = f.cleaner();
@@ -23,8 +23,6 @@ std::string textOf(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-} // namespace
 
 TEST(TrashKeys, LookAlikeNamesTrashedTogetherAllComeBack) {
     const std::vector<std::vector<std::string>> cases = {
@@ -113,4 +111,6 @@ TEST(TrashKeys, ARecordingProblemIsShownOnlyWhenAMovedItemHasNoRecord) {
     }
 
 }
+
+}  // namespace TrashKeysTest
 

@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace TrashedItemsTest {
 
 // Moves a file to the real Trash the way a cleanup does and returns its clean record.
 AuditRecord trashRecord(const std::string& path, const Uuid& batch, std::uint64_t bytes) {
@@ -45,8 +45,6 @@ std::vector<AuditRecord> ofKind(const std::vector<AuditRecord>& records, const s
         if (r.kind == kind && r.status == "done") out.push_back(r);
     return out;
 }
-
-} // namespace
 
 TEST(TrashedItems, WithNothingRestorableNothingHappens) {
     TempDir dir;
@@ -244,3 +242,5 @@ TEST(TrashedItems, APurgedItemsRecordNeverPurgesALaterFile) {
     EXPECT_EQ(TrashedItems::restore(log, std::nullopt).restored, 0);
     EXPECT_TRUE(onDisk(trashed));
 }
+
+}  // namespace TrashedItemsTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FileCategoryTest {
+
 TEST(FileCategory, CategoryTable) {
     using K = EntryKind;
     struct Case { const char* name; EntryKind kind; bool package; FileCategory expected; };
@@ -50,3 +52,5 @@ TEST(FileCategory, RawValuesLabelsAndOrder) {
     EXPECT_EQ(FileCategory::fromRawValue("Media"), std::nullopt);
     EXPECT_EQ(FileCategory::fromRawValue(""), std::nullopt);
 }
+
+}  // namespace FileCategoryTest

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
+namespace IndexForgetTest {
 
 // /            1  total 4096+3*1000+500+0 = 7596, files 6
 //   a          2  total 7596, files 6, self 0
@@ -52,8 +52,6 @@ struct Tree {
     uint64_t entryCount() const { return index->summary()->entryCount; }
     uint64_t scanTotal() const { return index->summary()->totalAlloc; }
 };
-
-}  // namespace
 
 TEST(IndexForget, RemovingAFileLowersEveryTotalAbove) {
     Tree t;
@@ -138,10 +136,20 @@ TEST(IndexForget, RemovalByTheOtherProgramIsNotSubtractedTwice) {
 
 TEST(IndexForget, WriteLockHeldElsewhereFailsAndChangesNothing) {
     Tree t;
+    // The index waits out SQLite's busy timeout before it gives up; here its connection gives up at the
+    // first refusal instead, and counts the refusals.
+    int refusals = 0;
+    {
+        CapturedConnection capture;
+        t.index = Index::open(t.file);
+        sqlite3_busy_handler(
+            capture.db(), [](void* count, int) { return ++*static_cast<int*>(count), 0; }, &refusals);
+    }
     sqlite3* db = nullptr;
     sqlite3_open(t.file.c_str(), &db);
     ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::failed);  // after the 5 s busy timeout
+    EXPECT_EQ(t.index->forgetChecked("/a/b/f"), ForgetResult::failed);
+    EXPECT_GT(refusals, 0);  // it failed on the lock, and would have waited for it
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_TRUE(t.index->entry(4));
@@ -286,3 +294,5 @@ TEST(IndexResolveAll, AnswersAsOneLookUpPerPath) {
     after[1] = after[3] = after[7] = std::nullopt;
     EXPECT_EQ(t.index->resolveAll(paths), after);
 }
+
+}  // namespace IndexForgetTest

@@ -21,7 +21,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
+namespace IndexPageWriterTest {
 
 constexpr uint64_t maxU64 = std::numeric_limits<uint64_t>::max();
 constexpr int64_t maxI64 = std::numeric_limits<int64_t>::max();
@@ -378,8 +378,6 @@ std::vector<Case> edgeCases() {
     return cases;
 }
 
-} // namespace
-
 TEST(IndexPageWriter, AnswersAsSqliteDoesForEveryEdgeCase) {
     for (const Case& c : edgeCases()) {
         SCOPED_TRACE(c.name);
@@ -570,3 +568,5 @@ TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
         EXPECT_EQ(index->summary(), std::nullopt);
     }
 }
+
+}  // namespace IndexPageWriterTest

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace IndexQueriesTest {
 
 // root(1) "<root>"
 //   a(2)
@@ -32,8 +32,6 @@ std::shared_ptr<Index> smallTree(const std::string& root) {
     index->finish(s);
     return index;
 }
-
-}  // namespace
 
 TEST(IndexQueries, PathBuildingForBothRootKinds) {
     struct Case { std::string root; int64_t id; std::string path; };
@@ -110,8 +108,6 @@ TEST(IndexQueries, ChildrenLargestFirst) {
     EXPECT_TRUE(index->children(99, 10).empty());
 }
 
-namespace {
-
 Row namedFile(int64_t id, const std::string& name, uint64_t alloc) { return fileRow(id, 1, name, alloc); }
 
 std::shared_ptr<Index> finished(std::vector<Row> rows) {
@@ -124,8 +120,6 @@ std::vector<std::string> names(const std::vector<EntryInfo>& entries) {
     for (const auto& e : entries) out.push_back(e.name);
     return out;
 }
-
-}  // namespace
 
 TEST(IndexQueries, SearchEscapesLikeAndFoldsAsciiOnly) {
     Row link = namedFile(9, "report 50% final", 0);
@@ -294,3 +288,5 @@ TEST(IndexQueries, EverySizeQueryUsesAnIndex) {
     }
     EXPECT_GE(checked, 8u);
 }
+
+}  // namespace IndexQueriesTest

@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace IndexStorageTest {
 
 ScanSummary summaryFor(const std::string& root) {
     ScanSummary s;
@@ -49,8 +49,6 @@ int64_t countOn(const std::string& file, const std::string& sql) {
     sqlite3_close(db);
     return n;
 }
-
-}  // namespace
 
 TEST(IndexStorage, AllFieldsRoundTripIncludingTopBitValues) {
     Row r;
@@ -205,3 +203,5 @@ TEST(IndexStorage, DiskFullDescription) {
     EXPECT_EQ(IndexError::sqlite("boom").description(), "boom");
     EXPECT_TRUE(IndexError::diskFull().isDiskFull());
 }
+
+}  // namespace IndexStorageTest

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace IndexWriteTest {
 
 std::vector<Row> fileRows(int64_t firstId, size_t count, int64_t parent = 1) {
     std::vector<Row> rows;
@@ -37,8 +37,6 @@ int64_t scalar(sqlite3* db, const char* sql) {
     sqlite3_finalize(s);
     return n;
 }
-
-}  // namespace
 
 TEST(IndexWrite, RowsAreWrittenOnceFiftyThousandAreBuffered) {
     auto index = Index::createInMemory();
@@ -212,3 +210,5 @@ TEST(IndexWrite, WrittenRowsReadBackAsWrittenWhateverTheRowBeforeThemHeld) {
         EXPECT_EQ(*read, r) << r.id;
     }
 }
+
+}  // namespace IndexWriteTest

@@ -10,15 +10,13 @@
 #include "platform/BulkDir.h"
 #include "TempDir.h"
 
-namespace {
+namespace BulkDirTest {
 
 std::map<std::string, RawEntry> byName(const BulkDir::Result& r) {
     std::map<std::string, RawEntry> m;
     for (const auto& e : r.entries) m[e.name] = e;
     return m;
 }
-
-} // namespace
 
 TEST(BulkDir, EmptyFolderGivesNothingAndNoError) {
     TempDir t;
@@ -114,3 +112,5 @@ TEST(BulkDir, MountPointsAreMarked) {
         EXPECT_EQ(m["proc"].type, RawEntry::typeDirectory);
     }
 }
+
+}  // namespace BulkDirTest

@@ -15,9 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-} // namespace
+namespace MountCrossingTest {
 
 TEST(MountCrossing, ABindMountIsToldByItsMountNotItsDevice) {
     RUN_IN_OWN_MOUNT_NAMESPACE();
@@ -88,3 +86,5 @@ TEST(MountCrossing, PurgeEmptyingAndDeletingRefuseAFolderHoldingAMountWhole) {
         EXPECT_TRUE(onDisk(trash.info("cache")));
     }
 }
+
+}  // namespace MountCrossingTest

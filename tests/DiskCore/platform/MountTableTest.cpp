@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MountTableTest {
+
 TEST(MountTable, ParsesFieldsAroundOptionalTagsAndUnescapesPaths) {
     const std::string text =
         "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
@@ -29,3 +31,5 @@ TEST(MountTable, IsUnderComparesWholeComponents) {
     EXPECT_FALSE(MountTable::isUnder("/homework", "/home"));
     EXPECT_FALSE(MountTable::isUnder("relative", "/"));
 }
+
+}  // namespace MountTableTest

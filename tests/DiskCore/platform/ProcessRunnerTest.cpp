@@ -5,6 +5,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
+namespace ProcessRunnerTest {
+
 TEST(ProcessRunner, FindsOnlyExecutableRegularFilesInTheNamedFolders) {
     TempDir t;
     t.write("a/tool", 1);
@@ -45,3 +47,5 @@ TEST(ProcessRunner, CapturesOutputsStatusSignalAndTimeout) {
     EXPECT_FALSE(missing.started);
     EXPECT_FALSE(missing.error.empty());
 }
+
+}  // namespace ProcessRunnerTest

@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace ProcessTableTest {
 
 // A stand-in for /proc: one folder per process with comm, exe, fd/, cwd, maps and environ.
 struct FakeProc {
@@ -74,8 +74,6 @@ bool waitForComm(pid_t pid, const std::string& comm) {
     }
     return false;
 }
-
-} // namespace
 
 TEST(ProcessTable, HoldsMatchesAFileByEqualityAndAFolderByPrefixAndSlash) {
     struct Case {
@@ -256,3 +254,5 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
     EXPECT_NE(std::find_if(apps.begin(), apps.end(), [](const RunningApp& a) { return a.name == "sleep"; }), apps.end());
     EXPECT_TRUE(ProcessTable::isAppRunning("sleep"));
 }
+
+}  // namespace ProcessTableTest

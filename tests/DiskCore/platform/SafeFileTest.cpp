@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace SafeFileTest {
 
 struct Impostor {
     const char* what;
@@ -31,8 +31,6 @@ const std::vector<Impostor>& impostors() {
     };
     return list;
 }
-
-} // namespace
 
 TEST(SafeFile, OpensOnlyRegularFilesOfASaneSize) {
     TempDir dir;
@@ -91,3 +89,5 @@ TEST(SafeFile, EveryReaderRefusesAnImpostorAtOnce) {
         EXPECT_THROW(Index::open(index, false), IndexError);
     }
 }
+
+}  // namespace SafeFileTest

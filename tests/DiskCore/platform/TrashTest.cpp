@@ -13,14 +13,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace TrashTest {
 
 ino_t inodeOf(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
-
-} // namespace
 
 TEST(Trash, MovesToTheHomeTrashKeepingTheInodeAndRecordingTheOrigin) {
     TempDir dir;
@@ -286,3 +284,5 @@ TEST(Trash, MovesLinksAsLinksAndNeverThroughThem) {
     EXPECT_EQ(refused.errorNumber, ELOOP);
     EXPECT_TRUE(onDisk(kept));
 }
+
+}  // namespace TrashTest

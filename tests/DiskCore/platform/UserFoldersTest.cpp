@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
+namespace UserFoldersTest {
 
 struct EnvGuard {
     std::string name, old;
@@ -20,8 +20,6 @@ struct EnvGuard {
     }
     ~EnvGuard() { if (had) ::setenv(name.c_str(), old.c_str(), 1); else ::unsetenv(name.c_str()); }
 };
-
-} // namespace
 
 TEST(UserFolders, DataFolderFollowsXdgAndFallsBackToLegacyFile) {
     TempDir t;
@@ -65,3 +63,5 @@ TEST(UserFolders, MakeFoldersCreatesParentsAndReportsWhatIsInTheWay) {
     EXPECT_EQ(UserFolders::makeFolders(t / "file"), ENOTDIR);
     EXPECT_EQ(UserFolders::makeFolders(t / "file/below"), ENOTDIR);
 }
+
+}  // namespace UserFoldersTest

@@ -76,7 +76,7 @@ TEST(Achievements, EarnedSet) {
     EXPECT_EQ(Achievements::earned(ProgressStats{1, false, false, false, 0}), S{BadgeID::firstClean});
 }
 
-namespace {
+namespace ProgressionTest {
 AuditRecord progressRecord(const std::string& kind, const std::string& method, const std::string& status, uint64_t bytes,
                    std::optional<std::string> ruleID = std::nullopt) {
     AuditRecord r;
@@ -88,7 +88,6 @@ AuditRecord progressRecord(const std::string& kind, const std::string& method, c
     r.tier = "safe";
     return r;
 }
-} // namespace
 
 TEST(Progression, CleanedBytesAndStatsFromTheAuditLog) {
     EXPECT_EQ(Progression::stats({}, false, false), ProgressStats{});
@@ -152,3 +151,5 @@ TEST(Progression, StatsOfALogEqualTheStatsOfItsRecords) {
     EXPECT_EQ(Progression::stats(log, false, true), Progression::stats(log.records(), false, true));
     EXPECT_EQ(Progression::stats(log, false, true).cleanedBytes, 9'000'000'000ULL);
 }
+
+}  // namespace ProgressionTest

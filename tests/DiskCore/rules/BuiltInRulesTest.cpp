@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BuiltInRulesTest {
 
 // Words that name macOS things a Linux system does not have.
 const std::regex& macWords() {
@@ -72,8 +72,6 @@ std::vector<std::string> folderAndChildren(const std::string& folder) {
     return out;
 }
 
-} // namespace
-
 // Walks the real folders of this machine and its real user: no verdict names a macOS thing. Homebrew's
 // own cache folder on Linux (~/.cache/Homebrew) is the one place where naming Homebrew is right.
 TEST(BuiltInRulesOnLinux, NoVerdictOnThisMachineNamesMacThings) {
@@ -90,8 +88,9 @@ TEST(BuiltInRulesOnLinux, NoVerdictOnThisMachineNamesMacThings) {
             ++looked;
             const Classification c = classifier->classify(path);
             EXPECT_FALSE(std::regex_search(c.reason, macWords())) << path << ": " << c.reason;
-            if (c.rule && c.rule->id != "homebrew-cache-linux")
+            if (c.rule && c.rule->id != "homebrew-cache-linux") {
                 EXPECT_FALSE(namesMacThings(*c.rule)) << path << ": " << c.rule->id;
+            }
         }
     EXPECT_GT(looked, 10u);
 
@@ -129,3 +128,5 @@ TEST(BuiltInRulesOnLinux, RulesThatNameMacThingsMatchOnlyMacLocations) {
         EXPECT_FALSE(namesMacThings(*it)) << id;
     }
 }
+
+}  // namespace BuiltInRulesTest

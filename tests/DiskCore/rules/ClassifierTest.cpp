@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace ClassifierTest {
 
 constexpr double kDay = 86'400;
 
@@ -41,8 +41,6 @@ void expectVerdicts(const Classifier& classifier, const std::vector<Verdict>& ta
         EXPECT_EQ(c.matchedPath, v.matchedPath) << v.path;
     }
 }
-
-} // namespace
 
 TEST(Classifier, BuiltInVerdictsOnAMacHome) {
     auto classifier = Classifier::standard("/Users/me", {});
@@ -230,3 +228,5 @@ TEST(Classifier, LinuxSupplementKeepsTheVerdictsOfTheCommonRules) {
     };
     for (const char* path : paths) EXPECT_EQ(full->classify(path), common.classify(path)) << path;
 }
+
+}  // namespace ClassifierTest

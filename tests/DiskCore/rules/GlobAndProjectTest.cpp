@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace {
+namespace GlobAndProjectTest {
 constexpr double kOneDay = 86'400;
 constexpr double kNow = 1'800'000'000;
-}
 
 TEST(GlobPattern, CornerCases) {
     struct Case { const char* pattern; const char* path; bool matches; };
@@ -247,3 +246,4 @@ TEST(Classifier, ADeepPathCostsAboutItsLength) {
         EXPECT_LE(work.steps + work.candidates, 4 * path.size()) << levels;
     }
 }
+}  // namespace GlobAndProjectTest

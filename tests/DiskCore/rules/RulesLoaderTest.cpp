@@ -12,7 +12,7 @@
 #include <fstream>
 #include <set>
 
-namespace {
+namespace RulesLoaderTest {
 
 void writeFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -27,8 +27,6 @@ std::string ruleJson(const std::string& id, const std::string& tier, const std::
     return R"({"id":")" + id + R"(","name":"N","description":"D","tier":")" + tier + "\"" +
            (extra.empty() ? "" : "," + extra) + "}";
 }
-
-} // namespace
 
 TEST(RulesDocument, ReadsFieldsAndDefaults) {
     auto rules = RulesDocument::read(R"([
@@ -384,3 +382,4 @@ TEST(RulesLoader, JunkOfTheFileSizeLimitIsReadInLittleMemory) {
             << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
     }
 }
+}  // namespace RulesLoaderTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SafetyTierTest {
+
 TEST(SafetyTier, TextFormsLabelsAndRank) {
     struct Case { SafetyTier tier; const char* raw; const char* label; };
     const Case cases[] = {
@@ -29,3 +31,5 @@ TEST(Classification, InheritedWhenMatchedAtAnAncestor) {
     EXPECT_TRUE(Rule{}.suggest);
     EXPECT_TRUE(Rule{}.cleanup.isTrash());
 }
+
+}  // namespace SafetyTierTest

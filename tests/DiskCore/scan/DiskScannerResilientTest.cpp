@@ -13,7 +13,7 @@
 #include "ScanFixtures.h"
 #include "TempDir.h"
 
-namespace {
+namespace DiskScannerResilientTest {
 
 constexpr uint64_t MiB = 1024 * 1024;
 
@@ -69,8 +69,6 @@ void writeOldIndex(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << "the previous scan";
 }
-
-} // namespace
 
 TEST(ResilientScan, FreeSpaceDecidesBetweenDiskAndMemory) {
     TempDir t;
@@ -239,3 +237,5 @@ TEST(ResilientScan, AJournalLeftByTheOldFileIsNotReplayedIntoTheNewOne) {
     EXPECT_EQ(result.summary.entryCount, 7u);
     expectConsistent(*reopened, result.summary);
 }
+
+}  // namespace DiskScannerResilientTest

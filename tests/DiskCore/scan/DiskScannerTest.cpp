@@ -13,7 +13,7 @@
 #include "ScanFixtures.h"
 #include "TempDir.h"
 
-namespace {
+namespace DiskScannerTest {
 
 struct Scan {
     std::shared_ptr<Index> index;
@@ -49,8 +49,6 @@ std::map<std::string, EntryInfo> byPath(const Index& index) {
     for (const auto& [id, e] : allRows(index)) m[index.path(id)] = e;
     return m;
 }
-
-} // namespace
 
 TEST(DiskScanner, RealTreeIsCountedOnceWithRowsInSubtreeOrderAtEveryParallelDepth) {
     TempDir t;
@@ -487,3 +485,5 @@ TEST(DiskScanner, ContentBelowAPathLongerThanTheSystemLimitIsCounted) {
     EXPECT_EQ(rows.at(file).logicalSize, 40'000u);
     EXPECT_EQ(rows.at(chain.path() + "/below").err, 0);
 }
+
+}  // namespace DiskScannerTest

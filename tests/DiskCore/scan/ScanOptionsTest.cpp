@@ -2,6 +2,8 @@
 
 #include "scan/ScanOptions.h"
 
+namespace ScanOptionsTest {
+
 TEST(ScanOptions, DefaultsSkipKernelFileSystems) {
     EXPECT_EQ(ScanOptions::defaultExcluded(), (std::vector<std::string>{"/proc", "/sys", "/dev", "/run"}));
     EXPECT_EQ(ScanOptions{}.parallelDepth, 3);
@@ -28,3 +30,5 @@ TEST(ScanOptions, FindsTheLocalMountHoldingAPath) {
     for (const auto& c : cases) EXPECT_EQ(ScanOptions::localMountHolding(c.path, mountinfo), c.mount) << c.path;
     EXPECT_EQ(ScanOptions::localMountHolding("/home/ann", ""), std::nullopt);
 }
+
+}  // namespace ScanOptionsTest

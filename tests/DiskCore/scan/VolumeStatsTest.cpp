@@ -5,11 +5,10 @@
 #include "scan/DiskScanner.h"
 #include "TempDir.h"
 
-namespace {
+namespace VolumeStatsTest {
 // Free space moves while tests run in parallel; compare within this margin.
 constexpr uint64_t margin = 256ull << 20;
 bool near(uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) <= margin; }
-} // namespace
 
 TEST(VolumeStats, ReadsTheVolumeOfAPathOrZeros) {
     TempDir t;
@@ -34,3 +33,5 @@ TEST(VolumeStats, AvailableBytesMeasuresTheNearestExistingFolder) {
     EXPECT_TRUE(near(DiskScanner::availableBytes(t.write("file", 1) + "/below"), here));
     EXPECT_EQ(DiskScanner::availableBytes(""), 0u);
 }
+
+}  // namespace VolumeStatsTest

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace {
+namespace QuickSweepSettingsTest {
 
 PreferencesStore::Data bytes(const std::string& s) { return PreferencesStore::Data(s.begin(), s.end()); }
 
@@ -18,8 +18,6 @@ PreferencesStore::Data bytes(const std::string& s) { return PreferencesStore::Da
 std::shared_ptr<PreferencesStore> freshSuite(const TempDir& dir, const std::string& name = "suite") {
     return std::make_shared<PreferencesStore>(name, dir / (name + ".sqlite"));
 }
-
-} // namespace
 
 TEST(PreferencesStore, KeepsEachValueWithItsType) {
     TempDir dir;
@@ -210,3 +208,4 @@ TEST(HotKeyCombo, StoredJsonNestedTooDeepIsNoComboAndCostsLittle) {
     EXPECT_TRUE(outcome.finished && outcome.status == 0)
         << outcome.describe() << " (1: read as a combo, 2: memory grew by 40 MiB or more)";
 }
+}  // namespace QuickSweepSettingsTest

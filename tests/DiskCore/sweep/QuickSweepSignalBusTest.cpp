@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace QuickSweepSignalBusTest {
 
 bool busTest(const char* mode) {
     const char* v = std::getenv("TINDLEWICK_BUS_TEST");
@@ -61,8 +61,6 @@ bool waitFor(Done done, double seconds = 5) {
 
 // Lets stray deliveries arrive before counting "exactly once".
 void settle() { waitFor([] { return false; }, 0.3); }
-
-} // namespace
 
 // Without a Qt event loop on the observing thread, handlers run on the signal layer's own thread.
 TEST(QuickSweepSignalBus, PostReachesEveryConnectionOnceEach) {
@@ -170,3 +168,5 @@ TEST(QuickSweepSignalNoBus, PostingAndObservingDoNothing) {
     EXPECT_EQ(counter.calls, 0);
     token.reset();
 }
+
+}  // namespace QuickSweepSignalBusTest

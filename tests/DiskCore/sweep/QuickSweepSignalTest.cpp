@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_set>
 
+namespace QuickSweepSignalTest {
+
 TEST(QuickSweepSignal, NamesAreExact) {
     EXPECT_EQ(QuickSweepSignal::settingsChanged.rawValue(), "com.tindlewick.sweep.settingsChanged");
     EXPECT_EQ(QuickSweepSignal::dataChanged.rawValue(), "com.tindlewick.sweep.dataChanged");
@@ -86,3 +88,5 @@ TEST(FullDiskAccess, SandboxesMustShowTheRealHome) {
     }
     EXPECT_TRUE(FullDiskAccess::check());  // the test machine is no sandbox
 }
+
+}  // namespace QuickSweepSignalTest

@@ -31,7 +31,7 @@ void PrintTo(const SweepResult& r, std::ostream* out) {
     *out << "], failed " << r.failedCount << ", stale " << r.indexStale << "}";
 }
 
-namespace {
+namespace SweepRunnerTest {
 
 // The log's records without the intents a run writes before its items move.
 std::vector<AuditRecord> sweptRecords(AuditLog& log) {
@@ -40,10 +40,6 @@ std::vector<AuditRecord> sweptRecords(AuditLog& log) {
         if (r.kind != "intent") out.push_back(std::move(r));
     return out;
 }
-
-} // namespace
-
-namespace {
 
 // The scan's start time identifies it; the fraction makes an exact comparison matter.
 constexpr double scanStart = 1765432100.25;
@@ -178,8 +174,6 @@ protected:
     std::set<std::string> openedLater;
     std::map<std::string, int> openChecks;
 };
-
-} // namespace
 
 TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     auto r = runner();
@@ -405,3 +399,5 @@ TEST_F(SweepRunnerTest, ABrokenRulesFileStopsTheSweep) {
     EXPECT_TRUE(onDisk(home + "/junk/a.tmp"));
     EXPECT_TRUE(sweptRecords(*audit).empty());
 }
+
+}  // namespace SweepRunnerTest

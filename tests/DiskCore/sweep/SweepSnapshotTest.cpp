@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace SweepSnapshotTest {
 
 constexpr size_t SafeFileLimit = 64u << 20;
 int64_t nextID = 100;
@@ -60,8 +61,6 @@ void writeSnapshotFile(const std::string& path, const std::string& bytes) {
 }
 
 const double kSnapshotNow = 1765875600;  // 2025-12-16T09:00:00Z
-
-} // namespace
 
 TEST(SweepSnapshot, BuildMergesEverythingPastTheFourthSliceIntoOtherSafeJunk) {
     SuggestionReport report;
@@ -303,7 +302,27 @@ TEST(SweepSnapshot, AnUnreadableFileSaysWhyAtOnce) {
     EXPECT_NE(problem.find("is not a regular file"), std::string::npos) << problem;
 }
 
+// Points XDG_DATA_HOME at a fresh folder for as long as it lives, so a test finds no data folder that an
+// earlier one made.
+class FreshDataHome {
+public:
+    FreshDataHome() : saved_(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "") {
+        ::setenv("XDG_DATA_HOME", dir_.mkdir("data").c_str(), 1);
+    }
+    ~FreshDataHome() {
+        if (saved_.empty()) ::unsetenv("XDG_DATA_HOME");
+        else ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    }
+    FreshDataHome(const FreshDataHome&) = delete;
+    FreshDataHome& operator=(const FreshDataHome&) = delete;
+
+private:
+    TempDir dir_;
+    std::string saved_;
+};
+
 TEST(SweepSnapshot, FormerProductsFileIsReadOnlyForTheStandardLocation) {
+    FreshDataHome home;  // the data folder is made by the write below, with its own mode
     const std::string standard = SweepSnapshot::standardURL();
     const std::string legacy = UserFolders::legacyDataFolder() + "/sweep.json";
     std::filesystem::remove(standard);
@@ -411,3 +430,4 @@ TEST(SweepSnapshot, JunkOfTheSizeLimitIsReadInLittleMemory) {
             << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
     }
 }
+}  // namespace SweepSnapshotTest

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BoundedLineReaderTest {
 
 struct Read {
     std::vector<std::string> lines;
@@ -24,8 +24,6 @@ Read readAll(const std::string& path, std::uint64_t offset, size_t maxLine, size
                                                         [&](std::string_view line) { out.lines.emplace_back(line); });
     return out;
 }
-
-} // namespace
 
 // Every case is read with blocks of every size from 1 byte to past the whole text, so lines start, end and
 // pass the cap at every place relative to a block's edges.
@@ -74,3 +72,5 @@ TEST(BoundedLineReader, AFailingReadSaysSo) {
     const auto result = BoundedLineReader(100).read(folder.get(), 0, [](std::string_view) {});
     EXPECT_FALSE(result.ok);
 }
+
+}  // namespace BoundedLineReaderTest

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace HugePageAllocatorTest {
 
 using Words = std::vector<uint32_t, HugePageAllocator<uint32_t>>;
 constexpr size_t mappedWords = HugePageAllocator<uint32_t>::mappedFrom / sizeof(uint32_t);
@@ -16,8 +16,6 @@ uint32_t pattern(size_t i) { return static_cast<uint32_t>(i * 2'654'435'761u + 7
 bool hugePageAligned(const void* p) {
     return reinterpret_cast<uintptr_t>(p) % HugePageAllocator<uint32_t>::hugePage == 0;
 }
-
-} // namespace
 
 // Arrays on both sides of the mapping threshold, and arrays that cross it while they grow, keep every
 // element through each reallocation; mapped ones start on a huge page.
@@ -64,3 +62,5 @@ TEST(HugePageAllocator, TheWholeOfAnOddSizedMappedArrayIsUsable) {
     bytes.back() = 2;
     EXPECT_EQ(bytes.front() + bytes.back(), 3);
 }
+
+}  // namespace HugePageAllocatorTest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace JsonTextTest {
+
 TEST(JsonText, EscapesWhatJsonNeedsAndTheSlashOnRequest) {
     struct Case {
         std::string text;
@@ -36,3 +38,5 @@ TEST(JsonText, RefusesTextThatIsNotUtf8AndAppendsNothing) {
         EXPECT_EQ(out, "kept");
     }
 }
+
+}  // namespace JsonTextTest

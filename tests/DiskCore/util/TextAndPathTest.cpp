@@ -13,6 +13,8 @@
 #include <set>
 #include <optional>
 
+namespace TextAndPathTest {
+
 TEST(AsciiText, LowersAsciiOnlyAndReadsHexRuns) {
     // UTF-8 letters ("É" is C3 89) and other bytes pass unchanged.
     EXPECT_EQ(AsciiText::lowered("ReadMe-\xC3\x89T\xFF.TXT"), "readme-\xC3\x89t\xFF.txt");
@@ -106,3 +108,5 @@ TEST(DirStream, ListsAFolderAndOwnsItsDescriptor) {
     EXPECT_FALSE(DirStream(UniqueFd(fileFd)));
     EXPECT_EQ(::fcntl(fileFd, F_GETFD), -1);
 }
+
+}  // namespace TextAndPathTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Utf8TextTest {
+
 TEST(Utf8Text, ValidatesRepairsAndCutsByCharacters) {
     EXPECT_TRUE(Utf8Text::isValid(""));
     EXPECT_TRUE(Utf8Text::isValid("caf\xC3\xA9 \xF0\x9F\x98\x80"));
@@ -14,3 +16,5 @@ TEST(Utf8Text, ValidatesRepairsAndCutsByCharacters) {
     EXPECT_EQ(Utf8Text::lastCharacters("abc", 300), "abc");
     EXPECT_EQ(Utf8Text::lastCharacters("abc", 0), "");
 }
+
+}  // namespace Utf8TextTest

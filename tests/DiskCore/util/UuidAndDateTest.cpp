@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace UuidAndDateTest {
+
 // A forked child (a helper started by the program) never makes the identifiers its parent makes next.
 TEST(Uuid, AForkedChildDrawsItsOwn) {
     Uuid::random(); // random bytes are at hand in this process
@@ -69,3 +71,5 @@ TEST(UtcDate, FormatsAndParsesStrictly) {
                             "2026-01-01T00:00:00.5Z", "2026-01-01T00:00:00+00:00", "2026-01-01 00:00:00Z", ""})
         EXPECT_FALSE(UtcDate::parse(bad)) << bad;
 }
+
+}  // namespace UuidAndDateTest

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-namespace {
+namespace VolumeDocumentBuilderTest {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -38,8 +38,6 @@ std::map<std::string, uint64_t> byRole(const Reconciliation& r) {
 std::string containerOf(const VolumeSources& sources) {
     return *VolumeDocumentBuilder::answer({"info", "-plist", "/"}, sources);
 }
-
-} // namespace
 
 TEST(VolumeDocumentBuilder, Ext4WithEfiAndSwap) {
     VolumeSources sources;
@@ -353,3 +351,4 @@ TEST(VolumeDocumentBuilder, BlockDevicesNestedTooDeepReadAsNone) {
     EXPECT_TRUE(outcome.finished && outcome.status == 0)
         << outcome.describe() << " (1: another container, 2: memory grew by 40 MiB or more)";
 }
+}  // namespace VolumeDocumentBuilderTest

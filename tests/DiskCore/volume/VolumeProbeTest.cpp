@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace {
+namespace VolumeProbeTest {
 
 ScanSummary volumeRootSummary(uint64_t totalAlloc = 1000, uint64_t errors = 0) {
     ScanSummary summary;
@@ -44,8 +44,6 @@ struct FakeRun {
         };
     }
 };
-
-} // namespace
 
 TEST(VolumeProbe, GatherAsksThreeQuestionsAndReadsTheSummary) {
     FakeRun run;
@@ -179,3 +177,5 @@ TEST(VolumeProbe, ReconciliationFigures) {
     EXPECT_TRUE((VolumeSlice{"a", "System", 1}).isFileVolume());
     EXPECT_FALSE((VolumeSlice{"a", "system", 1}).isFileVolume());
 }
+
+}  // namespace VolumeProbeTest

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace ProgramEntryTest {
 
 // Runs the event loop until `done` holds or `ms` have passed; gives `done`'s last answer.
 bool spinUntil(const std::function<bool()>& done, int ms = 10'000) {
@@ -28,10 +28,6 @@ bool spinUntil(const std::function<bool()>& done, int ms = 10'000) {
     timer.start();
     while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
-}
-
-void spinFor(int ms) {
-    spinUntil([] { return false; }, ms);
 }
 
 std::string readFile(const std::string& path) {
@@ -69,8 +65,6 @@ ProgramRun runProgram(const QStringList& arguments, const std::vector<std::pair<
     return run;
 }
 
-} // namespace
-
 class AppEntryBus : public ModelFixture {
 protected:
     std::shared_ptr<QtTaskRunner> qtRunner = std::make_shared<QtTaskRunner>();
@@ -81,29 +75,33 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     }
 
-    // A model with the real signals on the private bus.
-    std::unique_ptr<AppModel> busModel(std::function<void()> activate = {}) {
+    // A model with the real signals on the private bus; its monotonic clock is `clock` when given.
+    std::unique_ptr<AppModel> busModel(std::function<void()> activate = {}, std::function<double()> clock = {}) {
         AppServices s = services();
         s.post = [](QuickSweepSignal signal) { signal.post(); };
         s.observe = [](QuickSweepSignal signal, std::function<void()> handler) {
             return signal.observe(std::move(handler));
         };
-        s.monotonicNow = [] { return SignalEchoGuard::monotonicNow(); };
+        s.monotonicNow = clock ? std::move(clock) : [] { return SignalEchoGuard::monotonicNow(); };
         s.hook.activate = std::move(activate);
         return std::make_unique<AppModel>(std::move(s), qtRunner);
     }
 };
 
 TEST_F(AppEntryBus, TheModelsOwnPostIsTakenForAnEchoAndALaterOneIsHandled) {
-    auto model = busModel();
+    double now = 100;  // the model's monotonic clock, moved by hand
+    auto model = busModel({}, [&] { return now; });
+    int arrived = 0;  // the posts this process got back from the bus
+    const auto watch = QuickSweepSignal::dataChanged.observe([&] { ++arrived; });
     QuickSweepSettings shared(QuickSweepSettings::openSharedSuite());
     shared.setNeedsRescan(true);
     model->publishScanning(); // its own post comes back to it over the bus
-    spinFor(500);
+    ASSERT_TRUE(spinUntil([&] { return arrived == 1; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(model->state().needsRescan);
     EXPECT_TRUE(shared.needsRescan());
 
-    spinFor(700); // past the echo window
+    now += 1.2; // past the echo window
     QuickSweepSignal::dataChanged.post(); // as the helper would
     EXPECT_TRUE(spinUntil([&] { return model->state().needsRescan; }));
     EXPECT_FALSE(shared.needsRescan());
@@ -226,3 +224,48 @@ TEST_F(ProgramSetupTest, TheDesktopEntryIsWrittenWhenMissingAndRewrittenOnlyForA
     EXPECT_FALSE(ProgramSetup::ensureDesktopEntry(path, "/opt/odd\nname/tindlewick"));
     EXPECT_EQ(DesktopEntry::read(path)->execArguments(), (std::vector<std::string>{"/usr/bin/tindlewick", "%u"}));
 }
+
+TEST_F(ProgramSetupTest, AnInstalledEntryIsFoundInTheSystemsDataFolders) {
+    const std::string first = dir.mkdir("share-a");
+    const std::string second = dir.mkdir("share-b");
+    const std::string entry = "/applications/" + ProgramSetup::desktopFileName;
+    UserFolders::makeFolders(second + "/applications");
+    std::ofstream(second + entry) << "[Desktop Entry]\nType=Application\nName=Tindlewick\nExec=tindlewick %u\n";
+    UserFolders::makeFolders(first + entry);  // a folder in the entry's place is no entry
+
+    struct Case {
+        const char* name;
+        std::string dataDirs;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"the first folder holding it", first + ":" + second + "/:" + second, second + entry},
+        {"relative and empty folders skipped", "share-b::" + second, second + entry},
+        {"none holds it", first, std::nullopt},
+        {"a folder given twice", first + ":" + first, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProgramSetup::installedDesktopEntry(c.dataDirs), c.found);
+    }
+}
+
+// Both programs print their version and end, without a display or a bus.
+TEST(ProgramVersion, BothCommandsPrintTheirVersion) {
+    for (const auto& [program, name] : {std::pair{TINDLEWICK_BINARY, "tindlewick"},
+                                        std::pair{TINDLEWICK_SWEEP_BINARY, "tindlewick-sweep"}}) {
+        SCOPED_TRACE(name);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tindlewick-bus");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(program), {"--version"});
+        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), std::string(name) + " " TINDLEWICK_VERSION "\n");
+    }
+}
+
+}  // namespace ProgramEntryTest

@@ -8,7 +8,7 @@
 
 using Field = AppState::Field;
 
-namespace {
+namespace AppModelAnalysesTest {
 
 // Folder rows from "/" down to an absolute path; gives the rows and the id of the last folder.
 std::pair<std::vector<Row>, int64_t> folderChain(const std::string& path, int64_t& nextID) {
@@ -25,8 +25,6 @@ std::pair<std::vector<Row>, int64_t> folderChain(const std::string& path, int64_
     }
     return {rows, parent};
 }
-
-} // namespace
 
 class AppModelAnalyses : public LifecycleFixture {
 protected:
@@ -207,3 +205,5 @@ TEST_F(AppModelAnalyses, AQuickDuplicateSearchLeavesNoProgressLineBehind) {
     EXPECT_FALSE(model->state().dupStatus);
     model.reset(); // before the runner's jobs could reach it
 }
+
+}  // namespace AppModelAnalysesTest

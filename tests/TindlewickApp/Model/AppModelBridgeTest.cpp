@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace AppModelBridgeTest {
+
 using Field = AppState::Field;
 
 class AppModelBridge : public LifecycleFixture {
@@ -324,3 +326,5 @@ TEST_F(AppModelBridge, ProgramUrlsActivateAndMayAskForTheItemsNeedingACall) {
         EXPECT_EQ(model->state().mode, c.scrolls ? SideMode::home : SideMode::history);
     }
 }
+
+}  // namespace AppModelBridgeTest

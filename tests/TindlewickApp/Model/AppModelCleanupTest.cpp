@@ -23,7 +23,7 @@ protected:
     }
 };
 
-namespace {
+namespace AppModelCleanupTest {
 
 PlannedItem planned(int64_t id, std::string path) {
     PlannedItem item;
@@ -44,8 +44,6 @@ std::vector<int64_t> idsOf(const std::vector<PlannedItem>& items) {
     for (const auto& i : items) out.push_back(i.id());
     return out;
 }
-
-} // namespace
 
 TEST(AppModelRemovedItems, AnItemIsRemovedWhenItsPathOrAPathBelowItIsDone) {
     struct Case {
@@ -466,3 +464,5 @@ TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
     runner->runAll();
     EXPECT_TRUE(std::filesystem::exists(file));
 }
+
+}  // namespace AppModelCleanupTest

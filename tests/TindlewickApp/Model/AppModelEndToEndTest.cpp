@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace AppModelEndToEndTest {
 
 constexpr off_t megabytes30 = 30'000'000;
 
@@ -46,8 +46,6 @@ bool waitFor(const std::function<bool()>& done) {
     }
     return true;
 }
-
-} // namespace
 
 class AppModelEndToEnd : public CleanupFixture {
 protected:
@@ -166,3 +164,5 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_EQ(after.st_ino, review.st_ino);
     EXPECT_EQ(after.st_size, review.st_size);
 }
+
+}  // namespace AppModelEndToEndTest

@@ -6,15 +6,13 @@
 
 using Field = AppState::Field;
 
-namespace {
+namespace AppModelNavigationTest {
 
 std::vector<std::string> crumbNames(const AppModel& model) {
     std::vector<std::string> out;
     for (const Crumb& c : model.state().breadcrumb) out.push_back(c.name);
     return out;
 }
-
-} // namespace
 
 class AppModelNavigation : public ModelFixture {
 protected:
@@ -144,3 +142,5 @@ TEST_F(AppModelNavigation, AFolderWithMoreChildrenThanListedCountsThoseLeftOut) 
     }
     EXPECT_EQ(model->state().index->childCount(2), AppModel::childLimit + extra);
 }
+
+}  // namespace AppModelNavigationTest

@@ -37,7 +37,7 @@ TEST_F(AppModelProgress, PressureFollowsTheVolumeNumbers) {
     }
 }
 
-namespace {
+namespace AppModelProgressTest {
 
 void appendClean(uint64_t bytes) {
     AuditRecord r;
@@ -52,8 +52,6 @@ void appendClean(uint64_t bytes) {
     r.status = "done";
     AuditLog::standard()->append({r});
 }
-
-} // namespace
 
 // The audit log may be huge or damaged: the model reads it only on the runner, and only the figures come
 // back, on the GUI thread. Refreshes asked for while a read runs are served by one more read after it.
@@ -161,3 +159,5 @@ TEST_F(AppModelProgress, ALockedPreferencesStoreNeverHoldsTheGuiThread) {
     EXPECT_EQ(model->state().cleanedBytes, 20'000'000'000u);
     EXPECT_EQ(ownPreferences()->string("badges"), R"(["firstClean","tenGB","fullAccess"])");
 }
+
+}  // namespace AppModelProgressTest

@@ -4,15 +4,13 @@
 using Field = AppState::Field;
 using AppModelQuests = CleanupFixture;
 
-namespace {
+namespace AppModelQuestsTest {
 
 std::vector<std::string> questIdsOf(const std::vector<Quest>& quests) {
     std::vector<std::string> out;
     for (const Quest& q : quests) out.push_back(q.id);
     return out;
 }
-
-} // namespace
 
 TEST_F(AppModelQuests, CardsInTheirOrderWithTheirTexts) {
     access = false;
@@ -109,3 +107,5 @@ TEST_F(AppModelQuests, NeedsYourCallHoldsTheFiveLargestReviewItems) {
     for (const Suggestion& s : model->needsYourCall()) ids.push_back(s.entry.id);
     EXPECT_EQ(ids, (std::vector<int64_t>{3, 8, 4, 6, 9})); // equal sizes keep report order
 }
+
+}  // namespace AppModelQuestsTest

@@ -4,6 +4,8 @@
 
 #include "cleanup/Cleaner.h"
 
+namespace AppModelRulesTest {
+
 class AppModelRules : public CleanupFixture {
 protected:
     std::string rulesFile() const { return UserFolders::dataFile("rules.json"); }
@@ -65,3 +67,5 @@ TEST_F(AppModelRules, AGoodOrMissingRulesFileHasNothingToShow) {
     EXPECT_FALSE(makeModel()->state().rulesStatus);
     EXPECT_FALSE(makeCleanupModel()->state().rulesStatus);
 }
+
+}  // namespace AppModelRulesTest

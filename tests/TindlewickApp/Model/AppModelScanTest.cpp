@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace AppModelScanTest {
+
 using Field = AppState::Field;
 
 class AppModelScan : public LifecycleFixture {};
@@ -335,3 +337,5 @@ TEST_F(AppModelScan, AnUnreadableIndexIsSaidAndKeptAsideUntilANewScanReplacesIt)
         EXPECT_FALSE(model->state().scanError);
     }
 }
+
+}  // namespace AppModelScanTest

@@ -7,15 +7,13 @@
 using Field = AppState::Field;
 using namespace std::chrono_literals;
 
-namespace {
+namespace AppModelSearchTest {
 
 std::vector<std::string> hitNames(const AppModel& model) {
     std::vector<std::string> out;
     for (const SearchHit& h : model.state().searchHits) out.push_back(h.entry.name);
     return out;
 }
-
-} // namespace
 
 class AppModelSearch : public ModelFixture {
 protected:
@@ -126,3 +124,5 @@ TEST(AppModelSearchText, TabsAndSpaceSeparatorsAreTrimmedLineBreaksStay) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(AppModel::trimmedSearchText(in), out) << in;
 }
+
+}  // namespace AppModelSearchTest

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <fstream>
 
+namespace AppModelStateTest {
+
 using Field = AppState::Field;
 
 TEST(AppModelValueTypes, RawValuesIdentifyTheCasesExactly) {
@@ -213,3 +215,5 @@ TEST_F(AppModelStartup, WithoutKnownAccessSettingsTheGrantCommandIsShown) {
     model->setAccessCommand(std::nullopt);
     EXPECT_FALSE(model->state().accessCommand);
 }
+
+}  // namespace AppModelStateTest

@@ -12,6 +12,8 @@
 
 #include <numeric>
 
+namespace AppModelSuggestionScopeTest {
+
 class AppModelSuggestionScope : public CleanupFixture {
 protected:
     // Stale by the model's clock and by the real one, which the helper's sweep uses.
@@ -127,3 +129,5 @@ TEST_F(AppModelSuggestionScope, EverySliceOfTheHelpersPieCanBeSwept) {
         EXPECT_EQ(result.freedBytes, slice.bytes) << slice.name;
     }
 }
+
+}  // namespace AppModelSuggestionScopeTest

@@ -38,7 +38,7 @@ TEST(AppModelTrashTexts, PurgeEmptyAndUndoOutcomes) {
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
-namespace {
+namespace AppModelTrashTest {
 
 AuditRecord record(const Uuid& batch, double date, std::string method, uint64_t bytes, std::string status = "done",
                    std::string kind = "clean") {
@@ -101,8 +101,6 @@ private:
     std::shared_future<void> gate_;
     std::vector<std::thread::id> threads_;
 };
-
-} // namespace
 
 TEST_F(AppModelTrash, HistoryHasOneBatchPerCleanupNewestFirst) {
     AuditLog log(dir / "audit.jsonl");
@@ -376,3 +374,5 @@ TEST_F(AppModelTrash, AnOlderHistoryLoadFinishingLastIsDropped) {
     held->runPosts();
     EXPECT_EQ(model->state().history.size(), 1u);
 }
+
+}  // namespace AppModelTrashTest

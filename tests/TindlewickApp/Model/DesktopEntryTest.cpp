@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DesktopEntryTest {
+
 TEST(DesktopEntry, ExecLinesQuoteEscapeAndRoundTrip) {
     struct Case {
         std::string argument;
@@ -50,3 +52,5 @@ TEST(DesktopEntry, ReadsOnlyTheDesktopEntryGroup) {
     EXPECT_FALSE(entry.value("Exec"));
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nHidden=false\n").hidden());
 }
+
+}  // namespace DesktopEntryTest

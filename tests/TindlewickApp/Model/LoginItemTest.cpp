@@ -9,7 +9,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace {
+namespace LoginItemTest {
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path);
@@ -22,8 +22,6 @@ bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
-
-} // namespace
 
 class LoginItemTest : public ModelFixture {
 protected:
@@ -149,3 +147,5 @@ TEST_F(LoginItemTest, AFileInTheAutostartFoldersPlaceMakesTurningOnFail) {
     }
     EXPECT_TRUE(launched.empty());
 }
+
+}  // namespace LoginItemTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SandboxAccessTest {
+
 using Kind = SandboxAccess::Kind;
 
 TEST(SandboxAccess, TheDesktopsSettingsOpenOnlyWhereTheSandboxCanStartThem) {
@@ -46,3 +48,5 @@ TEST(SandboxAccess, HostCommandsNeedTheFlatpakServiceInTheSessionBusPolicy) {
     };
     for (const auto& [text, allowed] : cases) EXPECT_EQ(SandboxAccess::allowsHostCommands(text), allowed) << text;
 }
+
+}  // namespace SandboxAccessTest

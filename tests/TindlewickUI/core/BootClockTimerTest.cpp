@@ -8,15 +8,13 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace BootClockTimerTest {
 
 void spin(std::chrono::milliseconds forHowLong) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < forHowLong.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
-
-} // namespace
 
 TEST(BootClockTimer, FiresOnceAfterTheDelayFromTheLastStartUnlessCancelled) {
     BootClockTimer timer;
@@ -68,3 +66,5 @@ TEST(BootClockTimer, ReleasedWhileArmedOrFromItsOwnFiringIsSafe) {
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer);
 }
+
+}  // namespace BootClockTimerTest

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace DisplayNameTest {
+
 // Names from the disk are shown as what they are: characters that would break a line or reorder the text
 // are shown, not obeyed; everything else reads exactly as its bytes say.
 TEST(DisplayName, ShowsControlAndBidirectionalCharactersInsteadOfObeyingThem) {
@@ -33,3 +35,5 @@ TEST(DisplayName, ShowsControlAndBidirectionalCharactersInsteadOfObeyingThem) {
         EXPECT_EQ(displayName(c.bytes), c.shown);
     }
 }
+
+}  // namespace DisplayNameTest

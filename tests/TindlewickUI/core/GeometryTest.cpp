@@ -13,6 +13,8 @@
 using namespace FlowGeometry;
 using namespace StripeGeometry;
 
+namespace GeometryTest {
+
 TEST(RingLook, TintWordAndArc) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -118,3 +120,5 @@ TEST(Spring, StartsAtZeroOvershootsWhenUnderdampedAndSettles) {
     EXPECT_NEAR(spring(settle, 0.25, 0.35), 1, 2e-3);
     EXPECT_EQ(spring(0.1, 0, 0.5), 1);  // no response time: at once
 }
+
+}  // namespace GeometryTest

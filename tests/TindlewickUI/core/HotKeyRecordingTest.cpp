@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace HotKeyRecordingTest {
+
 using Flags = HotKeyRecording::EventFlags;
 
 TEST(HotKeyRecording, RecordsOnlyCombosWithControlOptionOrCommand) {
@@ -129,3 +131,5 @@ TEST(CarbonKeys, TableMatchesEvdevKeysymsAndTheNamedKeys) {
     }
     EXPECT_EQ(CarbonKeys::all().size(), 37u + 1 + 4 + 12 + 8 + 11);
 }
+
+}  // namespace HotKeyRecordingTest

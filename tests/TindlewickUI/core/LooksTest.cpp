@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace LooksTest {
+
 TEST(FormatBytes, PinnedTexts) {
     const QLocale c(QLocale::C);
     const struct {
@@ -111,3 +113,5 @@ TEST(Looks, TreemapColours) {
     EXPECT_EQ(Looks::color(FileCategory::document), InkRef(Ink::Name::cyan));
     EXPECT_EQ(Looks::color(FileCategory::code), InkRef(Ink::Name::mint));
 }
+
+}  // namespace LooksTest

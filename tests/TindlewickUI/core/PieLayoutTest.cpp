@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace PieLayoutTest {
 
 SweepSnapshot snapshotWith(int slices, int64_t reviewCount) {
     SweepSnapshot s;
@@ -27,8 +27,6 @@ void expectRing(const std::vector<PieSliceLayout>& got, const std::vector<Expect
         EXPECT_EQ(got[i].endAngle, want[i].end);  // the last is exactly 360, not a sum
     }
 }
-
-} // namespace
 
 TEST(PieLayout, SlicesOfSnapshots) {
     const auto three = PieLayout::slices(snapshotWith(3, 0));
@@ -105,7 +103,9 @@ TEST(PieLayout, NeighboursNeverShareAColour) {
                     EXPECT_GE(a.colorIndex, 0);
                     EXPECT_LT(a.colorIndex, PieLayout::paletteCount);
                 }
-                if (other) EXPECT_EQ(ring[size_t(count - 1)].colorIndex, PieLayout::otherColorIndex);
+                if (other) {
+                    EXPECT_EQ(ring[size_t(count - 1)].colorIndex, PieLayout::otherColorIndex);
+                }
             }
 }
 
@@ -127,3 +127,5 @@ TEST(PieLayout, OriginAndPanel) {
     EXPECT_EQ(big.frame.topLeft(), QPointF(10, 20));
     EXPECT_EQ(big.pieShift, QSizeF(10, 0));
 }
+
+}  // namespace PieLayoutTest

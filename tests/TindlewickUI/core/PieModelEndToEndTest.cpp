@@ -22,6 +22,8 @@
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+namespace PieModelEndToEndTest {
+
 TEST(PieModelEndToEnd, SweepsASliceIntoTheTrashAndPutsItBack) {
     TempDir dir;
     const std::string home = dir / "home";
@@ -90,3 +92,5 @@ TEST(PieModelEndToEnd, SweepsASliceIntoTheTrashAndPutsItBack) {
     EXPECT_TRUE(settings.needsRescan());
     EXPECT_EQ(didChange, 2);
 }
+
+}  // namespace PieModelEndToEndTest

@@ -36,7 +36,7 @@ void PrintTo(const PieCenter& center, std::ostream* out) {
              << "}";
 }
 
-namespace {
+namespace PieModelTest {
 
 constexpr double now = 1'800'000'000;
 constexpr double scanID = 1'799'990'000.5;
@@ -188,8 +188,6 @@ protected:
     int openedApp = 0;
     int changes = 0;
 };
-
-} // namespace
 
 TEST_F(PieModelTest, ToastOfAResult) {
     struct Case {
@@ -705,3 +703,5 @@ TEST_F(PieModelTest, OneChangeNoticePerChangedValue) {
     finishSweep();
     EXPECT_EQ(changes, 5); // slices, toast, busy
 }
+
+}  // namespace PieModelTest

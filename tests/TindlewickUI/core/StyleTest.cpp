@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace StyleTest {
 
 // Fresh shared and own suites for one test (new files in the private test home); restores the real names
 // and forgets the switch afterwards.
@@ -33,8 +33,6 @@ protected:
     std::unique_ptr<PreferencesStore> shared;
     std::unique_ptr<PreferencesStore> own;
 };
-
-} // namespace
 
 TEST_F(CalmSuites, FreshAccountStartsCalmAndStoresNothing) {
     EXPECT_TRUE(Style::calm());
@@ -178,3 +176,5 @@ TEST(Rgb, FromHexIgnoresTheTopByte) {
     EXPECT_EQ(Rgb::fromHex(0xAAFF5A5A), Ink::in(Ink::Name::red, false));
     EXPECT_EQ(Rgb::fromHex(0x123456).hex(), 0x123456u);
 }
+
+}  // namespace StyleTest

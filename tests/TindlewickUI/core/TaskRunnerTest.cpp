@@ -19,6 +19,8 @@
 
 using namespace std::chrono_literals;
 
+namespace TaskRunnerTest {
+
 TEST(ManualTaskRunner, RunsNothingUntilAskedThenJobsPostsAndTimersInOrder) {
     ManualTaskRunner runner;
     std::string log;
@@ -142,3 +144,5 @@ TEST(QtTaskRunnerChild, DISABLED_ReturnsWhileAJobRuns) {
         std::ofstream(path) << "ended";
     });
 }
+
+}  // namespace TaskRunnerTest

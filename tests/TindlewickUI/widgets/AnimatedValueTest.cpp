@@ -8,15 +8,13 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace {
+namespace AnimatedValueTest {
 
 class Animations : public ::testing::Test {
 protected:
     void TearDown() override { Motion::setReducedOverride(std::nullopt); }
     ManualAnimationClock clock;
 };
-
-} // namespace
 
 TEST_F(Animations, SpringMovesOnTheClockWithMotionAllowed) {
     Motion::setReducedOverride(false);
@@ -104,3 +102,5 @@ TEST_F(Animations, EasingCurvesRunFromZeroToOne) {
     EXPECT_LT(Tween::eased(Tween::Curve::easeInOut, 0.2), 0.2);
     EXPECT_GT(Tween::eased(Tween::Curve::easeOut, 0.2), 0.2);
 }
+
+}  // namespace AnimatedValueTest

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace KitGalleryTest {
+
 TEST(KitGallery, WritesBothLooks) {
     Motion::setReducedOverride(true);  // still stripes and full rings in the pictures
     Style::setCalm(false);
@@ -32,3 +34,5 @@ TEST(KitGallery, WritesBothLooks) {
     EXPECT_EQ(calm.pixelColor(3, 3), QColor(233, 238, 248));
     Motion::setReducedOverride(std::nullopt);
 }
+
+}  // namespace KitGalleryTest

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace MotionPortalTest {
 
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -43,9 +43,7 @@ void announce(const QString& group, const QString& key, const QVariant& value) {
     portalBus().send(signal);
 }
 
-} // namespace
-
-TEST(MotionPortal, FollowsTheDesktopsAnimationSettingLive) {
+TEST(MotionPortalBus, FollowsTheDesktopsAnimationSettingLive) {
     const char* mode = std::getenv("TINDLEWICK_BUS_TEST");
     if (!mode || std::strcmp(mode, "private") != 0) GTEST_SKIP() << "runs only under its CTest entry";
     QDBusConnection bus = portalBus();
@@ -76,5 +74,7 @@ TEST(MotionPortal, FollowsTheDesktopsAnimationSettingLive) {
     Motion::setReducedOverride(std::nullopt);
     EXPECT_FALSE(Motion::reduced());
 }
+
+}  // namespace MotionPortalTest
 
 #include "MotionPortalTest.moc"

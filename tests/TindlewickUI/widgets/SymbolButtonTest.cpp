@@ -9,7 +9,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace {
+namespace SymbolButtonTest {
 
 // The columns the label's ink spans, right of the symbol.
 int labelInk(SymbolButton& b) {
@@ -25,8 +25,6 @@ int labelInk(SymbolButton& b) {
             }
     return last - first;
 }
-
-} // namespace
 
 TEST(SymbolButtonLabels, TakeTheButtonsSizeOrTheOneGivenFractionsIncluded) {
     Motion::setReducedOverride(true);
@@ -55,3 +53,5 @@ TEST(SymbolButtonLabels, TakeTheButtonsSizeOrTheOneGivenFractionsIncluded) {
     large.grab().save(QString::fromStdString(screenshotPath("kit-symbol-button-14.png")));
     Motion::setReducedOverride(std::nullopt);
 }
+
+}  // namespace SymbolButtonTest

@@ -11,7 +11,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-namespace {
+namespace SymbolGalleryTest {
 
 // The sizes the screens draw symbols at, and one large size to judge the shapes by.
 const double kSizes[] = {9.5, 10, 11, 12, 13, 14, 15, 16, 17, 32};
@@ -61,8 +61,6 @@ QImage page(const QStringList& names) {
     return image;
 }
 
-} // namespace
-
 TEST(SymbolGallery, EveryNameHasOneDrawing) {
     const QStringList names = Symbols::names();
     const QSet<QString> unique(names.begin(), names.end());
@@ -103,3 +101,5 @@ TEST(SymbolGallery, WritesEverySymbolAtTheScreensSizesInBothLooks) {
     p.end();
     ASSERT_TRUE(both.save(QString::fromStdString(screenshotPath("symbol-gallery.png"))));
 }
+
+}  // namespace SymbolGalleryTest

@@ -33,7 +33,7 @@
 
 #include <thread>
 
-namespace {
+namespace WidgetsTest {
 
 Rgb pixel(const QImage& image, int x, int y) {
     const QColor c = image.pixelColor(x, y);
@@ -51,8 +51,6 @@ protected:
     }
     void TearDown() override { Motion::setReducedOverride(std::nullopt); }
 };
-
-} // namespace
 
 TEST_F(Kit, CardShadowFollowsTheLook) {
     BrutalCard card(Ink::Name::paper, 0, 3, 7);
@@ -417,3 +415,5 @@ TEST(Painting, PreparedThreadsLeaveTheFirstTallSeeThroughFillNoneToStart) {
         EXPECT_NEAR(image.pixelColor(6, 1399).red(), 127, 1);
     }
 }
+
+}  // namespace WidgetsTest

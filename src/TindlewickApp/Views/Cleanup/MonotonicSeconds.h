@@ -1,12 +1,6 @@
 #pragma once
-#include <QElapsedTimer>
+#include "core/AnimationClock.h"
 
-// Seconds on a monotonic clock since its first use: the default clock of the celebrations.
-inline double monotonicSeconds() {
-    static const QElapsedTimer since = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(since.nsecsElapsed()) / 1e9;
-}
+// Seconds on the interface's animation clock (a monotonic one, unless a test moves a clock of its own by
+// hand): the default clock of the celebrations.
+inline double monotonicSeconds() { return AnimationClock::now(); }

@@ -129,9 +129,8 @@ void HomeView::setHome(std::string home) {
 
 HomePlan HomeView::makePlan() const {
     const AppState& s = model_.state();
-    HomePlan::Inputs in{s, model_.isCritical(), model_.breathingRoom(), model_.needsYourCall(), model_.quests()};
-    in.home = home_;
-    in.wayland = ShortcutTexts::waylandSession();
+    HomePlan::Inputs in{s, model_.isCritical(), model_.breathingRoom(), model_.needsYourCall(), model_.quests(),
+                        HotKeyCombo::defaultCombo, home_, ShortcutTexts::waylandSession()};
     if ((s.onboarded && !s.quickSweepOffered) || s.quickSweep == QuickSweepStatus::State::unavailable) {
         // Read on each build: the shortcut may have been recorded meanwhile.
         try {

@@ -85,7 +85,8 @@ QDialog* MainWindow::settingsWindow() {
 
 void MainWindow::showAbout() {
     QMessageBox::about(this, "About Tindlewick",
-                       "Tindlewick shows where your disk space went and cleans up what is safe to remove.");
+                       "Tindlewick shows where your disk space went and cleans up what is safe to remove.\n\n"
+                       "Version " TINDLEWICK_VERSION);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

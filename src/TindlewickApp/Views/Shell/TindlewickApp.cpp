@@ -127,7 +127,9 @@ int TindlewickApp::run(int argc, char** argv) {
     auto afterFirstFrame = [sharedSuite, loginItem, runner, executable] {
         ProgramSetup::launchHelperIfEnabled(sharedSuite, loginItem);
         runner->background(TaskPriority::utility, [executable] {
-            if (ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
+            const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+            if (!ProgramSetup::installedDesktopEntry(dataDirs ? dataDirs : "") &&
+                ProgramSetup::ensureDesktopEntry(ProgramSetup::desktopEntryPath(), executable))
                 ProgramSetup::registerSchemes(ProgramSetup::defaultRun());
         });
     };

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-namespace {
+namespace QuickSweepHelperBusTest {
 
 using State = QuickSweepStatus::State;
 constexpr uint32_t keyD = 0x64, keyE = 0x65;
@@ -83,8 +83,6 @@ protected:
     std::unique_ptr<AppModel> model;
 };
 
-} // namespace
-
 TEST_F(QuickSweepHelperBus, TheStatusFollowsTheAnswersAndTheRunningHelper) {
     model = std::make_unique<AppModel>(busServices(), runner);
     const QuickSweepSettings shared(model->sharedSuite());
@@ -133,3 +131,5 @@ TEST_F(QuickSweepHelperBus, TheStatusFollowsTheAnswersAndTheRunningHelper) {
     EXPECT_TRUE(spinUntil([] { return !helperOnBus(); }, 15000));
     EXPECT_TRUE(takeable(keyE));
 }
+
+}  // namespace QuickSweepHelperBusTest

@@ -16,7 +16,7 @@
 #include <map>
 #include <random>
 
-namespace {
+namespace CelebrationTest {
 
 constexpr uint64_t top = std::numeric_limits<uint64_t>::max();
 
@@ -24,8 +24,6 @@ struct MotionOverride {
     explicit MotionOverride(bool reduced) { Motion::setReducedOverride(reduced); }
     ~MotionOverride() { Motion::setReducedOverride(std::nullopt); }
 };
-
-} // namespace
 
 TEST(CountUpValue, EasesOutAndEndsExactly) {
     const uint64_t bytes = 8'000'000'000;
@@ -146,8 +144,6 @@ TEST_F(CelebrationTest, ConfettiStopsItsTimerAndLetsClicksThrough) {
     EXPECT_FALSE(drewSomething);
 }
 
-namespace {
-
 // Holds the toast's waits until the test lets them run.
 struct FakeScheduler {
     struct Wait {
@@ -175,8 +171,6 @@ struct FakeScheduler {
         callback();
     }
 };
-
-} // namespace
 
 TEST_F(CelebrationTest, ToastShowsEachBadgeInTurnForFourAndAHalfSeconds) {
     // Still: the toast gives its place back at once (its fade and slide are the window's motion tests').
@@ -218,3 +212,5 @@ TEST_F(CelebrationTest, ToastRemovesEveryCopyAndNeverLeavesTheBadgeShownBehind) 
     EXPECT_EQ(model->state().newBadges, std::vector<BadgeID>{BadgeID::undoHero});
     EXPECT_EQ(fake.pending(), 0);
 }
+
+}  // namespace CelebrationTest

@@ -13,7 +13,7 @@
 
 using namespace sheetfix;
 
-namespace {
+namespace CleanupRulesTest {
 
 const QString gb12 = formatBytes(1'200'000'000);
 
@@ -23,8 +23,6 @@ CleanupPlan planOf(std::vector<PlannedItem> items, std::vector<BlockedItem> refu
     p.blocked = std::move(refused);
     return p;
 }
-
-} // namespace
 
 TEST(CleanupSummary, CountsBytesCommandsAndRefusals) {
     struct Case {
@@ -146,11 +144,7 @@ TEST(CleanupFreeSpace, LinesAddThePlanAndSaturate) {
     EXPECT_EQ(ReviewRules::footer(session(planOf({item("/e", 0)})), RemovalMode::trash, "", 5).freeSpaceLine, std::nullopt);
 }
 
-namespace {
-
 CleanupOutcome done(std::string path, uint64_t bytes) { return outcome(std::move(path), bytes, CleanupOutcome::Status::done()); }
-
-} // namespace
 
 TEST(CleanupResult, HeadlineCelebrationAndFooterFollowTheReport) {
     struct Case {
@@ -279,3 +273,5 @@ TEST(CleanupResult, AnUnrecordedRunSaysSo) {
     r.auditError = "disk full";
     EXPECT_EQ(resultView(r, session({}), {}).recordingProblem, QString::fromStdString(*r.recordingProblem()));
 }
+
+}  // namespace CleanupRulesTest

@@ -5,6 +5,7 @@
 #include "Cleanup/CountUp.h"
 #include "Cleanup/ItemCardDelegate.h"
 #include "Cleanup/ModeButton.h"
+#include "ManualAnimationClock.h"
 #include "ModelFixture.h"
 #include "Cleanup/ResultPage.h"
 #include "Cleanup/ReviewPage.h"
@@ -25,7 +26,12 @@
 
 using namespace sheetfix;
 
-namespace {
+namespace CleanupSheetTest {
+
+// The result page's stamp has dropped and its count has stopped.
+bool settled(ResultPage* result) {
+    return result->stampView()->progress() == 1.0 && (!result->countUp() || !result->countUp()->ticking());
+}
 
 CleanupPlan samplePlan(SafetyTier secondTier = SafetyTier::review) {
     CleanupPlan plan;
@@ -87,8 +93,6 @@ protected:
         w.grab().save(QString::fromStdString(screenshotPath(name + (Style::calm() ? "-calm.png" : "-lively.png"))));
     }
 };
-
-} // namespace
 
 TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
     auto sheet = open(session(samplePlan()));
@@ -185,6 +189,7 @@ TEST_F(CleanupSheetTest, DataTextsShowLiterally) {
 }
 
 TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
+    ManualAnimationClock clock;
     CleanupSession s = session(samplePlan());
     s.report = report(RemovalMode::trash, {outcome("/home/u/a", 700'000'000, CleanupOutcome::Status::done()),
                                            outcome("/home/u/b", 500'000'000, CleanupOutcome::Status::done())});
@@ -201,8 +206,8 @@ TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
     // Escape does nothing here.
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(model->state().session);
-    QTRY_VERIFY_WITH_TIMEOUT(result->stampView()->progress() == 1.0 && !result->countUp()->ticking(), 3000);
-    QTest::qWait(300);
+    clock.advance(1.6);  // past the stamp's drop and the count, the confetti well under way
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
     save(*sheet, "cleanup-result-clean");
 
     QTest::mouseClick(result->undoButton(), Qt::LeftButton);
@@ -217,6 +222,7 @@ TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
 }
 
 TEST_F(CleanupSheetTest, ReturnOnTheResultPageIsDone) {
+    ManualAnimationClock clock;
     CleanupSession s = session(samplePlan());
     std::vector<CleanupOutcome> outcomes = {outcome("/home/u/.cache/thumbnails/a.png", 1'000'000, CleanupOutcome::Status::done()),
                                             outcome("/home/u/Downloads/big.iso", 0,
@@ -228,7 +234,8 @@ TEST_F(CleanupSheetTest, ReturnOnTheResultPageIsDone) {
     EXPECT_EQ(result->stampView()->text(), "Mostly cleaned");
     EXPECT_FALSE(result->confetti());
     EXPECT_FALSE(result->undoButton()->isVisible());
-    QTest::qWait(1300);
+    clock.advance(1.3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
     save(*sheet, "cleanup-result-mostly");
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(model->state().session);
@@ -249,9 +256,14 @@ TEST_F(CleanupSheetTest, PicturesInTheCalmLook) {
         std::vector<CleanupOutcome> outcomes = {outcome("/home/u/a", 700'000'000, CleanupOutcome::Status::done())};
         if (!clean) outcomes.push_back(outcome("/home/u/b", 0, CleanupOutcome::Status::failed("Device or resource busy")));
         s.report = report(RemovalMode::trash, outcomes);
+        ManualAnimationClock clock;
         auto sheet = open(s);
-        EXPECT_EQ(sheet->resultPage()->stampView()->shownAngle(), 0);
-        QTest::qWait(1300);
+        ResultPage* result = sheet->resultPage();
+        EXPECT_EQ(result->stampView()->shownAngle(), 0);
+        clock.advance(1.3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(result); }, 3000));
         save(*sheet, clean ? "cleanup-result-clean" : "cleanup-result-mostly");
     }
 }
+
+}  // namespace CleanupSheetTest

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,7 +45,7 @@ private:
     }
 };
 
-namespace {
+namespace DesktopActionsTest {
 
 bool privateBus() { return qEnvironmentVariable("TINDLEWICK_BUS_TEST") == "private"; }
 
@@ -74,8 +73,6 @@ struct BusFixture {
     }
 };
 
-} // namespace
-
 TEST(DesktopActionsBus, RevealAndTrashAskTheFileManager) {
     if (!privateBus()) GTEST_SKIP() << "runs on a private bus (dbus-run-session)";
     BusFixture bus(true);
@@ -101,11 +98,9 @@ TEST(DesktopActionsBus, FallsBackToTheFolderOnErrorNoServiceAndSilence) {
         bus.fake.mode = mode;
         Opened opened;
         LinuxDesktopActions actions(QDBusConnection::sessionBus(), opened.opener(), 300);
-        QElapsedTimer clock;
-        clock.start();
         actions.reveal("/srv/data/report.pdf");
-        // The call returns at once; the answer (or its absence) comes later.
-        EXPECT_LT(clock.elapsed(), 100);
+        // The call returns at once, before the answer (or its absence) has come and been acted on.
+        EXPECT_TRUE(opened.urls.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, 5000);
         EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded), "file:///srv/data");
         EXPECT_EQ(bus.fake.shown.size(), 1);
@@ -132,5 +127,7 @@ TEST(DesktopActions, WithoutABusFallsBackAtOnceAndCopiesText) {
     actions.copyText(QStringLiteral("/home/me/<b>x</b>"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/me/<b>x</b>");
 }
+
+}  // namespace DesktopActionsTest
 
 #include "DesktopActionsTest.moc"

@@ -19,7 +19,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace ExplorerListsViewTest {
 
 std::vector<std::string> names(const EntryRowsModel& rows) {
     std::vector<std::string> out;
@@ -71,8 +71,6 @@ private:
     bool searching_ = false;
     QWidget* body_ = nullptr;
 };
-
-} // namespace
 
 TEST_F(ExplorerViewTest, ListingSortsOpensAndSelects) {
     ChildrenList list(*model);
@@ -224,3 +222,5 @@ TEST_F(ExplorerViewTest, AFullListingSaysHowManySmallerItemsItLeavesOut) {
     EXPECT_FALSE(list.notShownLabel()->isVisible());
     QLocale::setDefault(QLocale::c());
 }
+
+}  // namespace ExplorerListsViewTest

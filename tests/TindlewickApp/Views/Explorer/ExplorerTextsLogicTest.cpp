@@ -11,7 +11,7 @@
 #include <cstring>
 #include <map>
 
-namespace {
+namespace ExplorerTextsLogicTest {
 
 EntryInfo entry(int64_t id, const std::string& name, uint64_t total, uint64_t files, double mtime,
                 EntryKind kind = EntryKind::directory) {
@@ -43,8 +43,6 @@ std::vector<QString> labels(const std::vector<InspectorFacts::Row>& rows) {
     for (const auto& r : rows) out.push_back(r.first);
     return out;
 }
-
-} // namespace
 
 TEST(ChildrenSort, StableAscendingThenReversed) {
     // The model's order: largest first. 2 and 3 tie on size; 4 and 5 differ only in case; 6 is a file.
@@ -260,3 +258,5 @@ TEST(ClassificationBox, LinesUnderTheBadge) {
               (QStringList{"Rebuilt on demand.", "Covered by /home/me/.cache/pip", "Next install is slower.",
                            "Cleaned with `/usr/bin/pip cache purge`", "Quit Firefox, Chrome first"}));
 }
+
+}  // namespace ExplorerTextsLogicTest

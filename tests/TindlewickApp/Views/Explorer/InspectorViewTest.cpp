@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace InspectorViewTest {
 
 // A shown button by its text, or by the text after its symbol.
 BrutalButton* button(QWidget& w, const QString& text) {
@@ -23,8 +23,6 @@ QString fact(QWidget& w, const QString& label) {
     auto* l = w.findChild<QLabel*>(QStringLiteral("fact:") + label);
     return l ? l->text() : QString();
 }
-
-} // namespace
 
 TEST_F(ExplorerViewTest, InspectorShowsFactsAndActs) {
     Inspector inspector(*model, desktop);
@@ -98,3 +96,5 @@ TEST_F(ExplorerViewTest, InspectorWithNothingToShow) {
     EXPECT_TRUE(inspector.findChildren<BrutalButton*>().isEmpty());
     inspector.grab().save(QString::fromStdString(screenshotPath("inspector-pick-something.png")));
 }
+
+}  // namespace InspectorViewTest

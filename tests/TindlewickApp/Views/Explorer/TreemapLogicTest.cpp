@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <set>
 
-namespace {
+namespace TreemapLogicTest {
 
 void expectRect(const QRectF& got, const QRectF& want, const std::string& what) {
     const double eps = 1e-9;
@@ -26,8 +26,6 @@ const TreemapCell* cellWithID(const std::vector<TreemapCell>& cells, int64_t id)
     auto it = std::find_if(cells.begin(), cells.end(), [&](const TreemapCell& c) { return c.id == id; });
     return it == cells.end() ? nullptr : &*it;
 }
-
-} // namespace
 
 TEST(Squarify, LaysOutValuesInRowsOfTheBestRatio) {
     struct Case {
@@ -215,3 +213,5 @@ TEST(TreemapLayoutKey, ChangesWithWholePointsOnly) {
     EXPECT_NE(k(500), TreemapLayoutKey::make({500, 300}, 5, 2, 2));
     EXPECT_NE(k(500), TreemapLayoutKey::make({500, 300}, 5, 1, 3));
 }
+
+}  // namespace TreemapLogicTest

@@ -8,9 +8,8 @@
 
 #include <set>
 
-namespace {
+namespace TreemapToneLogicTest {
 constexpr double kNow = 1'800'000'000;
-}
 
 TEST(ActionTone, ComputeGivesEachCellsOwnVerdictWithOnePathPerParent) {
     FixtureTree t;
@@ -213,3 +212,5 @@ TEST(TreemapGeometry, RemainderHatchingAndUntonedCells) {
     EXPECT_EQ(wide.text("smaller items", "2 KB"), QStringLiteral("smaller items  2 KB"));
     EXPECT_EQ(wide.text(std::string("bad\xff"), "1 KB"), QString::fromUtf8("bad\xEF\xBF\xBD  1 KB"));
 }
+
+}  // namespace TreemapToneLogicTest

@@ -8,7 +8,7 @@
 
 #include <QTest>
 
-namespace {
+namespace TreemapViewTest {
 
 const TreemapCell* find(const std::vector<TreemapCell>& cells, const std::function<bool(const TreemapCell&)>& pred) {
     for (const auto& c : cells)
@@ -19,8 +19,6 @@ const TreemapCell* find(const std::vector<TreemapCell>& cells, const std::functi
 int distance(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
-
-} // namespace
 
 class TreemapViewTest : public ExplorerViewTest {
 protected:
@@ -171,3 +169,5 @@ TEST_F(TreemapViewTest, StripAndLegendTexts) {
     model->navigateTo(ids["home"]);
     EXPECT_EQ(model->state().current->id, ids["home"]) << "nothing happens without an index";
 }
+
+}  // namespace TreemapViewTest

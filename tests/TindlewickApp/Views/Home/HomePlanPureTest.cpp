@@ -7,11 +7,10 @@ using Section = HomePlan::Section;
 using HeroCase = HomePlan::HeroCase;
 using namespace HomeFixtures;
 
-namespace {
+namespace HomePlanPureTest {
 
 HomePlan planOf(const AppState& s, bool critical, std::vector<Suggestion> needs = {}, std::string home = "/home/al") {
-    HomePlan::Inputs in{s, critical, 0.5, std::move(needs), {}};
-    in.home = std::move(home);
+    HomePlan::Inputs in{s, critical, 0.5, std::move(needs), {}, HotKeyCombo::defaultCombo, std::move(home), false};
     return HomePlan::make(in);
 }
 
@@ -23,8 +22,6 @@ BigFile bigFile(int64_t id, const std::string& path) {
     f.path = path;
     return f;
 }
-
-} // namespace
 
 TEST(HomePlanSections, FollowTheLayoutRules) {
     struct Case {
@@ -160,9 +157,8 @@ TEST(HomePlanRows, TitlesFoldersAndSelection) {
 TEST(HomePlanOffer, ShowsTheStoredShortcutAndTheError) {
     AppState s;
     s.onboarded = true;
-    s.quickSweepOfferError = "Couldn't turn on: no room";
-    HomePlan::Inputs in{s, false, 0, {}, {}};
-    in.combo = HotKeyCombo{49, HotKeyCombo::commandMask | HotKeyCombo::shiftMask};
+    s.quickSweepOfferError.emplace("Couldn't turn on: no room");
+    HomePlan::Inputs in{s, false, 0, {}, {}, HotKeyCombo{49, HotKeyCombo::commandMask | HotKeyCombo::shiftMask}, {}, false};
     const HomePlan plan = HomePlan::make(in);
     EXPECT_EQ(plan.offerTitle, QString::fromUtf8("Sweep from anywhere with Shift+Super+Space"));
     EXPECT_EQ(plan.offerError, "Couldn't turn on: no room");
@@ -180,3 +176,5 @@ TEST(HomePlanScroll, PendingUntilTheReportThenClearOrScroll) {
     };
     for (const Case& c : cases) EXPECT_EQ(HomePlan::scrollStep(c.requested, c.report, c.empty), c.step);
 }
+
+}  // namespace HomePlanPureTest

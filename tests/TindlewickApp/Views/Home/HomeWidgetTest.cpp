@@ -27,7 +27,7 @@
 using namespace HomeFixtures;
 using Field = AppState::Field;
 
-namespace {
+namespace HomeWidgetTest {
 
 QStringList texts(QWidget& w) {
     QStringList out;
@@ -41,8 +41,6 @@ QAbstractButton* button(QWidget& w, const QString& text) {
         if (b->text() == text && b->isVisibleTo(&w)) return b;
     return nullptr;
 }
-
-} // namespace
 
 // The home screen's widgets over the explorer's small scanned home, with state put in place as the
 // model's own operations would.
@@ -77,7 +75,7 @@ protected:
 
     std::shared_ptr<PreferencesStore> shared() { return model->sharedSuite(); }
 
-    void saveHome(const std::string& name, const std::function<void()>& arrange = {}) {
+    void saveHome(const std::string& name) {
         for (bool calm : {false, true}) {
             Style::setCalm(calm);
             HomeView view(*model, desktop);
@@ -265,11 +263,10 @@ TEST_F(HomeTest, ScrollRequestGlidesTheListToTheTopOrJumpsUnderReduceMotion) {
         }
         EXPECT_EQ(bar->value(), 0);  // the glide starts where the list was
         clock.advance(HomeView::scrollGlide / 2);
-        QTest::qWait(40);  // a frame of the glide
-        EXPECT_GT(bar->value(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));  // a frame of the glide
         EXPECT_LT(bar->value(), top);
         clock.advance(HomeView::scrollGlide);
-        QTest::qWait(40);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == top; }, 5000));
         EXPECT_EQ(bar->value(), top);
     }
     Motion::setReducedOverride(std::nullopt);
@@ -389,7 +386,7 @@ TEST_F(PromptTest, AcceptClosesWhetherOrNotItWorked) {
 // "Maybe Later" and the sheet's close button answer no: Quick Sweep goes off and the helper is told.
 // Escape only puts the sheet away: the offer comes again at the next start.
 TEST_F(PromptTest, MaybeLaterAndTheCloseButtonTurnQuickSweepOffEscapeOnlyPutsItAway) {
-    for (const std::string& how : {"escape", "later", "close"}) {
+    for (const std::string& how : std::vector<std::string>{"escape", "later", "close"}) {
         QuickSweepSettings(shared()).setEnabled(true);
         posts.clear();
         change(Field::quickSweepOffered, [](AppState& s) { s.quickSweepOffered = false; });
@@ -401,7 +398,9 @@ TEST_F(PromptTest, MaybeLaterAndTheCloseButtonTurnQuickSweepOffEscapeOnlyPutsItA
         const bool declined = how != "escape";
         // Escape answers nothing (the window's presenter withdraws the request as the dialog ends).
         EXPECT_EQ(model->state().quickSweepOffered, declined) << how;
-        if (declined) EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        if (declined) {
+            EXPECT_FALSE(model->state().showQuickSweepPrompt) << how;
+        }
         EXPECT_EQ(QuickSweepSettings(shared()).enabled(), !declined) << how;
         EXPECT_EQ(posts, declined ? std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged}
                                   : std::vector<QuickSweepSignal>{})
@@ -676,3 +675,5 @@ TEST_F(SettingsTest, ReloadShowsWhatTheHelperWroteMeanwhile) {
     EXPECT_TRUE(texts(view).contains("Shortcut unavailable, pick another"));
     EXPECT_TRUE(button(view, "Open Settings"));
 }
+
+}  // namespace HomeWidgetTest

@@ -7,6 +7,8 @@
 
 namespace Texts = ReconciliationTexts;
 
+namespace ReconciliationPureTest {
+
 TEST(ReconciliationBar, ScalesToTheDiskAndMarksWideSegments) {
     Reconciliation r;
     r.volumes = {{"root", "Data", 100}};
@@ -72,3 +74,5 @@ TEST(ReconciliationTexts, MoreLineOnlyPastSixAndNeverWraps) {
     EXPECT_EQ(Texts::moreLine(40, 7), "and 34 more");
     EXPECT_EQ(Texts::moreLine(2, 8), "and 2 more");  // a count below the list: the list counts
 }
+
+}  // namespace ReconciliationPureTest

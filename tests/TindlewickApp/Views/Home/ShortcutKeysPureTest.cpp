@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ShortcutKeysPureTest {
+
 using Kind = QuickSweepSettingsView::KeyOutcome::Kind;
 
 TEST(ShortcutKeys, WhatEachPressDoesWhileRecording) {
@@ -29,6 +31,10 @@ TEST(ShortcutKeys, WhatEachPressDoesWhileRecording) {
     for (const Case& c : cases) {
         const auto outcome = QuickSweepSettingsView::keyOutcome(c.key, c.modifiers, 0);
         EXPECT_EQ(outcome.kind, c.kind) << std::hex << c.key << " " << outcome.combo.keyCode;
-        if (c.kind == Kind::record) EXPECT_EQ(outcome.combo, c.combo) << std::hex << c.key;
+        if (c.kind == Kind::record) {
+            EXPECT_EQ(outcome.combo, c.combo) << std::hex << c.key;
+        }
     }
 }
+
+}  // namespace ShortcutKeysPureTest

@@ -10,6 +10,8 @@
 
 #include <X11/keysym.h>
 
+namespace ShortcutXvfbTest {
+
 class ShortcutXvfbTest : public ModelFixture {};
 
 TEST_F(ShortcutXvfbTest, ARealControlAltDIsRecordedAsTheDefaultCombination) {
@@ -28,3 +30,5 @@ TEST_F(ShortcutXvfbTest, ARealControlAltDIsRecordedAsTheDefaultCombination) {
     EXPECT_EQ(QuickSweepSettings(model->sharedSuite()).combo(), HotKeyCombo::defaultCombo);
     EXPECT_EQ(posts, std::vector<QuickSweepSignal>{QuickSweepSignal::settingsChanged});
 }
+
+}  // namespace ShortcutXvfbTest

@@ -160,7 +160,7 @@ TEST(AbbreviateHome, OnlyALeadingHomeFollowedBySlashOrEnd) {
     }
 }
 
-namespace {
+namespace ListsPureTest {
 HistoryBatch batch(int trashed, int deleted, int commands, int undoable, size_t paths = 0) {
     HistoryBatch b;
     b.trashed = trashed;
@@ -170,7 +170,6 @@ HistoryBatch batch(int trashed, int deleted, int commands, int undoable, size_t 
     for (size_t i = 0; i < paths; ++i) b.paths.push_back("/home/al/p" + std::to_string(i));
     return b;
 }
-} // namespace
 
 TEST(HistoryTexts, WhatJoinsTheCountsThatAreNotZero) {
     EXPECT_EQ(HistoryTexts::what(batch(3, 0, 2, 0)), QStringLiteral("3 moved to the Trash, 2 commands run"));
@@ -207,3 +206,5 @@ TEST(HistoryTexts, FirstThreePathsThenHowManyMore) {
               (QStringList{"~/p0", "~/p1", "~/p2", "and 2 more"}));
     EXPECT_EQ(HistoryTexts::pathLines(batch(1, 0, 0, 0, 1), "/home/alice"), QStringList{"/home/al/p0"});
 }
+
+}  // namespace ListsPureTest

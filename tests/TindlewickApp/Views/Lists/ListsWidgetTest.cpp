@@ -40,6 +40,8 @@
 
 using namespace ListsFixture;
 
+namespace ListsWidgetTest {
+
 class ListsViewTest : public ExplorerViewTest {
 protected:
     AppState& state() { return AppModelTestAccess::state(*model); }
@@ -612,3 +614,5 @@ TEST_F(ListsViewTest, TheSidePaneShowsEachTabAboveTheCleanBar) {
     settle();
     saveBothLooks(pane, "side-pane-clean");
 }
+
+}  // namespace ListsWidgetTest

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace BackingStorePrefillWindowTest {
 
 // Paints itself one colour, and counts its paints.
 class FilledWidget : public QWidget {
@@ -38,8 +38,6 @@ bool allOf(const QImage& image, QColor color) {
             if (image.pixelColor(x, y) != color) return false;
     return true;
 }
-
-} // namespace
 
 TEST(BackingStorePrefill, FillsTheStoreAtTheWindowsSizeAndTheFirstFramePaintsOverIt) {
     struct Case {
@@ -70,7 +68,9 @@ TEST(BackingStorePrefill, FillsTheStoreAtTheWindowsSizeAndTheFirstFramePaintsOve
         EXPECT_EQ(painted->size(), c.shownSize * window.devicePixelRatio());
         EXPECT_TRUE(allOf(*painted, window.color));
         // At the size it was made for, the store filled ahead is the one the frame went into.
-        if (c.shownSize == QSize(320, 200)) EXPECT_EQ(painted->constBits(), preparedBits);
+        if (c.shownSize == QSize(320, 200)) {
+            EXPECT_EQ(painted->constBits(), preparedBits);
+        }
     }
 }
 
@@ -81,3 +81,5 @@ TEST(BackingStorePrefill, AWindowThatGoesUnshownWaitsForTheFill) {
     delete window; // the fill writes into the store the window owns: it must be over before the store goes
     SUCCEED();
 }
+
+}  // namespace BackingStorePrefillWindowTest

@@ -41,7 +41,7 @@
 
 using Field = AppState::Field;
 
-namespace {
+namespace LooksWindowTest {
 
 // macOS's names for things a Linux desktop calls otherwise, and the key glyphs of its keyboards.
 const QRegularExpression& macWords() {
@@ -81,8 +81,6 @@ std::optional<QFont> drawnInEqualCells(const std::vector<PaintedTexts::Piece>& p
     }
     return std::nullopt;
 }
-
-} // namespace
 
 class LooksWindow : public ShellTest {
 protected:
@@ -150,8 +148,9 @@ protected:
         settle();
         const QStringList texts = shownTexts();
         EXPECT_GT(texts.size(), 3) << where;
-        if (!showing.isEmpty())
+        if (!showing.isEmpty()) {
             EXPECT_TRUE(texts.join('\n').contains(showing)) << where << ": no \"" << showing.toStdString() << "\"";
+        }
         for (const QString& text : texts)
             EXPECT_FALSE(macWords().match(text).hasMatch()) << where << ": \"" << text.toStdString() << "\"";
     }
@@ -342,7 +341,7 @@ TEST_F(LooksWindow, TheBadgeToastSpringsInAndOutOrJumpsUnderReduceMotion) {
             EXPECT_GT(toast->presence(), 0);
             EXPECT_LT(toast->presence(), 1);
             clock.advance(2);
-            QTest::qWait(40);  // a frame of the spring
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 5000));  // gone at the spring's next frame
         }
         EXPECT_FALSE(toast->isVisible());
     }
@@ -369,8 +368,9 @@ TEST_F(LooksWindow, TheTopBarSpringsToTheCrumbsHeightOrJumpsUnderReduceMotion) {
             EXPECT_GT(bar->shownHeight(), 78);
             EXPECT_LT(bar->shownHeight(), target + 4);
             clock.advance(3);
-            QTest::qWait(40);
             EXPECT_EQ(bar->shownHeight(), target);
+            // The bar takes its height at the spring's next frame.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == int(std::ceil(target)); }, 5000));
         }
         EXPECT_EQ(bar->height(), int(std::ceil(target)));
         window.reset();
@@ -431,7 +431,6 @@ TEST_F(LooksWindow, TheInspectorsCleanUpCarriesTheTrashSymbol) {
     EXPECT_TRUE(clean->compact());
 }
 
-
 TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
     open();
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
@@ -449,3 +448,5 @@ TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
         window->grab().save(QString::fromStdString(screenshotPath(calm ? "shell-banner-calm.png" : "shell-banner-lively.png")));
     }
 }
+
+}  // namespace LooksWindowTest

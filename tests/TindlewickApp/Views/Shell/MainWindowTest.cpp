@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace MainWindowTest {
+
 class MainWindowTest : public ModelFixture {};
 
 TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOpensTheSettings) {
@@ -203,3 +205,5 @@ TEST_F(MainWindowTest, ClosedOrQuitWhileFileWorkRunsItStaysInSightUntilTheWorkEn
         EXPECT_FALSE(window.isVisible());
     }
 }
+
+}  // namespace MainWindowTest

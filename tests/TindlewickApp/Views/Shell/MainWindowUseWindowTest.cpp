@@ -54,7 +54,7 @@
 using Field = AppState::Field;
 using Screen = ScreenFactory::Screen;
 
-namespace {
+namespace MainWindowUseWindowTest {
 
 // The largest difference of one channel.
 int colorDistance(QColor a, QColor b) {
@@ -99,8 +99,6 @@ struct FakeClock {
         }
     }
 };
-
-} // namespace
 
 class MainWindowUse : public ShellTest {
 protected:
@@ -205,8 +203,9 @@ TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithout
 
         // Shown, it lies over the crumbs, and a click there still reaches them.
         for (BreadcrumbCapsule* c : crumbs()->capsules())
-            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center())))
+            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center()))) {
                 EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
+            }
 
         clock.advance(BadgeToast::showFor - std::chrono::milliseconds(1));
         settle();
@@ -576,3 +575,5 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
         settle();
     }
 }
+
+}  // namespace MainWindowUseWindowTest

@@ -12,6 +12,8 @@
 
 using namespace ShellLogic;
 
+namespace ShellRulesTest {
+
 TEST(ShellRules, MainAreaAndBannerFollowIndexOnboardingAccessAndPressure) {
     struct Case {
         bool index, onboarded, access, critical;
@@ -188,3 +190,5 @@ TEST(ShellRules, DividerDragClampsAndFollowsBackWithinOneDrag) {
     drag.end();
     EXPECT_EQ(drag.change(200, -1), 360);
 }
+
+}  // namespace ShellRulesTest

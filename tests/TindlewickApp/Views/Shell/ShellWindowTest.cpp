@@ -43,6 +43,8 @@
 
 #include <functional>
 
+namespace ShellWindowTest {
+
 using Field = AppState::Field;
 
 class ShellWindow : public ShellTest {
@@ -686,3 +688,5 @@ TEST_F(ShellWindow, MenusCarryTheirShortcutsAndShareTheButtonsTruth) {
     EXPECT_TRUE(window->settingsWindow()->isVisible());
     window->settingsWindow()->close();
 }
+
+}  // namespace ShellWindowTest
