@@ -1,9 +1,11 @@
 #include "PiePanel.h"
 
 #include "PieView.h"
+#include "X11InputCatcher.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -163,6 +165,10 @@ PiePanel::PiePanel(bool compositor)
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Transparent pixels show only where something composites them; elsewhere the panel is opaque and masked.
     if (compositor_) setAttribute(Qt::WA_TranslucentBackground);
+    if (x11_ && !compositor_) {
+        catcher_ = std::make_unique<X11InputCatcher>();
+        catcher_->onPointer = [this](QEvent::Type type, QPoint global) { pointerInHole(type, global); };
+    }
     grabRetry_.setInterval(grabRetryMs);
     connect(&grabRetry_, &QTimer::timeout, this, &PiePanel::grabOrFallBack);
 }
@@ -197,6 +203,7 @@ void PiePanel::present() {
     if (x11_ && !compositor_) setServerBackground(x11_, xcb_window_t(winId()), view_->shapedFrame());
     show();
     raise();
+    if (catcher_) catcher_->show(uint32_t(winId()), view_->pointerDisc().translated(geometry().topLeft()));
     windowHandle()->installEventFilter(this);
     if (x11_) {
         grabTries_ = 0;
@@ -207,12 +214,26 @@ void PiePanel::present() {
 }
 
 QRegion PiePanel::inputRegion() const {
-    const QRegion own = mask().isEmpty() ? QRegion(rect()) : mask();
+    QRegion own = mask().isEmpty() ? QRegion(rect()) : mask();
+    if (catcher_ && catcher_->shown() && view_) own += view_->pointerDisc();
     return own.translated(geometry().topLeft());
 }
 
+void PiePanel::pointerInHole(QEvent::Type type, QPoint global) {
+    if (!view_ || !isVisible()) return;
+    // A click takes the keyboard again, as one on the panel itself does.
+    if (type == QEvent::MouseButtonPress && x11_ && !grabbed_ && !activating_) tryGrab();
+    const QPointF local = view_->mapFromGlobal(QPointF(global));
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, local, QPointF(global), button, held, QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(view_, &event);
+}
+
 void PiePanel::updateMask() {
-    if (!compositor_) setMask(view_->visibleRegion());
+    if (compositor_ || !view_) return;
+    const QRegion shape = view_->visibleRegion();
+    if (shape != mask()) setMask(shape);
 }
 
 bool PiePanel::tryGrab() {
@@ -325,6 +346,7 @@ bool PiePanel::event(QEvent* event) {
         if (active_) resignKey();
         break;
     case QEvent::Hide:
+        if (catcher_) catcher_->hide();
         askToClose();
         break;
     default:

@@ -3,6 +3,7 @@
 #include "SweepPlacement.h"
 #include "core/PieModel.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 class PieView;
+class X11InputCatcher;
 struct xcb_connection_t;
 
 // The floating window that holds the pie, titled "Tindlewick Sweep". On X11 it bypasses the window
@@ -17,9 +19,11 @@ struct xcb_connection_t;
 // window cycle, never activated, and the first click acts. It takes the keyboard with a grab instead of
 // the focus, so the program the user was in keeps its focus; when the grab is refused it activates itself
 // and gives the focus back when it closes. Without a compositor the window is shaped to what the pie
-// paints and the toast card (clicks too), so whatever lies behind stays live around and between them.
-// Elsewhere (Wayland) it is a frameless
-// window the compositor places, and losing activation counts as losing the keyboard.
+// paints and the toast card, so whatever lies behind shows around and between them; the pointer, though,
+// belongs to the pie on its whole disc: an invisible window of the helper beneath the panel takes it in the
+// holes (the gaps between the wedges, the ring around the dial) and hands it to the pie's hit test. The
+// shape is set again after every change of what shows. Elsewhere (Wayland) it is a frameless window the
+// compositor places, and losing activation counts as losing the keyboard.
 //
 // Every reason to close goes through onClose: Escape, losing the keyboard, the backdrop, being hidden.
 class PiePanel : public QWidget, public SweepPanel, public std::enable_shared_from_this<PiePanel> {
@@ -62,12 +66,15 @@ private:
     void askToClose();
     void updateMask();
     bool tryGrab();
+    // A pointer step the catcher took in a hole of the shape, as if it had reached the pie.
+    void pointerInHole(QEvent::Type type, QPoint global);
     void grabOrFallBack();
     void letGo();
     void activate();
 
     PieView* view_ = nullptr;
     bool compositor_;
+    std::unique_ptr<X11InputCatcher> catcher_;  // X11 without a compositor
     xcb_connection_t* x11_ = nullptr;
     QTimer grabRetry_;
     int grabTries_ = 0;

@@ -14,6 +14,7 @@
 #include "widgets/Typeface.h"
 
 #include <QBitmap>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -175,6 +176,12 @@ QRectF PieView::pieSquare() const {
     return QRectF(c.x() - half, c.y() - half, PieGeometry::area, PieGeometry::area);
 }
 
+QRegion PieView::pointerDisc() const {
+    const QPointF c = pieCentre();
+    const double r = geometry.outer + geometry.push + geometry.shadow;
+    return QRegion(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
+}
+
 PieView::Target PieView::target(QPointF at) const {
     static const std::vector<PieSliceLayout> none;
     return geometry.target(at, model_ ? model_->slices() : none);
@@ -263,8 +270,32 @@ QRegion PieView::visibleRegion() const {
         const double r = PieGeometry::visibleRadius;
         region = QRegion(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
     }
-    if (card_ && card_->isVisible()) region += card_->geometry();
+    if (card_ && card_->isVisible()) region += shaped_ ? cardRegion() : QRegion(card_->geometry());
     return region;
+}
+
+QRegion PieView::cardRegion() const {
+    // The card alone, drawn aside on transparency: its round corners and the corners its shadow leaves
+    // are not part of it. Its contents lie on its face.
+    QImage image(card_->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    card_->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return opaquePart(image).translated(card_->pos());
+}
+
+bool PieView::eventFilter(QObject* watched, QEvent* event) {
+    // Every step of the card, eased or at once: what shows of the view changed with it.
+    if (watched == card_ && !placingCard_) switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            emit toastChanged();
+            break;
+        default:
+            break;
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 const QImage& PieView::shapedFrame() const {
@@ -371,9 +402,13 @@ void PieView::updateToast() {
     if (toast == shownToast_) return;
     shownToast_ = toast;
     const bool reduced = Motion::reduced();
+    // A shaped window has no partly transparent pixels: its card comes and goes at once, and moves between
+    // two toasts without dimming.
+    const bool fades = !reduced && !shaped_;
     if (!card_) {
         card_ = new BrutalCard(Ink::Name::paper, 12, 2, 4, 0, this);
         card_->setAttribute(Qt::WA_NoMousePropagation);
+        card_->installEventFilter(this);
         auto* row = new QHBoxLayout(card_);
         row->setContentsMargins(16, 10, 12, 10);
         row->setSpacing(12);
@@ -423,14 +458,14 @@ void PieView::updateToast() {
                                      mix(changeFrom_.width(), changeTo_.width()),
                                      mix(changeFrom_.height(), changeTo_.height())));
             fade_->setOpacity(0.35 + 0.65 * t);
-            fade_->setEnabled(t < 1);
+            fade_->setEnabled(t < 1 && !shaped_);
         });
         card_->hide();
     }
     fadeAnimation_->stop();
     toastChange_->jumpTo(1);
     if (!toast) {
-        if (reduced || !card_->isVisible()) {
+        if (!fades || !card_->isVisible()) {
             fade_->setEnabled(false);
             card_->hide();
             emit toastChanged();
@@ -444,6 +479,8 @@ void PieView::updateToast() {
     }
     const bool entering = !card_->isVisible();
     changeFrom_ = card_->geometry();
+    // Laid out for the new toast, then put back where an easing starts: one change of shape, at the end.
+    placingCard_ = true;
     toastText_->setText(toast->text);
     undoButton_->setVisible(toast->canUndo);
     openButton_->setVisible(toast->action == PieToast::Action::openApp);
@@ -454,7 +491,7 @@ void PieView::updateToast() {
         card_->setGeometry(changeFrom_);
         toastChange_->jumpTo(0);
         toastChange_->setTarget(1);
-    } else if (entering && !reduced) {
+    } else if (entering && fades) {
         fade_->setOpacity(0);
         fade_->setEnabled(true);
         fadeAnimation_->setStartValue(0.0);
@@ -463,6 +500,7 @@ void PieView::updateToast() {
     } else {
         fade_->setEnabled(false);
     }
+    placingCard_ = false;
     emit toastChanged();
 }
 
@@ -635,6 +673,9 @@ void PieView::mouseMoveEvent(QMouseEvent* event) {
 
 void PieView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    // Into a hole of a shaped view's disc the pointer stays the pie's: the panel hands on its steps there
+    // (and this notice may come after the first of them).
+    if (shaped_ && pointerDisc().contains(mapFromGlobal(QCursor::pos()))) return;
     setHover(Target::deadZone());
 }
 

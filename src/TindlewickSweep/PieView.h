@@ -63,6 +63,9 @@ public:
     QPointF pieCentre() const;
     QRectF pieSquare() const;
 
+    // Where the pie takes the pointer: the disc its hit test answers for (a slice, the dial or the ring
+    // between them, the gaps between the wedges included), out to the wedges' lift and shadow.
+    QRegion pointerDisc() const;
     // What a point of the pie's square (its own coordinates, centre (210, 210)) hits.
     Target target(QPointF at) const;
     // Follows the pointer: writes the model's hovered slice only when it changes.
@@ -89,7 +92,8 @@ public:
     // shaped window cannot fade, and nothing may be drawn over an old picture of the screen.
     void setShaped(bool shaped);
     bool shaped() const { return shaped_; }
-    // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card.
+    // What shows of the view: the painted parts of the pie (wedges, dial, their shadows) and the toast card
+    // (in a shaped view what it draws, without its round corners, else its rectangle).
     QRegion visibleRegion() const;
     // A shaped view's next frame, rendered ahead (ARGB, transparent where the shape leaves out): the shape
     // is worked out from it, and the next paint shows it unless something changed in between.
@@ -108,7 +112,8 @@ public:
     static void warmUp();
 
 signals:
-    // The toast card appeared, changed or left: what shows of the view changed.
+    // The toast card appeared, left, or moved or changed its size (each step of an easing too): what shows
+    // of the view changed.
     void toastChanged();
     // What the pie paints covers other pixels now (shaped views only); emitted from within painting.
     void shapeChanged();
@@ -119,6 +124,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Lift {
@@ -134,6 +140,8 @@ private:
     void paintPie(QPainter& p) const;
     QImage renderFrame() const;
     static QRegion opaquePart(const QImage& frame);
+    // What the toast card draws, in the view (shaped views).
+    QRegion cardRegion() const;
     void paintWedge(QPainter& p, const PieSliceLayout& s) const;
     void paintChip(QPainter& p, const PieSliceLayout& s) const;
     void paintDial(QPainter& p) const;
@@ -164,6 +172,7 @@ private:
     Tween* toastChange_ = nullptr;
     QRect changeFrom_;
     QRect changeTo_;
+    bool placingCard_ = false;  // the card is being laid out for a new toast: its steps are no change yet
 
     bool shaped_ = false;
     mutable QRegion painted_;  // what the pie paints, in a shaped view (set by painting)

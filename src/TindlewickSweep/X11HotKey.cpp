@@ -61,6 +61,17 @@ X11HotKey::X11HotKey(std::function<void()> onPress, KeyLookup lookup)
     symbols_ = xcb_key_symbols_alloc(connection_);
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_input_id);
     if (ext && ext->present) xinputOpcode_ = ext->major_opcode;
+    // Qt speaks XKB on this connection and selects its keyboard notices; a client that does hears of a new
+    // layout only through them, never through a core mapping notice.
+    static constexpr char xkbName[] = "XKEYBOARD";
+    xcb_query_extension_reply_t* xkb = xcb_query_extension_reply(
+        connection_, xcb_query_extension(connection_, uint16_t(sizeof xkbName - 1), xkbName), nullptr);
+    if (xkb && xkb->present) xkbEvent_ = xkb->first_event;
+    std::free(xkb);
+    // Followed from the start: the symbols asked for now would be stale after a change before the first
+    // registration.
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    filterInstalled_ = true;
 }
 
 // Selected per master keyboard: the masks for "all devices" and "all master devices" on the root are
@@ -159,10 +170,6 @@ bool X11HotKey::registerCombo(const HotKeyCombo& combo) {
     combo_ = combo;
     wanted_ = true;
     if (!connection_ || !symbols_) return false;
-    if (!filterInstalled_) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        filterInstalled_ = true;
-    }
     const std::optional<Grab> grab = resolve(combo);
     if (!grab) return false;
 
@@ -201,6 +208,24 @@ void X11HotKey::unregister() {
     lastRelease_ = 0;
 }
 
+void X11HotKey::keymapChanged() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    symbols_ = xcb_key_symbols_alloc(connection_);
+    if (!wanted_ || !combo_) return;
+    // Whether held or refused before, the combination is registered again for the new keymap: the key may
+    // have moved, and a combination another program held may be free now. A grab that stays where it is
+    // is left alone (one change brings several notices).
+    if (held_) {
+        const std::optional<Grab> now = resolve(*combo_);
+        if (now && now->keycode == held_->keycode && now->modifiers == held_->modifiers &&
+            now->relevant == held_->relevant && now->numLock == held_->numLock)
+            return;
+    }
+    const bool before = held_.has_value();
+    const bool now = registerCombo(*combo_);
+    if (now != before && onHeldChanged) onHeldChanged(now);
+}
+
 bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -208,14 +233,14 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
 
     if (type == XCB_MAPPING_NOTIFY) {
         auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
-        if (symbols_) xcb_refresh_keyboard_mapping(symbols_, mapping);
-        // Whether held or refused before, the combination is registered again for the new keymap: the key
-        // may have moved, and a combination another program held may be free now.
-        if (wanted_ && combo_ && mapping->request != XCB_MAPPING_POINTER) {
-            const bool before = held_.has_value();
-            const bool now = registerCombo(*combo_);
-            if (now != before && onHeldChanged) onHeldChanged(now);
-        }
+        if (mapping->request != XCB_MAPPING_POINTER && symbols_) keymapChanged();
+        return false;
+    }
+    if (xkbEvent_ && type == xkbEvent_) {
+        // Every XKB event carries its kind in its second byte: 0 a new keyboard (a new layout), 1 a change of
+        // the keymap.
+        const uint8_t kind = reinterpret_cast<const uint8_t*>(event)[1];
+        if ((kind == 0 || kind == 1) && symbols_) keymapChanged();
         return false;
     }
     if (type == XCB_GE_GENERIC && held_ && xinputOpcode_) {

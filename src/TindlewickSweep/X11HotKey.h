@@ -12,9 +12,13 @@ struct xcb_connection_t;
 struct _XCBKeySymbols;
 
 // The shortcut as a passive key grab on the X root window, over Qt's own X connection. The combination is
-// grabbed four times, with and without Caps Lock and Num Lock, so neither lock stops it. The key is found
-// by its label (keysym) in the current keymap, so the key printed D works on any layout; by its position
-// only when the keymap lacks the label. Option and Command are the modifiers that hold Alt_L and Super_L.
+// grabbed four times, with and without Caps Lock and Num Lock, so neither lock stops it. The stored key code
+// stands for the character its key types on a US layout; the grab takes the key that types that character
+// in the current keymap (with or without Shift), so the key printed D works on any layout, and finds it
+// again whenever the keymap changes: a new layout (an XKB new-keyboard notice, the only word of it that a
+// client speaking XKB, as Qt's connection does, gets) or a change of single keys (an XKB map notice or a core
+// mapping notice). Only when the keymap has no key for the character is the key taken by its place on a US
+// keyboard. Option and Command are the modifiers that hold Alt_L and Super_L.
 //
 // A press counts only after the key's release. Releases are followed as XInput 2 raw events on the root
 // as well, which reach this client whoever holds the keyboard then: while the panel holds it, the
@@ -56,6 +60,9 @@ private:
     };
 
     std::optional<Grab> resolve(const HotKeyCombo& combo);
+    // The keymap changed: the symbols are read afresh and the combination asked for is grabbed again
+    // where its key moved (or where a refused combination may be free now).
+    void keymapChanged();
     std::vector<uint16_t> lockVariants(const Grab& grab) const;
     void ungrab(const Grab& grab, const std::vector<uint16_t>& variants);
     void followReleases(bool on);
@@ -66,6 +73,7 @@ private:
     _XCBKeySymbols* symbols_ = nullptr;
     bool filterInstalled_ = false;
     uint8_t xinputOpcode_ = 0;          // the XInput extension's major opcode; 0 when the server lacks it
+    uint8_t xkbEvent_ = 0;              // the XKB extension's first event code; 0 when the server lacks it
     std::vector<uint16_t> keyboards_;   // the master keyboards whose raw releases are followed
     std::optional<HotKeyCombo> combo_;  // the combination asked for, kept for a keymap change
     bool wanted_ = false;               // registered and not unregistered since (held or not)

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,61 @@ TEST_F(PieEndToEnd, WithoutACompositorWhatIsBehindThePieStaysLive) {
     // The pie itself is still there: the dial's white middle.
     EXPECT_EQ(rgb({700, 450}), 0xffffffu);
     EXPECT_NE(rgb({812, 385}), behind({812, 385})) << "the first wedge, at two o'clock";
+    remote.chord({escapeKey});
+    EXPECT_TRUE(panelGone());
+}
+
+// Without a compositor the holes of the pie's shape (the gaps between the wedges, the ring around the dial)
+// show the window behind, but the pointer there is the pie's: over a gap it hovers the slice, a click
+// there sweeps it, a click in the ring just outside the dial does nothing, a click in the ring's outer part
+// is the slice's; none reaches the window behind or closes the pie.
+TEST_F(PieEndToEnd, NoClickGoesThroughThePie) {
+    WitnessWindow below(QRect(0, 0, 1440, 900));
+    ASSERT_TRUE(below.ok());
+    below.paintStripes(0x3366cc, 0xffdd55, 10);
+    PiePanel* panel = openAt({700, 450});
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return remote.screenImage().pixel(700, 450) == qRgb(255, 255, 255); }, 3000));
+    const std::vector<PieSliceLayout> slices = panel->model->slices();
+    ASSERT_GE(slices.size(), 3u);
+    const QPointF centre = panel->view()->mapToGlobal(panel->view()->pieCentre());
+    auto at = [&](double degrees, double distance) {
+        const double a = degrees * 3.14159265358979 / 180;
+        return (centre + QPointF(distance * std::sin(a), -distance * std::cos(a))).toPoint();
+    };
+    auto sliceAt = [&](double degrees) {
+        for (const PieSliceLayout& s : slices)
+            if (s.startAngle <= degrees && degrees < s.endAngle) return std::optional<int>(s.id);
+        return std::optional<int>();
+    };
+    const QImage shot = remote.screenImage();
+    shot.save(QString::fromStdString(screenshotPath("pie-xvfb-holes.png")));
+    auto behind = [&](QPoint p) { return ((p.y() / 10) % 2 ? qRgb(0xff, 0xdd, 0x55) : qRgb(0x33, 0x66, 0xcc)); };
+    // The gap at twelve o'clock, before the first slice, and the ring up left: holes clear of the shadows,
+    // which fall right and down.
+    ASSERT_EQ(slices[0].startAngle, 0);
+    const QPoint gap = at(0.6, 170), ring = at(315, 75), ringOuter = at(315, 78);
+    ASSERT_EQ(shot.pixel(gap), behind(gap)) << "the gap shows what is behind";
+    ASSERT_EQ(shot.pixel(ring), behind(ring)) << "the ring shows what is behind";
+    below.poll();
+    const int pressesBefore = below.buttonPresses;
+
+    remote.moveTo(gap);
+    EXPECT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered() == slices[0].id; }, 2000));
+    remote.moveTo(ringOuter);
+    EXPECT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered() == sliceAt(315); }, 2000));
+
+    clickAt(ring);
+    spinUntil(nullptr, 300);
+    EXPECT_EQ(shownPanel(), panel) << "a click in the dead ring keeps the pie";
+    EXPECT_TRUE(allExist(npm) && allExist(chromium)) << "and sweeps nothing";
+
+    clickAt(gap);
+    EXPECT_TRUE(spinUntil([&] { return noneExist(npm); }, 30000)) << "a click in the gap sweeps the slice";
+    EXPECT_TRUE(allExist(chromium));
+    EXPECT_EQ(shownPanel(), panel);
+    below.poll();
+    EXPECT_EQ(below.buttonPresses, pressesBefore) << "no click reached the window behind";
     remote.chord({escapeKey});
     EXPECT_TRUE(panelGone());
 }

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBitmap>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +78,11 @@ SweepResult sweptResult(std::set<int64_t> ids, uint64_t freed, std::vector<std::
 
 QColor at(const QImage& image, QPointF p) { return image.pixelColor(int(std::floor(p.x())), int(std::floor(p.y()))); }
 QColor ink(Ink::Name name) { return Painting::color(Ink::of(name)); }
+
+QString toastTextOf(PiePanel& panel) {
+    QWidget* card = panel.view() ? panel.view()->toastCard() : nullptr;
+    return card ? card->findChild<QLabel*>()->text() : QString();
+}
 
 // A point at a pie angle and distance from the view's pie centre.
 QPointF polar(const PieView& view, double degrees, double distance) {
@@ -471,6 +477,61 @@ TEST_F(PieViewTest, AChangeOfToastEasesTheCardOverTheFirstFifthOfASecond) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !v->animating(); }, 1000));
         EXPECT_GE(card->width(), midWidth);
         EXPECT_EQ(card->findChildren<QAbstractButton*>().size(), 2);
+    }
+}
+
+// The pixels at least half covered of what a widget draws (with its children) on transparency.
+QRegion drawnRegion(QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+// Without a compositor the window is exactly what it draws: after every change of toast (narrower, wider,
+// with and without its easing) the window's shape is the drawn pixels, no more (no black beside a narrower
+// card, nor at a card's round corners) and no less (no wider card cut to the last one's rectangle).
+TEST_F(PieViewTest, AShapedPanelsShapeIsWhatItDrawsAfterEveryChangeOfToast) {
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion allowed");
+        Motion::setReducedOverride(reduced);
+        ManualAnimationClock clock;
+        runner->answers = {sweptResult({}, 0, {"quit sleep first", "and that"}), sweptResult({1}, 104'900'000)};
+        runner->undone = 3;
+        auto m = model();
+        auto panel = PiePanel::make(middlePlacement(), 0.6, m, false);
+        panel->present();
+        QCoreApplication::processEvents();
+        auto settled = [&](const char* step) {
+            SCOPED_TRACE(step);
+            clock.advance(1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->view()->animating(); }, 2000));
+            QCoreApplication::processEvents();
+            // The view is the window's one child, over all of it; the window draws nothing of its own.
+            ASSERT_EQ(QRect(panel->view()->pos(), panel->view()->size()), panel->rect());
+            const QRegion drawn = drawnRegion(*panel->view());
+            EXPECT_EQ(panel->mask(), drawn)
+                << "shaped but not drawn " << (panel->mask() - drawn).boundingRect().width() << "x"
+                << (panel->mask() - drawn).boundingRect().height() << ", drawn but cut off "
+                << (drawn - panel->mask()).boundingRect().width() << "x"
+                << (drawn - panel->mask()).boundingRect().height();
+        };
+        settled("no toast");
+        m->key(QChar(u'1'));
+        settle();
+        ASSERT_EQ(toastTextOf(*panel), "Skipped 2: quit sleep first.");
+        settled("a short toast");
+        m->key(QChar(u'2'));
+        settle();
+        ASSERT_EQ(toastTextOf(*panel), "Freed 104.9 MB \u00B7 in the Trash");
+        settled("a wider toast with Undo");
+        save(*panel->view(), reduced ? "pie-shaped-wider-toast.png" : "pie-shaped-wider-toast-eased.png");
+        m->undo();
+        settle();
+        ASSERT_EQ(toastTextOf(*panel), "Put back 4 items");
+        settled("a narrower toast");
+        save(*panel->view(), reduced ? "pie-shaped-narrower-toast.png" : "pie-shaped-narrower-toast-eased.png");
+        panel->hideNow();
     }
 }
 

@@ -3,6 +3,11 @@
 #include "X11ClickMonitor.h"
 #include "X11HotKey.h"
 #include "core/CarbonKeys.h"
+#include "core/HotKeyRecording.h"
+
+#include <QKeyEvent>
+#include <QProcess>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -168,6 +173,144 @@ TEST_F(X11HotKeyTest, EveryKeyOfTheTableRoundTrips) {
         EXPECT_TRUE(spinUntil([&] { return presses > before; }, 1000));
         EXPECT_EQ(presses, before + 1);
     }
+}
+
+// Sets the display's keyboard layout as a desktop does (a new keyboard for every XKB client).
+void setLayout(const QString& layout, const QString& variant = {}) {
+    QStringList args{"-layout", layout, "-variant", variant};
+    QProcess setxkbmap;
+    setxkbmap.start("setxkbmap", args);
+    ASSERT_TRUE(setxkbmap.waitForFinished(10000)) << "setxkbmap (x11-xkb-utils) is needed";
+    ASSERT_EQ(setxkbmap.exitCode(), 0) << setxkbmap.readAllStandardError().toStdString();
+}
+
+// X keycodes (evdev + 8) of keys by their place on a US keyboard.
+constexpr uint8_t usCtrl = 37, usAlt = 64, usQ = 24, usY = 29, usA = 38, usD = 40, usH = 43, usZ = 52,
+                  us1 = 10;
+constexpr uint32_t carbonA = 0, carbonZ = 6, carbon1 = 18;
+
+struct Layout {
+    const char* layout;
+    const char* variant;
+    uint32_t carbon;   // the combination's key, Ctrl+Alt with it
+    const char* shown; // as the settings show it
+    uint8_t typing;    // the key that types its character in this layout
+    uint8_t usPlace;   // the key at the character's place on a US keyboard (0: the same key)
+};
+// German QWERTZ swaps Y and Z; French AZERTY swaps A and Q and types its digits with Shift; on Dvorak D
+// is where US H is, and US D is E.
+const Layout layouts[] = {
+    {"de", "", carbonZ, "Ctrl+Alt+Z", usY, usZ},
+    {"fr", "", carbonA, "Ctrl+Alt+A", usQ, usA},
+    {"fr", "", carbon1, "Ctrl+Alt+1", us1, 0},
+    {"us", "dvorak", carbonD, "Ctrl+Alt+D", usH, usD},
+};
+
+// A window that records the combination a press gives, as the shortcut's recorder does.
+class Recorder : public QWidget {
+public:
+    Recorder() {
+        setGeometry(100, 100, 200, 100);
+        setWindowFlag(Qt::BypassWindowManagerHint);
+    }
+    std::optional<HotKeyCombo> combo;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (const std::optional<uint32_t> code =
+                HotKeyRecording::carbonKeyCode(Qt::Key(event->key()), event->nativeScanCode()))
+            if (auto recorded = HotKeyRecording::recorded(uint16_t(*code), event->modifiers())) combo = recorded;
+    }
+};
+
+// The stored combination means the character its key types on a US layout. On every layout the key that
+// types that character takes the shortcut, and the key at the character's US place does nothing; whether
+// the layout was set before the combination was registered or changed while it was held.
+TEST_F(X11HotKeyTest, TheKeyThatTypesTheCharacterWorksOnEveryLayout) {
+    X11HotKey hotKey([this] { ++presses; });
+    auto chordOn = [&](uint8_t code) {
+        return pressesFrom([&] {
+            remote.press(usCtrl);
+            remote.press(usAlt);
+            remote.press(code);
+            remote.release(code);
+            remote.release(usAlt);
+            remote.release(usCtrl);
+            remote.sync();
+        });
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(std::string(l.layout) + " " + l.variant + " " + l.shown);
+        for (const bool changedWhileHeld : {true, false}) {
+            SCOPED_TRACE(changedWhileHeld ? "layout changed while held" : "registered on the layout");
+            setLayout("us");
+            spinUntil(nullptr, 200);
+            if (changedWhileHeld) ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption}));
+            setLayout(l.layout, l.variant);
+            spinUntil(nullptr, 300);  // the new keyboard's notice reaches the program
+            if (!changedWhileHeld) ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption}));
+            EXPECT_EQ(chordOn(l.typing), 1);
+            if (l.usPlace) EXPECT_EQ(chordOn(l.usPlace), 0);
+            hotKey.unregister();
+        }
+    }
+    setLayout("us");
+    spinUntil(nullptr, 200);
+    ASSERT_TRUE(hotKey.registerCombo(HotKeyCombo::defaultCombo));
+    EXPECT_EQ(chordOn(usD), 1);
+    EXPECT_EQ(chordOn(usH), 0);
+}
+
+// Recording a press shows the character the user's key types, and the combination recorded is the one that
+// same key then sets off.
+TEST_F(X11HotKeyTest, WhatARecordingShowsIsWhatWorks) {
+    X11HotKey hotKey([this] { ++presses; });
+    Recorder recorder;
+    recorder.show();
+    recorder.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return recorder.isActiveWindow(); }, 3000));
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(std::string(l.layout) + " " + l.variant + " " + l.shown);
+        setLayout(l.layout, l.variant);
+        spinUntil(nullptr, 300);
+        recorder.combo.reset();
+        remote.press(usCtrl);
+        remote.press(usAlt);
+        remote.press(l.typing);
+        remote.release(l.typing);
+        remote.release(usAlt);
+        remote.release(usCtrl);
+        remote.sync();
+        ASSERT_TRUE(spinUntil([&] { return recorder.combo.has_value(); }, 2000));
+        EXPECT_EQ(recorder.combo->display(), l.shown);
+        ASSERT_TRUE(hotKey.registerCombo(*recorder.combo));
+        EXPECT_EQ(pressesFrom([&] {
+                      remote.press(usCtrl);
+                      remote.press(usAlt);
+                      remote.press(l.typing);
+                      remote.release(l.typing);
+                      remote.release(usAlt);
+                      remote.release(usCtrl);
+                      remote.sync();
+                  }),
+                  1);
+        hotKey.unregister();
+    }
+    // German Ö types no character a US layout has: nothing is recorded (no combination would set it off).
+    setLayout("de");
+    spinUntil(nullptr, 300);
+    recorder.combo.reset();
+    constexpr uint8_t usSemicolon = 47;
+    remote.press(usCtrl);
+    remote.press(usAlt);
+    remote.press(usSemicolon);
+    remote.release(usSemicolon);
+    remote.release(usAlt);
+    remote.release(usCtrl);
+    remote.sync();
+    spinUntil(nullptr, 300);
+    EXPECT_FALSE(recorder.combo.has_value()) << recorder.combo->display();
+    setLayout("us");
 }
 
 TEST_F(X11HotKeyTest, AWaylandSessionHasNoShortcut) {

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The Quick Sweep shortcut, kept in the Carbon numbering the shared settings store: a virtual key code
-// (the physical key position on an ANSI keyboard) and a modifier mask. The key-grab code maps it to X11.
+// and a modifier mask. The key code stands for the character that key types on a US layout; the key grab
+// takes whichever X key types that character in the current layout.
 struct HotKeyCombo {
     uint32_t keyCode = 0;
     uint32_t modifiers = 0;

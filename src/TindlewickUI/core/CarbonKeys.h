@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// One physical key of an ANSI keyboard in the numberings the programs meet: the Carbon virtual key code the
-// shared settings store, the Linux evdev code (an X11 keycode is evdev + 8), the Qt key its label gives on a
-// US layout, and the X11 keysym the global grab asks for.
+// One key of an ANSI keyboard in the numberings the programs meet: the Carbon virtual key code the shared
+// settings store, the Linux evdev code of its place (an X11 keycode is evdev + 8), the Qt key its label gives
+// on a US layout, and the X11 keysym of the character it types there. A stored key code means that
+// character: the global grab looks for the key that types it in the current layout, and takes the key at
+// the US place only when no key does.
 struct CarbonKey {
     uint32_t carbon = 0;
     uint16_t evdev = 0;

@@ -35,9 +35,10 @@ public:
     static std::optional<HotKeyCombo> recorded(uint16_t keyCode, EventFlags flags);
     static std::optional<HotKeyCombo> recorded(uint16_t keyCode, Qt::KeyboardModifiers modifiers);
 
-    // The Carbon key code of a Qt key press: by the key's label when the table has it (the key printed D
-    // records D on any layout), else by position (X11 keycode = evdev + 8: an AZERTY digit key records its
-    // digit), else nothing.
+    // The Carbon key code of a Qt key press, which stands for the character the key types on a US layout: by
+    // the key's character when the table has it (the key printed D records D on any layout), else by its
+    // place (X11 keycode = evdev + 8) where the key types the place's US character with Shift (an AZERTY
+    // digit key records its digit, Shift+1 on a US layout records 1), else nothing.
     static std::optional<uint32_t> carbonKeyCode(Qt::Key key, uint32_t nativeScanCode);
 };
 

@@ -45,6 +45,12 @@ TEST(HotKeyRecording, KeyCodesByLabelThenByPosition) {
         {Qt::Key_A, KEY_Q + 8, 0},             // AZERTY: the key printed A records A
         {Qt::Key_Ampersand, KEY_1 + 8, 18},    // AZERTY: the unshifted 1 key records 1 by position
         {Qt::Key_Exclam, KEY_1 + 8, 18},       // US with shift
+        {Qt::Key_Colon, KEY_SEMICOLON + 8, 41},  // US with shift
+        {Qt::Key_Question, KEY_SLASH + 8, 44},   // US with shift
+        // German: Ö and Ü type no character of the table, so no grab could find them; their places'
+        // characters (; and [) are typed by other keys there.
+        {Qt::Key_Odiaeresis, KEY_SEMICOLON + 8, std::nullopt},
+        {Qt::Key_Udiaeresis, KEY_LEFTBRACE + 8, std::nullopt},
         {Qt::Key_F5, KEY_F5 + 8, 96},
         {Qt::Key_Menu, KEY_COMPOSE + 8, std::nullopt},
         {Qt::Key_unknown, 0, std::nullopt},
