@@ -2,9 +2,10 @@
 // applications and open files from /proc, an index on disk, the audit log ahead of the disk), to the
 // Trash and for good, side by side with plain moves of the same files in the same run: `gio trash` (or
 // `mv` into the Trash folder where gio is missing) and `rm -r`.
-// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--runs N]
-// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half; with
-// --runs the pairs are run N times in turn, each run's figures and load printed, then the medians)
+// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--wide] [--runs N]
+// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half;
+// --wide puts all the files in one folder instead of folders of 100; with --runs the pairs are run N times
+// in turn, each run's figures and load printed, then the medians)
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -33,7 +34,7 @@ namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-constexpr int filesPerFolder = 100;
+int filesPerFolder = 100;
 
 std::vector<std::string> makeFiles(const std::string& home, int files) {
     std::vector<std::string> paths;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--for-good-only") forGoodOnly = true;
+        else if (arg == "--wide") filesPerFolder = std::max(1, count);
         else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
     const std::string home = work + "/home";
@@ -198,8 +200,8 @@ int main(int argc, char** argv) {
         goodRatios.push_back(permanent.executeSeconds / rmSeconds);
     }
 
-    std::printf("cleanup_speed_bench: %d files, %d run%s, medians, load average %s at the end\n", count, runs,
-                runs == 1 ? "" : "s", loadAverage().c_str());
+    std::printf("cleanup_speed_bench: %d files in folders of %d, %d run%s, medians, load average %s at the end\n",
+                count, std::min(count, filesPerFolder), runs, runs == 1 ? "" : "s", loadAverage().c_str());
     if (!forGoodOnly)
         std::printf("to the Trash: run %.2f s; %s of the same files %.2f s; run / plain %.2f\n", median(trashRuns),
                     plainName, median(plainRuns), median(trashRatios));

@@ -56,8 +56,12 @@ bool fromUserRule(const CleanupStep& step) {
 
 // Where a group's removals of different folders run side by side: a few threads, so the disk's queue, not
 // the machine, is what they share.
+constexpr size_t removalLanes = 4;
+// A folder's items are not split below this many per lane: a lane opens the folder's path again once.
+constexpr size_t minLaneShare = 64;
+
 tbb::task_arena& removalArena() {
-    static tbb::task_arena arena(4);
+    static tbb::task_arena arena(static_cast<int>(removalLanes));
     return arena;
 }
 
@@ -334,9 +338,10 @@ void CleanupRun::recordRemoval(const CleanupStep& step, TargetRemoval removal, G
     done.outcomes.push_back(std::move(removal.outcome));
 }
 
-// A group's removals for good, of files in different folders, run side by side, one folder (in plan order)
-// per task, each through its own checked descriptor: the kernel removes names of different folders at
-// once. Not for a group that runs commands (they keep their place among the removals).
+// A group's removals for good run side by side, a folder's items (in plan order) per task, each through
+// the folder's checked descriptor; a wide folder's items are split among several tasks, all through that
+// one descriptor (the kernel takes removals from one folder on several threads). Not for a group that
+// runs commands (they keep their place among the removals).
 bool CleanupRun::removableSideBySide(const Group& group) const {
     if (mode_ != RemovalMode::permanent || dryRun_ || cleaner_.beforeRemoving_) return false;
     return std::none_of(group.steps.begin(), group.steps.end(), [](const CleanupStep& step) { return step.command.has_value(); });
@@ -344,13 +349,31 @@ bool CleanupRun::removableSideBySide(const Group& group) const {
 
 std::vector<std::optional<TargetRemoval>> CleanupRun::removeSideBySide(Group& group, bool& stopped) const {
     std::vector<std::optional<TargetRemoval>> removals(group.steps.size());
-    std::vector<std::vector<size_t>> lanes;
+    std::vector<std::vector<size_t>> byFolder;
     std::map<FolderKey, size_t> laneOf;
+    size_t targets = 0;
     for (size_t i = 0; i < group.steps.size(); ++i) {
         if (!group.steps[i].target) continue;
-        auto [lane, added] = laneOf.emplace(folderKeyOf(group.steps[i]), lanes.size());
-        if (added) lanes.emplace_back();
-        lanes[lane->second].push_back(i);
+        auto [lane, added] = laneOf.emplace(folderKeyOf(group.steps[i]), byFolder.size());
+        if (added) byFolder.emplace_back();
+        byFolder[lane->second].push_back(i);
+        ++targets;
+    }
+    // A folder with more than its share of the group's items is split, so no lane holds much more than the
+    // pool's share; each piece asks again on its own whether the folder's path still leads to the folder.
+    const size_t share = std::max(minLaneShare, (targets + removalLanes - 1) / removalLanes);
+    std::vector<std::vector<size_t>> lanes;
+    for (auto& folder : byFolder) {
+        if (folder.size() <= share) {
+            lanes.push_back(std::move(folder));
+            continue;
+        }
+        const size_t pieces = (folder.size() + share - 1) / share;
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            const size_t from = folder.size() * piece / pieces, to = folder.size() * (piece + 1) / pieces;
+            lanes.emplace_back(folder.begin() + static_cast<std::ptrdiff_t>(from),
+                               folder.begin() + static_cast<std::ptrdiff_t>(to));
+        }
     }
     std::atomic<bool> quit{false};
     removalArena().execute([&] {

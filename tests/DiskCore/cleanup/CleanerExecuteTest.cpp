@@ -355,4 +355,36 @@ TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
     }
 }
 
+// A wide folder's deletions for good are shared among several threads: every item still goes through
+// the folder the checks opened, and outcomes and records keep the plan's order, a gone item in its place.
+TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
+    CleanerFixture f;
+    std::vector<std::string> files;
+    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    for (int i = 0; i < 5; ++i) files.push_back(f.write("home/junk/narrow/n" + std::to_string(i) + ".bin"));
+    f.scan();
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+    const std::string gone = plan.items[300].path;
+    fs::remove(gone);
+
+    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    std::vector<std::string> planned;
+    for (const auto& item : plan.items) planned.push_back(item.path);
+    EXPECT_EQ(pathsOf(report), planned);
+    for (const auto& o : report.outcomes) {
+        if (o.path == gone) EXPECT_FALSE(o.status.isDone());
+        else EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        EXPECT_FALSE(onDisk(o.path)) << o.path;
+    }
+    // (The gone item is refused by the checks, before anything is announced: it leaves no record.)
+    std::vector<std::string> recorded, removed;
+    for (const auto& r : f.records())
+        if (r.kind == "clean") recorded.push_back(r.path);
+    for (const auto& p : planned)
+        if (p != gone) removed.push_back(p);
+    EXPECT_EQ(recorded, removed);
+}
+
 }  // namespace CleanerExecuteTest
