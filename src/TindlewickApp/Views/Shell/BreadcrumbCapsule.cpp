@@ -29,13 +29,27 @@ BreadcrumbCapsule::BreadcrumbCapsule(const QString& name, bool isLast, bool show
     });
 }
 
+namespace {
+double nameRoom(bool showChevron, int maxWidth) {
+    const double around = (showChevron ? chevron + capsuleGap : 0) + 2 * padH;
+    return std::max(std::min(BreadcrumbCapsule::maxNameWidth, double(maxWidth) - around), 12.0);
+}
+} // namespace
+
 QString BreadcrumbCapsule::shownName() const {
-    return QFontMetricsF(Typeface::heavy(11)).elidedText(name_, Qt::ElideMiddle, maxNameWidth);
+    return QFontMetricsF(Typeface::heavy(11)).elidedText(name_, Qt::ElideMiddle, nameRoom(showChevron_, maxWidth_));
+}
+
+void BreadcrumbCapsule::setMaxWidth(int width) {
+    if (width == maxWidth_) return;
+    maxWidth_ = width;
+    updateGeometry();
+    update();
 }
 
 QSize BreadcrumbCapsule::sizeHint() const {
     const QFontMetricsF fm(Typeface::heavy(11));
-    const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), maxNameWidth);
+    const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), nameRoom(showChevron_, maxWidth_));
     const double w = (showChevron_ ? chevron + capsuleGap : 0) + text + 2 * padH;
     return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * padV)));
 }

@@ -94,7 +94,8 @@ TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
     auto sheet = open(session(samplePlan()));
     ReviewPage* review = sheet->reviewPage();
     ASSERT_TRUE(review);
-    EXPECT_EQ(sheet->size(), QSize(660, 620));
+    EXPECT_EQ(sheet->sizeHint(), QSize(660, 620));
+    EXPECT_EQ(sheet->width(), 660);
     EXPECT_EQ(sheet->mode(), RemovalMode::trash);
     EXPECT_EQ(review->summaryLabel()->text(), formatBytes(5'900'000'000) + " across 2 items, 1 command, 1 refused");
     EXPECT_EQ(review->goButton()->text(), "Move to Trash");

@@ -1,5 +1,5 @@
 // The main window as a user meets it, driven through its real widgets: crumbs that follow every
-// navigation at once, a badge toast that leaves and never takes clicks, screens that are not rebuilt when
+// navigation at once, a badge toast that hides nothing needed, leaves, and goes at a click, screens that are not rebuilt when
 // nothing they show changed, the Quick Sweep offer's ways out, pinned headers after scrolling, and the side
 // pane's rows at real window sizes.
 #include "ShellFixture.h"
@@ -25,6 +25,8 @@
 #include "Lists/SectionedRowsModel.h"
 #include "Shell/SidePane.h"
 #include "Explorer/SortHeader.h"
+#include "Explorer/StatusStrip.h"
+#include "Explorer/ToneLegend.h"
 #include "Shell/TabBar.h"
 #include "Shell/TopBar.h"
 #include "Explorer/TreemapArea.h"
@@ -189,24 +191,34 @@ TEST_F(MainWindowUse, CrumbsShowTheNewPathInTheSameTurnAsTheListing) {
     expectCrumbsShown("after a crumb click");
 }
 
-TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithoutMotion) {
+TEST_F(MainWindowUse, TheToastHidesNothingNeededLeavesAfterItsTimeAndAClickPutsItAway) {
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         Motion::setReducedOverride(reduced);
         open();
         auto* toast = qobject_cast<BadgeToast*>(window->content()->toast());
         ASSERT_TRUE(toast);
-        model->setNewBadges({BadgeID::firstClean, BadgeID::tenGB});
+        model->setNewBadges({BadgeID::firstClean, BadgeID::tenGB, BadgeID::fullAccess});
         settle();
         ASSERT_TRUE(toast->isVisible());
         EXPECT_EQ(toast->shown(), BadgeID::firstClean);
         ASSERT_FALSE(clock.pending.empty());
         EXPECT_EQ(clock.pending.back()->delay, BadgeToast::showFor);
 
-        // Shown, it lies over the crumbs, and a click there still reaches them.
+        // Shown, it lies over none of the top bar, the side pane or the legend, and the crumbs take clicks.
+        const QRect t(toast->mapTo(window.get(), QPoint(0, 0)), toast->size());
+        for (QWidget* needed : std::initializer_list<QWidget*>{body()->topBar(), body()->sidePane()}) {
+            const QRect n(needed->mapTo(window.get(), QPoint(0, 0)), needed->size());
+            EXPECT_FALSE(t.intersects(n)) << needed->metaObject()->className();
+        }
         for (BreadcrumbCapsule* c : crumbs()->capsules())
-            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center())))
-                EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
+            EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
+        auto* strip = body()->findChild<StatusStrip*>();
+        ASSERT_TRUE(strip);
+        const QRect legend(strip->legend()->mapTo(window.get(), QPoint(0, 0)), strip->legend()->sizeHint());
+        EXPECT_FALSE(t.intersects(legend));
+        EXPECT_TRUE(window->rect().contains(t));
+        if (reduced) window->grab().save(QString::fromStdString(screenshotPath("window-badge-toast.png")));
 
         clock.advance(BadgeToast::showFor - std::chrono::milliseconds(1));
         settle();
@@ -214,11 +226,19 @@ TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithout
         clock.advance(std::chrono::milliseconds(1));
         settle();
         EXPECT_EQ(toast->shown(), BadgeID::tenGB);
+        // A click on it puts it away at once: the next badge comes.
+        QWidget* hit = window->childAt(t.center());
+        EXPECT_EQ(hit, toast) << "the click reaches the toast";
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->rect().center());
+        settle();
+        EXPECT_EQ(toast->shown(), BadgeID::fullAccess);
         clock.advance(BadgeToast::showFor);
         settle();
         EXPECT_FALSE(toast->shown());
         EXPECT_TRUE(model->state().newBadges.empty());
-        // It fades out where motion is allowed (at once under Reduce Motion), and is gone after that.
+        // Fading out it takes no clicks; it fades where motion is allowed (at once under Reduce Motion), and
+        // is gone after that.
+        EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 3000)) << "gone once the list is empty";
         EXPECT_TRUE(toast->geometry().isEmpty());
         for (BreadcrumbCapsule* c : crumbs()->capsules())

@@ -173,7 +173,7 @@ TEST_F(ShellWindow, ThePillShowsOnlyWithTrashAndItsMenuAsksBeforeEmptyingEveryth
 TEST_F(ShellWindow, ClosingTheOutcomeAlertClearsTheMessageWhichStaysPlainText) {
     open();
     change(Field::purgeMessage, [](AppState& s) { s.purgeMessage = "Deleted <b>12 MB</b> from the Trash."; });
-    QPointer<QMessageBox> alert = window->presentation()->purgeAlert();
+    QPointer<LookDialog> alert = window->presentation()->purgeAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), "Deleted <b>12 MB</b> from the Trash.");
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
@@ -184,7 +184,9 @@ TEST_F(ShellWindow, ClosingTheOutcomeAlertClearsTheMessageWhichStaysPlainText) {
     // OK clears it too.
     change(Field::purgeMessage, [](AppState& s) { s.purgeMessage = "Trash emptied."; });
     ASSERT_TRUE(window->presentation()->purgeAlert());
-    window->presentation()->purgeAlert()->button(QMessageBox::Ok)->click();
+    ASSERT_EQ(window->presentation()->purgeAlert()->buttons().size(), 1);
+    EXPECT_EQ(window->presentation()->purgeAlert()->buttons().first()->text(), "OK");
+    window->presentation()->purgeAlert()->buttons().first()->click();
     settle();
     EXPECT_FALSE(model->state().purgeMessage);
 }
