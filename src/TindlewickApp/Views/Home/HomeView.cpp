@@ -82,6 +82,8 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
     : QWidget(parent), model_(model), desktop_(desktop), home_(UserFolders::canonicalHome()), scroll_(new QScrollArea) {
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes to the controls inside, and the area follows them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -23,6 +23,7 @@ BreadcrumbCapsule::BreadcrumbCapsule(const QString& name, bool isLast, bool show
     : QAbstractButton(parent), name_(name), isLast_(isLast), showChevron_(showChevron) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(name);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
@@ -72,4 +73,8 @@ void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
     p.setFont(Typeface::heavy(11));
     p.setPen(Qt::black);
     p.drawText(capsule.adjusted(padH, 0, -padH, 0), Qt::AlignCenter | Qt::TextSingleLine, shownName());
+    if (hasFocus()) {
+        const QRectF mark = capsule.adjusted(3.5, 3, -3.5, -3);
+        Painting::focusMark(p, mark, mark.height() / 2);
+    }
 }
