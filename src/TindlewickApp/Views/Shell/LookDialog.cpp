@@ -39,6 +39,11 @@ LookDialog::LookDialog(const QString& title, const QString& message, QWidget* pa
     column->addLayout(buttonRow_);
 }
 
+QSize LookDialog::sizeHint() const {
+    const QSize wish = QDialog::sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
+    return QSize(wish.width(), heightForWidth(wish.width()));
+}
+
 QString LookDialog::text() const { return title_->text(); }
 
 void LookDialog::setText(const QString& title) {

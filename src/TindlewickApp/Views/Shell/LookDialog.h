@@ -25,6 +25,8 @@ public:
     QString informativeText() const;
     Qt::TextFormat textFormat() const { return Qt::PlainText; }
     QLabel* titleLabel() const { return title_; }
+    // As tall as its lines need at its width.
+    QSize sizeHint() const override;
     QLabel* messageLabel() const { return message_; }
 
     // A button that closes the dialog as its choice.

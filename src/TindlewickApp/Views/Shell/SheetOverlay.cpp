@@ -60,8 +60,9 @@ void SheetOverlay::place() {
     const int sideRoom = std::max(0, width() - 2 * (margin + inset) - int(shadow));
     const QSize wish = sheet_->sizeHint().expandedTo(QSize(sheet_->minimumWidth(), 0));
     const int w = std::min({wish.width(), sheet_->maximumWidth(), sideRoom});
-    int h = sheet_->hasHeightForWidth() ? sheet_->heightForWidth(w) : wish.height();
-    if (h <= 0) h = wish.height();
+    // The height it asks for, and more where its lines need more at this width.
+    int h = wish.height();
+    if (sheet_->hasHeightForWidth()) h = std::max(h, sheet_->heightForWidth(w));
     h = std::min({h, sheet_->maximumHeight(), room});
     // The sheet takes exactly this room, even below what its contents ask for: they scroll inside.
     sheet_->setMinimumSize(0, 0);

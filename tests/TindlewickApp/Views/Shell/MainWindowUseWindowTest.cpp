@@ -4,6 +4,7 @@
 // pane's rows at real window sizes.
 #include "ShellFixture.h"
 
+#include "Cleanup/CleanupSheet.h"
 #include "Shell/BadgeToast.h"
 #include "Shell/Body.h"
 #include "Shell/BreadcrumbBar.h"
@@ -46,6 +47,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -593,6 +595,65 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
         }
         model->setCalm(false);
         window.reset();
+        settle();
+    }
+}
+
+// Closing the window while a cleanup is under way, in any of its phases (the check before the sheet, the
+// move, an undo), keeps the window in sight until the work ends; then the program quits by itself.
+TEST_F(MainWindowUse, ClosedInAnyPhaseOfACleanupItStaysUntilTheWorkEndsThenTheProgramQuits) {
+    context->screens.set(Screen::cleanupSheet, CleanupSheet::maker());
+    struct Phase {
+        const char* name;
+        std::function<void()> start;  // queues the work on the runner
+    };
+    const std::vector<EntryInfo> entries = {*index->entry(ids["pip"])};
+    const Phase phases[] = {
+        {"checking", [&] { model->beginCleanup(entries); }},
+        {"moving", [&] {
+             model->beginCleanup(entries);
+             runner->runAll();
+             settle();
+             ASSERT_TRUE(window->presentation()->cleanupSheet());
+             model->runCleanup(RemovalMode::trash);
+         }},
+        {"undoing", [&] {
+             model->beginCleanup(entries);
+             runner->runAll();
+             settle();
+             model->runCleanup(RemovalMode::trash);
+             runner->runAll();
+             settle();
+             ASSERT_TRUE(model->state().session && model->state().session->report);
+             model->undoCleanup();
+         }},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        open();
+        phase.start();
+        settle();
+        window->close();
+        settle();
+        EXPECT_TRUE(window->isVisible()) << "work in progress is never hidden";
+        EXPECT_TRUE(window->quitsWhenRunEnds());
+        // The work ends inside the event loop; the program then quits by itself (or the guard ends it).
+        QTimer::singleShot(50, window.get(), [this] { runner->runAll(); });
+        bool guardFired = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&guardFired] {
+            guardFired = true;
+            QApplication::exit(7);
+        });
+        guard.start(10'000);
+        const int status = QApplication::exec();
+        EXPECT_FALSE(guardFired) << "the program never quit after the work ended";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(model->removals().running(), 0u);
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+        change(Field::session, [](AppState& s) { s.session.reset(); });
         settle();
     }
 }
