@@ -31,9 +31,15 @@ SearchResults::SearchResults(AppModel& model, QWidget* parent) : QWidget(parent)
     list_->installEventFilter(this);
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::searchHits) showHits();
+        else if (f == AppState::Field::searchText || f == AppState::Field::searchKind ||
+                 f == AppState::Field::minSizeMB)
+            // The model asks for the search right after announcing what changed: look once it has.
+            QMetaObject::invokeMethod(this, &SearchResults::showProgress, Qt::QueuedConnection);
         else if (f == AppState::Field::selected || f == AppState::Field::calm) list_->viewport()->update();
     });
     showHits();
+    // Made as the search's text is announced, before the model asks for the search: look again then.
+    QMetaObject::invokeMethod(this, &SearchResults::showProgress, Qt::QueuedConnection);
 }
 
 void SearchResults::open(const QModelIndex& i) {
@@ -66,7 +72,8 @@ bool SearchResults::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool SearchResults::showsNoMatches() const { return !sticker_->isHidden(); }
+bool SearchResults::showsNoMatches() const { return !sticker_->isHidden() && !sticker_->searching(); }
+bool SearchResults::showsSearching() const { return !sticker_->isHidden() && sticker_->searching(); }
 
 void SearchResults::showHits() {
     std::vector<EntryInfo> entries;
@@ -76,7 +83,14 @@ void SearchResults::showHits() {
         paths.push_back(hit.path);
     }
     rows_->setRows(std::move(entries), std::move(paths));
-    sticker_->setVisible(rows_->rowCount() == 0);
+    showProgress();
+}
+
+void SearchResults::showProgress() {
+    // While a search runs, it says so over the hits it replaces; "No matches" only once they came back empty.
+    const bool pending = model_.searchPending();
+    sticker_->setSearching(pending);
+    sticker_->setVisible(pending || rows_->rowCount() == 0);
     placeSticker();
 }
 

@@ -18,6 +18,7 @@ public:
     EntryListView* listView() const { return list_; }
     const EntryRowsModel& rows() const { return *rows_; }
     bool showsNoMatches() const;
+    bool showsSearching() const;
 
     // Ends the search and opens the hit's folder with the hit selected.
     void open(const QModelIndex& index);
@@ -28,6 +29,7 @@ protected:
 
 private:
     void showHits();
+    void showProgress();
     void placeSticker();
 
     AppModel& model_;
