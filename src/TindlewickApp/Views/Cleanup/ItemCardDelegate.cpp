@@ -207,6 +207,6 @@ void ItemCardDelegate::paintBlocked(QPainter& p, const QRectF& box, const Blocke
     const QFont body = Typeface::body(11);
     p.setFont(body);
     p.setPen(Painting::color(Ink::black()));
-    p.drawText(QRectF(box.left(), box.top() + headHeight + 3, box.width(), box.height() - headHeight - 3),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text(item.reason));
+    SheetCards::drawWrapped(p, QRectF(box.left(), box.top() + headHeight + 3, box.width(), box.height() - headHeight - 3),
+                            text(item.reason));
 }

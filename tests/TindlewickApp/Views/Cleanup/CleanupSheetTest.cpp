@@ -183,6 +183,27 @@ TEST_F(CleanupSheetTest, TheReviewCardShowsControlsInANameInsteadOfObeyingThem) 
     sheet->grab().save(QString::fromStdString(screenshotPath("review-control-names.png")));
 }
 
+// A long reason wraps between words: "Permission" is never cut in two while it fits on a line.
+TEST_F(CleanupSheetTest, ReasonsWrapBetweenWords) {
+    const std::string reason = "The audit log can't be written: /home/u/.local/share/Tindlewick/audit-log-of-removals.jsonl: "
+                               "Permission denied, and the removal stopped before it moved anything at all";
+    CleanupSession s = session(samplePlan());
+    s.report = report(RemovalMode::trash, {outcome("/home/u/a", 0, CleanupOutcome::Status::skipped(reason))});
+    auto sheet = open(s);
+    QApplication::processEvents();
+    ResultPage* page = sheet->resultPage();
+    ASSERT_TRUE(page);
+    const QStringList lines = PaintedTexts::of(*page->list()->viewport());
+    bool whole = false;
+    for (const QString& line : lines) {
+        whole = whole || line.contains("Permission");
+        EXPECT_FALSE(line.trimmed().endsWith("Permissi")) << line.toStdString();
+    }
+    EXPECT_TRUE(whole) << lines.join('|').toStdString();
+    EXPECT_GT(lines.size(), 2) << "the reason wraps";
+    sheet->grab().save(QString::fromStdString(screenshotPath("result-long-reason.png")));
+}
+
 TEST_F(CleanupSheetTest, DataTextsShowLiterally) {
     auto sheet = open(session(samplePlan()));
     QListView* list = sheet->reviewPage()->list();
