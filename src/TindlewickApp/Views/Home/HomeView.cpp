@@ -195,6 +195,8 @@ void HomeView::rebuild() {
         old->deleteLater();
     }
     scroll_->setWidget(content);
+    // The scroll area fills its widget with the window's canvas colour: the column lies on the card's white.
+    content->setAutoFillBackground(false);
     column_ = content;
     scroll_->verticalScrollBar()->setValue(scrolled);
 }

@@ -16,6 +16,7 @@
 #include "Lists/HistoryBanner.h"
 #include "Lists/HistoryView.h"
 #include "Home/HomeScreens.h"
+#include "Home/HomeView.h"
 #include "Explorer/IndexTreemapSource.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
@@ -654,6 +655,25 @@ TEST_F(MainWindowUse, ClosedInAnyPhaseOfACleanupItStaysUntilTheWorkEndsThenThePr
         EXPECT_FALSE(window->isVisible());
         window.reset();
         change(Field::session, [](AppState& s) { s.session.reset(); });
+        settle();
+    }
+}
+
+// Home lies on the side pane's white card like every other tab, in both looks.
+TEST_F(MainWindowUse, HomeIsOnTheWhiteCard) {
+    for (bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "lively");
+        model->setCalm(calm);
+        model->setMode(SideMode::home);
+        open();
+        QWidget* home = body()->sidePane()->findChild<HomeView*>();
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(home->isVisible());
+        // Below the last card the column is empty: what shows there is the card's fill.
+        const QPoint at = home->mapTo(window.get(), QPoint(12, home->height() - 12));
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(at), QColor(Qt::white));
+        window.reset();
         settle();
     }
 }
