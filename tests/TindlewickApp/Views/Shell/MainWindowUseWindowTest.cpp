@@ -563,6 +563,10 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
         model->navigateTo(ids["/"]);  // crumbs on one row, as at a real home
         model->select(ids["usr"]);
         settle();
+        // The deeper path opened with wrapped the crumbs: the bar springs back to one row.
+        TopBar* bar = body()->topBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->shownHeight() == bar->targetHeight(); }, 5000));
+        settle();
         ASSERT_EQ(window->size(), c.size);
         QListView* list = listing()->listView();
         const int rows = list->viewport()->height() / ChildRowDelegate::rowHeight;
