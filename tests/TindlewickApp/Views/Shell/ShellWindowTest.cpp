@@ -532,6 +532,16 @@ TEST_F(ShellWindow, PartsHiddenAtTheStartAreMadeWhenTheyFirstShow) {
              // Between the top bar and the explorer.
              EXPECT_GE(banner->y(), body()->topBar()->geometry().bottom());
              EXPECT_LE(banner->geometry().bottom(), body()->mainWidget()->y());
+             // Its words and button are on screen at once, not an empty orange strip until a resize.
+             const QImage shot = window->grab().toImage();
+             const QRect r(banner->mapTo(window.get(), QPoint(0, 0)), banner->size());
+             int dark = 0;
+             for (int y = r.top() + r.height() * 2 / 5; y < r.top() + r.height() * 3 / 5; ++y)
+                 for (int x = r.left() + 60; x < r.right() - 60; ++x) {
+                     const QColor c = shot.pixelColor(x, y);
+                     dark += (c.red() + c.green() + c.blue()) / 3 < 90;
+                 }
+             EXPECT_GT(dark, 40) << "no words drawn in the banner";
          }},
     };
     auto made = [&](const std::string& part) -> QList<QWidget*> {
