@@ -681,3 +681,27 @@ TEST_F(MainWindowUse, HomeIsOnTheWhiteCard) {
         settle();
     }
 }
+
+// At the narrowest side pane the fixed columns give way before the name, which keeps room to be read and is
+// shortened in its middle; the header shows the columns the rows keep.
+TEST_F(MainWindowUse, AtTheNarrowestSidePaneTheNameColumnGivesWayLast) {
+    ownPreferences()->setReal("sideWidth", 360);
+    open(QSize(960, 620));
+    model->setMode(SideMode::browse);
+    settle();
+    ChildrenList* list = listing();
+    ASSERT_TRUE(list);
+    const QRectF row(list->listView()->visualRect(list->rows().index(0)));
+    const auto g = ChildRowDelegate::geometry(row);
+    EXPECT_GE(g.name.width(), ChildRowDelegate::nameLeast) << "the name keeps its room";
+    EXPECT_TRUE(g.modified.isEmpty()) << "the date gave way first";
+    EXPECT_FALSE(g.size.isEmpty()) << "the size is the last column kept";
+    EXPECT_FALSE(list->header(SortKey::modified)->isVisible());
+    EXPECT_TRUE(list->header(SortKey::size)->isVisible());
+    EXPECT_GE(list->header(SortKey::name)->width(), ChildRowDelegate::nameLeast - 50);
+    window->grab().save(QString::fromStdString(screenshotPath("explorer-narrowest-pane.png")));
+    // A wide pane keeps every column.
+    const auto wide = ChildRowDelegate::geometry(QRectF(0, 0, 700, ChildRowDelegate::rowHeight));
+    EXPECT_FALSE(wide.modified.isEmpty());
+    EXPECT_FALSE(wide.items.isEmpty());
+}
