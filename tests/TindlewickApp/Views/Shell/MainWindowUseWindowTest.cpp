@@ -9,6 +9,7 @@
 #include "Shell/Body.h"
 #include "Shell/BreadcrumbBar.h"
 #include "Shell/BreadcrumbCapsule.h"
+#include "Explorer/ActionTone.h"
 #include "Explorer/ChildRowDelegate.h"
 #include "Explorer/ChildrenList.h"
 #include "Shell/ContentView.h"
@@ -498,6 +499,22 @@ TEST_F(MainWindowUse, OneEntryShowsOneTierColourInTheMapTheListingAndTheInspecto
         ++compared;
     }
     EXPECT_GE(compared, 2);
+
+    // A file no rule names is "Other" in the map: its dot and the inspector's band say the same.
+    model->navigateTo(ids["home"]);
+    model->select(ids["notes.txt"]);
+    settle();
+    const auto verdict = model->classificationOf(*model->state().selected);
+    ASSERT_TRUE(verdict);
+    ASSERT_FALSE(verdict->rule);
+    const QColor other = Painting::color(Ink::of(ActionTone(ActionTone::unsorted).ink()));
+    const QRect row = rowRect(ids["notes.txt"]);
+    ASSERT_FALSE(row.isEmpty());
+    const QImage list = listing()->listView()->viewport()->grab().toImage();
+    const auto g = ChildRowDelegate::geometry(QRectF(row));
+    EXPECT_LT(colorDistance(list.pixelColor(g.dot.center().toPoint()), other), 8) << "dot";
+    const QImage card = body()->sidePane()->inspectorCard()->grab().toImage();
+    EXPECT_LT(colorDistance(card.pixelColor(card.width() / 2, 6), other), 8) << "inspector";
 }
 
 TEST_F(MainWindowUse, TheCalmLooksSkippedAndOtherAreToldApart) {
