@@ -565,6 +565,8 @@ TEST_F(MainWindowUse, ACollapsedChainKeepsEverySiblingItStandsFor) {
 }
 
 TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
+    // The bar takes its height at once: the rows are counted at the sizes the window settles on.
+    Motion::setReducedOverride(true);
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
     struct Case {
         QSize size;
