@@ -101,8 +101,8 @@ TEST(PieTexts, NamesAndReasonsFromTheFileShowTheirControls) {
         const char* label;
     } cases[] = {
         {"gnp\u202Eexe.png", "gnp<U+202E>exe.png"},
-        {"Line\nfeed", "Line\u240Afeed"},
-        {"Two\u2067 words\n", "Two<U+2067>\nwords\u240A"}, // the one wrap is the label's own
+        {"Line\nfeed", "Line\\nfeed"},
+        {"Two\u2067 words\n", "Two<U+2067>\nwords\\n"}, // the one wrap is the label's own
         {"bad \xFF byte", "bad\n\uFFFD byte"},
     };
     for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(PieTexts, NamesAndReasonsFromTheFileShowTheirControls) {
     }
     const PieCenter hovered(PieCenter::Hovered{safe("Caches", 2'500'000, "Made by `npm`\u202E; see\nhere")});
     EXPECT_EQ(PieTexts::centreLines(false, 10, hovered, 0, {}).bottom,
-              QString::fromUtf8("Made by npm<U+202E>; see\u240Ahere"));
+              QString::fromUtf8("Made by npm<U+202E>; see\\nhere"));
 }
 
 TEST(PieTexts, SizeLinesAndTheDialsTint) {

@@ -554,7 +554,7 @@ TEST_F(PieViewTest, HostileNamesFromSweepJsonShowTheirControls) {
     v->show();
     ASSERT_EQ(m->slices().size(), 2u);
     // The chip may cut a long name with an ellipsis, never show its controls as such.
-    const QString shown[] = {QString::fromUtf8("gnp<U+202E>exe.png"), QString::fromUtf8("one\u240Atwo\u240Athree")};
+    const QString shown[] = {QString::fromUtf8("gnp<U+202E>exe.png"), QString::fromUtf8("one\\ntwo\\nthree")};
     for (size_t i = 0; i < 2; ++i) {
         const PieView::ChipLabel label = PieView::chipLabel(m->slices()[i].kind, 2);
         SCOPED_TRACE(label.lines.join(u'|').toStdString());
@@ -566,7 +566,7 @@ TEST_F(PieViewTest, HostileNamesFromSweepJsonShowTheirControls) {
         for (const QString& line : label.lines) EXPECT_FALSE(line.contains(QChar(0x202E)) || line.contains(u'\n'));
     }
     m->setHovered(m->slices()[0].id);
-    EXPECT_EQ(v->centreLines().bottom, QString::fromUtf8("Looks like <U+202E>gnp.exe\u240Areally"));
+    EXPECT_EQ(v->centreLines().bottom, QString::fromUtf8("Looks like <U+202E>gnp.exe\\nreally"));
     save(*v, "pie-hostile-names.png");
 }
 

@@ -95,7 +95,13 @@ void AppModel::setQuickSweepOffered(bool offered) {
 }
 
 void AppModel::setShowReconciliation(bool show) {
+    const bool opens = show && !state_.showReconciliation;
     assign(&AppState::showReconciliation, show, Field::showReconciliation);
+    if (!opens) return;
+    // The sheet shows the disk as it is now, as the meter does: the volume is read again, and the
+    // breakdown gathered again beside the last scan.
+    refreshVolume();
+    loadReconciliation();
 }
 
 void AppModel::setShowQuickSweepPrompt(bool show) {

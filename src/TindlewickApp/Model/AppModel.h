@@ -106,6 +106,9 @@ public:
     std::optional<Classification> classificationOf(const EntryInfo& entry) const;
     // True when the trimmed search text is not empty or a size floor is set.
     bool isSearching() const;
+    // A search was asked for (by the text, kind or size just announced) and its hits have not come yet;
+    // false again when they are announced.
+    bool searchPending() const { return searchPending_; }
 
     // The search text without tabs and Unicode space separators at both ends; line breaks stay.
     static std::string trimmedSearchText(std::string_view text);
@@ -345,6 +348,7 @@ private:
     double helperAwaitedUntil_ = 0;
     // The pending search: a newer request makes every older one stale.
     NewestRequest searchRequest_;
+    bool searchPending_ = false;
     std::unique_ptr<RepeatingTask> volumeTimer_;
     mutable std::optional<std::string> dbPath_;
     // The pending plan and history load: a newer request makes every older one stale.

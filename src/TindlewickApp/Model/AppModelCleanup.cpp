@@ -31,10 +31,12 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
     const int64_t generation = state_.generation;
     const double now = this->now();
     std::weak_ptr<TaskRunner> weakRunner = runner_;
+    // The check is the first phase of a cleanup: a window closed meanwhile waits for it, as for the run.
     runner_->background(TaskPriority::userInitiated, [weakRunner, self = QPointer<AppModel>(this), ticket,
                                                       generation, now, cleaner = std::move(*cleaner),
-                                                      entries = std::move(entries)] {
+                                                      entries = std::move(entries), busy = removalStarted()]() mutable {
         CleanupPlan plan = cleaner.plan(entries, now);
+        busy.reset();
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, plan = std::move(plan)]() mutable {

@@ -73,8 +73,13 @@ std::string AppModel::undoText(const TrashedItems::RestoreResult& result) {
 void AppModel::undoBatch(const Uuid& batch) {
     if (undoing_.contains(batch)) return;
     const uint64_t ticket = historyUndoRequest_.begin();
-    restoreInBackground(batch, [ticket](AppModel& model, const TrashedItems::RestoreResult& result) {
+    restoreInBackground(batch, [ticket, batch](AppModel& model, const TrashedItems::RestoreResult& result) {
         if (result.restored > 0) model.adviseRescan();
+        // The card shows what was put back as the banner tells it, not only once the log has been read again.
+        std::vector<HistoryBatch> history = model.state_.history;
+        for (HistoryBatch& b : history)
+            if (b.id == batch) b.undoable = std::max(0, b.undoable - static_cast<int>(result.restored));
+        if (history != model.state_.history) model.assign(&AppState::history, std::move(history), Field::history);
         if (model.historyUndoRequest_.isNewest(ticket)) model.setHistoryMessage(undoText(result));
         model.refreshVolume();
         model.loadHistory();

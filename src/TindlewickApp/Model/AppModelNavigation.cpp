@@ -121,9 +121,12 @@ void AppModel::scheduleSearch() {
     // A new request makes the pending one stale, whatever happens next.
     const uint64_t ticket = searchRequest_.begin();
     if (!isSearching() || !state_.index) {
+        searchPending_ = false;
         assign(&AppState::searchHits, std::vector<SearchHit>{}, Field::searchHits);
         return;
     }
+    // Announced with the search's text, kind or size that asked for it; ends with the hits.
+    searchPending_ = true;
     struct Query {
         std::shared_ptr<Index> index;
         std::string name;
@@ -146,6 +149,7 @@ void AppModel::scheduleSearch() {
             if (!runner) return;
             runner->toMain([self, ticket, hits = std::move(hits)]() mutable {
                 if (!self || !self->searchRequest_.isNewest(ticket)) return;
+                self->searchPending_ = false;
                 self->assign(&AppState::searchHits, std::move(hits), Field::searchHits);
             });
         });

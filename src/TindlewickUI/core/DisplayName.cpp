@@ -27,8 +27,9 @@ QString displayName(std::string_view bytes) {
     QString out;
     out.reserve(decoded.size() + 16);
     for (const char32_t c : characters) {
-        if (c < 0x20) out += QChar(char16_t(0x2400 + c));
-        else if (c == 0x7F) out += QChar(char16_t(0x2421));
+        if (c == u'\n') out += QStringLiteral("\\n");
+        else if (c == u'\t') out += QStringLiteral("\\t");
+        else if (c == u'\r') out += QStringLiteral("\\r");
         else if (isHiddenControl(c))
             out += QStringLiteral("<U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QChar('0')) + u'>';
         else out += QString::fromUcs4(&c, 1);

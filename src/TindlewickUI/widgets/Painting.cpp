@@ -1,5 +1,6 @@
 #include "widgets/Painting.h"
 
+#include "core/Ink.h"
 #include "core/Style.h"
 
 #include <QImage>
@@ -29,6 +30,19 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
         p.drawRoundedRect(inner, r, r);
     else
         p.drawRect(inner);
+    p.restore();
+}
+
+void focusMark(QPainter& p, const QRectF& rect, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(color(Ink::black()), 1.5, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    const double r = std::max(0.0, radius);
+    if (r > 0)
+        p.drawRoundedRect(rect, r, r);
+    else
+        p.drawRect(rect);
     p.restore();
 }
 

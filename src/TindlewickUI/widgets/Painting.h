@@ -16,6 +16,10 @@ inline QColor color(const InkRef& ink, double opacity = 1.0) { return color(ink.
 // A rounded rectangle stroked inside its edge: the stroke lies wholly within `rect`.
 void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, const QColor& color);
 
+// The keyboard focus on a control: a dotted line of the look's black inside `rect`, rounded by `radius`.
+// Every control that takes the focus draws it the same way.
+void focusMark(QPainter& p, const QRectF& rect, double radius);
+
 // Qt splits a tall fill with a see-through colour among worker threads that it starts when one is first
 // needed, which costs a first frame several milliseconds. Called on a thread of its own at the start, this
 // starts them beside the rest of the start. Any thread but the GUI thread.

@@ -327,4 +327,33 @@ TEST_F(AppModelBridge, ProgramUrlsActivateAndMayAskForTheItemsNeedingACall) {
     }
 }
 
+// "Where did the space go?" shows the disk as it is when it opens, not as it was at the last scan: the
+// volume is read again and the breakdown gathered again, once per opening.
+TEST_F(AppModelBridge, OpeningTheSpaceSheetReadsTheVolumeAndGathersTheBreakdownAgain) {
+    int probes = 0;
+    AppServices s = lifecycleServices();
+    s.probeRun = [&probes](const std::vector<std::string>&) {
+        ++probes;
+        return std::optional<std::string>();
+    };
+    model = std::make_unique<AppModel>(s, runner);
+    writeIndexFile(smallTree());
+    loadAndSettle();
+    runner->runAll();
+    const int probesBefore = probes;
+    volume.free = volume.important = 39'840'000'000;
+    const int reads = volumeReads;
+    model->setShowReconciliation(true);
+    runner->runAll();
+    EXPECT_EQ(volumeReads, reads + 1);
+    EXPECT_EQ(model->state().volumeFree, 39'840'000'000u);
+    EXPECT_GT(probes, probesBefore) << "the breakdown is gathered again";
+    // Open already: no second reading.
+    model->setShowReconciliation(true);
+    runner->runAll();
+    EXPECT_EQ(volumeReads, reads + 1);
+    model->setShowReconciliation(false);
+    EXPECT_EQ(volumeReads, reads + 1);
+}
+
 }  // namespace AppModelBridgeTest

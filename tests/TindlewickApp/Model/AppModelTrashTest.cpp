@@ -375,4 +375,27 @@ TEST_F(AppModelTrash, AnOlderHistoryLoadFinishingLastIsDropped) {
     EXPECT_EQ(model->state().history.size(), 1u);
 }
 
+// The History card follows an undo as its outcome is told: by the time the banner says what was put back,
+// the batch offers no Undo for it any more (the log is read again afterwards).
+TEST_F(AppModelTrash, TheHistoryFollowsAnUndoAsTheBannerTellsIt) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+    planAndRun(*model, {entry(*model, "junk")});
+    const Uuid batch = model->state().session->report->batch;
+    model->loadHistory();
+    runner->runAll();
+    ASSERT_EQ(model->state().history.size(), 1u);
+    ASSERT_EQ(model->state().history[0].undoable, 1);
+    int undoableWhenTold = -1;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppState::Field f) {
+        if (f == AppState::Field::historyMessage && model->state().historyMessage && undoableWhenTold < 0)
+            undoableWhenTold = model->state().history[0].undoable;
+    });
+    model->undoBatch(batch);
+    runner->runAll();
+    EXPECT_EQ(undoableWhenTold, 0);
+    EXPECT_EQ(model->state().history[0].undoable, 0);
+}
+
 }  // namespace AppModelTrashTest

@@ -21,10 +21,12 @@ TEST(DisplayName, ShowsControlAndBidirectionalCharactersInsteadOfObeyingThem) {
         {"a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xadz", "a<U+202A><U+202B><U+202C><U+202D>z"},
         {"a\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9z", "a<U+2066><U+2067><U+2068><U+2069>z"}, // isolates
         {"a\xe2\x80\x8e\xe2\x80\x8f\xd8\x9cz", "a<U+200E><U+200F><U+061C>z"},
-        {"two\nlines", QString::fromUtf8("two␊lines")},
-        {"tab\there\r", QString::fromUtf8("tab␉here␍")},
-        {std::string("nul\0!", 5), QString::fromUtf8("nul␀!")},
-        {"del\x7f", QString::fromUtf8("del␡")},
+        // In characters every font has: a line feed, a tab and a return as their escapes, the rest by code.
+        {"two\nlines", "two\\nlines"},
+        {"tab\there\r", "tab\\there\\r"},
+        {std::string("nul\0!", 5), "nul<U+0000>!"},
+        {"bell\a\x1b", "bell<U+0007><U+001B>"},
+        {"del\x7f", "del<U+007F>"},
         {"c1\xc2\x85\xc2\x9b", "c1<U+0085><U+009B>"},
         {"sep\xe2\x80\xa8\xe2\x80\xa9", "sep<U+2028><U+2029>"},
         {"bad\xff\xfe", QString::fromUtf8("bad\xef\xbf\xbd\xef\xbf\xbd")}, // invalid bytes replaced

@@ -221,7 +221,7 @@ TEST_F(PieModelTest, ToastOfAResult) {
          {"Skipped 1: already gone.", false, {}}},
         // A note naming a file shows the name's direction marks and line breaks instead of obeying them.
         {"a hostile name in a note", result({}, 0, false, {3}, {"gnp\u202Eexe.png\nx now needs your call"}), false,
-         {"Skipped 1: gnp<U+202E>exe.png\u240Ax now needs your call.", false, {}}},
+         {"Skipped 1: gnp<U+202E>exe.png\\nx now needs your call.", false, {}}},
     };
     for (const auto& c : cases) EXPECT_EQ(PieModel::toast(c.result, c.critical), c.want) << c.what;
 }

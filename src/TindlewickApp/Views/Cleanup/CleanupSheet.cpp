@@ -18,7 +18,8 @@ using Field = AppState::Field;
 CleanupSheet::CleanupSheet(AppModel& model, Actions actions, QWidget* parent)
     : QDialog(parent), model_(model), actions_(std::move(actions)) {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetSize);
+    // Its designed height where the window has room; the review list takes what less it is given.
+    setFixedWidth(sheetSize.width());
     setWindowTitle(QStringLiteral("Tindlewick"));
     if (const auto& session = model_.state().session) id_ = session->id;
     layout_ = new QVBoxLayout(this);

@@ -48,6 +48,8 @@ public:
     void setMode(RemovalMode mode);
     void setTyped(const QString& typed);
 
+    QSize sizeHint() const override { return sheetSize; }
+
     ReviewPage* reviewPage() const { return review_; }
     ResultPage* resultPage() const { return result_; }
 

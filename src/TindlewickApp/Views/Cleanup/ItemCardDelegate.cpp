@@ -1,5 +1,6 @@
 #include "Cleanup/ItemCardDelegate.h"
 
+#include "core/DisplayName.h"
 #include "widgets/Symbols.h"
 #include "Cleanup/SheetCards.h"
 
@@ -27,7 +28,8 @@ QFont codeFont() {
     return f;
 }
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+// Names, paths and rule names come from the disk: shown as what they are.
+QString text(const std::string& s) { return displayName(s); }
 
 } // namespace
 
@@ -47,9 +49,9 @@ QString ItemCardDelegate::lastComponent(const std::string& path) {
     std::string_view p = path;
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     const auto slash = p.rfind('/');
-    if (slash == std::string_view::npos || p.size() == 1) return QString::fromUtf8(p.data(), qsizetype(p.size()));
+    if (slash == std::string_view::npos || p.size() == 1) return displayName(p);
     p.remove_prefix(slash + 1);
-    return QString::fromUtf8(p.data(), qsizetype(p.size()));
+    return displayName(p);
 }
 
 QString ItemCardDelegate::title(const PlannedItem& item) {
@@ -205,6 +207,6 @@ void ItemCardDelegate::paintBlocked(QPainter& p, const QRectF& box, const Blocke
     const QFont body = Typeface::body(11);
     p.setFont(body);
     p.setPen(Painting::color(Ink::black()));
-    p.drawText(QRectF(box.left(), box.top() + headHeight + 3, box.width(), box.height() - headHeight - 3),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text(item.reason));
+    SheetCards::drawWrapped(p, QRectF(box.left(), box.top() + headHeight + 3, box.width(), box.height() - headHeight - 3),
+                            text(item.reason));
 }

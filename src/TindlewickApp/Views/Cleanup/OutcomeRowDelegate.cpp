@@ -66,8 +66,8 @@ void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         p.drawText(QRectF(box.left(), box.top(), box.width(), lightHeight_), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(light).elidedText(path, Qt::ElideMiddle, int(box.width())));
         p.setFont(heavy);
-        p.drawText(QRectF(box.left(), box.top() + lightHeight_ + rowGap, box.width(), box.height() - lightHeight_ - rowGap),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, *detail);
+        SheetCards::drawWrapped(
+            p, QRectF(box.left(), box.top() + lightHeight_ + rowGap, box.width(), box.height() - lightHeight_ - rowGap), *detail);
     } else {
         // The amounts in digits of equal width, so the column of sizes lines up.
         const QString amount = ResultView::rowAmount(outcome);

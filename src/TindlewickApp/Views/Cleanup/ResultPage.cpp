@@ -1,5 +1,7 @@
 #include "Cleanup/ResultPage.h"
 
+#include "core/DisplayName.h"
+
 #include "Cleanup/CardListModel.h"
 #include "Cleanup/Confetti.h"
 #include "Cleanup/CountUp.h"
@@ -81,7 +83,7 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
     const auto shared = report_;
     const auto order = view_.rows;
     rows_ = new CardListModel(int(order.size()), [shared, order](int row) {
-        return QString::fromStdString(shared->outcomes[order[std::size_t(row)]].path);
+        return displayName(shared->outcomes[order[std::size_t(row)]].path);
     }, list_);
     list_->setModel(rows_);
     list_->setItemDelegate(new OutcomeRowDelegate(report_, view_.rows, list_));

@@ -44,11 +44,14 @@ ResultView resultView(const CleanupReport& report, const CleanupSession& session
             break;
         }
     }
-    v.clean = v.rows.empty();
+    // Nothing moved (the log could not be written, every item was skipped): no cheer for it.
+    const bool anythingDone = !done.empty();
+    v.nothingMoved = !anythingDone;
+    v.clean = v.rows.empty() && anythingDone;
     v.rows.insert(v.rows.end(), skipped.begin(), skipped.end());
     v.rows.insert(v.rows.end(), done.begin(), done.end());
 
-    v.stamp = v.clean ? QStringLiteral("Cleaned!") : QStringLiteral("Mostly cleaned");
+    v.stamp = v.clean ? QStringLiteral("Cleaned!") : v.nothingMoved ? QStringLiteral("Nothing moved") : QStringLiteral("Mostly cleaned");
     v.stampFill = v.clean ? Ink::Name::mint : Ink::Name::orange;
     v.countTo = freed;
     v.countWord = report.mode == RemovalMode::permanent ? QStringLiteral("deleted") : QStringLiteral("moved to the Trash");

@@ -26,6 +26,8 @@ struct ResultView {
         "can undo.");
 
     bool clean = true;
+    // No item went anywhere (every one skipped, or none at all).
+    bool nothingMoved = false;
     QString stamp;
     Ink::Name stampFill = Ink::Name::mint;
     uint64_t countTo = 0;

@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace SheetCards {
 
@@ -44,10 +47,38 @@ Rgb overWhite(const Rgb& ink, double opacity) {
     return Rgb{mix(ink.r), mix(ink.g), mix(ink.b)};
 }
 
+namespace {
+// The lines of `text` at `width`: measured and drawn from the same layout, so a row is exactly as tall as
+// what it draws.
+double layOut(QTextLayout& layout, double width) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::max(width, 1.0));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+} // namespace
+
 int wrappedHeight(const QFont& font, const QString& text, int width) {
-    const QFontMetrics m(font);
-    const QRect box = m.boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX / 2), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    return std::max(box.height(), m.height());
+    QTextLayout layout(text, font);
+    return std::max(int(std::ceil(layOut(layout, width))), QFontMetrics(font).height());
+}
+
+void drawWrapped(QPainter& p, const QRectF& rect, const QString& text) {
+    QTextLayout layout(text, p.font());
+    layOut(layout, rect.width());
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    layout.draw(&p, rect.topLeft());
+    p.restore();
 }
 
 int symbolLineHeight(const QFont& font, const QString& text, int width) {
@@ -61,8 +92,7 @@ void symbolLine(QPainter& p, const QString& symbol, const QFont& font, const QSt
     Symbols::paint(p, symbol, icon, black, QFont::Bold);
     p.setFont(font);
     p.setPen(black);
-    p.drawText(rect.adjusted(symbolSize + symbolGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere,
-               text);
+    drawWrapped(p, rect.adjusted(symbolSize + symbolGap, 0, 0, 0), text);
 }
 
 } // namespace SheetCards

@@ -26,7 +26,10 @@ QListView* cardList(QWidget* parent);
 // `ink` at `opacity` over white: the card's face is white beneath its fill.
 Rgb overWhite(const Rgb& ink, double opacity);
 // Height of `text` wrapped to `width` in `font` (at least one line).
+// Wrapped text breaks between words, and inside a word only when the word alone is wider than the line
+// (a long path): "Permission" never splits while it fits.
 int wrappedHeight(const QFont& font, const QString& text, int width);
+void drawWrapped(QPainter& p, const QRectF& rect, const QString& text);
 // A symbol in black at the left of `rect`, then `text` wrapped in the rest.
 void symbolLine(QPainter& p, const QString& symbol, const QFont& font, const QString& text, const QRectF& rect);
 // Height of such a line for a rect `width` wide.

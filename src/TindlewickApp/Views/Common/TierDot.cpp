@@ -1,4 +1,5 @@
 #include "Common/TierDot.h"
+#include "Common/RowLook.h"
 
 #include "core/Looks.h"
 #include "core/Style.h"
@@ -25,5 +26,7 @@ void TierDot::paint(QPainter& p, const QRectF& rect, std::optional<SafetyTier> t
 }
 
 void TierDot::paint(QPainter& p, const QRectF& rect, const std::optional<Classification>& verdict) {
-    paintDot(p, rect, verdict ? Looks::tint(*verdict) : InkRef(Ink::Name::grey));
+    // The colour the entry's cell has in the treemap: a verdict no rule gave (and that does not leave the
+    // entry alone) is "Other" there, so here too.
+    paintDot(p, rect, verdict ? RowLook::iconColor(verdict) : InkRef(Ink::Name::grey));
 }

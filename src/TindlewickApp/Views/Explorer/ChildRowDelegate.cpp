@@ -39,11 +39,29 @@ ChildRowDelegate::Geometry ChildRowDelegate::geometry(const QRectF& row) {
     const double cy = c.center().y();
     g.dot = QRectF(c.left(), cy - 7, 14, 14);
     g.icon = QRectF(g.dot.right() + spacing, cy - 11, 22, 22);
-    g.modified = QRectF(c.right() - modifiedWidth, c.top(), modifiedWidth, c.height());
-    g.items = QRectF(g.modified.left() - spacing - itemsWidth, c.top(), itemsWidth, c.height());
-    g.size = QRectF(g.items.left() - spacing - sizeWidth, c.top(), sizeWidth, c.height());
     const double nameLeft = g.icon.right() + spacing;
-    g.name = QRectF(nameLeft, c.top(), std::max(0.0, g.size.left() - spacing - nameLeft), c.height());
+    // Columns from the right edge: the date, the items, the size; the name gets the rest, and the columns
+    // give way, last first, while it would get less than its least.
+    const int widths[] = {sizeWidth, itemsWidth, modifiedWidth};
+    int kept = 3;
+    const auto nameRoom = [&](int columns) {
+        double used = 0;
+        for (int i = 0; i < columns; ++i) used += widths[i] + spacing;
+        return c.right() - used - nameLeft;
+    };
+    while (kept > 0 && nameRoom(kept) < nameLeast) --kept;
+    double right = c.right();
+    QRectF* cells[] = {&g.size, &g.items, &g.modified};
+    for (int i = 2; i >= 0; --i) {
+        if (i >= kept) {
+            *cells[i] = QRectF(right, c.top(), 0, c.height());
+            continue;
+        }
+        *cells[i] = QRectF(right - widths[i], c.top(), widths[i], c.height());
+        right = cells[i]->left() - spacing;
+    }
+    const double nameRight = kept > 0 ? g.size.left() - spacing : c.right();
+    g.name = QRectF(nameLeft, c.top(), std::max(0.0, nameRight - nameLeft), c.height());
     return g;
 }
 
@@ -83,15 +101,18 @@ void ChildRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setFont(body);
     const QRectF nameText(g.name.left(), g.name.top(), std::max(0.0, g.name.width() - marksWidth), g.name.height());
     p->drawText(nameText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideRight, nameText.width()));
+                QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideMiddle, nameText.width()));
     if (!m.lock.isEmpty()) Symbols::paint(*p, QStringLiteral("lock.fill"), m.lock, Qt::black);
     if (!m.eye.isEmpty()) Symbols::paint(*p, QStringLiteral("eye.slash.fill"), m.eye, Qt::black);
 
     p->setFont(Typeface::heavy(12));
-    TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.size, Qt::AlignRight | Qt::AlignVCenter, formatBytes(e.totalAlloc));
+    if (!g.size.isEmpty())
+        TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.size, Qt::AlignRight | Qt::AlignVCenter, formatBytes(e.totalAlloc));
     p->setFont(Typeface::light(11));
-    TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.items, Qt::AlignRight | Qt::AlignVCenter, RowLook::itemsText(e));
-    p->drawText(g.modified, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, formatMediumDate(e.mtime));
+    if (!g.items.isEmpty())
+        TabularDigits(QFontMetricsF(p->font())).drawIn(*p, g.items, Qt::AlignRight | Qt::AlignVCenter, RowLook::itemsText(e));
+    if (!g.modified.isEmpty())
+        p->drawText(g.modified, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, formatMediumDate(e.mtime));
     p->restore();
 }
 

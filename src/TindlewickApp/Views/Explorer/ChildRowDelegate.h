@@ -7,6 +7,7 @@ class EntryRowsModel;
 
 // Paints one row of the folder listing over the whole row: tier dot, kind tile, name with the unreadable
 // and not-scanned marks, size, items and modified date; the rows' tooltips come from the same geometry.
+// Names are shortened in their middle.
 class ChildRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -16,6 +17,9 @@ public:
     static constexpr int itemsWidth = 58;
     static constexpr int modifiedWidth = 80;
     static constexpr int spacing = 8;
+    // The name keeps at least this much: in a narrow row the fixed columns give way first, the date, then
+    // the items, then the size (a column given up is empty and drawn nowhere).
+    static constexpr int nameLeast = 120;
 
     struct Geometry {
         QRectF dot, icon, name, size, items, modified;

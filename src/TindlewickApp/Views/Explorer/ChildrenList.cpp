@@ -144,6 +144,15 @@ bool ChildrenList::eventFilter(QObject* watched, QEvent* event) {
 
 void ChildrenList::alignHeader() {
     const QWidget* rows = list_->viewport();
+    // The header shows the columns the rows keep at this width.
+    const auto g = ChildRowDelegate::geometry(QRectF(0, 0, rows->width(), ChildRowDelegate::rowHeight));
+    for (SortHeader* h : headers_) {
+        const bool shown = h->key() == SortKey::size    ? !g.size.isEmpty()
+                           : h->key() == SortKey::items ? !g.items.isEmpty()
+                           : h->key() == SortKey::modified ? !g.modified.isEmpty()
+                                                           : true;
+        if (h->isVisibleTo(this) != shown) h->setVisible(shown);
+    }
     const int beyondRows = std::max(0, list_->width() - (rows->x() + rows->width()));
     QMargins m = headerRow_->contentsMargins();
     const int right = int(RowBackground::padding.right()) + beyondRows;

@@ -37,7 +37,7 @@ void HitRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     const QFont body = Typeface::body(12);
     p->setFont(body);
     p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideRight, name.width()));
+                QFontMetricsF(body).elidedText(RowLook::decoded(e.name), Qt::ElideMiddle, name.width()));
     p->setFont(heavy);
     figures.drawIn(*p, line1, Qt::AlignRight | Qt::AlignVCenter, size);
     const QFont light = Typeface::light(10);

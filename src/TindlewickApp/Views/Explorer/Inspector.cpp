@@ -147,11 +147,13 @@ void Inspector::rebuild() {
     const std::string currentPath = s.current ? pathOf(*s.current) : std::string();
 
     column->addWidget(new InspectorHeaderBand(InspectorFacts::title(*e), formatBytes(e->totalAlloc),
-                                     c ? Looks::tint(*c) : InkRef(Ink::Name::lilac), content_));
+                                     c ? RowLook::iconColor(c) : InkRef(Ink::Name::lilac), content_));
     column->addWidget(new HRule(content_));
 
     auto* scroll = new QScrollArea(content_);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes to the actions inside.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,9 +14,18 @@ NoMatchesSticker::NoMatchesSticker(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+QString NoMatchesSticker::shownText() const { return QString::fromUtf8(searching_ ? searchingText : text); }
+
+void NoMatchesSticker::setSearching(bool searching) {
+    if (searching == searching_) return;
+    searching_ = searching;
+    updateGeometry();
+    update();
+}
+
 QSizeF NoMatchesSticker::cardSize() const {
     const QFontMetricsF fm(Typeface::display(22));
-    return QSizeF(std::ceil(fm.horizontalAdvance(QString::fromLatin1(text))) + 20, std::ceil(fm.height()) + 20);
+    return QSizeF(std::ceil(fm.horizontalAdvance(shownText())) + 20, std::ceil(fm.height()) + 20);
 }
 
 QSize NoMatchesSticker::sizeHint() const {
@@ -35,5 +44,5 @@ void NoMatchesSticker::paintEvent(QPaintEvent*) {
     paintBrutalCard(p, face, Ink::Name::hover, 0, 2.5, 3);
     p.setFont(Typeface::display(22));
     p.setPen(Qt::black);
-    p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(text));
+    p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, shownText());
 }

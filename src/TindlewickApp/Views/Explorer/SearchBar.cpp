@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 
@@ -67,17 +68,26 @@ SearchBar::SearchBar(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     kind_ = new TagMenuButton(this);
     auto* kindMenu = new QMenu(kind_);
+    // Each menu marks its current choice.
+    auto* kinds = new QActionGroup(kindMenu);
     for (SearchKind k : allSearchKinds) {
-        kindMenu->addAction(QString::fromStdString(k.rawValue()), this, [this, k] { model_.setSearchKind(k); });
+        QAction* a = kindMenu->addAction(QString::fromStdString(k.rawValue()), this, [this, k] { model_.setSearchKind(k); });
+        a->setCheckable(true);
+        a->setData(QString::fromStdString(k.rawValue()));
+        kinds->addAction(a);
     }
     kind_->setMenu(kindMenu);
     row->addWidget(kind_);
 
     size_ = new TagMenuButton(this);
     auto* sizeMenu = new QMenu(size_);
+    auto* sizes = new QActionGroup(sizeMenu);
     for (const auto& choice : SearchChoices::sizes) {
         const int value = choice.minSizeMB;
-        sizeMenu->addAction(QString::fromLatin1(choice.title), this, [this, value] { model_.setMinSizeMB(value); });
+        QAction* a = sizeMenu->addAction(QString::fromLatin1(choice.title), this, [this, value] { model_.setMinSizeMB(value); });
+        a->setCheckable(true);
+        a->setData(value);
+        sizes->addAction(a);
     }
     size_->setMenu(sizeMenu);
     row->addWidget(size_);
@@ -96,6 +106,9 @@ void SearchBar::showModel() {
     kind_->setLabel(QString::fromStdString(s.searchKind.rawValue()));
     const int mb = s.minSizeMB >= INT_MIN && s.minSizeMB <= INT_MAX ? int(s.minSizeMB) : -1;
     size_->setLabel(SearchChoices::sizeTitle(mb));
+    for (QAction* a : kind_->menu()->actions())
+        a->setChecked(a->data().toString() == QString::fromStdString(s.searchKind.rawValue()));
+    for (QAction* a : size_->menu()->actions()) a->setChecked(a->data().toInt() == mb);
 }
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,7 @@
 class Tag;
 
 // A menu button drawn as a Tag with a chevron: borderless, the platform's menu indicator hidden, exactly
-// the Tag's size. The menu opens on press.
+// the Tag's size. The menu opens on press; with the keyboard focus the Tag carries the focus mark.
 class TagMenuButton : public QToolButton {
     Q_OBJECT
 public:
@@ -16,7 +16,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Tag* tag_ = nullptr;
+    QWidget* mark_;
 };

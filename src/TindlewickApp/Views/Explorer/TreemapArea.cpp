@@ -103,6 +103,9 @@ void TreemapArea::rebuildIfNeeded() {
         cells_.clear();
     }
     ++builds_;
+    // New cells: the hovered one is the cell under the pointer now, if it is over the map at all, so the
+    // line below never names a cell of a folder no longer shown.
+    setHover(pointer_ ? hit(*pointer_) : std::nullopt);
     const auto& sel = s.selected;
     shownSelection_ = sel ? std::optional<int64_t>(sel->id) : std::nullopt;
     update();
@@ -137,9 +140,15 @@ void TreemapArea::resizeEvent(QResizeEvent* event) {
     scheduleRebuild();
 }
 
-void TreemapArea::mouseMoveEvent(QMouseEvent* event) { setHover(hit(event->position())); }
+void TreemapArea::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = event->position();
+    setHover(hit(*pointer_));
+}
 
-void TreemapArea::leaveEvent(QEvent*) { setHover(std::nullopt); }
+void TreemapArea::leaveEvent(QEvent*) {
+    pointer_.reset();
+    setHover(std::nullopt);
+}
 
 void TreemapArea::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;

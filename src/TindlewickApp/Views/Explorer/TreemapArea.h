@@ -60,6 +60,8 @@ private:
     std::vector<TreemapCell> cells_;
     ActionTone::Tones tones_;
     std::optional<TreemapCell> hover_;
+    // Where the pointer last moved over the map; none once it left.
+    std::optional<QPointF> pointer_;
     std::optional<int64_t> shownSelection_;
     std::optional<TreemapLayoutKey> builtKey_;
     bool rebuildQueued_ = false;

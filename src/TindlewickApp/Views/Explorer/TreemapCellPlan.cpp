@@ -1,5 +1,7 @@
 #include "Explorer/TreemapCellPlan.h"
 
+#include "core/DisplayName.h"
+
 QString TreemapCellPlan::text(const std::string& label, const QString& sizeText) const {
-    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())) + separator + sizeText;
+    return displayName(label) + separator + sizeText;
 }

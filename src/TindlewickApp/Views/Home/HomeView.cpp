@@ -82,6 +82,8 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
     : QWidget(parent), model_(model), desktop_(desktop), home_(UserFolders::canonicalHome()), scroll_(new QScrollArea) {
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes to the controls inside, and the area follows them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -192,6 +194,8 @@ void HomeView::rebuild() {
         old->deleteLater();
     }
     scroll_->setWidget(content);
+    // The scroll area fills its widget with the window's canvas colour: the column lies on the card's white.
+    content->setAutoFillBackground(false);
     column_ = content;
     scroll_->verticalScrollBar()->setValue(scrolled);
 }

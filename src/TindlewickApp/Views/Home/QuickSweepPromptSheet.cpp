@@ -153,17 +153,9 @@ QuickSweepPromptSheet::QuickSweepPromptSheet(AppModel& model, HotKeyCombo combo,
         if (f == AppState::Field::quickSweepOfferError) syncError();
     });
 
-    if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        // Escape and the window's close button end the dialog without an answer: the presenter withdraws
-        // the request and the offer comes again at the next start. Only the sheet's own buttons answer it.
-        dialog->setWindowTitle(QStringLiteral("Enable Quick Sweep"));
-        if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
-        if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        QPalette palette = dialog->palette();
-        palette.setColor(QPalette::Window, Painting::color(Ink::canvas()));
-        dialog->setPalette(palette);
-        dialog->setAutoFillBackground(true);
-    }
+    // The sheet is its own card: the window's sheet adds none round it.
+    setProperty("drawsOwnCard", true);
+    setWindowTitle(QStringLiteral("Enable Quick Sweep"));
 }
 
 void QuickSweepPromptSheet::syncError() {

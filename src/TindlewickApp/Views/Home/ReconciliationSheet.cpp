@@ -16,10 +16,8 @@
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -51,7 +49,8 @@ DigitsLabel* figure(const QString& text, const QFont& font) {
 
 ReconciliationSheet::ReconciliationSheet(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("reconciliationSheet"));
-    setFixedSize(sheetWidth, sheetHeight);
+    // Its designed height where the window has room; the cards scroll in whatever less it is given.
+    setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Painting::color(Ink::canvas()));
@@ -95,13 +94,9 @@ ReconciliationSheet::ReconciliationSheet(AppModel& model, QWidget* parent) : QWi
     for (int key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, dismiss);
 
-    if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        dialog->setWindowTitle(QStringLiteral("Where did the space go?"));
-        if (dialog->layout()) {
-            dialog->layout()->setContentsMargins(0, 0, 0, 0);
-            dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        }
-    }
+    setWindowTitle(QStringLiteral("Where did the space go?"));
+    // Its cards scroll between the title and the footer: a sheet shorter than designed keeps both in sight.
+    setProperty("scrollsItself", true);
 
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;

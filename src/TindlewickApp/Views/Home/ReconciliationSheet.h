@@ -20,6 +20,7 @@ public:
     explicit ReconciliationSheet(AppModel& model, QWidget* parent = nullptr);
     static constexpr int sheetWidth = 680;
     static constexpr int sheetHeight = 640;
+    QSize sizeHint() const override { return QSize(sheetWidth, sheetHeight); }
 
 private:
     void rebuild();

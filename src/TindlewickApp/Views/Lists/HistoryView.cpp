@@ -41,9 +41,16 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     list_->setLeadingWidget(leading);
     list_->setSource(source_.get());
 
+    shownTrash_ = model_.state().trashBytes;
     connect(this, &HistoryView::undoRequested, &model_, [this](const Uuid& id) { model_.undoBatch(id); });
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::history) list_->rebuild();
+        // What is still in the Trash changed (emptied here or elsewhere): the Undo offers follow, as the
+        // top bar's pill does.
+        if (f == AppState::Field::trashBytes && isVisible() && model_.state().trashBytes != shownTrash_) {
+            shownTrash_ = model_.state().trashBytes;
+            model_.loadHistory();
+        }
         if (f == AppState::Field::history || f == AppState::Field::historyMessage ||
             f == AppState::Field::historyDamagedLines)
             sync();

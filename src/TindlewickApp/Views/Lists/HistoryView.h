@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 #include <memory>
 
 class AppModel;
@@ -45,4 +47,6 @@ private:
     QLabel* damaged_;
     QLabel* empty_;
     SectionedList* list_;
+    // The Trash figure the history was last read again for.
+    uint64_t shownTrash_ = 0;
 };

@@ -16,9 +16,6 @@ AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(22, 10, 22, 14);
     auto* card = new BrutalCard(Ink::Name::orange, 0, 3, 4, 10);
-    auto* tilt = new TiltFrame(card, -0.4);
-    tilt->setFillsWidth(true);
-    outer->addWidget(tilt);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -32,6 +29,12 @@ AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* open = new BrutalButton("Open Settings", Ink::Name::paper, std::nullopt, true);
     row->addWidget(open);
     connect(open, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    // Tilted once it holds everything: children added to a card already in the tilted scene showed only
+    // after the next resize, leaving an empty orange strip at first.
+    refresh();
+    auto* tilt = new TiltFrame(card, -0.4);
+    tilt->setFillsWidth(true);
+    outer->addWidget(tilt);
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         if (f == AppState::Field::summary) refresh();
     });

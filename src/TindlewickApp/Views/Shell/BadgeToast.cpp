@@ -11,6 +11,7 @@
 #include "widgets/SpringValue.h"
 #include "widgets/Typeface.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -50,8 +51,10 @@ QString detailOf(const Badge& badge) { return QString::fromUtf8(LinuxWords::forT
 BadgeToast::BadgeToast(AppModel& model, QWidget* parent, Scheduler scheduler)
     : QWidget(parent), model_(model), scheduler_(scheduler ? std::move(scheduler) : qtScheduler(this)),
       presence_(new SpringValue(0, 0.4, 0.8, this)) {
-    // An announcement only: clicks go through to what lies under it, shown or not.
+    // While it fades out, clicks go through to what lies under it; shown, a click puts it away.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Click to dismiss"));
     connect(presence_, &AnimatedValue::changed, this, [this] {
         // Gone once it has faded out: the space is given back.
         if (!shown_ && drawn_ && presence_->value() <= 0 && !presence_->moving()) {
@@ -86,6 +89,7 @@ void BadgeToast::remove(BadgeID badge) {
 }
 
 void BadgeToast::sync() {
+    syncClicks();
     const auto& badges = model_.state().newBadges;
     const std::optional<BadgeID> front = badges.empty() ? std::nullopt : std::optional<BadgeID>(badges.front());
     if (front == shown_) {
@@ -110,11 +114,15 @@ void BadgeToast::sync() {
             cancel_ = {};
             if (shown_ != badge) return;
             shown_.reset();
+            syncClicks();
             remove(badge);
         });
     }
     place();
+    syncClicks();
 }
+
+void BadgeToast::syncClicks() { setAttribute(Qt::WA_TransparentForMouseEvents, !shown_); }
 
 double BadgeToast::presence() const { return presence_->value(); }
 
@@ -129,11 +137,25 @@ QSize BadgeToast::sizeHint() const {
     return QSize(pad + disc + gap + textWidth + pad + shadow, pad + height + pad + shadow);
 }
 
+void BadgeToast::dismiss() {
+    if (!shown_) return;
+    const BadgeID badge = *shown_;
+    shown_.reset();
+    syncClicks();
+    if (cancel_) std::exchange(cancel_, {})();
+    remove(badge);  // announces newBadges again, which shows the next one or fades out
+}
+
+void BadgeToast::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    dismiss();
+}
+
 void BadgeToast::place() {
     const QSize size = sizeHint();
     setVisible(drawn_.has_value());
-    if (auto* host = parentWidget()) setGeometry((host->width() - size.width()) / 2, y(), size.width(), size.height());
-    else resize(size);
+    resize(size);
+    emit placeChanged();
     update();
 }
 

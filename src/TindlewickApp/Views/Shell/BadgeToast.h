@@ -12,8 +12,8 @@
 class AppModel;
 class SpringValue;
 
-// Announces the first of the model's new badges for 4.5 s, then removes every copy of it from newBadges,
-// and so on down the list; empty (no size) while there is nothing to announce. When the first badge
+// Announces the first of the model's new badges for 4.5 s (a click puts it away at once), then removes
+// every copy of it from newBadges, and so on down the list; empty (no size) while there is nothing to announce. When the first badge
 // changes, or the toast goes away, before its time is up, the badge shown is removed at once all the
 // same, so no badge is left unannounced behind. Lives beside the content the look rebuilds.
 class BadgeToast : public QWidget {
@@ -33,15 +33,24 @@ public:
     // How far the toast has come in, 0 (faded out above its place) to 1 (in place); it springs there.
     double presence() const;
     QSize sizeHint() const override;
+    // Puts the badge shown away now, as if its time were up.
+    void dismiss();
+
+signals:
+    // Its size changed: the host places it again.
+    void placeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void sync();
     // Takes every copy of `badge` out of the model's list, keeping the order of the rest.
     void remove(BadgeID badge);
     void place();
+    // Only a badge on show takes clicks; fading out, clicks go through.
+    void syncClicks();
 
     AppModel& model_;
     Scheduler scheduler_;

@@ -48,6 +48,7 @@ void BreadcrumbBar::rebuild() {
         const int64_t id = crumbs[i].id;
         auto* capsule = new BreadcrumbCapsule(ShellLogic::crumbTitle(crumbs[i].name), i + 1 == crumbs.size(), i > 0,
                                               [this, id] { model_.navigateTo(id); }, this);
+        capsule->setMaxWidth(maxWidth_);
         flow_->addWidget(capsule);
         // Shown now rather than when the layout gets round to it: a hidden capsule takes no room, and the
         // bar would be measured with the Up button alone.
@@ -59,6 +60,7 @@ void BreadcrumbBar::rebuild() {
 
 void BreadcrumbBar::setMaxWidth(int width) {
     maxWidth_ = width;
+    for (BreadcrumbCapsule* capsule : capsules_) capsule->setMaxWidth(width);
     fit();
 }
 

@@ -23,19 +23,34 @@ BreadcrumbCapsule::BreadcrumbCapsule(const QString& name, bool isLast, bool show
     : QAbstractButton(parent), name_(name), isLast_(isLast), showChevron_(showChevron) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(name);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
 }
 
+namespace {
+double nameRoom(bool showChevron, int maxWidth) {
+    const double around = (showChevron ? chevron + capsuleGap : 0) + 2 * padH;
+    return std::max(std::min(BreadcrumbCapsule::maxNameWidth, double(maxWidth) - around), 12.0);
+}
+} // namespace
+
 QString BreadcrumbCapsule::shownName() const {
-    return QFontMetricsF(Typeface::heavy(11)).elidedText(name_, Qt::ElideMiddle, maxNameWidth);
+    return QFontMetricsF(Typeface::heavy(11)).elidedText(name_, Qt::ElideMiddle, nameRoom(showChevron_, maxWidth_));
+}
+
+void BreadcrumbCapsule::setMaxWidth(int width) {
+    if (width == maxWidth_) return;
+    maxWidth_ = width;
+    updateGeometry();
+    update();
 }
 
 QSize BreadcrumbCapsule::sizeHint() const {
     const QFontMetricsF fm(Typeface::heavy(11));
-    const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), maxNameWidth);
+    const double text = std::min(std::ceil(fm.horizontalAdvance(shownName())), nameRoom(showChevron_, maxWidth_));
     const double w = (showChevron_ ? chevron + capsuleGap : 0) + text + 2 * padH;
     return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * padV)));
 }
@@ -58,4 +73,8 @@ void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
     p.setFont(Typeface::heavy(11));
     p.setPen(Qt::black);
     p.drawText(capsule.adjusted(padH, 0, -padH, 0), Qt::AlignCenter | Qt::TextSingleLine, shownName());
+    if (hasFocus()) {
+        const QRectF mark = capsule.adjusted(3.5, 3, -3.5, -3);
+        Painting::focusMark(p, mark, mark.height() / 2);
+    }
 }

@@ -15,8 +15,10 @@ public:
     const QString& name() const { return name_; }
     bool isLast() const { return isLast_; }
     bool showsChevron() const { return showChevron_; }
-    // The name as drawn.
+    // The name as drawn: shortened in its middle to the narrower of 180 pixels and the room the bar has.
     QString shownName() const;
+    // The widest the whole capsule may be (the bar's width); names are shortened further to fit.
+    void setMaxWidth(int width);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -27,4 +29,5 @@ private:
     QString name_;
     bool isLast_;
     bool showChevron_;
+    int maxWidth_ = QWIDGETSIZE_MAX;
 };

@@ -1,8 +1,10 @@
 #include "Shell/ContentView.h"
 
+#include "Shell/BadgeToast.h"
 #include "Shell/Body.h"
 #include "Common/ShellContext.h"
 #include "Shell/StartTrace.h"
+#include "Explorer/StatusStrip.h"
 
 #include "Model/AppModel.h"
 #include "widgets/Painting.h"
@@ -18,6 +20,7 @@ ContentView::ContentView(ShellContext& context, QWidget* parent) : QWidget(paren
     layout->addWidget(body_);
     toast_ = context_.screens.make(ScreenFactory::Screen::badgeToast, context_, this);
     toast_->raise();
+    if (auto* badge = qobject_cast<BadgeToast*>(toast_)) connect(badge, &BadgeToast::placeChanged, this, &ContentView::placeToast);
     connect(&context_.model, &AppModel::changed, this, [this](AppState::Field f) {
         if (f != AppState::Field::calm || rebuildQueued_) return;
         rebuildQueued_ = true;
@@ -56,5 +59,14 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 
 void ContentView::placeToast() {
     const QSize size = toast_->sizeHint();
-    toast_->setGeometry((width() - size.width()) / 2, 16, size.width(), size.height());
+    // Over the right end of the line under the treemap, where the legend leaves room: never over the top
+    // bar's crumbs and controls or the side pane. Without the explorer, at the bottom centre.
+    QRect place(QPoint((width() - size.width()) / 2, height() - 16 - size.height()), size);
+    const StatusStrip* strip = body_ ? body_->findChild<StatusStrip*>() : nullptr;
+    if (strip && strip->isVisible()) {
+        const QRect s(strip->mapTo(this, QPoint(0, 0)), strip->size());
+        place.moveBottomRight(QPoint(s.right() - 8, s.bottom() - 4));
+    }
+    toast_->setGeometry(place);
+    toast_->raise();
 }

@@ -50,6 +50,7 @@ void DiskMeter::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF card(QPointF(0, 0), QSizeF(face));
     paintBrutalCard(p, card, Ink::Name::paper, 0, 2.5, shadow);
+    if (hasFocus()) Painting::focusMark(p, card.adjusted(3.5, 3.5, -3.5, -3.5), 0);
     const QRectF inner = card.adjusted(8, 6, -8, -6);
     const QColor black = Painting::color(Ink::black());
     const auto& s = model_.state();

@@ -2,7 +2,11 @@
 
 #include "Shell/BackingStorePrefill.h"
 #include "Shell/ContentView.h"
+#include "Shell/Body.h"
+#include "Shell/LookDialog.h"
 #include "Shell/PresentationController.h"
+#include "Shell/SheetOverlay.h"
+#include "Shell/TopBar.h"
 #include "Shell/TrashDialog.h"
 #include "Shell/ShellMenus.h"
 #include "Shell/StartTrace.h"
@@ -15,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -40,7 +43,14 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     });
     connect(menus_, &ShellMenus::aboutRequested, this, &MainWindow::showAbout);
     connect(menus_, &ShellMenus::quitRequested, this, &QWidget::close);
-    presentation_ = new PresentationController(context_, this);
+    // A sheet hangs from the top bar's lower edge and dims what lies below the menu bar.
+    presentation_ = new PresentationController(
+        context_, this,
+        [this] {
+            QWidget* bar = content_->body()->topBar();
+            return bar->mapTo(this, QPoint(0, bar->height())).y();
+        },
+        [this] { return centralWidget()->geometry(); });
     connect(content_, &ContentView::firstPainted, this, [this] {
         StartTrace::mark("first-frame-painted");
         QTimer::singleShot(0, this, [this] {
@@ -84,9 +94,39 @@ QDialog* MainWindow::settingsWindow() {
 }
 
 void MainWindow::showAbout() {
-    QMessageBox::about(this, "About Tindlewick",
-                       "Tindlewick shows where your disk space went and cleans up what is safe to remove.\n\n"
-                       "Version " TINDLEWICK_VERSION);
+    if (about_) return;
+    auto* about = new LookDialog("About Tindlewick",
+                            "Tindlewick shows where your disk space went and cleans up what is safe to remove.\n\n"
+                            "Version " TINDLEWICK_VERSION,
+                            this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setDefaultButton(about->addButton("OK", Ink::Name::mint));
+    about_ = about;
+    presentation_->present(about);
+}
+
+QWidget* MainWindow::openSheet() const {
+    // The newest sheet lies on top.
+    const auto overlays = findChildren<SheetOverlay*>(Qt::FindDirectChildrenOnly);
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it)
+        if ((*it)->isVisible() && (*it)->sheet() && (*it)->sheet()->isVisible()) return (*it)->sheet();
+    return nullptr;
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    // While a sheet is up, Tab goes round the sheet's controls only.
+    QWidget* sheet = openSheet();
+    if (!sheet) return QMainWindow::focusNextPrevChild(next);
+    QList<QWidget*> chain;
+    for (QWidget* w = sheet->nextInFocusChain(); w && w != sheet; w = w->nextInFocusChain())
+        if (sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            chain.append(w);
+    if (chain.isEmpty()) return true;
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int n = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -37,6 +37,12 @@ public:
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
+    // The sheet on top of the window, if one is up.
+    QWidget* openSheet() const;
+    // About, drawn in the look.
+    QDialog* aboutDialog() const { return about_; }
+    void showAbout();
+
     // True once the window was closed while removal work ran: the program quits when the work ends.
     bool quitsWhenRunEnds() const { return quitWhenRunEnds_; }
 
@@ -49,8 +55,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    bool focusNextPrevChild(bool next) override;
+
 private:
-    void showAbout();
     bool removalRunning() const;
     void quitIfWorkEnded();
     ShellContext context_;
@@ -58,6 +65,7 @@ private:
     ShellMenus* menus_;
     PresentationController* presentation_;
     QPointer<QDialog> settings_;
+    QPointer<QDialog> about_;
     std::function<void()> onFirstShown_;
     std::function<void()> onFirstFrame_;
     bool loaded_ = false;

@@ -1,20 +1,26 @@
 #include "Shell/PresentationController.h"
 
 #include "Common/ShellContext.h"
+#include "Shell/LookDialog.h"
+#include "Shell/SheetDialog.h"
+#include "Shell/SheetOverlay.h"
 #include "Shell/TrashDialog.h"
 
 #include "Model/AppModel.h"
 #include "sweep/QuickSweepSettings.h"
 
 #include <QDialog>
-#include <QMessageBox>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 using Field = AppState::Field;
 using Screen = ScreenFactory::Screen;
 
-PresentationController::PresentationController(ShellContext& context, QWidget* window)
-    : QObject(window), context_(context), window_(window) {
+PresentationController::PresentationController(ShellContext& context, QWidget* window, std::function<int()> attachAt,
+                                               std::function<QRect()> area)
+    : QObject(window), context_(context), window_(window), attachAt_(std::move(attachAt)), area_(std::move(area)) {
+    if (!attachAt_) attachAt_ = [] { return 0; };
+    if (!area_) area_ = [window] { return window->rect(); };
     connect(&context_.model, &AppModel::changed, this, [this](Field f) {
         switch (f) {
         case Field::session: syncSession(); break;
@@ -51,17 +57,27 @@ QDialog* PresentationController::openSheet(int screen, std::function<void()> onC
     // A screen that is a dialog of its own (the cleanup sheet) is the sheet; any other goes into a plain one.
     QWidget* made = context_.screens.make(Screen(screen), context_, window_, arguments);
     auto* sheet = qobject_cast<QDialog*>(made);
-    if (!sheet) {
-        sheet = new QDialog(window_);
-        auto* layout = new QVBoxLayout(sheet);
-        made->setParent(sheet);
-        layout->addWidget(made);
-    }
-    sheet->setWindowModality(Qt::WindowModal);
+    if (!sheet) sheet = new SheetDialog(made, window_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [onClose = std::move(onClose)] { onClose(); });
-    sheet->open();
+    present(sheet);
     return sheet;
+}
+
+void PresentationController::present(QDialog* dialog) {
+    dialog->setWindowModality(Qt::WindowModal);
+    new SheetOverlay(dialog, window_, attachAt_, area_);
+    dialog->open();
+    // The keyboard goes to the sheet: its default button, else its first control that takes Tab, else the
+    // sheet itself.
+    auto* look = qobject_cast<LookDialog*>(dialog);
+    QWidget* first = look ? look->defaultButton() : nullptr;
+    for (QWidget* w = dialog->nextInFocusChain(); !first && w && w != dialog; w = w->nextInFocusChain())
+        if (dialog->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && w->isEnabled()) {
+            first = w;
+            break;
+        }
+    (first ? first : static_cast<QWidget*>(dialog))->setFocus(Qt::PopupFocusReason);
 }
 
 void PresentationController::syncSession() {
@@ -108,7 +124,6 @@ void PresentationController::syncTrash() {
     if (trash_) return;
     trash_ = new TrashDialog(s.trashBytes, window_);
     trash_->setAttribute(Qt::WA_DeleteOnClose);
-    trash_->setWindowModality(Qt::WindowModal);
     connect(trash_, &QDialog::finished, this, [this, dialog = trash_.data()] {
         const TrashDialog::Choice choice = dialog->choice();
         trash_ = nullptr;
@@ -116,7 +131,7 @@ void PresentationController::syncTrash() {
         if (choice == TrashDialog::Choice::purgeOurs) ShellOperations::run(context_.operations.purgeOurTrash);
         if (choice == TrashDialog::Choice::emptyAll) ShellOperations::run(context_.operations.emptyEntireTrash);
     });
-    trash_->open();
+    present(trash_);
 }
 
 void PresentationController::syncAccess() {
@@ -124,28 +139,26 @@ void PresentationController::syncAccess() {
     if (access_) return;
     access_ = new AccessCommandSheet(context_.model, context_.desktop, window_);
     access_->setAttribute(Qt::WA_DeleteOnClose);
-    access_->setWindowModality(Qt::WindowModal);
     connect(access_, &QDialog::finished, this, [this] {
         access_ = nullptr;
         context_.model.setAccessCommand(std::nullopt);
     });
-    access_->open();
+    present(access_);
 }
 
 void PresentationController::syncAlert() {
     const auto& message = context_.model.state().purgeMessage;
     if (!message) return dismissQuietly(alert_);
     if (!alert_) {
-        alert_ = new QMessageBox(window_);
+        alert_ = new LookDialog(QString(), QString(), window_);
         alert_->setAttribute(Qt::WA_DeleteOnClose);
-        alert_->setWindowModality(Qt::WindowModal);
-        alert_->setTextFormat(Qt::PlainText);
-        alert_->setStandardButtons(QMessageBox::Ok);
+        QAbstractButton* ok = alert_->addButton("OK", Ink::Name::mint);
+        alert_->setDefaultButton(ok);
         connect(alert_, &QDialog::finished, this, [this] {
             alert_ = nullptr;
             context_.model.setPurgeMessage(std::nullopt);
         });
-        alert_->open();
+        present(alert_);
     }
     alert_->setText(QString::fromStdString(*message));
 }

@@ -5,12 +5,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <optional>
 
 class QDialog;
-class QMessageBox;
+class LookDialog;
 class QWidget;
 
 struct ShellContext;
@@ -22,7 +23,10 @@ struct ShellContext;
 class PresentationController : public QObject {
     Q_OBJECT
 public:
-    PresentationController(ShellContext& context, QWidget* window);
+    // `attachAt` (the y in the window where a sheet's top edge goes) and `area` (the part of the window a
+    // sheet dims) place the sheets; without them a sheet hangs from the window's top over all of it.
+    PresentationController(ShellContext& context, QWidget* window, std::function<int()> attachAt = {},
+                           std::function<QRect()> area = {});
     ~PresentationController() override;
 
     QDialog* cleanupSheet() const { return cleanup_; }
@@ -30,7 +34,9 @@ public:
     QDialog* quickSweepPromptSheet() const { return prompt_; }
     TrashDialog* trashDialog() const { return trash_; }
     AccessCommandSheet* accessSheet() const { return access_; }
-    QMessageBox* purgeAlert() const { return alert_; }
+    LookDialog* purgeAlert() const { return alert_; }
+    // Shows `dialog` as a sheet over the window and gives it the keyboard.
+    void present(QDialog* dialog);
 
 private:
     void syncSession();
@@ -53,11 +59,13 @@ private:
 
     ShellContext& context_;
     QWidget* window_;
+    std::function<int()> attachAt_;
+    std::function<QRect()> area_;
     QPointer<QDialog> cleanup_;
     std::optional<Uuid> cleanupId_;
     QPointer<QDialog> reconciliation_;
     QPointer<QDialog> prompt_;
     QPointer<TrashDialog> trash_;
     QPointer<AccessCommandSheet> access_;
-    QPointer<QMessageBox> alert_;
+    QPointer<LookDialog> alert_;
 };

@@ -1,5 +1,7 @@
 #include "Shell/RulesBanner.h"
 
+#include "core/DisplayName.h"
+
 #include "Common/DesktopActions.h"
 #include "widgets/SymbolIcon.h"
 
@@ -77,5 +79,5 @@ void RulesBanner::refresh() {
     QStringList problems;
     for (const auto& problem : status->problems) problems << QString::fromUtf8(problem);
     problems_->setText(problems.join(QLatin1Char('\n')));
-    path_->setText(QString::fromUtf8(status->path));
+    path_->setText(displayName(status->path));
 }

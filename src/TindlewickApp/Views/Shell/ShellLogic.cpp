@@ -40,8 +40,8 @@ QString bannerText(const std::optional<ScanSummary>& summary) {
 
 double topBarHeight(double breadcrumbHeight) { return std::max(breadcrumbHeight + 36, 78.0); }
 
-double breadcrumbBudget(double width, double controlsWidth) {
-    return std::max(width - 240 - (controlsWidth + 12 + 20), 140.0);
+double breadcrumbBudget(double width, double wordmarkWidth, double controlsWidth) {
+    return std::max(width - 2 * topBarMargin - wordmarkWidth - crumbsLead - controlsLead - controlsWidth, 0.0);
 }
 
 ScanButtonLook scanButtonLook(bool hasIndex, bool needsRescan, bool scanning) {

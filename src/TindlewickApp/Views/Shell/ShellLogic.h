@@ -26,9 +26,13 @@ bool bannerVisible(bool hasIndex, bool onboarded, bool hasAccess, bool critical)
 QString bannerText(const std::optional<ScanSummary>& summary);
 
 // The top bar's height for the breadcrumbs' height, and the width the breadcrumbs may take in a bar `width`
-// wide beside controls `controlsWidth` wide.
+// wide: what is left between the wordmark and the controls as they are laid out (the bar's margins of 20,
+// 12 after the wordmark, at least 16 before the controls), never below 0.
 double topBarHeight(double breadcrumbHeight);
-double breadcrumbBudget(double width, double controlsWidth);
+double breadcrumbBudget(double width, double wordmarkWidth, double controlsWidth);
+constexpr double topBarMargin = 20;
+constexpr double crumbsLead = 12;
+constexpr double controlsLead = 16;
 
 struct ScanButtonLook {
     QString title;

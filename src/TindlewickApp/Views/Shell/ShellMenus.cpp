@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,7 +66,14 @@ ShellMenus::ShellMenus(ShellContext& context, QMenuBar* bar, QWidget* window)
 
     QMenu* go = bar->addMenu("&Go");
     add("up", go->addAction("Up One Folder", QKeySequence(Qt::ALT | Qt::Key_Up), this,
-                            [this] { BreadcrumbBar::goUp(context_.model); }));
+                            [this] {
+                                // Not from inside a sheet: what it holds goes nowhere behind it.
+                                for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                                    if (qobject_cast<QDialog*>(w)) return;
+                                BreadcrumbBar::goUp(context_.model);
+                            }));
+    // Backspace too, as file managers do; a text field keeps its own Backspace.
+    actions_["up"]->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Up), QKeySequence(Qt::Key_Backspace)});
 
     QMenu* help = bar->addMenu("&Help");
     add("about", help->addAction("About Tindlewick", this, [this] { emit aboutRequested(); }));

@@ -8,9 +8,11 @@
 #include "widgets/Typeface.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,6 +27,9 @@ double labelHeight() { return std::ceil(QFontMetricsF(Typeface::heavy(12)).heigh
 TabBar::TabBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // One Tab stop for the six: Left and Right choose the tab beside.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Side pane tabs"));
     for (size_t i = 0; i < 6; ++i) {
         lift_[i] = new SpringValue(model_.state().mode == allSideModes[i] ? 1 : 0, 0.25, 0.5, this);
         lift_[i]->setFollowsReducedMotion(false);
@@ -100,6 +105,24 @@ void TabBar::mousePressEvent(QMouseEvent* event) {
     if (const auto at = tabAt(event->position())) model_.setMode(allSideModes[size_t(*at)]);
 }
 
+void TabBar::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    const auto at = std::find(allSideModes.begin(), allSideModes.end(), model_.state().mode) - allSideModes.begin();
+    const int next = int(at) + step;
+    if (next >= 0 && next < 6) model_.setMode(allSideModes[size_t(next)]);
+}
+
+void TabBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TabBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void TabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -116,6 +139,7 @@ void TabBar::paintEvent(QPaintEvent*) {
         paintBrutalCard(p, local, selected ? InkRef(colorOf(mode)) : InkRef(Ink::Name::paper), 8, 3, selected ? 5 : 3);
         p.setPen(Painting::color(Ink::black()));
         p.drawText(local, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(rawValue(mode)));
+        if (selected && hasFocus()) Painting::focusMark(p, local.adjusted(5, 5, -5, -5), 4);
         p.restore();
     }
 }

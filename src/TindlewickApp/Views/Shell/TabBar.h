@@ -13,7 +13,8 @@ class SpringValue;
 
 // The side pane's six painted tabs, sharing the width equally. The selected one is filled with its colour
 // and raised 3 pixels; an unselected tab under the pointer tilts (not under reduced motion). A press sets
-// the model's mode and nothing else.
+// the model's mode and nothing else. The bar is one Tab stop: with the focus, the selected tab shows the
+// focus mark and Left and Right choose the tab beside it.
 class TabBar : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void follow(std::optional<int> at);

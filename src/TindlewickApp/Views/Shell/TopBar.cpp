@@ -21,15 +21,19 @@ TopBar::TopBar(ShellContext& context, QWidget* parent)
     setFixedHeight(int(std::ceil(height_->value())));
     connect(height_, &AnimatedValue::changed, this, [this] { setFixedHeight(int(std::ceil(height_->value()))); });
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 0, 20, 0);
-    row->setSpacing(12);
+    const int margin = int(ShellLogic::topBarMargin);
+    row->setContentsMargins(margin, 0, margin, 0);
+    row->setSpacing(0);
     wordmark_ = new Wordmark;
     crumbs_ = new BreadcrumbBar(context.model);
     controls_ = new TopBarControls(context);
     row->addWidget(wordmark_, 0, Qt::AlignVCenter);
+    row->addSpacing(int(ShellLogic::crumbsLead));
     row->addWidget(crumbs_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    row->addSpacing(4);
+    row->addSpacing(int(ShellLogic::controlsLead));
+    // The controls keep their size: the crumbs give way, never the meter.
+    controls_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(controls_, 0, Qt::AlignVCenter);
     connect(crumbs_, &BreadcrumbBar::heightChanged, this, &TopBar::measure);
     connect(controls_, &TopBarControls::sizeChanged, this, &TopBar::measure);
@@ -47,9 +51,9 @@ void TopBar::refresh() {
 }
 
 void TopBar::measure() {
-    const double controlsWidth =
-        controls_->isVisibleTo(this) ? controls_->sizeHint().width() : defaultControlsWidth;
-    crumbs_->setMaxWidth(int(std::floor(ShellLogic::breadcrumbBudget(width(), controlsWidth))));
+    const double controlsWidth = controls_->isVisibleTo(this) ? controls_->sizeHint().width() : 0;
+    crumbs_->setMaxWidth(
+        int(std::floor(ShellLogic::breadcrumbBudget(width(), wordmark_->sizeHint().width(), controlsWidth))));
     const double crumbsHeight = crumbs_->isVisibleTo(this) ? crumbs_->height() : defaultCrumbsHeight;
     height_->setTarget(ShellLogic::topBarHeight(crumbsHeight));
 }

@@ -8,12 +8,12 @@ class Wordmark;
 struct ShellContext;
 
 // The strip across the window's top: the wordmark, the breadcrumbs (with an open index) and the controls
-// (once onboarded or with an index). The crumbs get what the controls leave, at least 140 pixels, and the
-// bar grows when they wrap, on a spring (at once under Reduce Motion).
+// (once onboarded or with an index). The controls keep their size; the crumbs get exactly the room left
+// between the wordmark and them, shorten their names to fit it and wrap into rows, and the bar grows when
+// they wrap, on a spring (at once under Reduce Motion).
 class TopBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double defaultControlsWidth = 490;
     static constexpr double defaultCrumbsHeight = 26;
 
     explicit TopBar(ShellContext& context, QWidget* parent = nullptr);

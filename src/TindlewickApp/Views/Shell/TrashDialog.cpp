@@ -2,24 +2,15 @@
 
 #include "Shell/ShellLogic.h"
 
-#include <QPushButton>
+#include "widgets/BrutalButton.h"
 
-TrashDialog::TrashDialog(uint64_t trashBytes, QWidget* parent) : QMessageBox(parent) {
-    setWindowTitle("Empty the Trash?");
-    setIcon(QMessageBox::Warning);
-    setTextFormat(Qt::PlainText);
-    setText("Empty the Trash?");
-    setInformativeText(ShellLogic::purgeMessageText(trashBytes));
-    purgeOurs_ = addButton(ShellLogic::purgeOursChoice(trashBytes), QMessageBox::DestructiveRole);
-    emptyAll_ = addButton(ShellLogic::words("Empty entire macOS Trash"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = addButton(QMessageBox::Cancel);
-    cancel->setText("Cancel");
-    cancel_ = cancel;
-    setDefaultButton(cancel);
-    setEscapeButton(cancel);
-    // A destructive button must never take Return through focus either.
-    for (QAbstractButton* b : {purgeOurs_, emptyAll_})
-        if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(false);
+TrashDialog::TrashDialog(uint64_t trashBytes, QWidget* parent)
+    : LookDialog("Empty the Trash?", ShellLogic::purgeMessageText(trashBytes), parent) {
+    purgeOurs_ = addButton(ShellLogic::purgeOursChoice(trashBytes), Ink::Name::red);
+    emptyAll_ = addButton(ShellLogic::words("Empty entire macOS Trash"), Ink::Name::red);
+    cancel_ = addButton("Cancel", Ink::Name::paper);
+    setDefaultButton(cancel_);
+    setEscapeButton(cancel_);
 }
 
 TrashDialog::Choice TrashDialog::choice() const {

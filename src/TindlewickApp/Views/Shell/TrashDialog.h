@@ -1,11 +1,11 @@
 #pragma once
-#include <QMessageBox>
+#include "Shell/LookDialog.h"
 
 #include <cstdint>
 
 // "Empty the Trash?": delete our own trashed items, empty every Trash for good, or cancel. Cancel is the
 // default and the escape button, so neither Return nor Escape deletes anything.
-class TrashDialog : public QMessageBox {
+class TrashDialog : public LookDialog {
     Q_OBJECT
 public:
     enum class Choice { cancel, purgeOurs, emptyAll };

@@ -34,12 +34,12 @@ void Wordmark::retarget() {
 
 QSize Wordmark::sizeHint() const {
     // Room for the tiles' shadows, their tilt and the lift.
-    return QSize(leading + int(10 * tile.width() + 9 * spacing) + 8, int(tile.height()) + 16);
+    return QSize(int(10 * tile.width() + 9 * spacing) + 8, int(tile.height()) + 16);
 }
 
 QRectF Wordmark::tileRect(int index) const {
     const double top = (height() - tile.height()) / 2;
-    return QRectF(leading + index * (tile.width() + spacing), top, tile.width(), tile.height());
+    return QRectF(index * (tile.width() + spacing), top, tile.width(), tile.height());
 }
 
 std::optional<int> Wordmark::tileAt(QPointF point) const {

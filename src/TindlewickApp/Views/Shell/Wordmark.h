@@ -7,14 +7,13 @@
 
 #include <array>
 
-// The product's name as ten tilted letter tiles, after the bar's 68-pixel leading space. The tile under the
+// The product's name as ten tilted letter tiles at the bar's leading edge. The tile under the
 // pointer lifts by 4 pixels and tilts 8 degrees further, unless motion is reduced.
 class SpringValue;
 
 class Wordmark : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int leading = 68;
     static constexpr QSizeF tile{20, 26};
     static constexpr double spacing = 2;
 

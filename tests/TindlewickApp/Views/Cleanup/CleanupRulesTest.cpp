@@ -161,7 +161,7 @@ TEST(CleanupResult, HeadlineCelebrationAndFooterFollowTheReport) {
         {"clean with bytes", report(T, {done("/a", 500), done("/b", 700)}), true, 1200, "moved to the Trash", true, true, true},
         {"one failure", report(T, {done("/a", 500), outcome("/f", 9, CleanupOutcome::Status::failed("Busy."))}), false, 500,
          "moved to the Trash", false, true, true},
-        {"all skipped", report(T, {outcome("/s", 9, CleanupOutcome::Status::skipped("Gone."), "none")}), true, 0,
+        {"all skipped", report(T, {outcome("/s", 9, CleanupOutcome::Status::skipped("Gone."), "none")}), false, 0,
          "moved to the Trash", false, false, false},
         {"permanent", report(P, {done("/a", 500)}), true, 500, "deleted", true, false, false},
         {"commands only", report(T, {outcome("/c", 0, CleanupOutcome::Status::done(), "command")}), true, 0,
@@ -173,7 +173,9 @@ TEST(CleanupResult, HeadlineCelebrationAndFooterFollowTheReport) {
         recorded.undoable = static_cast<int>(c.report.outcomes.size()); // every move was recorded
         const ResultView v = resultView(c.report, recorded, {});
         EXPECT_EQ(v.clean, c.clean);
-        EXPECT_EQ(v.stamp, c.clean ? "Cleaned!" : "Mostly cleaned");
+        const bool moved = std::any_of(c.report.outcomes.begin(), c.report.outcomes.end(),
+                                       [](const CleanupOutcome& o) { return o.status.isDone(); });
+        EXPECT_EQ(v.stamp, c.clean ? "Cleaned!" : moved ? "Mostly cleaned" : "Nothing moved");
         EXPECT_EQ(v.stampFill, c.clean ? Ink::Name::mint : Ink::Name::orange);
         EXPECT_EQ(v.countTo, c.countTo);
         EXPECT_EQ(v.countWord, c.word);
@@ -272,6 +274,24 @@ TEST(CleanupResult, AnUnrecordedRunSaysSo) {
     EXPECT_FALSE(resultView(r, session({}), {}).recordingProblem);
     r.auditError = "disk full";
     EXPECT_EQ(resultView(r, session({}), {}).recordingProblem, QString::fromStdString(*r.recordingProblem()));
+}
+
+// A run that moved nothing (the log could not be written, every item was skipped) is no success: no
+// "Cleaned!" on mint, no confetti.
+TEST(CleanupResult, NothingMovedIsNotCleaned) {
+    for (const CleanupReport& r :
+         {report(RemovalMode::trash, {}),
+          report(RemovalMode::trash, {outcome("/a", 0, CleanupOutcome::Status::skipped("Permission denied"))})}) {
+        const ResultView v = resultView(r, session({}), {});
+        EXPECT_TRUE(v.nothingMoved);
+        EXPECT_FALSE(v.clean);
+        EXPECT_EQ(v.stamp, "Nothing moved");
+        EXPECT_NE(v.stampFill, Ink::Name::mint);
+        EXPECT_FALSE(v.confetti);
+    }
+    const ResultView moved = resultView(report(RemovalMode::trash, {done("/a", 500)}), session({}), {});
+    EXPECT_FALSE(moved.nothingMoved);
+    EXPECT_EQ(moved.stamp, "Cleaned!");
 }
 
 }  // namespace CleanupRulesTest

@@ -2,6 +2,7 @@
 // plain text, and pictures of each stage in both looks.
 #include "Cleanup/CleanupSheet.h"
 #include "CleanupSheetFixture.h"
+#include "Views/Shell/PaintedTexts.h"
 #include "Cleanup/CountUp.h"
 #include "Cleanup/ItemCardDelegate.h"
 #include "Cleanup/ModeButton.h"
@@ -98,7 +99,8 @@ TEST_F(CleanupSheetTest, PermanentNeedsTheWordAndOneClickRunsOnce) {
     auto sheet = open(session(samplePlan()));
     ReviewPage* review = sheet->reviewPage();
     ASSERT_TRUE(review);
-    EXPECT_EQ(sheet->size(), QSize(660, 620));
+    EXPECT_EQ(sheet->sizeHint(), QSize(660, 620));
+    EXPECT_EQ(sheet->width(), 660);
     EXPECT_EQ(sheet->mode(), RemovalMode::trash);
     EXPECT_EQ(review->summaryLabel()->text(), formatBytes(5'900'000'000) + " across 2 items, 1 command, 1 refused");
     EXPECT_EQ(review->goButton()->text(), "Move to Trash");
@@ -168,6 +170,44 @@ TEST_F(CleanupSheetTest, CriticalSessionOpensPermanentAndExplainsWhenAllIsSafe) 
     EXPECT_EQ(second->reviewPage()->goButton()->text(), "Move to Trash");
 }
 
+// The review card paints a name holding a line feed and a direction override as it is, path and title alike.
+TEST_F(CleanupSheetTest, TheReviewCardShowsControlsInANameInsteadOfObeyingThem) {
+    CleanupPlan plan;
+    plan.items.push_back(item("/home/u/projects/nl\nmore", 5'000'000));
+    plan.items.push_back(item("/home/u/node_modules/exe.app\xe2\x80\xae" "edon", 6'000'000));
+    auto sheet = open(session(plan));
+    QWidget* viewport = sheet->reviewPage()->list()->viewport();
+    const QStringList painted = PaintedTexts::of(*viewport);
+    const QString all = painted.join(u'|');
+    EXPECT_TRUE(all.contains("nl\\nmore")) << all.toStdString();
+    EXPECT_TRUE(all.contains("exe.app<U+202E>edon")) << all.toStdString();
+    EXPECT_FALSE(all.contains(QChar(u'\n')));
+    EXPECT_FALSE(all.contains(QChar(0x202E)));
+    EXPECT_FALSE(all.contains(QChar(0x240A)));
+    sheet->grab().save(QString::fromStdString(screenshotPath("review-control-names.png")));
+}
+
+// A long reason wraps between words: "Permission" is never cut in two while it fits on a line.
+TEST_F(CleanupSheetTest, ReasonsWrapBetweenWords) {
+    const std::string reason = "The audit log can't be written: /home/u/.local/share/Tindlewick/audit-log-of-removals.jsonl: "
+                               "Permission denied, and the removal stopped before it moved anything at all";
+    CleanupSession s = session(samplePlan());
+    s.report = report(RemovalMode::trash, {outcome("/home/u/a", 0, CleanupOutcome::Status::skipped(reason))});
+    auto sheet = open(s);
+    QApplication::processEvents();
+    ResultPage* page = sheet->resultPage();
+    ASSERT_TRUE(page);
+    const QStringList lines = PaintedTexts::of(*page->list()->viewport());
+    bool whole = false;
+    for (const QString& line : lines) {
+        whole = whole || line.contains("Permission");
+        EXPECT_FALSE(line.trimmed().endsWith("Permissi")) << line.toStdString();
+    }
+    EXPECT_TRUE(whole) << lines.join('|').toStdString();
+    EXPECT_GT(lines.size(), 2) << "the reason wraps";
+    sheet->grab().save(QString::fromStdString(screenshotPath("result-long-reason.png")));
+}
+
 TEST_F(CleanupSheetTest, DataTextsShowLiterally) {
     auto sheet = open(session(samplePlan()));
     QListView* list = sheet->reviewPage()->list();
@@ -176,6 +216,9 @@ TEST_F(CleanupSheetTest, DataTextsShowLiterally) {
     EXPECT_EQ(ItemCardDelegate::title(item("/home/u/<b>bold", 5)), "<b>bold");
     EXPECT_EQ(ItemCardDelegate::lastComponent("/home/u/folder/"), "folder");
     EXPECT_EQ(ItemCardDelegate::lastComponent("/"), "/");
+    // A line feed or a direction override in a name is shown, not obeyed, in characters every font has.
+    EXPECT_EQ(ItemCardDelegate::lastComponent("/home/u/projects/nl\nx"), "nl\\nx");
+    EXPECT_EQ(ItemCardDelegate::title(item("/home/u/node_modules/app.exe\xe2\x80\xae" "exe", 5)), "app.exe<U+202E>exe");
     EXPECT_EQ(ItemCardDelegate::commandLine(CommandSpec{{"pip", "cache", "<i>now</i>"}, "s"}), "pip cache <i>now</i>");
     for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 

@@ -147,6 +147,19 @@ TEST_F(ExplorerViewTest, SearchBarWritesTheModelAndFollowsIt) {
     bar.kindButton()->menu()->actions()[1]->trigger();
     EXPECT_EQ(model->state().searchKind, SearchKind::files);
     EXPECT_EQ(bar.kindButton()->label(), "Files");
+    // Each menu marks its current choice, and only that one.
+    auto checked = [](QMenu* menu) {
+        QStringList marked;
+        for (QAction* a : menu->actions())
+            if (a->isChecked()) marked << a->text();
+        return marked;
+    };
+    EXPECT_EQ(checked(bar.kindButton()->menu()), QStringList{"Files"});
+    EXPECT_EQ(checked(bar.sizeButton()->menu()), QStringList{}) << "50 MB is none of the choices";
+    model->setMinSizeMB(100);
+    EXPECT_EQ(checked(bar.sizeButton()->menu()), QStringList{"Over 100 MB"});
+    model->setMinSizeMB(0);
+    EXPECT_EQ(checked(bar.sizeButton()->menu()), QStringList{"Any size"});
     settle(); // the menus' labels changed size: let the layout follow
     bar.grab().save(QString::fromStdString(screenshotPath("search-bar.png")));
 }
@@ -159,9 +172,14 @@ TEST_F(ExplorerViewTest, SearchResultsAndADoubleClickOnAHit) {
     model->setSearchText("zzz");
     settle();
     ASSERT_TRUE(host.results);
+    // Until the hits come, the search says it runs: never "No matches" before it knows.
+    EXPECT_TRUE(host.results->showsSearching());
+    EXPECT_FALSE(host.results->showsNoMatches());
+    saveBothLooks(host, "search-searching");
     runner->advance(200ms);
     runner->runAll();
     EXPECT_TRUE(host.results->showsNoMatches());
+    EXPECT_FALSE(host.results->showsSearching());
     saveBothLooks(host, "search-no-matches");
 
     model->setSearchText(".txt");

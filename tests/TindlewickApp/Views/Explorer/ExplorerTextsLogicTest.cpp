@@ -130,7 +130,7 @@ TEST(RowLook, IconsTintsAndTooltips) {
     EXPECT_EQ(RowLook::itemsText(entry(1, "f", 1, 1, 0, EntryKind::file), en), "");
     EXPECT_EQ(RowLook::decoded("caf\xc3\xa9\xff"), QString::fromUtf8("café\xEF\xBF\xBD"));
     // Every view shows names through it: a line feed or a bidirectional control is shown, not obeyed.
-    EXPECT_EQ(RowLook::decoded("two\nlines"), QString::fromUtf8("two␊lines"));
+    EXPECT_EQ(RowLook::decoded("two\nlines"), "two\\nlines");
     EXPECT_EQ(RowLook::decoded("g\xe2\x80\xaegnp.exe"), "g<U+202E>gnp.exe");
     EXPECT_EQ(RowLook::parentPath("/a/b/c"), "/a/b");
     EXPECT_EQ(RowLook::parentPath("/c"), "/");

@@ -170,4 +170,31 @@ TEST_F(TreemapViewTest, StripAndLegendTexts) {
     EXPECT_EQ(model->state().current->id, ids["home"]) << "nothing happens without an index";
 }
 
+// The line under the map follows the folder on screen: after navigating away, it no longer names a cell of
+// the folder left behind (the pointer, when it is over the map, hovers the new folder's cell beneath it).
+TEST_F(TreemapViewTest, TheStatusLineFollowsTheFolderShown) {
+    const TreemapCell* some = find(area().cells(), [](const TreemapCell& c) { return c.depth == 0 && c.entry; });
+    ASSERT_NE(some, nullptr);
+    const TreemapCell cell = *some;
+    QTest::mouseMove(&area(), inside(cell, 30, 8));
+    const QString left = pane->strip()->text();
+    ASSERT_EQ(left.toStdString(), index->path(cell.id));
+    // Away, with the pointer gone from the map: the hint, no size.
+    QTest::mouseMove(pane->strip(), QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&area(), &leave);
+    model->navigateTo(ids["/"]);
+    settle();
+    EXPECT_EQ(pane->strip()->text(), StatusStrip::hint);
+    EXPECT_TRUE(pane->strip()->sizeText().isEmpty());
+    // Back, with the pointer over the map: whatever it names belongs to the folder shown.
+    QTest::mouseMove(&area(), cell.rect.center().toPoint());
+    model->navigateTo(ids["Documents"]);
+    settle();
+    const QString now = pane->strip()->text();
+    EXPECT_NE(now, left);
+    if (area().hover() && area().hover()->entry)
+        EXPECT_EQ(now.toStdString(), index->path(area().hover()->id));
+}
+
 }  // namespace TreemapViewTest

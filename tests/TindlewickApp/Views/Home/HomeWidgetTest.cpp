@@ -451,7 +451,8 @@ TEST_F(HomeTest, BreakdownSheetShowsTheCardsAndCloses) {
     }
     Style::setCalm(false);
     ReconciliationSheet sheet(*model);
-    EXPECT_EQ(sheet.size(), QSize(680, 640));
+    EXPECT_EQ(sheet.sizeHint(), QSize(680, 640));
+    EXPECT_EQ(sheet.width(), 680);
     const QStringList shown = texts(sheet);
     EXPECT_EQ(sheet.findChildren<QWidget*>("unreadableItem").size(), 6);
     EXPECT_TRUE(shown.contains("and 2 more"));

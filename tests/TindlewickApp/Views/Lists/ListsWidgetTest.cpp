@@ -615,4 +615,24 @@ TEST_F(ListsViewTest, TheSidePaneShowsEachTabAboveTheCleanBar) {
     saveBothLooks(pane, "side-pane-clean");
 }
 
+// While History is on screen, a change of what is in the Trash (emptied here or by another program) reads
+// the history again, so the Undo offers follow the Trash as the top bar's pill does.
+TEST_F(ListsViewTest, HistoryOnScreenFollowsTheTrash) {
+    Pane pane;
+    pane.widget.setAttribute(Qt::WA_DontShowOnScreen);
+    host<HistoryView>(pane);
+    runner->runAll();
+    settle();
+    const size_t before = runner->pendingJobs();
+    state().trashBytes = 0;
+    publish(AppState::Field::trashBytes);  // announced again, unchanged: nothing to read
+    state().trashBytes = 12'000'000;
+    publish(AppState::Field::trashBytes);
+    EXPECT_EQ(runner->pendingJobs(), before + 1) << "the history is read again";
+    state().trashBytes = 0;
+    publish(AppState::Field::trashBytes);
+    EXPECT_EQ(runner->pendingJobs(), before + 2);
+    runner->runAll();
+}
+
 }  // namespace ListsWidgetTest

@@ -1,13 +1,15 @@
 // The main window as a user meets it, driven through its real widgets: crumbs that follow every
-// navigation at once, a badge toast that leaves and never takes clicks, screens that are not rebuilt when
+// navigation at once, a badge toast that hides nothing needed, leaves, and goes at a click, screens that are not rebuilt when
 // nothing they show changed, the Quick Sweep offer's ways out, pinned headers after scrolling, and the side
 // pane's rows at real window sizes.
 #include "ShellFixture.h"
 
+#include "Cleanup/CleanupSheet.h"
 #include "Shell/BadgeToast.h"
 #include "Shell/Body.h"
 #include "Shell/BreadcrumbBar.h"
 #include "Shell/BreadcrumbCapsule.h"
+#include "Explorer/ActionTone.h"
 #include "Explorer/ChildRowDelegate.h"
 #include "Explorer/ChildrenList.h"
 #include "Shell/ContentView.h"
@@ -15,6 +17,7 @@
 #include "Lists/HistoryBanner.h"
 #include "Lists/HistoryView.h"
 #include "Home/HomeScreens.h"
+#include "Home/HomeView.h"
 #include "Explorer/IndexTreemapSource.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
@@ -25,6 +28,8 @@
 #include "Lists/SectionedRowsModel.h"
 #include "Shell/SidePane.h"
 #include "Explorer/SortHeader.h"
+#include "Explorer/StatusStrip.h"
+#include "Explorer/ToneLegend.h"
 #include "Shell/TabBar.h"
 #include "Shell/TopBar.h"
 #include "Explorer/TreemapArea.h"
@@ -44,6 +49,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -187,25 +193,34 @@ TEST_F(MainWindowUse, CrumbsShowTheNewPathInTheSameTurnAsTheListing) {
     expectCrumbsShown("after a crumb click");
 }
 
-TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithoutMotion) {
+TEST_F(MainWindowUse, TheToastHidesNothingNeededLeavesAfterItsTimeAndAClickPutsItAway) {
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         Motion::setReducedOverride(reduced);
         open();
         auto* toast = qobject_cast<BadgeToast*>(window->content()->toast());
         ASSERT_TRUE(toast);
-        model->setNewBadges({BadgeID::firstClean, BadgeID::tenGB});
+        model->setNewBadges({BadgeID::firstClean, BadgeID::tenGB, BadgeID::fullAccess});
         settle();
         ASSERT_TRUE(toast->isVisible());
         EXPECT_EQ(toast->shown(), BadgeID::firstClean);
         ASSERT_FALSE(clock.pending.empty());
         EXPECT_EQ(clock.pending.back()->delay, BadgeToast::showFor);
 
-        // Shown, it lies over the crumbs, and a click there still reaches them.
+        // Shown, it lies over none of the top bar, the side pane or the legend, and the crumbs take clicks.
+        const QRect t(toast->mapTo(window.get(), QPoint(0, 0)), toast->size());
+        for (QWidget* needed : std::initializer_list<QWidget*>{body()->topBar(), body()->sidePane()}) {
+            const QRect n(needed->mapTo(window.get(), QPoint(0, 0)), needed->size());
+            EXPECT_FALSE(t.intersects(n)) << needed->metaObject()->className();
+        }
         for (BreadcrumbCapsule* c : crumbs()->capsules())
-            if (toast->geometry().contains(c->mapTo(toast->parentWidget(), c->rect().center()))) {
-                EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
-            }
+            EXPECT_TRUE(isOrInside(clickTarget(c), c)) << c->name().toStdString();
+        auto* strip = body()->findChild<StatusStrip*>();
+        ASSERT_TRUE(strip);
+        const QRect legend(strip->legend()->mapTo(window.get(), QPoint(0, 0)), strip->legend()->sizeHint());
+        EXPECT_FALSE(t.intersects(legend));
+        EXPECT_TRUE(window->rect().contains(t));
+        if (reduced) window->grab().save(QString::fromStdString(screenshotPath("window-badge-toast.png")));
 
         clock.advance(BadgeToast::showFor - std::chrono::milliseconds(1));
         settle();
@@ -213,11 +228,19 @@ TEST_F(MainWindowUse, TheToastLeavesAfterItsTimeAndNeverTakesClicksWithOrWithout
         clock.advance(std::chrono::milliseconds(1));
         settle();
         EXPECT_EQ(toast->shown(), BadgeID::tenGB);
+        // A click on it puts it away at once: the next badge comes.
+        QWidget* hit = window->childAt(t.center());
+        EXPECT_EQ(hit, toast) << "the click reaches the toast";
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->rect().center());
+        settle();
+        EXPECT_EQ(toast->shown(), BadgeID::fullAccess);
         clock.advance(BadgeToast::showFor);
         settle();
         EXPECT_FALSE(toast->shown());
         EXPECT_TRUE(model->state().newBadges.empty());
-        // It fades out where motion is allowed (at once under Reduce Motion), and is gone after that.
+        // Fading out it takes no clicks; it fades where motion is allowed (at once under Reduce Motion), and
+        // is gone after that.
+        EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 3000)) << "gone once the list is empty";
         EXPECT_TRUE(toast->geometry().isEmpty());
         for (BreadcrumbCapsule* c : crumbs()->capsules())
@@ -474,6 +497,22 @@ TEST_F(MainWindowUse, OneEntryShowsOneTierColourInTheMapTheListingAndTheInspecto
         ++compared;
     }
     EXPECT_GE(compared, 2);
+
+    // A file no rule names is "Other" in the map: its dot and the inspector's band say the same.
+    model->navigateTo(ids["home"]);
+    model->select(ids["notes.txt"]);
+    settle();
+    const auto verdict = model->classificationOf(*model->state().selected);
+    ASSERT_TRUE(verdict);
+    ASSERT_FALSE(verdict->rule);
+    const QColor other = Painting::color(Ink::of(ActionTone(ActionTone::unsorted).ink()));
+    const QRect row = rowRect(ids["notes.txt"]);
+    ASSERT_FALSE(row.isEmpty());
+    const QImage list = listing()->listView()->viewport()->grab().toImage();
+    const auto g = ChildRowDelegate::geometry(QRectF(row));
+    EXPECT_LT(colorDistance(list.pixelColor(g.dot.center().toPoint()), other), 8) << "dot";
+    const QImage card = body()->sidePane()->inspectorCard()->grab().toImage();
+    EXPECT_LT(colorDistance(card.pixelColor(card.width() / 2, 6), other), 8) << "inspector";
 }
 
 TEST_F(MainWindowUse, TheCalmLooksSkippedAndOtherAreToldApart) {
@@ -524,6 +563,8 @@ TEST_F(MainWindowUse, ACollapsedChainKeepsEverySiblingItStandsFor) {
 }
 
 TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
+    // The bar takes its height at once: the rows are counted at the sizes the window settles on.
+    Motion::setReducedOverride(true);
     change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = true; });
     struct Case {
         QSize size;
@@ -538,6 +579,10 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
         model->setMode(SideMode::browse);
         model->navigateTo(ids["/"]);  // crumbs on one row, as at a real home
         model->select(ids["usr"]);
+        settle();
+        // The deeper path opened with wrapped the crumbs: the bar springs back to one row.
+        TopBar* bar = body()->topBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->shownHeight() == bar->targetHeight(); }, 5000));
         settle();
         ASSERT_EQ(window->size(), c.size);
         QListView* list = listing()->listView();
@@ -576,4 +621,104 @@ TEST_F(MainWindowUse, TheSidePaneGivesTheListingItsRowsAtRealSizes) {
     }
 }
 
-}  // namespace MainWindowUseWindowTest
+// Closing the window while a cleanup is under way, in any of its phases (the check before the sheet, the
+// move, an undo), keeps the window in sight until the work ends; then the program quits by itself.
+TEST_F(MainWindowUse, ClosedInAnyPhaseOfACleanupItStaysUntilTheWorkEndsThenTheProgramQuits) {
+    context->screens.set(Screen::cleanupSheet, CleanupSheet::maker());
+    struct Phase {
+        const char* name;
+        std::function<void()> start;  // queues the work on the runner
+    };
+    const std::vector<EntryInfo> entries = {*index->entry(ids["pip"])};
+    const Phase phases[] = {
+        {"checking", [&] { model->beginCleanup(entries); }},
+        {"moving", [&] {
+             model->beginCleanup(entries);
+             runner->runAll();
+             settle();
+             ASSERT_TRUE(window->presentation()->cleanupSheet());
+             model->runCleanup(RemovalMode::trash);
+         }},
+        {"undoing", [&] {
+             model->beginCleanup(entries);
+             runner->runAll();
+             settle();
+             model->runCleanup(RemovalMode::trash);
+             runner->runAll();
+             settle();
+             ASSERT_TRUE(model->state().session && model->state().session->report);
+             model->undoCleanup();
+         }},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        open();
+        phase.start();
+        settle();
+        window->close();
+        settle();
+        EXPECT_TRUE(window->isVisible()) << "work in progress is never hidden";
+        EXPECT_TRUE(window->quitsWhenRunEnds());
+        // The work ends inside the event loop; the program then quits by itself (or the guard ends it).
+        QTimer::singleShot(50, window.get(), [this] { runner->runAll(); });
+        bool guardFired = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&guardFired] {
+            guardFired = true;
+            QApplication::exit(7);
+        });
+        guard.start(10'000);
+        const int status = QApplication::exec();
+        EXPECT_FALSE(guardFired) << "the program never quit after the work ended";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(model->removals().running(), 0u);
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+        change(Field::session, [](AppState& s) { s.session.reset(); });
+        settle();
+    }
+}
+
+// Home lies on the side pane's white card like every other tab, in both looks.
+TEST_F(MainWindowUse, HomeIsOnTheWhiteCard) {
+    for (bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "lively");
+        model->setCalm(calm);
+        model->setMode(SideMode::home);
+        open();
+        QWidget* home = body()->sidePane()->findChild<HomeView*>();
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(home->isVisible());
+        // Below the last card the column is empty: what shows there is the card's fill.
+        const QPoint at = home->mapTo(window.get(), QPoint(12, home->height() - 12));
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(at), QColor(Qt::white));
+        window.reset();
+        settle();
+    }
+}
+
+// At the narrowest side pane the fixed columns give way before the name, which keeps room to be read and is
+// shortened in its middle; the header shows the columns the rows keep.
+TEST_F(MainWindowUse, AtTheNarrowestSidePaneTheNameColumnGivesWayLast) {
+    ownPreferences()->setReal("sideWidth", 360);
+    open(QSize(960, 620));
+    model->setMode(SideMode::browse);
+    settle();
+    ChildrenList* list = listing();
+    ASSERT_TRUE(list);
+    const QRectF row(list->listView()->visualRect(list->rows().index(0)));
+    const auto g = ChildRowDelegate::geometry(row);
+    EXPECT_GE(g.name.width(), ChildRowDelegate::nameLeast) << "the name keeps its room";
+    EXPECT_TRUE(g.modified.isEmpty()) << "the date gave way first";
+    EXPECT_FALSE(g.size.isEmpty()) << "the size is the last column kept";
+    EXPECT_FALSE(list->header(SortKey::modified)->isVisible());
+    EXPECT_TRUE(list->header(SortKey::size)->isVisible());
+    EXPECT_GE(list->header(SortKey::name)->width(), ChildRowDelegate::nameLeast - 50);
+    window->grab().save(QString::fromStdString(screenshotPath("explorer-narrowest-pane.png")));
+    // A wide pane keeps every column.
+    const auto wide = ChildRowDelegate::geometry(QRectF(0, 0, 700, ChildRowDelegate::rowHeight));
+    EXPECT_FALSE(wide.modified.isEmpty());
+    EXPECT_FALSE(wide.items.isEmpty());
+}

@@ -56,11 +56,11 @@ TEST(ShellRules, TopBarMeasuresHaveTheirFloors) {
     EXPECT_EQ(topBarHeight(42), 78);
     EXPECT_EQ(topBarHeight(60), 96);
     EXPECT_EQ(topBarHeight(0), 78);
-    // 1400 - 240 - (490 + 32)
-    EXPECT_EQ(breadcrumbBudget(1400, 490), 638);
-    // A narrow window still leaves the crumbs 140.
-    EXPECT_EQ(breadcrumbBudget(900, 490), 140);
-    EXPECT_EQ(breadcrumbBudget(0, 0), 140);
+    // 1400 - 20 - 226 - 12 - 16 - 490 - 20: the room the wordmark and the controls leave.
+    EXPECT_EQ(breadcrumbBudget(1400, 226, 490), 616);
+    // Never a negative width, and never more than the room: the crumbs wrap and shorten instead.
+    EXPECT_EQ(breadcrumbBudget(700, 226, 490), 0);
+    EXPECT_EQ(breadcrumbBudget(0, 0, 0), 0);
 }
 
 TEST(ShellRules, ScanButtonTitleFillAndEnabling) {

@@ -175,7 +175,7 @@ TEST_F(ShellWindow, ThePillShowsOnlyWithTrashAndItsMenuAsksBeforeEmptyingEveryth
 TEST_F(ShellWindow, ClosingTheOutcomeAlertClearsTheMessageWhichStaysPlainText) {
     open();
     change(Field::purgeMessage, [](AppState& s) { s.purgeMessage = "Deleted <b>12 MB</b> from the Trash."; });
-    QPointer<QMessageBox> alert = window->presentation()->purgeAlert();
+    QPointer<LookDialog> alert = window->presentation()->purgeAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), "Deleted <b>12 MB</b> from the Trash.");
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
@@ -186,7 +186,9 @@ TEST_F(ShellWindow, ClosingTheOutcomeAlertClearsTheMessageWhichStaysPlainText) {
     // OK clears it too.
     change(Field::purgeMessage, [](AppState& s) { s.purgeMessage = "Trash emptied."; });
     ASSERT_TRUE(window->presentation()->purgeAlert());
-    window->presentation()->purgeAlert()->button(QMessageBox::Ok)->click();
+    ASSERT_EQ(window->presentation()->purgeAlert()->buttons().size(), 1);
+    EXPECT_EQ(window->presentation()->purgeAlert()->buttons().first()->text(), "OK");
+    window->presentation()->purgeAlert()->buttons().first()->click();
     settle();
     EXPECT_FALSE(model->state().purgeMessage);
 }
@@ -532,6 +534,16 @@ TEST_F(ShellWindow, PartsHiddenAtTheStartAreMadeWhenTheyFirstShow) {
              // Between the top bar and the explorer.
              EXPECT_GE(banner->y(), body()->topBar()->geometry().bottom());
              EXPECT_LE(banner->geometry().bottom(), body()->mainWidget()->y());
+             // Its words and button are on screen at once, not an empty orange strip until a resize.
+             const QImage shot = window->grab().toImage();
+             const QRect r(banner->mapTo(window.get(), QPoint(0, 0)), banner->size());
+             int dark = 0;
+             for (int y = r.top() + r.height() * 2 / 5; y < r.top() + r.height() * 3 / 5; ++y)
+                 for (int x = r.left() + 60; x < r.right() - 60; ++x) {
+                     const QColor c = shot.pixelColor(x, y);
+                     dark += (c.red() + c.green() + c.blue()) / 3 < 90;
+                 }
+             EXPECT_GT(dark, 40) << "no words drawn in the banner";
          }},
     };
     auto made = [&](const std::string& part) -> QList<QWidget*> {
