@@ -253,12 +253,12 @@ TEST_F(X11HotKeyTest, TheKeyThatTypesTheCharacterWorksOnEveryLayout) {
             SCOPED_TRACE(changedWhileHeld ? "layout changed while held" : "registered on the layout");
             setLayout("us");
             spinUntil(nullptr, 200);
-            if (changedWhileHeld) ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption}));
+            if (changedWhileHeld) { ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption})); }
             setLayout(l.layout, l.variant);
             spinUntil(nullptr, 300);  // the new keyboard's notice reaches the program
-            if (!changedWhileHeld) ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption}));
+            if (!changedWhileHeld) { ASSERT_TRUE(hotKey.registerCombo({l.carbon, ctrlOption})); }
             EXPECT_EQ(chordOn(l.typing), 1);
-            if (l.usPlace) EXPECT_EQ(chordOn(l.usPlace), 0);
+            if (l.usPlace) { EXPECT_EQ(chordOn(l.usPlace), 0); }
             hotKey.unregister();
         }
     }

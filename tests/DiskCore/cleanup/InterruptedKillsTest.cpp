@@ -199,7 +199,7 @@ TEST(InterruptedKills, AFolderDeletedForGoodIsRecordedAsTheDiskShows) {
             ASSERT_TRUE(record) << context;
             EXPECT_EQ(record->status, "done") << context;
         } else if (gone == 0) {
-            if (record) EXPECT_FALSE(record->partlyRemoved()) << context;
+            if (record) { EXPECT_FALSE(record->partlyRemoved()) << context; }
         } else {
             ASSERT_TRUE(record) << context << ": " << gone << " files gone";
             EXPECT_TRUE(record->partlyRemoved()) << context << ": " << record->status << " " << record->error.value_or("");

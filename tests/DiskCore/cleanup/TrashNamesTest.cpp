@@ -44,7 +44,7 @@ TEST(TrashNames, EveryTryIsAValidNameWithinTheLimit) {
             EXPECT_TRUE(Utf8Text::isValid(place)) << name.size() << " try " << n;
             EXPECT_TRUE(seen.insert(place).second) << "try " << n << " repeats an earlier one: " << place;
         }
-        if (name.size() <= 245) EXPECT_EQ(Trash::placeName(name, 1), name);
+        if (name.size() <= 245) { EXPECT_EQ(Trash::placeName(name, 1), name); }
     }
 }
 
