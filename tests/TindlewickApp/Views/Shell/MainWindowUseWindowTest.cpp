@@ -722,3 +722,5 @@ TEST_F(MainWindowUse, AtTheNarrowestSidePaneTheNameColumnGivesWayLast) {
     EXPECT_FALSE(wide.modified.isEmpty());
     EXPECT_FALSE(wide.items.isEmpty());
 }
+
+}  // namespace MainWindowUseWindowTest
