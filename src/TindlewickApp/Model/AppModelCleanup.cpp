@@ -8,10 +8,29 @@
 #include <algorithm>
 #include <chrono>
 
-std::optional<Cleaner> AppModel::makeCleaner() const {
+std::optional<AppModel::CleanerMaker> AppModel::makeCleaner() const {
     if (!state_.index) return std::nullopt;
-    return Cleaner(state_.index, classifier_, UserFolders::canonicalHome(), services_.auditLog(),
-                   services_.isAppRunning, services_.runningApps, services_.openFileUsers, services_.runCommand);
+    return [index = state_.index, home = UserFolders::canonicalHome(), log = services_.auditLog(),
+            isAppRunning = services_.isAppRunning, runningApps = services_.runningApps,
+            openFileUsers = services_.openFileUsers, runCommand = services_.runCommand,
+            installed = services_.programInstalled](std::shared_ptr<const Classifier> classifier) {
+        return Cleaner(index, std::move(classifier), home, log, isAppRunning, runningApps, openFileUsers, runCommand,
+                       installed);
+    };
+}
+
+std::shared_ptr<const Classifier> AppModel::currentRulesOffGuiThread(const std::shared_ptr<LiveRules>& rules,
+                                                                    const std::shared_ptr<const Classifier>& seen,
+                                                                    const std::weak_ptr<TaskRunner>& weakRunner,
+                                                                    const QPointer<AppModel>& self) {
+    std::shared_ptr<const Classifier> classifier = rules->current()->classifier;
+    // The rules changed since the model last looked: the screens take them too.
+    if (classifier != seen)
+        if (const std::shared_ptr<TaskRunner> runner = weakRunner.lock())
+            runner->toMain([self] {
+                if (self) self->refreshRules();
+            });
+    return classifier;
 }
 
 std::shared_ptr<void> AppModel::removalStarted() {
@@ -23,8 +42,10 @@ std::shared_ptr<void> AppModel::removalStarted() {
 void AppModel::waitForRemovalWork() { removals_->waitUntilIdle(); }
 
 void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
-    std::optional<Cleaner> cleaner = makeCleaner();
-    if (!cleaner || entries.empty()) return;
+    if (!state_.index || entries.empty()) return;
+    refreshRules();
+    std::optional<CleanerMaker> cleaner = makeCleaner();
+    if (!cleaner) return;
     // Planning runs the open-file check once per item, which can take seconds: it runs on the runner and
     // the session appears when its plan is ready, unless a newer request or another index came first.
     const uint64_t ticket = planRequest_.begin();
@@ -33,8 +54,10 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     runner_->background(TaskPriority::userInitiated, [weakRunner, self = QPointer<AppModel>(this), ticket,
                                                       generation, now, cleaner = std::move(*cleaner),
-                                                      entries = std::move(entries)] {
-        CleanupPlan plan = cleaner.plan(entries, now);
+                                                      entries = std::move(entries), rules = rules_,
+                                                      seen = classifier_] {
+        // The plan is made under the rules the file holds when it is made, whatever the screens showed.
+        CleanupPlan plan = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).plan(entries, now);
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, plan = std::move(plan)]() mutable {
@@ -71,7 +94,8 @@ void AppModel::checkAllSafe() {
 
 void AppModel::runCleanup(RemovalMode mode) {
     if (!state_.session || state_.session->running || state_.session->report) return;
-    std::optional<Cleaner> cleaner = makeCleaner();
+    refreshRules();
+    std::optional<CleanerMaker> cleaner = makeCleaner();
     if (!cleaner) return;
     state_.session->running = true;
     emit changed(Field::session);
@@ -80,8 +104,11 @@ void AppModel::runCleanup(RemovalMode mode) {
     runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
                                                busy = removalStarted(), cleaner = std::move(*cleaner),
                                                plan = state_.session->plan, sessionID = state_.session->id,
-                                               generation = state_.generation, mode, log = services_.auditLog()]() mutable {
-        CleanupReport report = cleaner.execute(plan, mode, false);
+                                               generation = state_.generation, mode, log = services_.auditLog(),
+                                               rules = rules_, seen = classifier_]() mutable {
+        // Every item is checked again under the rules the file holds when the run starts, never under
+        // those the plan was made with.
+        CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).execute(plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
         const int undoable = mode == RemovalMode::trash ? static_cast<int>(log->restorable(report.batch).size()) : 0;
@@ -107,6 +134,12 @@ void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, con
     if (generation == state_.generation) {
         std::set<int64_t> ids;
         for (const PlannedItem& item : removedItems(plan, report)) ids.insert(item.id());
+        // What the cleaner refused is offered no more, until the next scan or a change of the rules: it
+        // leaves every figure, list and slice with what went.
+        for (const PlannedItem& item : plan.items)
+            if (!ids.contains(item.id())) refused_.insert(item.id());
+        for (const BlockedItem& item : plan.blocked) refused_.insert(item.entry.id);
+        ids.insert(refused_.begin(), refused_.end());
         dropFromLists(ids);
     } else {
         // Another index was installed meanwhile: the plan's ids name its entries no more, so the lists are
@@ -151,18 +184,10 @@ void AppModel::dropFromLists(const std::set<int64_t>& ids) {
 
     const auto gone = [&ids](const Suggestion& s) { return ids.contains(s.entry.id); };
     if (state_.report) {
-        SuggestionReport pruned;
-        for (const SuggestionGroup& group : state_.report->groups) {
-            SuggestionGroup kept{group.name, {}};
-            std::copy_if(group.items.begin(), group.items.end(), std::back_inserter(kept.items),
-                         [&](const Suggestion& s) { return !gone(s); });
-            if (kept.items.empty()) continue;
-            for (const Suggestion& s : kept.items) {
-                if (s.classification.tier == SafetyTier::safe) pruned.safeBytes += s.bytes;
-                else if (s.classification.tier == SafetyTier::review) pruned.reviewBytes += s.bytes;
-            }
-            pruned.groups.push_back(std::move(kept));
-        }
+        SuggestionReport pruned = reportOf(*state_.report, [&](const Suggestion& s) -> std::optional<uint64_t> {
+            if (gone(s)) return std::nullopt;
+            return s.bytes;
+        });
         assign(&AppState::report, std::optional<SuggestionReport>(std::move(pruned)), Field::report);
     }
     if (state_.oldFiles) {

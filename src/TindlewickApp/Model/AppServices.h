@@ -66,6 +66,8 @@ struct AppServices {
     Cleaner::RunningApps runningApps;
     Cleaner::OpenFileUsers openFileUsers;
     Cleaner::RunCommand runCommand;
+    // Whether a rule's command program is installed; none: every one counts as installed.
+    Cleaner::ProgramInstalled programInstalled;
 
     // When a file was last used (the large-old-files analysis).
     Suggester::LastUsedFunction lastUsed;
