@@ -95,10 +95,11 @@ void AppModel::analyze(bool publish) {
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     startAnalysis(HeldAnalysis::suggestions, TaskPriority::userInitiated,
                   [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now(),
-                   cleaner = std::move(*cleaner), refused = refused_] {
+                   cleaner = std::move(*cleaner), refused = refused_,
+                   minBytes = services_.suggestionMinBytes.value_or(suggestionMinBytes)] {
         // Only what the plan would take now is offered, at the bytes it would offer: the figures, the
         // quests, the clean bar and the helper's slices all add up these.
-        SuggestionReport report = offeredOnly(suggester->suggestions(suggestionMinBytes, now),
+        SuggestionReport report = offeredOnly(suggester->suggestions(minBytes, now),
                                               cleaner(suggester->classifier()), refused, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
