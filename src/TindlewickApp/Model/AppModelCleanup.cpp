@@ -178,14 +178,34 @@ std::vector<PlannedItem> AppModel::removedItems(const CleanupPlan& plan, const C
 }
 
 void AppModel::dropFromLists(const std::set<int64_t>& ids) {
-    std::set<int64_t> checked = state_.checked;
-    for (int64_t id : ids) checked.erase(id);
+    // Whatever left the disk left the index with it (a folder's files included), so every list keeps only
+    // what the index still holds: a removal by this program, by the helper or an emptying of the Trash.
+    std::set<int64_t> missing;
+    if (const std::shared_ptr<Index> index = state_.index) {
+        std::set<int64_t> shown(state_.checked.begin(), state_.checked.end());
+        if (state_.report)
+            for (const SuggestionGroup& group : state_.report->groups)
+                for (const Suggestion& s : group.items) shown.insert(s.entry.id);
+        if (state_.oldFiles)
+            for (const Suggestion& s : *state_.oldFiles) shown.insert(s.entry.id);
+        for (const BigFile& f : state_.biggestMine) shown.insert(f.id());
+        if (state_.dupGroups)
+            for (const DuplicateGroup& group : *state_.dupGroups)
+                for (const DuplicateFile& f : group.files) shown.insert(f.id());
+        const Index::ReadHold reads = index->holdReads();
+        for (int64_t id : shown)
+            if (!ids.contains(id) && !index->entry(id)) missing.insert(id);
+    }
+    const auto gone = [&](int64_t id) { return ids.contains(id) || missing.contains(id); };
+
+    std::set<int64_t> checked;
+    for (int64_t id : state_.checked)
+        if (!gone(id)) checked.insert(id);
     setChecked(std::move(checked));
 
-    const auto gone = [&ids](const Suggestion& s) { return ids.contains(s.entry.id); };
     if (state_.report) {
         SuggestionReport pruned = reportOf(*state_.report, [&](const Suggestion& s) -> std::optional<uint64_t> {
-            if (gone(s)) return std::nullopt;
+            if (gone(s.entry.id)) return std::nullopt;
             return s.bytes;
         });
         assign(&AppState::report, std::optional<SuggestionReport>(std::move(pruned)), Field::report);
@@ -193,8 +213,26 @@ void AppModel::dropFromLists(const std::set<int64_t>& ids) {
     if (state_.oldFiles) {
         std::vector<Suggestion> kept;
         std::copy_if(state_.oldFiles->begin(), state_.oldFiles->end(), std::back_inserter(kept),
-                     [&](const Suggestion& s) { return !gone(s); });
+                     [&](const Suggestion& s) { return !gone(s.entry.id); });
         assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(std::move(kept)), Field::oldFiles);
+    }
+    std::vector<BigFile> biggest;
+    std::copy_if(state_.biggestMine.begin(), state_.biggestMine.end(), std::back_inserter(biggest),
+                 [&](const BigFile& f) { return !gone(f.id()); });
+    if (biggest.size() != state_.biggestMine.size()) {
+        assign(&AppState::biggestMine, std::move(biggest), Field::biggestMine);
+        // The next largest files take the places of those that went.
+        loadBiggestMine();
+    }
+    if (state_.dupGroups) {
+        std::vector<DuplicateGroup> groups;
+        for (const DuplicateGroup& group : *state_.dupGroups) {
+            DuplicateGroup kept = group;
+            std::erase_if(kept.files, [&](const DuplicateFile& f) { return gone(f.id()); });
+            if (kept.files.size() >= 2) groups.push_back(std::move(kept));
+        }
+        if (groups != *state_.dupGroups)
+            assign(&AppState::dupGroups, std::optional<std::vector<DuplicateGroup>>(std::move(groups)), Field::dupGroups);
     }
 }
 
