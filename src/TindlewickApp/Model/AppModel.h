@@ -335,6 +335,8 @@ private:
     // Runs a purge or emptying of the Trash on the runner, unless one runs; its text becomes purgeMessage
     // after the volume numbers are refreshed.
     void startTrashWork(std::function<std::string(AuditLog&)> work);
+    // Takes out of the index the children of each folder that are no longer on disk (runner thread).
+    static void forgetVanished(Index& index, const std::vector<std::string>& folders);
 
     // Makes `index` the model's index and restarts everything derived from it.
     void install(std::shared_ptr<Index> index, int64_t root);
