@@ -10,6 +10,7 @@
 #include "util/SaturatingAdd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -57,6 +58,13 @@ size_t characterCount(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
+}
+
+// Nothing at the path (the last part not followed); a path that can't be looked at may still hold something.
+bool nothingAt(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string canonicalFolder(const std::string& path) {
@@ -260,6 +268,8 @@ std::variant<uint64_t, Cleaner::Refusal> Cleaner::offer(const EntryInfo& entry, 
         classification.rule && classification.rule->contentsOnly && entry.kind == EntryKind::directory;
     if (auto held = protectedBelow(entry, path, classification.tier == SafetyTier::safe, contentsOnly))
         return Refusal{std::string(holdsProtectedPrefix) + *held + "."};
+    // What another program removed since the scan is promised no more.
+    if (nothingAt(path)) return Refusal{kGone};
     return plannedBytes(entry, path, classification, contentsOnly);
 }
 
@@ -377,6 +387,8 @@ uint64_t Cleaner::plannedBytes(const EntryInfo& entry, const std::string& path, 
     uint64_t bytes = 0;
     for (const EntryInfo& child : index_->children(entry.id, std::max<int64_t>(index_->childCount(entry.id), 1))) {
         const std::string below = path + "/" + child.name;
+        // A piece that is gone from the disk is no piece of the run.
+        if (nothingAt(below)) continue;
         if (aroundKeptData) bytes = saturatingAdd(bytes, cleanableBytes(child, below, 0));
         else if (classifier_->classify(below, std::nullopt, UtcDate::now()).tier != SafetyTier::protected_)
             bytes = saturatingAdd(bytes, child.totalAlloc);
@@ -393,7 +405,8 @@ uint64_t Cleaner::cleanableBytes(const EntryInfo& entry, const std::string& path
     if (depth > 7) return 0;
     uint64_t bytes = 0;
     for (const EntryInfo& child : index_->children(entry.id, std::max<int64_t>(index_->childCount(entry.id), 1)))
-        bytes = saturatingAdd(bytes, cleanableBytes(child, path + "/" + child.name, depth + 1));
+        if (const std::string below = path + "/" + child.name; !nothingAt(below))
+            bytes = saturatingAdd(bytes, cleanableBytes(child, below, depth + 1));
     return bytes;
 }
 

@@ -68,11 +68,11 @@ public:
     // from. Changes nothing.
     CleanupPlan plan(const std::vector<EntryInfo>& selection, double now) const;
 
-    // What a plan made now would do with one entry, as far as the index and the rules tell (the disk and
-    // the running system are not asked): the refusal of every check that needs neither, or the bytes the
-    // plan would offer for it, which are the bytes a run takes away while the disk matches the index (what
-    // a folder cleaned around kept data or by its contents keeps is not counted). Every figure that
-    // promises space to clean is a sum of these.
+    // What a plan made now would do with one entry, as far as the index and the rules tell (the running
+    // system is not asked, and the disk only whether the item and its pieces are still there): the
+    // refusal of every check that needs no more, or the bytes the plan would offer for it, which are the
+    // bytes a run takes away while the disk matches the index (what a folder cleaned around kept data or
+    // by its contents keeps is not counted). Every figure that promises space to clean is a sum of these.
     std::variant<uint64_t, Refusal> offer(const EntryInfo& entry, const std::string& path, double now) const;
     // The refusal of a command whose program is not installed here.
     static std::string notInstalled(const std::string& program);

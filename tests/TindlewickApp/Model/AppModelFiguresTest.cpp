@@ -149,3 +149,22 @@ TEST_F(AppModelFigures, WhatARunRefusedLeavesTheFiguresUntilTheNextScan) {
     runner->runAll();
     EXPECT_TRUE(suggestion(*model, homePath + "/junk"));
 }
+
+// Emptied by another program since the scan: what is gone is not promised, neither whole nor in part.
+TEST_F(AppModelFigures, WhatAnotherProgramRemovedIsNotPromised) {
+    writeFixture();
+    write(".cache/pip/http/a", 30'000);
+    write(".cache/pip/wheels/b", 20'000);
+    write("logs/old.log", 5'000);
+    auto model = analyzedModel();
+    ASSERT_TRUE(suggestion(*model, homePath + "/logs/old.log"));
+    ASSERT_TRUE(suggestion(*model, homePath + "/.cache/pip"));
+    std::filesystem::remove(homePath + "/logs/old.log");
+    std::filesystem::remove_all(homePath + "/.cache/pip/http");
+    model->analyze(false);
+    runner->runAll();
+    EXPECT_FALSE(suggestion(*model, homePath + "/logs/old.log"));
+    const auto pip = suggestion(*model, homePath + "/.cache/pip");
+    ASSERT_TRUE(pip);
+    EXPECT_EQ(pip->bytes, indexed(*model, ".cache/pip/wheels"));
+}
