@@ -192,6 +192,9 @@ private:
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<RemovalTarget>& out) const;
     uint64_t indexedBytes(const std::string& path) const;
+    // The bytes of a piece a folder is cleaned in: its indexed size, or for one the scan never saw, what
+    // it holds on disk now (`name` in the open `folder`).
+    uint64_t pieceBytes(int folder, const std::string& name, const std::string& path) const;
     // The folder at `path` opened again by its path, with no link on the way, when it is still the folder
     // `checked`; otherwise no descriptor and the reason in `refusal`.
     static UniqueFd reopened(const std::string& path, const SafeFolder::Identity& checked, std::string& refusal);
