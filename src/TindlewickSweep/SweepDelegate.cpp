@@ -40,6 +40,8 @@ SweepDelegate::SweepDelegate(std::shared_ptr<QuickSweepSettings> settings, Servi
     if (!s.urlOpener) s.urlOpener = std::make_shared<UrlOpener>();
     if (!s.makeModel)
         s.makeModel = [](ModelInputs in) {
+            // A slice whose items another program took away since the scan is not shown.
+            if (in.snapshot) in.snapshot = in.snapshot->withoutGone();
             return std::make_shared<PieModel>(std::move(in.snapshot), in.freeBytes, in.totalBytes,
                                               std::move(in.runner), in.now, std::move(in.settings),
                                               std::move(in.snapshotURL), in.finishDelay);

@@ -1,4 +1,5 @@
 #include "SweepProgram.h"
+#include "platform/UserFolders.h"
 
 #include "QtScreenSource.h"
 #include "QuitSignals.h"
@@ -86,6 +87,11 @@ int SweepProgram::run(int argc, char** argv) {
         return 0;
     }
 
+    // Its preferences would make folders in a home that is not there.
+    if (const std::optional<std::string> problem = UserFolders::homeProblem()) {
+        say(QString::fromStdString(*problem));
+        return 1;
+    }
     std::shared_ptr<PreferencesStore> suite;
     try {
         suite = QuickSweepSettings::openSharedSuite();

@@ -1,4 +1,5 @@
 #include "analysis/Suggester.h"
+#include "platform/UserFolders.h"
 
 #include "rules/Classifier.h"
 #include "index/Index.h"
@@ -67,7 +68,7 @@ Suggester::LastUsedFunction Suggester::recentlyUsedLastUsed() {
 SuggestionReport Suggester::suggestions(uint64_t minBytes, double now) const {
     const auto rootID = index_->rootID();
     const auto summary = index_->summary();
-    if (!rootID || !summary) return {};
+    if (!rootID || !summary || !UserFolders::isCleanableHome(home_)) return {};
 
     std::vector<Suggestion> found;
     std::deque<std::pair<int64_t, std::string>> queue;
@@ -80,7 +81,7 @@ SuggestionReport Suggester::suggestions(uint64_t minBytes, double now) const {
             std::string path = childPath(folderPath, child.name);
             // The cleaner acts only inside the home folder, so nothing outside it is offered; of what lies
             // outside, only the folders on the way down to the home and the home itself are walked.
-            if (!PathText::isBelow(path, home_)) {
+            if (!UserFolders::isInsideHome(path, home_)) {
                 if (child.kind == EntryKind::directory && PathText::isInside(home_, path))
                     queue.emplace_back(child.id, std::move(path));
                 continue;
@@ -146,7 +147,7 @@ std::vector<Suggestion> Suggester::largeOldFiles(uint64_t minBytes, int64_t olde
         if (age < olderThanDays) continue;
         std::string path = index_->path(file.id);
         if (path.empty()) continue;  // the row went away meanwhile
-        if (!PathText::isBelow(path, home_)) continue;  // the cleaner would refuse it
+        if (!UserFolders::isInsideHome(path, home_)) continue;  // the cleaner would refuse it
         // The desktop's record of the last opening can only make a file younger.
         const std::optional<double> opened = lastUsed_ ? lastUsed_(path) : std::nullopt;
         if (opened) {

@@ -4,6 +4,7 @@
 // kept per candidate is small (no paths, no full records): paths are put together from a compact folder
 // table when a file is opened, and only the files of the groups found are read back as whole records.
 #include "analysis/Suggester.h"
+#include "platform/UserFolders.h"
 
 #include "index/Index.h"
 #include "platform/ReadOnlyOpen.h"
@@ -273,8 +274,9 @@ private:
     Standing topStanding(const Folder& f) const {
         if (f.parent == none && homeID_ && f.id == *homeID_) return Standing::content;
         const std::string_view path = name(f);
+        if (!UserFolders::isCleanableHome(home_)) return Standing::outside;
         if (path == home_) return Standing::content;
-        if (path.size() > home_.size() + 1 && path.starts_with(home_) && path[home_.size()] == '/')
+        if (UserFolders::isInsideHome(path, home_))
             return Suggester::isUserContent(path.substr(home_.size() + 1)) ? Standing::content : Standing::excluded;
         return Standing::outside;
     }
@@ -355,7 +357,8 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
 
     // Candidates of the home folder's own content: the folder's standing and the file's own name decide,
     // whichever link of a hard-linked file the index counted. Empty files are never read.
-    FolderTable folders(*index_, home_, index_->resolve(home_));
+    // A home of "/" holds nothing of the user's own to compare.
+    FolderTable folders(*index_, home_, UserFolders::isCleanableHome(home_) ? index_->resolve(home_) : std::nullopt);
     std::vector<Candidate> kept;
     std::string names;
     index_->forEachRepeatedSizeFile(minBytes, [&](const EntryInfo& e) {

@@ -1,12 +1,16 @@
 #include "cleanup/Cleaner.h"
+#include "platform/UserFolders.h"
 #include "cleanup/RefusalTexts.h"
 
 #include "platform/ProcessTable.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
 #include "util/Utf8Text.h"
+#include "util/UtcDate.h"
+#include "util/SaturatingAdd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -56,6 +60,13 @@ size_t characterCount(std::string_view text) {
     }));
 }
 
+// Nothing at the path (the last part not followed); a path that can't be looked at may still hold something.
+bool nothingAt(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 std::string canonicalFolder(const std::string& path) {
     std::string out = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -70,10 +81,11 @@ std::string canonicalFolder(const std::string& path) {
 
 Cleaner::Cleaner(std::shared_ptr<Index> index, std::shared_ptr<const Classifier> classifier, std::string home,
                  std::shared_ptr<AuditLog> audit, IsAppRunning isAppRunning, RunningApps runningApps,
-                 OpenFileUsers openFileUsers, RunCommand runCommand)
+                 OpenFileUsers openFileUsers, RunCommand runCommand, ProgramInstalled programInstalled)
     : index_(std::move(index)), classifier_(std::move(classifier)), home_(canonicalFolder(home)),
       audit_(std::move(audit)), isAppRunning_(std::move(isAppRunning)), runningApps_(std::move(runningApps)),
-      openFileUsers_(std::move(openFileUsers)), runCommand_(std::move(runCommand)) {}
+      openFileUsers_(std::move(openFileUsers)), runCommand_(std::move(runCommand)),
+      programInstalled_(std::move(programInstalled)) {}
 
 const std::unordered_set<std::string>& Cleaner::genericTokens() {
     static const std::unordered_set<std::string> set{"com", "org", "net", "io", "app",
@@ -216,11 +228,17 @@ std::string Cleaner::rulesUnreadable(const std::string& problem) {
     return "Nothing is removed while your rules file can't be read. " + problem;
 }
 
-std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
-                                                              double now, Seen* seen, OpenFolders* folders,
-                                                              const std::optional<int64_t>* resolvedId) const {
+std::string Cleaner::notInstalled(const std::string& program) {
+    return std::string(PathText::nameOf(program)) + " isn't installed, so this can't be cleaned with it.";
+}
+
+std::variant<Classification, Cleaner::Refusal> Cleaner::ruleChecks(const EntryInfo& entry, const std::string& path,
+                                                                   double now,
+                                                                   const std::optional<int64_t>* resolvedId) const {
     // Without the user's own rules, what they protect would read as removable: fail closed.
     if (const auto& problem = classifier_->unreadableUserRules()) return Refusal{rulesUnreadable(*problem)};
+    // A home of "/" would make every path the user's: nothing is removed, commands included.
+    if (!UserFolders::isCleanableHome(home_)) return Refusal{std::string(homeIsRoot)};
     const auto resolved = resolvedId ? *resolvedId : index_->resolve(path);
     if (!resolved || *resolved != entry.id) return Refusal{kNotInScan};
     if (!PathText::isPlainAbsolute(path)) return Refusal{kUnusualPath};
@@ -228,6 +246,39 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
 
     Classification classification = classifier_->classify(entry, path, *index_, now);
     if (classification.tier == SafetyTier::protected_) return Refusal{"Protected: " + classification.reason};
+    return classification;
+}
+
+std::optional<Cleaner::Refusal> Cleaner::commandCheck(const Rule& rule) const {
+    const std::vector<std::string>& argv = rule.cleanup.argv;
+    if (programInstalled_ && !argv.empty() && !programInstalled_(argv.front())) return Refusal{notInstalled(argv.front())};
+    return std::nullopt;
+}
+
+std::variant<uint64_t, Cleaner::Refusal> Cleaner::offer(const EntryInfo& entry, const std::string& path, double now) const {
+    auto checked = ruleChecks(entry, path, now, nullptr);
+    if (auto* refusal = std::get_if<Refusal>(&checked)) return *refusal;
+    const Classification& classification = std::get<Classification>(checked);
+    if (classification.rule && classification.rule->cleanup.isCommand()) {
+        if (auto refusal = commandCheck(*classification.rule)) return *refusal;
+        return entry.totalAlloc;
+    }
+    if (!UserFolders::isInsideHome(path, home_)) return Refusal{kOutsideHome};
+    const bool contentsOnly =
+        classification.rule && classification.rule->contentsOnly && entry.kind == EntryKind::directory;
+    if (auto held = protectedBelow(entry, path, classification.tier == SafetyTier::safe, contentsOnly))
+        return Refusal{std::string(holdsProtectedPrefix) + *held + "."};
+    // What another program removed since the scan is promised no more.
+    if (nothingAt(path)) return Refusal{kGone};
+    return plannedBytes(entry, path, classification, contentsOnly);
+}
+
+std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
+                                                              double now, Seen* seen, OpenFolders* folders,
+                                                              const std::optional<int64_t>* resolvedId) const {
+    auto checked = ruleChecks(entry, path, now, resolvedId);
+    if (auto* refusal = std::get_if<Refusal>(&checked)) return *refusal;
+    Classification classification = std::move(std::get<Classification>(checked));
 
     std::vector<std::string> warnings;
     if (!classification.rule) {
@@ -237,6 +288,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
         for (const auto& app : rule.quitApps)
             if (isAppRunning_(app)) return Refusal{"Quit " + app + " first. It is using this data."};
         if (rule.cleanup.isCommand()) {
+            if (auto refusal = commandCheck(rule)) return *refusal;
             PlannedItem item;
             item.entry = entry;
             item.path = path;
@@ -251,7 +303,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     if (applicationFolder(path, home_))
         if (auto app = owner(path, home_, runningApps_()))
             return Refusal{*app + " is running and this looks like its data. Quit it first."};
-    if (!path.starts_with(home_ + "/")) return Refusal{kOutsideHome};
+    if (!UserFolders::isInsideHome(path, home_)) return Refusal{kOutsideHome};
 
     // The item is looked at inside its folder, opened with no link on the way (so the path is its real
     // path); the folders of a stretch of checks are opened once each.
@@ -318,11 +370,55 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     PlannedItem item;
     item.entry = entry;
     item.path = path;
-    item.bytes = entry.totalAlloc;
+    item.bytes = plannedBytes(entry, path, classification, contentsOnly);
     item.contentsOnly = contentsOnly;
     item.classification = std::move(classification);
     item.warnings = std::move(warnings);
     return item;
+}
+
+uint64_t Cleaner::plannedBytes(const EntryInfo& entry, const std::string& path, const Classification& classification,
+                               bool contentsOnly) const {
+    if (entry.kind != EntryKind::directory) return entry.totalAlloc;
+    const bool safe = classification.tier == SafetyTier::safe;
+    const bool aroundKeptData = safe && (contentsOnly || holdsKeptDataIndexed(entry));
+    if (!aroundKeptData && !contentsOnly) return entry.totalAlloc;
+    // In pieces: the folder itself stays, and so does whatever the pieces leave.
+    uint64_t bytes = 0;
+    for (const EntryInfo& child : index_->children(entry.id, std::max<int64_t>(index_->childCount(entry.id), 1))) {
+        const std::string below = path + "/" + child.name;
+        // A piece that is gone from the disk is no piece of the run.
+        if (nothingAt(below)) continue;
+        if (aroundKeptData) bytes = saturatingAdd(bytes, cleanableBytes(child, below, 0));
+        else if (classifier_->classify(below, std::nullopt, UtcDate::now()).tier != SafetyTier::protected_)
+            bytes = saturatingAdd(bytes, child.totalAlloc);
+    }
+    return bytes;
+}
+
+uint64_t Cleaner::cleanableBytes(const EntryInfo& entry, const std::string& path, int depth) const {
+    // As cleanableTargets and remove decide on disk: kept data stays, a protected piece is skipped, a
+    // folder holding kept data is cleaned around it (to the same depth), anything else goes whole.
+    if (classifier_->mustKeepInside(path)) return 0;
+    if (classifier_->classify(path, std::nullopt, UtcDate::now()).tier == SafetyTier::protected_) return 0;
+    if (entry.kind != EntryKind::directory || !holdsKeptDataIndexed(entry)) return entry.totalAlloc;
+    if (depth > 7) return 0;
+    uint64_t bytes = 0;
+    for (const EntryInfo& child : index_->children(entry.id, std::max<int64_t>(index_->childCount(entry.id), 1)))
+        if (const std::string below = path + "/" + child.name; !nothingAt(below))
+            bytes = saturatingAdd(bytes, cleanableBytes(child, below, depth + 1));
+    return bytes;
+}
+
+bool Cleaner::holdsKeptDataIndexed(const EntryInfo& entry) const {
+    const auto& keptNames = classifier_->keepInsideLeafNames();
+    if (keptNames.empty() || entry.kind != EntryKind::directory) return false;
+    const std::vector<std::string> names(keptNames.begin(), keptNames.end());
+    for (const auto& [id, depth] : index_->namedBelow(entry.id, names, 1, 256)) {
+        const Classification c = classifier_->classify(index_->path(id), std::nullopt, UtcDate::now());
+        if (c.tier == SafetyTier::protected_ && c.rule && c.rule->keepInside) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> Cleaner::protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,

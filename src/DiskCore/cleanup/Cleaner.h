@@ -42,6 +42,8 @@ public:
     using RunningApps = std::function<std::vector<RunningApp>()>;
     using OpenFileUsers = std::function<OpenFileResult(const std::string& path)>;
     using RunCommand = std::function<CommandResult(const std::vector<std::string>& argv)>;
+    // Whether a rule's command program can be run here (RuleCommandRunner::isInstalled).
+    using ProgramInstalled = std::function<bool(const std::string& program)>;
     using PurgeResult = ::PurgeResult;
     using RestoreResult = TrashedItems::RestoreResult;
 
@@ -52,10 +54,11 @@ public:
     };
 
     // `home` is resolved once (links followed, no trailing "/"), so a home reached through a symbolic link
-    // compares with the real paths the index holds.
+    // compares with the real paths the index holds. `programInstalled` none: every command's program
+    // counts as installed.
     Cleaner(std::shared_ptr<Index> index, std::shared_ptr<const Classifier> classifier, std::string home,
             std::shared_ptr<AuditLog> audit, IsAppRunning isAppRunning, RunningApps runningApps,
-            OpenFileUsers openFileUsers, RunCommand runCommand);
+            OpenFileUsers openFileUsers, RunCommand runCommand, ProgramInstalled programInstalled = nullptr);
 
     const std::shared_ptr<Index>& index() const { return index_; }
     const std::shared_ptr<const Classifier>& classifier() const { return classifier_; }
@@ -66,6 +69,15 @@ public:
     // an accepted one are dropped) and plans or blocks it. `now` is what the recent-change check measures
     // from. Changes nothing.
     CleanupPlan plan(const std::vector<EntryInfo>& selection, double now) const;
+
+    // What a plan made now would do with one entry, as far as the index and the rules tell (the running
+    // system is not asked, and the disk only whether the item and its pieces are still there): the
+    // refusal of every check that needs no more, or the bytes the plan would offer for it, which are the
+    // bytes a run takes away while the disk matches the index (what a folder cleaned around kept data or
+    // by its contents keeps is not counted). Every figure that promises space to clean is a sum of these.
+    std::variant<uint64_t, Refusal> offer(const EntryInfo& entry, const std::string& path, double now) const;
+    // The refusal of a command whose program is not installed here.
+    static std::string notInstalled(const std::string& program);
 
     // Carries out the plan's items in order: checks each again, runs its command or removes its targets
     // (to the Trash or for good), takes what left the disk out of the index and, unless it is a dry run,
@@ -114,6 +126,9 @@ public:
     static constexpr std::string_view holdsProtectedPrefix = "Holds protected items, such as ";
     // The failure text of a folder deleted for good in part: `entries` went, then `why` stopped it.
     static std::string partlyRemoved(std::uint64_t entries, const std::string& why);
+    // The refusal of every removal when the home folder is "/" (see UserFolders::isCleanableHome).
+    static constexpr std::string_view homeIsRoot =
+        "Your home folder is the whole disk (\"/\"), so Tindlewick cleans nothing here.";
     // The refusal of every removal while the user's rules file exists but cannot be read.
     static std::string rulesUnreadable(const std::string& problem);
 
@@ -142,6 +157,17 @@ private:
                                                 const std::optional<int64_t>* resolved = nullptr) const;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
+    // The checks of validate and offer that ask only the rules and the index, in that order: the rules file,
+    // the home, the scan, the path's form, the verdict. Gives the classification, or the refusal.
+    std::variant<Classification, Refusal> ruleChecks(const EntryInfo& entry, const std::string& path, double now,
+                                                     const std::optional<int64_t>* resolved) const;
+    std::optional<Refusal> commandCheck(const Rule& rule) const;
+    // The bytes a run takes away from a planned entry, by the index: the pieces a folder is cleaned in are
+    // those execute finds on disk (see targetsOf), each counted at its indexed size.
+    uint64_t plannedBytes(const EntryInfo& entry, const std::string& path, const Classification& classification,
+                          bool contentsOnly) const;
+    uint64_t cleanableBytes(const EntryInfo& entry, const std::string& path, int depth) const;
+    bool holdsKeptDataIndexed(const EntryInfo& entry) const;
     std::vector<RemovalTarget> targetsOf(const PlannedItem& item, const Seen& seen,
                                          std::vector<CleanupOutcome>& skipped, bool& onlyKeptData) const;
     // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
@@ -168,6 +194,9 @@ private:
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
                           int depth, std::vector<RemovalTarget>& out) const;
     uint64_t indexedBytes(const std::string& path) const;
+    // The bytes of a piece a folder is cleaned in: its indexed size, or for one the scan never saw, what
+    // it holds on disk now (`name` in the open `folder`).
+    uint64_t pieceBytes(int folder, const std::string& name, const std::string& path) const;
     // The folder at `path` opened again by its path, with no link on the way, when it is still the folder
     // `checked`; otherwise no descriptor and the reason in `refusal`.
     static UniqueFd reopened(const std::string& path, const SafeFolder::Identity& checked, std::string& refusal);
@@ -183,4 +212,5 @@ private:
     RunningApps runningApps_;
     OpenFileUsers openFileUsers_;
     RunCommand runCommand_;
+    ProgramInstalled programInstalled_;
 };

@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
+#include "util/SaturatingAdd.h"
 #include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/Utf8Text.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +110,8 @@ std::vector<RemovalTarget> Cleaner::targetsOf(const PlannedItem& item, const See
         if (!folder) return skip(std::string(movedSinceCheck));
         for (const auto& child : SafeFolder::names(folder->get())) {
             const std::string path = item.path + "/" + child;
-            targets.push_back({folder, child, path, indexedBytes(path), SafeFolder::identityAt(folder->get(), child), std::nullopt});
+            targets.push_back({folder, child, path, pieceBytes(folder->get(), child, path),
+                               SafeFolder::identityAt(folder->get(), child), std::nullopt});
         }
     } else {
         targets.push_back({parent, name, item.path, item.bytes, current, item.entry.id});
@@ -325,13 +328,13 @@ void Cleaner::cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const st
     auto identity = SafeFolder::identityAt(parent->get(), name);
     struct stat st;
     if (!identity || ::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-        out.push_back({parent, name, path, indexedBytes(path), identity, std::nullopt});
+        out.push_back({parent, name, path, pieceBytes(parent->get(), name, path), identity, std::nullopt});
         return;
     }
     auto folder = std::make_shared<UniqueFd>(SafeFolder::openChild(parent->get(), name));
     if (!*folder || SafeFolder::identity(folder->get()) != identity) return; // can't look inside: left whole
     if (!holdsKeptData(folder->get(), path)) {
-        out.push_back({parent, name, path, indexedBytes(path), identity, std::nullopt});
+        out.push_back({parent, name, path, pieceBytes(parent->get(), name, path), identity, std::nullopt});
         return;
     }
     if (depth > 7) return;
@@ -342,6 +345,35 @@ uint64_t Cleaner::indexedBytes(const std::string& path) const {
     if (auto id = index_->resolve(path))
         if (auto entry = index_->entry(*id)) return entry->totalAlloc;
     return 0;
+}
+
+uint64_t Cleaner::pieceBytes(int folder, const std::string& name, const std::string& path) const {
+    if (auto id = index_->resolve(path))
+        if (auto entry = index_->entry(*id)) return entry->totalAlloc;
+    // A piece that came after the scan is measured on disk as it is chosen, so the run reports what it
+    // really moves: its allocated bytes, everything below a folder included, a file of several links once.
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    uint64_t bytes = static_cast<uint64_t>(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode)) return bytes;
+    std::set<std::pair<dev_t, ino_t>> linked;
+    std::vector<std::pair<UniqueFd, int>> open;
+    open.emplace_back(SafeFolder::openChild(folder, name), 0);
+    while (!open.empty()) {
+        auto [fd, depth] = std::move(open.back());
+        open.pop_back();
+        if (!fd) continue;
+        for (const auto& child : SafeFolder::names(fd.get())) {
+            struct stat below;
+            if (::fstatat(fd.get(), child.c_str(), &below, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISDIR(below.st_mode) && below.st_nlink > 1 && !linked.insert({below.st_dev, below.st_ino}).second)
+                continue;
+            bytes = saturatingAdd(bytes, static_cast<uint64_t>(below.st_blocks) * 512);
+            // (Never through a mount: openChild refuses one.)
+            if (S_ISDIR(below.st_mode) && depth < 64) open.emplace_back(SafeFolder::openChild(fd.get(), child), depth + 1);
+        }
+    }
+    return bytes;
 }
 
 PurgeResult Cleaner::purgeTrashed() const { return TrashedItems::purge(*audit_); }

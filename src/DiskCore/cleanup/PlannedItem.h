@@ -12,7 +12,7 @@
 struct PlannedItem {
     EntryInfo entry;                    // the scanned entry as selected
     std::string path;                   // its full path, from the index
-    std::uint64_t bytes = 0;            // the entry's totalAlloc at planning time
+    std::uint64_t bytes = 0;            // what a run takes away, by the index at planning time (see Cleaner::offer)
     Classification classification;      // tier, rule, matched path and reason found when checking
     std::optional<CommandSpec> command; // present when the matching rule cleans by a command
     bool contentsOnly = false;          // the folder's contents go, the folder itself stays

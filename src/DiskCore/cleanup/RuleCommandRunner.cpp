@@ -15,6 +15,17 @@ const std::vector<std::string>& RuleCommandRunner::searchFolders() {
     return folders;
 }
 
+bool RuleCommandRunner::isInstalled(const std::string& program) { return isInstalled(program, searchFolders()); }
+
+bool RuleCommandRunner::isInstalled(const std::string& program, const std::vector<std::string>& folders) {
+    if (program.empty()) return false;
+    if (program[0] == '/') {
+        struct stat st;
+        return ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(program.c_str(), X_OK) == 0;
+    }
+    return program.find('/') == std::string::npos && ProcessRunner::find(program, folders).has_value();
+}
+
 CommandResult RuleCommandRunner::run(const std::vector<std::string>& argv) { return run(argv, searchFolders()); }
 
 CommandResult RuleCommandRunner::run(const std::vector<std::string>& argv, const std::vector<std::string>& folders) {

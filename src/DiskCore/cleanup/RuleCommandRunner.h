@@ -26,6 +26,11 @@ public:
     // "/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin", "/snap/bin", "/home/linuxbrew/.linuxbrew/bin".
     static const std::vector<std::string>& searchFolders();
 
+    // Whether run() would find `program` as a program it can start: an executable regular file at an absolute
+    // path, or a name (no "/") that a search folder holds.
+    static bool isInstalled(const std::string& program);
+    static bool isInstalled(const std::string& program, const std::vector<std::string>& folders);
+
     static CommandResult run(const std::vector<std::string>& argv);
     static CommandResult run(const std::vector<std::string>& argv, const std::vector<std::string>& folders);
 };

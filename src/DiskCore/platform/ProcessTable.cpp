@@ -1,5 +1,7 @@
 #include "platform/ProcessTable.h"
 
+#include "platform/AppPrograms.h"
+
 #include "util/DirStream.h"
 #include "util/UniqueFd.h"
 
@@ -286,9 +288,13 @@ std::vector<RunningApp> ProcessTable::appsOf(const std::vector<AppProcess>& proc
 }
 
 bool ProcessTable::isRunning(const std::vector<AppProcess>& processes, const std::string& name) {
-    if (name.empty()) return false;
-    return std::any_of(processes.begin(), processes.end(),
-                       [&](const AppProcess& p) { return p.name == name || p.exeName == name; });
+    // The application's Linux programs, by process name, executable name or Flatpak or Snap id.
+    const std::vector<std::string> programs = AppPrograms::of(name);
+    return std::any_of(processes.begin(), processes.end(), [&](const AppProcess& p) {
+        return std::any_of(programs.begin(), programs.end(), [&](const std::string& program) {
+            return p.name == program || p.exeName == program || p.identifier == program;
+        });
+    });
 }
 
 bool ProcessTable::holds(std::string_view candidate, std::string_view target, bool targetIsFolder) {

@@ -80,8 +80,9 @@ public:
     // (name, identifier) pair once. Kernel threads and processes whose executable can't be read are left out.
     static std::vector<RunningApp> runningApps(const std::string& procRoot = "/proc");
 
-    // Whether one of the current user's processes has the short name `name` or runs an executable of
-    // that file name. Both comparisons are exact.
+    // Whether one of the current user's processes is the application `name`: one of its Linux programs
+    // (AppPrograms::of) is the process's short name, its executable's file name or its Flatpak or Snap
+    // id. Every comparison is exact.
     static bool isAppRunning(const std::string& name, const std::string& procRoot = "/proc");
 
     // The programs of the current user (this process excepted) holding `path` open: through an open file

@@ -35,15 +35,30 @@ std::optional<bool> mountRootMark(const struct statx& sx) {
 // openat2 is missing (an old kernel) or filtered (a sandbox): then one openat and a check of what it opened.
 std::atomic<bool> noOpenat2{false};
 
-long openat2Call(int folder, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+long openat2Call(int folder, const char* path, std::uint64_t flags, std::uint64_t resolve, bool noteMissing = true) {
     open_how how{};
     how.flags = flags;
     how.resolve = resolve;
     long fd;
     do fd = ::syscall(SYS_openat2, folder, path, &how, sizeof how);
     while (fd < 0 && (errno == EINTR || errno == EAGAIN));
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) noOpenat2 = true; // EPERM: a sandbox that filters the call
+    if (noteMissing && fd < 0 && (errno == ENOSYS || errno == EPERM)) noOpenat2 = true; // EPERM: a sandbox that filters the call
     return fd;
+}
+
+// A look through folders changes nothing it could be asked about: a folder is opened with O_NOATIME, so
+// listing it keeps its access time, where the kernel allows it (the process owns the folder or may act
+// for its owner); refused (EPERM), it is opened without.
+long openat2KeepingAccessTime(int folder, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+    const long fd = openat2Call(folder, path, flags | O_NOATIME, resolve, false);
+    if (fd >= 0 || (errno != EPERM && errno != ENOSYS)) return fd;
+    return openat2Call(folder, path, flags, resolve);
+}
+
+int openatKeepingAccessTime(int folder, const char* path, int flags) {
+    const int fd = ::openat(folder, path, flags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    return ::openat(folder, path, flags);
 }
 
 // One component at a time from "/", none of them followed.
@@ -95,15 +110,15 @@ UniqueFd SafeFolder::openChild(int folder, const std::string& name, int* error) 
         return {};
     }
     if (!noOpenat2) {
-        const long fd = openat2Call(folder, name.c_str(), folderFlags,
-                                    RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH);
+        const long fd = openat2KeepingAccessTime(folder, name.c_str(), folderFlags,
+                                                 RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH);
         if (fd >= 0) return UniqueFd(static_cast<int>(fd));
         if (!noOpenat2) {
             setError(error, errno);
             return {};
         }
     }
-    UniqueFd fd(::openat(folder, name.c_str(), folderFlags));
+    UniqueFd fd(openatKeepingAccessTime(folder, name.c_str(), folderFlags));
     if (!fd) {
         setError(error, errno);
         return fd;
@@ -127,7 +142,7 @@ std::vector<std::string> SafeFolder::names(int folder, bool* complete) {
     std::vector<std::string> out;
     if (complete) *complete = false;
     // A listing of its own: readdir moves the descriptor's position, which the caller may share.
-    DirStream dir(UniqueFd(::openat(folder, ".", folderFlags)));
+    DirStream dir(UniqueFd(openatKeepingAccessTime(folder, ".", folderFlags)));
     if (!dir) return out;
     errno = 0;
     while (dirent* e = dir.next()) {

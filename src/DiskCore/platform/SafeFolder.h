@@ -24,7 +24,8 @@ public:
     // ENOTDIR when a link or a file is in the way, ENOENT when something is missing.
     static UniqueFd open(const std::string& path, int* error = nullptr);
     // The folder `name` inside an open folder, the name itself not followed and never another file system
-    // mounted there (bind mounts included): EXDEV when `name` is a mount point.
+    // mounted there (bind mounts included): EXDEV when `name` is a mount point. Opened with O_NOATIME where
+    // the kernel allows it, so listing it keeps its access time (as does names()).
     static UniqueFd openChild(int folder, const std::string& name, int* error = nullptr);
     // The names in an open folder ("." and ".." left out), in byte order; none when it cannot be read.
     // `complete` (when given) turns false when the listing failed part way.

@@ -1,8 +1,11 @@
 #include "platform/UserFolders.h"
 
+#include "util/PathText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +34,23 @@ std::string UserFolders::home() {
     if (!h.empty()) return h;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/";
+}
+
+std::optional<std::string> UserFolders::homeProblem() {
+    const std::string h = home();
+    struct stat st {};
+    if (::stat(h.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "Your home folder " + h + " doesn't exist.";
+        return "Your home folder " + h + " can't be reached (" + std::strerror(errno) + ").";
+    }
+    if (!S_ISDIR(st.st_mode)) return "Your home folder " + h + " isn't a folder.";
+    return std::nullopt;
+}
+
+bool UserFolders::isCleanableHome(std::string_view home) { return PathText::isPlainAbsolute(home); }
+
+bool UserFolders::isInsideHome(std::string_view path, std::string_view home) {
+    return isCleanableHome(home) && PathText::isBelow(path, home);
 }
 
 std::string UserFolders::canonicalHome() {

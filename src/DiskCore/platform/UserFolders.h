@@ -1,5 +1,7 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Where the programs keep their files, per user. All paths are absolute and without a trailing "/".
 class UserFolders {
@@ -9,6 +11,16 @@ public:
     // home() with every link resolved (a symlinked home like /home -> /var/home compares correctly);
     // home() itself when it cannot be resolved.
     static std::string canonicalHome();
+    // What is wrong with the home folder for a program to start: nothing when home() is an existing folder,
+    // else a sentence naming it ("Your home folder /x doesn't exist."). A program reports it and ends
+    // rather than make the home and its own folders in it.
+    static std::optional<std::string> homeProblem();
+    // Whether `home` is a home folder there is anything to clean in: a plain absolute path other than "/".
+    // A home of "/" (root in many containers, some service accounts) would make every path the user's.
+    static bool isCleanableHome(std::string_view home);
+    // The one test of "inside the home" for everything that offers, counts or removes: `path` lies strictly
+    // below `home` (compared by whole components), and `home` is a cleanable home. Nothing is inside "/".
+    static bool isInsideHome(std::string_view path, std::string_view home);
     // $XDG_DATA_HOME when absolute, else ~/.local/share.
     static std::string dataHome();
     // $XDG_CONFIG_HOME when absolute, else ~/.config.

@@ -12,6 +12,7 @@ public:
         rescanned, // the snapshot belongs to another scan than the index on disk
         noIndex,   // there is no index to check against
         rulesUnreadable, // the user's rules file exists but cannot be read: what it protects is unknown
+        rulesIncomplete, // the user's rules file loaded with problems: a rule left out may have protected something
     };
 
     static SweepError scanning() { return SweepError(Kind::scanning, "scanning"); }
@@ -22,12 +23,19 @@ public:
         return SweepError(Kind::rulesUnreadable, "rulesUnreadable", problem);
     }
 
+    // `problem`: the first of the rules file's problems, as the main program shows it.
+    static SweepError rulesIncomplete(const std::string& problem) {
+        return SweepError(Kind::rulesIncomplete, "rulesIncomplete", problem);
+    }
+
     // What the helper tells the user for this error: it sends them to the main program, which shows the
     // rules file's problem.
     static constexpr const char* rulesUnreadableMessage =
         "Your rules file can't be read, so Quick Sweep won't remove anything. Open Tindlewick to see what is wrong.";
+    static constexpr const char* rulesIncompleteMessage =
+        "Some of your rules can't be read, so Quick Sweep won't remove anything. Open Tindlewick to see what is wrong.";
     Kind kind() const { return kind_; }
-    // The rules file's problem for rulesUnreadable; empty otherwise.
+    // The rules file's problem for rulesUnreadable and rulesIncomplete; empty otherwise.
     const std::string& problem() const { return problem_; }
 
     bool operator==(const SweepError& other) const { return kind_ == other.kind_; }

@@ -77,7 +77,11 @@ std::shared_ptr<Index> SweepRunner::openIndex() const {
 }
 
 std::shared_ptr<const Classifier> SweepRunner::currentClassifier() const {
-    return classifier ? classifier : Classifier::withUserRules(home);
+    if (classifier) return classifier;
+    const Classifier::LoadedRules loaded = Classifier::loadUserRules(Classifier::userRulesURL(), home);
+    // A rule the loader left out may have been a protection: without all of the user's rules, nothing is swept.
+    if (!loaded.unreadable && !loaded.problems.empty()) throw SweepError::rulesIncomplete(loaded.problems.front());
+    return Classifier::withLoadedRules(home, loaded);
 }
 
 SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const SweepSnapshot& snapshot) {
@@ -183,8 +187,9 @@ int64_t SweepRunner::undo(const Uuid& batch) {
     // Without the index there is no sweep to undo; nothing is reported.
     auto index = openIndex();
     if (!index) return 0;
-    Cleaner cleaner(index, currentClassifier(), home, auditLog, isAppRunning, runningApps, openFileUsers,
-                    Cleaner::defaultRunCommand);
+    // Putting back removes nothing: the rules are not consulted, so a rules file with problems stops no undo.
+    Cleaner cleaner(index, classifier ? classifier : Classifier::standard(home, {}), home, auditLog, isAppRunning,
+                    runningApps, openFileUsers, Cleaner::defaultRunCommand);
     // Items that could not be put back are not reported; the index is left for the rescan.
     return cleaner.restore(batch).restored;
 }

@@ -39,7 +39,8 @@ public:
     Cleaner::IsAppRunning isAppRunning;
     Cleaner::RunningApps runningApps;
     Cleaner::OpenFileUsers openFileUsers;
-    // Absent: each sweep and undo builds a fresh one from the built-in rules and the user's rules file.
+    // Absent: each sweep and undo builds a fresh one from the built-in rules and the user's rules file; a
+    // sweep refuses (SweepError::rulesIncomplete) when that file loads with problems.
     std::shared_ptr<const Classifier> classifier;
 
 private:

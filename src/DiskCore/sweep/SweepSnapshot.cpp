@@ -404,6 +404,16 @@ SweepSnapshot::Usability SweepSnapshot::usable(double now) const {
     return Usability::ready(static_cast<int64_t>(days));
 }
 
+SweepSnapshot SweepSnapshot::withoutGone() const {
+    std::set<int64_t> gone;
+    for (const SweepSlice& slice : slices)
+        for (const SweepItem& item : slice.items) {
+            struct stat status {};
+            if (::lstat(item.path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) gone.insert(item.id);
+        }
+    return gone.empty() ? *this : removing(gone);
+}
+
 SweepSnapshot SweepSnapshot::removing(const std::set<int64_t>& ids) const {
     SweepSnapshot copy = *this;
     copy.slices.clear();

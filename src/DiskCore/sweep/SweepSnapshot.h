@@ -92,6 +92,9 @@ struct SweepSnapshot {
     // A copy without the items whose ids are in `ids`; slices left empty are dropped, the others keep
     // name and reason with their bytes recounted. Everything else stays.
     SweepSnapshot removing(const std::set<int64_t>& ids) const;
+    // removing() the items with nothing at their path now (the last part not followed): what another
+    // program took away since the scan is not offered. A path that can't be looked at stays.
+    SweepSnapshot withoutGone() const;
 
     bool operator==(const SweepSnapshot&) const = default;
 };

@@ -5,18 +5,21 @@
 #include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QObject* parent)
     : QObject(parent), services_(std::move(services)), runner_(std::move(runner)) {
-    const std::string home = UserFolders::canonicalHome();
     // A rules file that exists but can't be read keeps its mark in the classifier, so the cleaner refuses
     // every removal here exactly as in the helper; the window shows the loader's problems.
-    const std::string rulesPath = Classifier::userRulesURL();
-    const Classifier::LoadedRules rules = Classifier::loadUserRules(rulesPath, home);
-    classifier_ = Classifier::withLoadedRules(home, rules);
-    if (!rules.problems.empty() || rules.unreadable)
-        state_.rulesStatus = RulesStatus{rulesPath, rules.problems, rules.unreadable};
+    rules_ = std::make_shared<LiveRules>(UserFolders::canonicalHome());
+    const std::shared_ptr<const LiveRules::Snapshot> rules = rules_->current();
+    classifier_ = rules->classifier;
+    if (rules->incomplete()) state_.rulesStatus = RulesStatus{rules->path, rules->loaded.problems, rules->loaded.unreadable};
+    watchRules();
     state_.ranDuplicates = services_.preferences->boolean("ranDuplicates");
     state_.onboarded = services_.preferences->boolean("onboarded");
     state_.quickSweepOffered = services_.preferences->boolean("quickSweepOffered");
@@ -53,6 +56,56 @@ void AppModel::settleInterruptedRemovals() {
 }
 
 double AppModel::now() const { return services_.now(); }
+
+// --- The user's rules ---
+
+void AppModel::watchRules() {
+    if (!rulesWatcher_) {
+        rulesWatcher_ = new QFileSystemWatcher(this);
+        // An editor writes a file in steps (or writes another and renames it over): the rules are read a
+        // moment after the last change seen, and the file is looked at again in any case at that read.
+        auto* settle = new QTimer(this);
+        settle->setSingleShot(true);
+        settle->setInterval(rulesSettleDelay);
+        connect(settle, &QTimer::timeout, this, [this] { refreshRules(); });
+        const auto changed = [settle] { settle->start(); };
+        connect(rulesWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
+        connect(rulesWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+    }
+    const std::shared_ptr<const LiveRules::Snapshot> last = rules_->last();
+    if (!last) return;
+    const QString file = QFile::decodeName(QByteArray::fromStdString(last->path));
+    const QString folder = QFileInfo(file).absolutePath();
+    // A watch ends when its file is replaced or its folder removed: each look adds what exists again.
+    if (!rulesWatcher_->directories().contains(folder) && QFileInfo(folder).isDir()) rulesWatcher_->addPath(folder);
+    if (!rulesWatcher_->files().contains(file) && QFileInfo::exists(file)) rulesWatcher_->addPath(file);
+}
+
+void AppModel::refreshRules() {
+    const std::shared_ptr<const LiveRules::Snapshot> rules = rules_->current();
+    watchRules();
+    if (rules->classifier == classifier_) return;
+    classifier_ = rules->classifier;
+    // What the cleaner refused under the old rules may be offered under the new ones.
+    refused_.clear();
+    std::optional<RulesStatus> status;
+    if (rules->incomplete()) status = RulesStatus{rules->path, rules->loaded.problems, rules->loaded.unreadable};
+    assign(&AppState::rulesStatus, std::move(status), Field::rulesStatus);
+    const std::shared_ptr<Index> index = state_.index;
+    if (!index) return;
+    // Every verdict on screen was the old rules': the shown folder's tiers, the selection, the suggestions
+    // (and with them the helper's snapshot) and the large old files are worked out again.
+    if (state_.current && index->entry(state_.current->id)) {
+        const std::optional<int64_t> selected = state_.selected ? std::optional<int64_t>(state_.selected->id) : std::nullopt;
+        navigateTo(state_.current->id);
+        if (selected) select(selected);
+    }
+    if (state_.oldFiles) {
+        assign(&AppState::oldFiles, std::nullopt, Field::oldFiles);
+        findOldFiles();
+    }
+    analyze(true);
+}
 
 const std::string& AppModel::dbPath() const {
     if (!dbPath_) dbPath_ = UserFolders::dataFile("scan.sqlite");
@@ -137,6 +190,7 @@ void AppModel::setNewBadges(std::vector<BadgeID> badges) {
 // --- Volume, look and access ---
 
 void AppModel::refreshVolume() {
+    refreshRules();
     assign(&AppState::hasFullDiskAccess, services_.fullDiskAccess(), Field::hasFullDiskAccess);
     const DiskScanner::VolumeStats stats = services_.volumeStats("/");
     assign(&AppState::volumeTotal, stats.total, Field::volumeTotal);

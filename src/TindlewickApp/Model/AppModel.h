@@ -9,10 +9,13 @@
 #include "analysis/DuplicateStage.h"
 #include "progress/ProgressStats.h"
 #include "rules/Classifier.h"
+#include "rules/LiveRules.h"
 #include "sweep/QuickSweepSignal.h"
 #include "sweep/SignalEchoGuard.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +38,8 @@ public:
     using Field = AppState::Field;
 
     // Start-up: the classifier over the canonical home with the user's rules (their file's problems go to
-    // rulesStatus; a file that can't be read makes the cleaner refuse everything), the flags from the
+    // rulesStatus; a file that can't be read makes the cleaner refuse everything) and the watch on that
+    // file and its folder (see refreshRules), the flags from the
     // preferences, the look, the access check; then the former helper's login item is removed, the volume
     // numbers are read, a 4-second refresh starts and the helper's data-changed signal is observed.
     // No index is opened here.
@@ -43,8 +47,16 @@ public:
     ~AppModel() override;
 
     const AppState& state() const { return state_; }
-    // The safety classifier with the built-in and the user's rules, fixed for the model's life.
+    // The safety classifier with the built-in and the user's rules as their file held them at the last
+    // look (see refreshRules).
     const std::shared_ptr<const Classifier>& classifier() const { return classifier_; }
+    // The user's rules as their file holds them now; planning and every run ask it first.
+    const std::shared_ptr<LiveRules>& liveRules() const { return rules_; }
+    // Looks at the rules file and, when its rules changed, takes them: the classifier, rulesStatus, the
+    // shown folder's tiers and selection, the suggestions (and the helper's snapshot) and the large old
+    // files follow. Runs by itself when the watched file or its folder changes, with every volume refresh
+    // and before a plan or a run.
+    void refreshRules();
 
     // The index file: the data folder's "scan.sqlite", or the former product's file when only that one
     // exists. Fixed at its first use.
@@ -224,6 +236,15 @@ public:
     // volume numbers and the helper's snapshot follow either way. Nothing without an index, or while the
     // session's undo runs.
     void undoCleanup();
+    // The report with each suggestion's bytes as `bytes` gives them (none drops it), groups left empty
+    // dropped and the safe and review totals summed again.
+    static SuggestionReport reportOf(const SuggestionReport& report,
+                                     const std::function<std::optional<uint64_t>(const Suggestion&)>& bytes);
+    // Only what a plan made now would take, at the bytes it would offer (Cleaner::offer): a suggestion the
+    // plan's checks refuse, or one in `refused`, is left out. Every figure that promises space to clean is
+    // computed from this.
+    static SuggestionReport offeredOnly(const SuggestionReport& report, const Cleaner& cleaner,
+                                        const std::set<int64_t>& refused, double now);
     // The planned items that left the disk: a done path equal to the item's path, or lying below it.
     static std::vector<PlannedItem> removedItems(const CleanupPlan& plan, const CleanupReport& report);
     // Blocks until no run, undo, purge or emptying of the Trash is in flight; the program's main calls it
@@ -266,6 +287,8 @@ public:
     static constexpr int64_t searchLimit = 300;
     static constexpr std::chrono::milliseconds searchDelay{200};
     static constexpr std::chrono::milliseconds volumeInterval{4000};
+    // How long after the last change seen of the rules file it is read.
+    static constexpr std::chrono::milliseconds rulesSettleDelay{150};
 
 signals:
     void changed(AppState::Field field);
@@ -290,7 +313,15 @@ private:
     void observeHelper();
     double now() const;
 
-    std::optional<Cleaner> makeCleaner() const;
+    // Makes a cleaner over the installed index under the given rules; none without an index.
+    using CleanerMaker = std::function<Cleaner(std::shared_ptr<const Classifier> classifier)>;
+    std::optional<CleanerMaker> makeCleaner() const;
+    // On the runner: the rules the file holds now; when they are not those the model showed (`seen`), the
+    // model is told to take them too.
+    static std::shared_ptr<const Classifier> currentRulesOffGuiThread(const std::shared_ptr<LiveRules>& rules,
+                                                                      const std::shared_ptr<const Classifier>& seen,
+                                                                      const std::weak_ptr<TaskRunner>& weakRunner,
+                                                                      const QPointer<AppModel>& self);
     void dropFromLists(const std::set<int64_t>& ids);
     // Sets needsRescan after a removal or restore that the index may not show; while a scan runs, the
     // advice is also kept through the installation of that scan's index, which may have missed it.
@@ -307,6 +338,8 @@ private:
     // Runs a purge or emptying of the Trash on the runner, unless one runs; its text becomes purgeMessage
     // after the volume numbers are refreshed.
     void startTrashWork(std::function<std::string(AuditLog&)> work);
+    // Takes out of the index the children of each folder that are no longer on disk (runner thread).
+    static void forgetVanished(Index& index, const std::vector<std::string>& folders);
 
     // Makes `index` the model's index and restarts everything derived from it.
     void install(std::shared_ptr<Index> index, int64_t root);
@@ -337,7 +370,13 @@ private:
     AppServices services_;
     std::shared_ptr<TaskRunner> runner_;
     AppState state_;
+    // Entries the cleaner refused in a run under the installed index and the current rules (GUI thread only).
+    std::set<int64_t> refused_;
+    std::shared_ptr<LiveRules> rules_;
     std::shared_ptr<const Classifier> classifier_;
+    // Watches the rules file and its folder (editors replace the file rather than write into it).
+    QFileSystemWatcher* rulesWatcher_ = nullptr;
+    void watchRules();
     SignalEchoGuard echoGuard_{1.0};
     QuickSweepSignal::Token dataChangedToken_;
     QuickSweepSignal::Token settingsChangedToken_;

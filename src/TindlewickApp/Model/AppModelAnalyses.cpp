@@ -52,9 +52,41 @@ void AppModel::releaseAnalyses() {
     emit analysesReleased();
 }
 
+SuggestionReport AppModel::reportOf(const SuggestionReport& report,
+                                   const std::function<std::optional<uint64_t>(const Suggestion&)>& bytes) {
+    SuggestionReport out;
+    for (const SuggestionGroup& group : report.groups) {
+        SuggestionGroup kept{group.name, {}};
+        for (const Suggestion& s : group.items) {
+            const std::optional<uint64_t> counted = bytes(s);
+            if (!counted) continue;
+            Suggestion copy = s;
+            copy.bytes = *counted;
+            if (copy.classification.tier == SafetyTier::safe) out.safeBytes += copy.bytes;
+            else if (copy.classification.tier == SafetyTier::review) out.reviewBytes += copy.bytes;
+            kept.items.push_back(std::move(copy));
+        }
+        if (!kept.items.empty()) out.groups.push_back(std::move(kept));
+    }
+    return out;
+}
+
+SuggestionReport AppModel::offeredOnly(const SuggestionReport& report, const Cleaner& cleaner,
+                                       const std::set<int64_t>& refused, double now) {
+    return reportOf(report, [&](const Suggestion& s) -> std::optional<uint64_t> {
+        if (refused.contains(s.entry.id)) return std::nullopt;
+        const std::variant<uint64_t, Cleaner::Refusal> offered = cleaner.offer(s.entry, s.path, now);
+        const uint64_t* bytes = std::get_if<uint64_t>(&offered);
+        if (!bytes || *bytes == 0) return std::nullopt;
+        return *bytes;
+    });
+}
+
 void AppModel::analyze(bool publish) {
     const std::shared_ptr<const Suggester> suggester = makeSuggester();
     if (!suggester) return;
+    std::optional<CleanerMaker> cleaner = makeCleaner();
+    if (!cleaner) return;
     // A running analysis is superseded; the helper is told if either call asked for it.
     analyzePost_ = (state_.analyzing && analyzePost_) || publish;
     const uint64_t ticket = analyzeRequest_.begin();
@@ -62,8 +94,13 @@ void AppModel::analyze(bool publish) {
     const int64_t generation = state_.generation;
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     startAnalysis(HeldAnalysis::suggestions, TaskPriority::userInitiated,
-                  [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now()] {
-        SuggestionReport report = suggester->suggestions(suggestionMinBytes, now);
+                  [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now(),
+                   cleaner = std::move(*cleaner), refused = refused_,
+                   minBytes = services_.suggestionMinBytes.value_or(suggestionMinBytes)] {
+        // Only what the plan would take now is offered, at the bytes it would offer: the figures, the
+        // quests, the clean bar and the helper's slices all add up these.
+        SuggestionReport report = offeredOnly(suggester->suggestions(minBytes, now),
+                                              cleaner(suggester->classifier()), refused, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, report = std::move(report)]() mutable {
@@ -135,13 +172,13 @@ void AppModel::loadBiggestMine() {
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     startAnalysis(HeldAnalysis::biggestMine, TaskPriority::utility,
                   [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
-                   prefix = UserFolders::canonicalHome() + "/", generation] {
+                   home = UserFolders::canonicalHome(), generation] {
         std::vector<BigFile> kept;
         for (EntryInfo& entry : index->largestFiles(biggestCandidates)) {
             if (entry.isHardlinkDup || entry.skipKind != 0) continue;
             std::string path = index->path(entry.id);
-            if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-            const std::string_view rest = std::string_view(path).substr(prefix.size());
+            if (!UserFolders::isInsideHome(path, home)) continue;
+            const std::string_view rest = std::string_view(path).substr(home.size() + 1);
             const std::string_view first = rest.substr(0, rest.find('/'));
             if (first.empty() || first == "Library" || first.front() == '.') continue;
             kept.push_back({std::move(entry), std::move(path)});

@@ -168,7 +168,12 @@ void AppModel::helperChangedData() {
     takeOverRescanFlag();
     loadHistory();
     refreshVolume();
-    if (state_.index && !state_.scanning) analyze(false);
+    if (state_.index && !state_.scanning) {
+        // What the helper swept left the index it shares: the lists and the shown folder follow.
+        dropFromLists({});
+        refreshAfterRemoval();
+        analyze(false);
+    }
 }
 
 // The shared suite may wait seconds for the helper's lock (or a loaded disk): the flag is read and cleared

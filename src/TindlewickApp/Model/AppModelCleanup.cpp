@@ -8,10 +8,29 @@
 #include <algorithm>
 #include <chrono>
 
-std::optional<Cleaner> AppModel::makeCleaner() const {
+std::optional<AppModel::CleanerMaker> AppModel::makeCleaner() const {
     if (!state_.index) return std::nullopt;
-    return Cleaner(state_.index, classifier_, UserFolders::canonicalHome(), services_.auditLog(),
-                   services_.isAppRunning, services_.runningApps, services_.openFileUsers, services_.runCommand);
+    return [index = state_.index, home = UserFolders::canonicalHome(), log = services_.auditLog(),
+            isAppRunning = services_.isAppRunning, runningApps = services_.runningApps,
+            openFileUsers = services_.openFileUsers, runCommand = services_.runCommand,
+            installed = services_.programInstalled](std::shared_ptr<const Classifier> classifier) {
+        return Cleaner(index, std::move(classifier), home, log, isAppRunning, runningApps, openFileUsers, runCommand,
+                       installed);
+    };
+}
+
+std::shared_ptr<const Classifier> AppModel::currentRulesOffGuiThread(const std::shared_ptr<LiveRules>& rules,
+                                                                    const std::shared_ptr<const Classifier>& seen,
+                                                                    const std::weak_ptr<TaskRunner>& weakRunner,
+                                                                    const QPointer<AppModel>& self) {
+    std::shared_ptr<const Classifier> classifier = rules->current()->classifier;
+    // The rules changed since the model last looked: the screens take them too.
+    if (classifier != seen)
+        if (const std::shared_ptr<TaskRunner> runner = weakRunner.lock())
+            runner->toMain([self] {
+                if (self) self->refreshRules();
+            });
+    return classifier;
 }
 
 std::shared_ptr<void> AppModel::removalStarted() {
@@ -23,8 +42,10 @@ std::shared_ptr<void> AppModel::removalStarted() {
 void AppModel::waitForRemovalWork() { removals_->waitUntilIdle(); }
 
 void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
-    std::optional<Cleaner> cleaner = makeCleaner();
-    if (!cleaner || entries.empty()) return;
+    if (!state_.index || entries.empty()) return;
+    refreshRules();
+    std::optional<CleanerMaker> cleaner = makeCleaner();
+    if (!cleaner) return;
     // Planning runs the open-file check once per item, which can take seconds: it runs on the runner and
     // the session appears when its plan is ready, unless a newer request or another index came first.
     const uint64_t ticket = planRequest_.begin();
@@ -34,8 +55,10 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
     // The check is the first phase of a cleanup: a window closed meanwhile waits for it, as for the run.
     runner_->background(TaskPriority::userInitiated, [weakRunner, self = QPointer<AppModel>(this), ticket,
                                                       generation, now, cleaner = std::move(*cleaner),
-                                                      entries = std::move(entries), busy = removalStarted()]() mutable {
-        CleanupPlan plan = cleaner.plan(entries, now);
+                                                      entries = std::move(entries), rules = rules_,
+                                                      seen = classifier_, busy = removalStarted()]() mutable {
+        // The plan is made under the rules the file holds when it is made, whatever the screens showed.
+        CleanupPlan plan = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).plan(entries, now);
         busy.reset();
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
@@ -73,7 +96,8 @@ void AppModel::checkAllSafe() {
 
 void AppModel::runCleanup(RemovalMode mode) {
     if (!state_.session || state_.session->running || state_.session->report) return;
-    std::optional<Cleaner> cleaner = makeCleaner();
+    refreshRules();
+    std::optional<CleanerMaker> cleaner = makeCleaner();
     if (!cleaner) return;
     state_.session->running = true;
     emit changed(Field::session);
@@ -82,8 +106,11 @@ void AppModel::runCleanup(RemovalMode mode) {
     runner_->background(TaskPriority::normal, [weakRunner, self = QPointer<AppModel>(this),
                                                busy = removalStarted(), cleaner = std::move(*cleaner),
                                                plan = state_.session->plan, sessionID = state_.session->id,
-                                               generation = state_.generation, mode, log = services_.auditLog()]() mutable {
-        CleanupReport report = cleaner.execute(plan, mode, false);
+                                               generation = state_.generation, mode, log = services_.auditLog(),
+                                               rules = rules_, seen = classifier_]() mutable {
+        // Every item is checked again under the rules the file holds when the run starts, never under
+        // those the plan was made with.
+        CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).execute(plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
         const int undoable = mode == RemovalMode::trash ? static_cast<int>(log->restorable(report.batch).size()) : 0;
@@ -109,6 +136,12 @@ void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, con
     if (generation == state_.generation) {
         std::set<int64_t> ids;
         for (const PlannedItem& item : removedItems(plan, report)) ids.insert(item.id());
+        // What the cleaner refused is offered no more, until the next scan or a change of the rules: it
+        // leaves every figure, list and slice with what went.
+        for (const PlannedItem& item : plan.items)
+            if (!ids.contains(item.id())) refused_.insert(item.id());
+        for (const BlockedItem& item : plan.blocked) refused_.insert(item.entry.id);
+        ids.insert(refused_.begin(), refused_.end());
         dropFromLists(ids);
     } else {
         // Another index was installed meanwhile: the plan's ids name its entries no more, so the lists are
@@ -147,31 +180,61 @@ std::vector<PlannedItem> AppModel::removedItems(const CleanupPlan& plan, const C
 }
 
 void AppModel::dropFromLists(const std::set<int64_t>& ids) {
-    std::set<int64_t> checked = state_.checked;
-    for (int64_t id : ids) checked.erase(id);
+    // Whatever left the disk left the index with it (a folder's files included), so every list keeps only
+    // what the index still holds: a removal by this program, by the helper or an emptying of the Trash.
+    std::set<int64_t> missing;
+    if (const std::shared_ptr<Index> index = state_.index) {
+        std::set<int64_t> shown(state_.checked.begin(), state_.checked.end());
+        if (state_.report)
+            for (const SuggestionGroup& group : state_.report->groups)
+                for (const Suggestion& s : group.items) shown.insert(s.entry.id);
+        if (state_.oldFiles)
+            for (const Suggestion& s : *state_.oldFiles) shown.insert(s.entry.id);
+        for (const BigFile& f : state_.biggestMine) shown.insert(f.id());
+        if (state_.dupGroups)
+            for (const DuplicateGroup& group : *state_.dupGroups)
+                for (const DuplicateFile& f : group.files) shown.insert(f.id());
+        const Index::ReadHold reads = index->holdReads();
+        for (int64_t id : shown)
+            if (!ids.contains(id) && !index->entry(id)) missing.insert(id);
+    }
+    const auto gone = [&](int64_t id) { return ids.contains(id) || missing.contains(id); };
+
+    std::set<int64_t> checked;
+    for (int64_t id : state_.checked)
+        if (!gone(id)) checked.insert(id);
     setChecked(std::move(checked));
 
-    const auto gone = [&ids](const Suggestion& s) { return ids.contains(s.entry.id); };
     if (state_.report) {
-        SuggestionReport pruned;
-        for (const SuggestionGroup& group : state_.report->groups) {
-            SuggestionGroup kept{group.name, {}};
-            std::copy_if(group.items.begin(), group.items.end(), std::back_inserter(kept.items),
-                         [&](const Suggestion& s) { return !gone(s); });
-            if (kept.items.empty()) continue;
-            for (const Suggestion& s : kept.items) {
-                if (s.classification.tier == SafetyTier::safe) pruned.safeBytes += s.bytes;
-                else if (s.classification.tier == SafetyTier::review) pruned.reviewBytes += s.bytes;
-            }
-            pruned.groups.push_back(std::move(kept));
-        }
+        SuggestionReport pruned = reportOf(*state_.report, [&](const Suggestion& s) -> std::optional<uint64_t> {
+            if (gone(s.entry.id)) return std::nullopt;
+            return s.bytes;
+        });
         assign(&AppState::report, std::optional<SuggestionReport>(std::move(pruned)), Field::report);
     }
     if (state_.oldFiles) {
         std::vector<Suggestion> kept;
         std::copy_if(state_.oldFiles->begin(), state_.oldFiles->end(), std::back_inserter(kept),
-                     [&](const Suggestion& s) { return !gone(s); });
+                     [&](const Suggestion& s) { return !gone(s.entry.id); });
         assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(std::move(kept)), Field::oldFiles);
+    }
+    std::vector<BigFile> biggest;
+    std::copy_if(state_.biggestMine.begin(), state_.biggestMine.end(), std::back_inserter(biggest),
+                 [&](const BigFile& f) { return !gone(f.id()); });
+    if (biggest.size() != state_.biggestMine.size()) {
+        assign(&AppState::biggestMine, std::move(biggest), Field::biggestMine);
+        // The next largest files take the places of those that went.
+        loadBiggestMine();
+    }
+    if (state_.dupGroups) {
+        std::vector<DuplicateGroup> groups;
+        for (const DuplicateGroup& group : *state_.dupGroups) {
+            DuplicateGroup kept = group;
+            std::erase_if(kept.files, [&](const DuplicateFile& f) { return gone(f.id()); });
+            if (kept.files.size() >= 2) groups.push_back(std::move(kept));
+        }
+        if (groups != *state_.dupGroups)
+            assign(&AppState::dupGroups, std::optional<std::vector<DuplicateGroup>>(std::move(groups)), Field::dupGroups);
     }
 }
 

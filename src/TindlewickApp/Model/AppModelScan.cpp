@@ -231,6 +231,8 @@ void AppModel::install(std::shared_ptr<Index> index, int64_t root) {
     const std::shared_ptr<Index>& installed = state_.index;
     assign(&AppState::summary, installed->summary(), Field::summary);
     assign(&AppState::generation, state_.generation + 1, Field::generation);
+    // A new scan judges every entry afresh.
+    refused_.clear();
 
     assign(&AppState::report, std::nullopt, Field::report);
     assign(&AppState::oldFiles, std::nullopt, Field::oldFiles);

@@ -44,6 +44,7 @@ AppServices AppServices::system() {
     services.runningApps = Cleaner::defaultRunningApps;
     services.openFileUsers = Cleaner::defaultOpenFileUsers;
     services.runCommand = Cleaner::defaultRunCommand;
+    services.programInstalled = [](const std::string& program) { return RuleCommandRunner::isInstalled(program); };
     services.lastUsed = Suggester::recentlyUsedLastUsed();
     services.probeRun = VolumeProbe::diskutil;
     services.loginItem = LoginItem::Environment::system();

@@ -66,7 +66,11 @@ struct AppServices {
     Cleaner::RunningApps runningApps;
     Cleaner::OpenFileUsers openFileUsers;
     Cleaner::RunCommand runCommand;
+    // Whether a rule's command program is installed; none: every one counts as installed.
+    Cleaner::ProgramInstalled programInstalled;
 
+    // The smallest suggestion the analysis lists; none: AppModel::suggestionMinBytes.
+    std::optional<uint64_t> suggestionMinBytes;
     // When a file was last used (the large-old-files analysis).
     Suggester::LastUsedFunction lastUsed;
     // Runs one tool of the volume probe.

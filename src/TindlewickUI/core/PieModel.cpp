@@ -56,7 +56,7 @@ PieToast openAppToast(const QString& text) { return PieToast{text, false, PieToa
 
 // What a sweep's background job hands back to the GUI thread.
 struct PieModel::Outcome {
-    enum class Failure { none, scanning, rescanned, noIndex, rulesUnreadable, other };
+    enum class Failure { none, scanning, rescanned, noIndex, rulesUnreadable, rulesIncomplete, other };
 
     std::vector<int> sliceIDs;              // the slices swept, by id
     bool critical = false;                  // of the snapshot the sweep started from
@@ -216,6 +216,7 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
         case SweepError::Kind::rescanned: outcome.failure = Outcome::Failure::rescanned; break;
         case SweepError::Kind::noIndex: outcome.failure = Outcome::Failure::noIndex; break;
         case SweepError::Kind::rulesUnreadable: outcome.failure = Outcome::Failure::rulesUnreadable; break;
+        case SweepError::Kind::rulesIncomplete: outcome.failure = Outcome::Failure::rulesIncomplete; break;
         }
     } catch (...) {
         outcome.failure = Outcome::Failure::other;
@@ -260,6 +261,9 @@ void PieModel::apply(const Outcome& outcome) {
         case Failure::other: showToast(openAppToast(finishTheRestText)); break;
         case Failure::rulesUnreadable:
             showToast(openAppToast(QString::fromUtf8(SweepError::rulesUnreadableMessage)));
+            break;
+        case Failure::rulesIncomplete:
+            showToast(openAppToast(QString::fromUtf8(SweepError::rulesIncompleteMessage)));
             break;
         case Failure::rescanned: {
             // Until the main program has written the new scan's snapshot, the file still holds the one

@@ -342,4 +342,23 @@ TEST(LargeOldFiles, OnlyFilesInsideTheHomeAreListed) {
     EXPECT_EQ(paths, std::vector<std::string>{"/home/anna/mine.iso"});
 }
 
+// A home of "/" (root in many containers, some service accounts) is no home folder to clean: every path
+// would count as the user's, and the cleaner refuses them all. Nothing is offered, old or duplicated.
+TEST(Suggester, AHomeOfTheRootOffersNothing) {
+    SuggestTree t;
+    const auto root = t.dir(std::nullopt, "/", 100'000 * MB);
+    const auto homeDir = t.dir(root, "home", 10'000 * MB);
+    const auto anna = t.dir(homeDir, "anna", 5'000 * MB);
+    const auto project = t.dir(anna, "code", 3'000 * MB);
+    t.dir(project, "Cache", 3'000 * MB);
+    t.add(root, "Tmp", EntryKind::file, 4'000 * MB, now - 400 * day);
+    const auto index = t.build("/");
+    ASSERT_FALSE(Suggester(index, fixtureClassifier(), home).suggestions(0, now).groups.empty());
+    for (const std::string rootHome : {"/", "", "//"}) {
+        const Suggester s(index, fixtureClassifier(), rootHome);
+        EXPECT_TRUE(s.suggestions(0, now).groups.empty()) << rootHome;
+        EXPECT_TRUE(s.largeOldFiles(50 * MB, 365, 100, now).empty()) << rootHome;
+    }
+}
+
 }  // namespace SuggesterTest

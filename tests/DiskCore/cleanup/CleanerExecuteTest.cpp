@@ -387,4 +387,41 @@ TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
     EXPECT_EQ(recorded, removed);
 }
 
+
+// Pieces that came after the scan are measured as they are chosen: the run reports the bytes it really
+// moved (and records them, for the Trash figure, History and Undo), not the 0 an index that never saw
+// them would give.
+TEST(CleanerExecute, PiecesThatCameAfterTheScanCountWhatTheyHold) {
+    CleanerFixture f;
+    const std::string app = f.home + "/.cache/app";
+    f.write("home/.cache/app/old.bin", 1000);
+    f.scan();
+    const std::string fresh = f.write("home/.cache/app/fresh.bin", 20'000);
+    f.write("home/.cache/app/later/a.bin", 9'000);
+    f.write("home/.cache/app/later/b.bin", 9'000);
+    ::link((app + "/later/a.bin").c_str(), (app + "/later/a-again.bin").c_str());
+    const auto allocated = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return static_cast<uint64_t>(st.st_blocks) * 512;
+    };
+    const uint64_t freshBytes = allocated(fresh);
+    const uint64_t laterBytes = allocated(app + "/later") + allocated(app + "/later/a.bin") + allocated(app + "/later/b.bin");
+    ASSERT_GT(freshBytes, 0u);
+    const uint64_t oldBytes = f.entry(app + "/old.bin").totalAlloc;
+    Cleaner c = f.cleaner();
+    CleanupReport report = c.execute(planOf(f, c, {app}), RemovalMode::trash, false);
+    std::map<std::string, uint64_t> moved;
+    for (const auto& o : report.outcomes) {
+        EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        moved[o.path] = o.bytes;
+    }
+    EXPECT_EQ(moved[app + "/fresh.bin"], freshBytes);
+    EXPECT_EQ(moved[app + "/later"], laterBytes);
+    EXPECT_EQ(moved[app + "/old.bin"], oldBytes);
+    uint64_t recorded = 0;
+    for (const auto& r : f.records()) recorded += r.bytes;
+    EXPECT_EQ(recorded, report.succeededBytes());
+}
+
 }  // namespace CleanerExecuteTest

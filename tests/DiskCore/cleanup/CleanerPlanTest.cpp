@@ -265,4 +265,20 @@ TEST(CleanerPlan, AHomeReachedThroughALinkComparesAsItsRealFolder) {
     EXPECT_EQ(plan.items[0].classification.rule->id, "t.junk");
 }
 
+// A home of "/" is no home folder to clean: every item is refused with the reason, commands included, and
+// never as "outside your home folder" (which, compared with "//", used to be said of everything).
+TEST(CleanerPlan, AHomeOfTheRootRefusesEverythingAndSaysWhy) {
+    CleanerFixture f;
+    const std::string junk = f.write("home/junk/x");
+    f.write("home/project/build/o.bin");
+    f.scan();
+    Cleaner c(f.index, f.classifier, "/", f.audit, [](const std::string&) { return false; },
+              [] { return std::vector<RunningApp>{}; }, [](const std::string&) { return OpenFileResult{}; },
+              [](const std::vector<std::string>&) { return CommandResult{0, ""}; });
+    const CleanupPlan plan = c.plan({f.entry(f.home + "/junk"), f.entry(f.home + "/project/build")}, UtcDate::now());
+    EXPECT_TRUE(plan.items.empty());
+    ASSERT_EQ(plan.blocked.size(), 2u);
+    for (const BlockedItem& b : plan.blocked) EXPECT_EQ(b.reason, Cleaner::homeIsRoot) << b.path;
+}
+
 }  // namespace CleanerPlanTest

@@ -255,4 +255,30 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
     EXPECT_TRUE(ProcessTable::isAppRunning("sleep"));
 }
 
+// Rules name applications as their makers do; the check finds their Linux programs: here a stand-in
+// process whose program is called "code", as Visual Studio Code's is. An application with no Linux build
+// is never running, whatever runs under its name.
+TEST(ProcessTable, AnApplicationIsFoundByItsLinuxPrograms) {
+    TempDir t;
+    const std::string code = t / "code";
+    const std::string xcode = t / "Xcode";
+    fs::copy_file("/bin/sleep", code);
+    fs::copy_file("/bin/sleep", xcode);
+    Child editor("exec '" + code + "' 30");
+    Child other("exec '" + xcode + "' 30");
+    ASSERT_TRUE(waitForComm(editor.pid, "code"));
+    ASSERT_TRUE(waitForComm(other.pid, "Xcode"));
+    EXPECT_TRUE(ProcessTable::isAppRunning("Visual Studio Code"));
+    EXPECT_FALSE(ProcessTable::isAppRunning("Xcode"));
+    EXPECT_FALSE(ProcessTable::isAppRunning("Notion"));
+    EXPECT_TRUE(ProcessTable::isAppRunning("code")); // a program named directly stands for itself
+
+    // The Flatpak build, by its id.
+    FakeProc proc(t);
+    proc.process(300, "electron", "/app/extra/vscode/electron");
+    proc.file(300, "environ", std::string("FLATPAK_ID=com.visualstudio.code\0", 33));
+    EXPECT_TRUE(ProcessTable::isAppRunning("Visual Studio Code", proc.root));
+    EXPECT_FALSE(ProcessTable::isAppRunning("Claude", proc.root));
+}
+
 }  // namespace ProcessTableTest

@@ -64,4 +64,45 @@ TEST(UserFolders, MakeFoldersCreatesParentsAndReportsWhatIsInTheWay) {
     EXPECT_EQ(UserFolders::makeFolders(t / "file/below"), ENOTDIR);
 }
 
+// The one test of "inside the home" that suggestions, the snapshot and the cleaner share.
+TEST(UserFolders, InsideTheHomeIsStrictlyBelowAHomeThatIsNotTheRoot) {
+    struct Case {
+        const char* path;
+        const char* home;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/home/me/x", "/home/me", true},
+        {"/home/me/a/b", "/home/me", true},
+        {"/home/me", "/home/me", false},     // the home itself is never removed
+        {"/home/mex/y", "/home/me", false},  // whole components only
+        {"/home/x", "/home/me", false},
+        {"/etc/passwd", "/", false},         // a home of "/" holds nothing to clean
+        {"/home/me/x", "/", false},
+        {"//x", "/", false},
+        {"/x", "", false},
+        {"/home/me/x", "/home/me/", false},  // not a home's own form
+        {"/home/me/x", "home/me", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UserFolders::isInsideHome(c.path, c.home), c.inside) << c.path << " in " << c.home;
+    EXPECT_FALSE(UserFolders::isCleanableHome("/"));
+    EXPECT_TRUE(UserFolders::isCleanableHome("/root"));
+}
+
+TEST(UserFolders, AHomeThatIsNotThereIsAProblem) {
+    TempDir t;
+    {
+        EnvGuard home("HOME", t.path().c_str());
+        EXPECT_EQ(UserFolders::homeProblem(), std::nullopt);
+    }
+    {
+        EnvGuard home("HOME", (t.path() + "/gone").c_str());
+        EXPECT_EQ(UserFolders::homeProblem(), "Your home folder " + t.path() + "/gone doesn't exist.");
+    }
+    const std::string file = t.write("file", 3);
+    EnvGuard home("HOME", file.c_str());
+    EXPECT_EQ(UserFolders::homeProblem(), "Your home folder " + file + " isn't a folder.");
+    EXPECT_FALSE(std::filesystem::exists(t.path() + "/gone"));
+}
+
 }  // namespace UserFoldersTest

@@ -379,6 +379,28 @@ TEST(SweepRunnerFriendly, PhrasesForCleanerTexts) {
     for (const auto& [text, phrase] : cases) EXPECT_EQ(SweepRunner::friendly(text), phrase) << text;
 }
 
+// A rules file that loads with problems stops the sweep too: the rule the loader left out (here a
+// protection written with a relative path) may be the one that keeps what the sweep would take.
+TEST_F(SweepRunnerTest, RulesThatLoadWithProblemsStopTheSweep) {
+    auto r = runner();
+    r.classifier = nullptr;
+    const std::string rulesFile = Classifier::userRulesURL();
+    fs::create_directories(fs::path(rulesFile).parent_path());
+    std::ofstream(rulesFile) << R"([{"id": "keep-junk", "name": "Junk I keep", "description": "Mine.", "tier": "protected", "paths": ["junk"]}])";
+    ASSERT_EQ(Classifier::loadUserRules(rulesFile, home).problems.size(), 1u);
+    const auto s = snapshot({slice("Junk", {item("junk")})});
+    try {
+        r.sweep(s.slices, s);
+        ADD_FAILURE() << "the sweep ran";
+    } catch (const SweepError& error) {
+        EXPECT_EQ(error.kind(), SweepError::Kind::rulesIncomplete);
+        EXPECT_EQ(error.problem(), Classifier::loadUserRules(rulesFile, home).problems.front());
+    }
+    fs::remove(rulesFile);
+    EXPECT_TRUE(onDisk(home + "/junk/a.tmp"));
+    EXPECT_TRUE(sweptRecords(*audit).empty());
+}
+
 // A rules file that exists but can't be read stops the sweep before anything is planned: the user's own
 // rules might protect what the built-in rules call safe.
 TEST_F(SweepRunnerTest, ABrokenRulesFileStopsTheSweep) {

@@ -430,4 +430,27 @@ TEST(SweepSnapshot, JunkOfTheSizeLimitIsReadInLittleMemory) {
             << c.what << ": " << outcome.describe() << " (1: wrong answer, 2: memory grew by 32 MiB more than the file)";
     }
 }
+
+// What another program took away since the scan (`pip cache purge`, say) is not offered: its slice goes
+// when nothing of it is left, and what is left is recounted. A link whose target went still counts.
+TEST(SweepSnapshot, WithoutGoneDropsWhatIsNoLongerOnDisk) {
+    TempDir dir;
+    const std::string kept = dir.write("cache/kept", 10);
+    const std::string link = dir / "cache/link";
+    std::filesystem::create_symlink(dir / "nowhere", link);
+    SweepSnapshot s;
+    s.state = SweepSnapshot::State::ready;
+    s.slices = {SweepSlice{"pip cache", "Downloaded packages.", 300,
+                           {SweepItem{1, dir / "pip/http", 200}, SweepItem{2, dir / "pip/wheels", 100}}},
+                SweepSlice{"Caches", "Apps rebuild them.", 70,
+                           {SweepItem{3, kept, 40}, SweepItem{4, dir / "cache/gone", 20}, SweepItem{5, link, 10}}}};
+    const SweepSnapshot shown = s.withoutGone();
+    ASSERT_EQ(shown.slices.size(), 1u);
+    EXPECT_EQ(shown.slices[0].name, "Caches");
+    EXPECT_EQ(shown.slices[0].bytes, 50u);
+    ASSERT_EQ(shown.slices[0].items.size(), 2u);
+    EXPECT_EQ(shown.slices[0].items[1].id, 5);
+    EXPECT_EQ(s.removing({}).withoutGone().slices.size(), 1u);
+}
+
 }  // namespace SweepSnapshotTest

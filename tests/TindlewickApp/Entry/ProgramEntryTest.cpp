@@ -268,4 +268,21 @@ TEST(ProgramVersion, BothCommandsPrintTheirVersion) {
     }
 }
 
+
+// A home folder that is not there is reported, as the other failures of the start are, and nothing is made
+// in its place (no preferences, no data folder, no folders of the toolkit).
+TEST_F(ModelFixture, AMissingHomeFolderStopsTheProgramAndNothingIsMade) {
+    const std::string absent = dir / "gone";
+    const ProgramRun run = runProgram({}, {{"HOME", QString::fromStdString(absent)},
+                                           {"XDG_DATA_HOME", QString::fromStdString(absent + "/.local/share")},
+                                           {"XDG_CONFIG_HOME", QString::fromStdString(absent + "/.config")},
+                                           {"XDG_CACHE_HOME", QString::fromStdString(absent + "/.cache")},
+                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tindlewick-bus"}});
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errorOutput, "tindlewick: Your home folder " + absent + " doesn't exist.\n");
+    EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
 }  // namespace ProgramEntryTest

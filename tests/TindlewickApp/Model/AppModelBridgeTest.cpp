@@ -117,8 +117,9 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     installSmallTree();
     clock += 5;
     helperPosts();
-    // The take-over of the rescan flag, the audit log's read, the history's reload and the analysis.
-    EXPECT_EQ(runner->pendingJobs(), 4u);
+    // The take-over of the rescan flag, the audit log's read, the history's reload, the reconciliation of
+    // what the sweep left and the analysis.
+    EXPECT_EQ(runner->pendingJobs(), 5u);
     EXPECT_TRUE(model->state().analyzing);
     const int posts = dataChangedPosts();
     runner->runAll();

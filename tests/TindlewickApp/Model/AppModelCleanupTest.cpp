@@ -81,8 +81,11 @@ TEST_F(AppModelCleanup, PruningDropsEmptiedGroupsAndSumsWhatRemains) {
     state.report = report;
     state.oldFiles = std::vector<Suggestion>{suggested(1, SafetyTier::safe, 10), suggested(9, SafetyTier::review, 4)};
     state.checked = {1, 2, 3, 9};
-    state.dupGroups = std::vector<DuplicateGroup>{DuplicateGroup{}};
-    state.biggestMine = {BigFile{suggested(1, SafetyTier::safe, 10).entry, "/x"}};
+    const auto twin = [](int64_t id) { return DuplicateFile{suggested(id, SafetyTier::safe, 10).entry, "/t"}; };
+    state.dupGroups = std::vector<DuplicateGroup>{DuplicateGroup{"a", 10, {twin(1), twin(7), twin(8)}},
+                                                  DuplicateGroup{"b", 10, {twin(3), twin(10)}}};
+    state.biggestMine = {BigFile{suggested(1, SafetyTier::safe, 10).entry, "/x"},
+                         BigFile{suggested(11, SafetyTier::safe, 10).entry, "/y"}};
 
     AppModelTestAccess::dropFromLists(*model, {1, 3, 5});
 
@@ -97,8 +100,11 @@ TEST_F(AppModelCleanup, PruningDropsEmptiedGroupsAndSumsWhatRemains) {
     ASSERT_EQ(model->state().oldFiles->size(), 1u);
     EXPECT_EQ(model->state().oldFiles->front().entry.id, 9);
     EXPECT_EQ(model->state().checked, (std::set<int64_t>{2, 9}));
-    EXPECT_EQ(model->state().dupGroups->size(), 1u);
-    EXPECT_EQ(model->state().biggestMine.size(), 1u);
+    // Every list drops what went: a set of twins keeps its remaining files while it has two.
+    ASSERT_EQ(model->state().dupGroups->size(), 1u);
+    EXPECT_EQ(model->state().dupGroups->front().files.size(), 2u);
+    ASSERT_EQ(model->state().biggestMine.size(), 1u);
+    EXPECT_EQ(model->state().biggestMine.front().id(), 11);
 }
 
 TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
@@ -463,6 +469,33 @@ TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
     model->undoBatch(intent.batch);
     runner->runAll();
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// A file inside a folder that went is no longer listed anywhere, though the plan named only the folder:
+// the lists keep what the index still holds.
+TEST_F(AppModelCleanup, FilesInsideARemovedFolderLeaveEveryList) {
+    write("junk/big.bin", 64'000);
+    write("Videos/keep.mkv", 32'000);
+    auto model = makeCleanupModel();
+    install(*model);
+    model->loadBiggestMine();
+    runner->runAll();
+    const auto listed = [&](const std::string& relative) {
+        const auto& files = model->state().biggestMine;
+        return std::any_of(files.begin(), files.end(), [&](const BigFile& f) { return f.path == homePath + "/" + relative; });
+    };
+    ASSERT_TRUE(listed("junk/big.bin"));
+    const int64_t big = entry(*model, "junk/big.bin").id;
+    AppModelTestAccess::state(*model).oldFiles = std::vector<Suggestion>{suggested(big, SafetyTier::review, 64'000)};
+    AppModelTestAccess::state(*model).dupGroups = std::vector<DuplicateGroup>{DuplicateGroup{
+        "h", 64'000, {DuplicateFile{entry(*model, "junk/big.bin"), homePath + "/junk/big.bin"},
+                      DuplicateFile{entry(*model, "Videos/keep.mkv"), homePath + "/Videos/keep.mkv"}}}};
+
+    planAndRun(*model, {entry(*model, "junk")});
+    EXPECT_FALSE(listed("junk/big.bin"));
+    EXPECT_TRUE(listed("Videos/keep.mkv"));
+    EXPECT_TRUE(model->state().oldFiles->empty());
+    EXPECT_TRUE(model->state().dupGroups->empty());
 }
 
 }  // namespace AppModelCleanupTest

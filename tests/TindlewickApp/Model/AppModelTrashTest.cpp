@@ -398,4 +398,25 @@ TEST_F(AppModelTrash, TheHistoryFollowsAnUndoAsTheBannerTellsIt) {
     EXPECT_EQ(model->state().history[0].undoable, 0);
 }
 
+
+// What an emptying took away leaves the index and so the explorer, without a rescan.
+TEST_F(AppModelTrash, WhatAnEmptyingRemovedLeavesTheExplorer) {
+    auto model = makeCleanupModel();
+    dir.write("data/Trash/files/foreign", 100);
+    dir.write("data/Trash/info/foreign.trashinfo", 10);
+    auto index = Index::createInMemory();
+    DiskScanner(ScanOptions{dir.path(), {}, 3, std::vector<std::string>{}}, index).run();
+    AppModelTestAccess::install(*model, index);
+    runner->runAll();
+    const std::string files = dir / "data/Trash/files";
+    model->navigateTo(*index->resolve(files));
+    ASSERT_EQ(model->state().children.size(), 1u);
+
+    model->emptyEntireTrash();
+    runner->runAll();
+    ASSERT_EQ(model->state().purgeMessage, "Trash emptied.");
+    EXPECT_FALSE(index->resolve(files + "/foreign"));
+    EXPECT_TRUE(model->state().children.empty());
+}
+
 }  // namespace AppModelTrashTest

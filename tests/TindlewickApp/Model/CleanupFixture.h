@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <vector>
 
 // A suggestion of the given entry id, tier and size.
@@ -37,6 +38,7 @@ class CleanupFixture : public ModelFixture {
 protected:
     std::string homePath = dir / "home";
     std::vector<std::vector<std::string>> commandsRun;
+    std::set<std::string> missingPrograms; // command programs that count as not installed
     std::function<Trash::EmptyResult()> emptyTrash; // empty: the real emptying
 
     // The user's rules: "~/junk" and "~/logs/old.log" go to the Trash.
@@ -58,6 +60,7 @@ protected:
             commandsRun.push_back(argv);
             return CommandResult{0, ""};
         };
+        s.programInstalled = [this](const std::string& program) { return !missingPrograms.contains(program); };
         s.hook.emptyTrash = [this] { return emptyTrash ? emptyTrash() : Trash::emptyAll(); };
         return s;
     }

@@ -21,6 +21,8 @@ struct AppModelTestAccess {
     // The state as the model's own operations write it (report, generation, lists).
     static AppState& state(AppModel& model) { return model.state_; }
     static void dropFromLists(AppModel& model, const std::set<int64_t>& ids) { model.dropFromLists(ids); }
+    // Installs an index as a finished scan does.
+    static void install(AppModel& model, std::shared_ptr<Index> index) { model.install(index, *index->rootID()); }
 };
 
 // Sets an environment variable for the life of the object.

@@ -56,7 +56,8 @@ TreemapArea::TreemapArea(AppModel& model, SourceFactory sources, QWidget* parent
         case AppState::Field::index:
         case AppState::Field::current:
         case AppState::Field::generation:
-        case AppState::Field::dataVersion: scheduleRebuild(); break;
+        case AppState::Field::dataVersion:
+        case AppState::Field::rulesStatus: scheduleRebuild(); break;
         case AppState::Field::selected: {
             const auto& s = model_.state().selected;
             const std::optional<int64_t> now = s ? std::optional<int64_t>(s->id) : std::nullopt;

@@ -59,6 +59,9 @@ HomePlan::Hero HomePlan::heroFor(const AppState& state, bool critical, double br
         h.title = QStringLiteral("Nothing safe to clear right now.");
         h.line = QStringLiteral("Your disk is tidy. Have a look around if you're curious.");
     }
+    // Nothing is promised without the user's rules, and the reason is not that the disk is tidy.
+    if (safe == 0 && state.rulesStatus && state.rulesStatus->unreadable)
+        h.line = QStringLiteral("Nothing is removed while your rules file can't be read.");
     return h;
 }
 

@@ -1,5 +1,7 @@
 #include "Shell/TindlewickApp.h"
 
+#include "platform/UserFolders.h"
+
 #include "Shell/BadgeToast.h"
 #include "Cleanup/CleanupSheet.h"
 #include "Home/HomeScreens.h"
@@ -18,6 +20,7 @@
 #include "widgets/Typeface.h"
 
 #include "cleanup/Cleaner.h"
+#include "platform/UserFolders.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -72,6 +75,11 @@ void quitOnSignals(QApplication& app) {
 
 int TindlewickApp::run(int argc, char** argv) {
     StartTrace::mark("main");
+    // Before anything could make folders in it (the preferences, the data folder, the toolkit's own).
+    if (const std::optional<std::string> problem = UserFolders::homeProblem()) {
+        std::fprintf(stderr, "tindlewick: %s\n", problem->c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     StartTrace::mark("application");
     // Beside the rest of the start, on a thread of its own: the system's fonts, read before the window's first

@@ -89,6 +89,20 @@ TEST(HomePlanHero, SizingUpWithoutAReportThenTheFourReportCases) {
                                                   "wouldn't help, so this deletes them.");
 }
 
+// Without a rules file that can be read nothing is promised, and Home says why rather than call the disk tidy.
+TEST(HomePlanHero, AnUnreadableRulesFileIsWhyNothingIsPromised) {
+    AppState s;
+    s.report = report(0);
+    s.rulesStatus = RulesStatus{"/home/me/.local/share/Tindlewick/rules.json", {"rules.json isn't valid."}, true};
+    for (const bool critical : {false, true}) {
+        const HomePlan::Hero h = HomePlan::heroFor(s, critical, 0.3);
+        EXPECT_TRUE(h.button.isEmpty());
+        EXPECT_EQ(h.line, "Nothing is removed while your rules file can't be read.");
+    }
+    s.rulesStatus->unreadable = false; // a file with problems: the rules that loaded still count
+    EXPECT_EQ(HomePlan::heroFor(s, false, 0.3).line, "Your disk is tidy. Have a look around if you're curious.");
+}
+
 TEST(HomePlanLevel, EmptyFirstByteAndTopLevel) {
     const HomePlan::LevelCard none = HomePlan::levelCardFor(0);
     EXPECT_EQ(none.level, "Level 1");
