@@ -391,6 +391,9 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         kept.push_back({e.id, e.logicalSize, names.size(), static_cast<uint32_t>(e.name.size()), *folder});
         names += e.name;
     });
+    // Held through both passes: no room left over from growing.
+    names.shrink_to_fit();
+    kept.shrink_to_fit();
 
     // Largest first; within a size, in index order. Then only sizes held by two or more kept files.
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
