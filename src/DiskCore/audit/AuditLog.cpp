@@ -1,14 +1,14 @@
 #include "audit/AuditLog.h"
+#include "audit/TrashListing.h"
 
 #include "platform/SafeFile.h"
-#include "platform/Trash.h"
 #include "platform/UserFolders.h"
 #include "util/AsciiText.h"
 #include "util/BoundedLineReader.h"
-#include "util/DirStream.h"
 #include "util/PathText.h"
+#include "util/SameTime.h"
+#include "util/StringViewHash.h"
 #include "util/UniqueFd.h"
-#include "util/UtcDate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <deque>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <list>
@@ -39,13 +38,6 @@ struct UuidHash {
         std::memcpy(&b, u.bytes.data() + 8, 8);
         return static_cast<size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
     }
-};
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-struct StringViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // ---- The decoded log ----------------------------------------------------------------------------
@@ -307,169 +299,6 @@ CachedLog load(const std::string& url) {
     return entry;
 }
 
-// ---- What the Trash holds -----------------------------------------------------------------------
-
-// The names in one Trash "files" folder, as listed at a known state of the folder. A listing is reused
-// while the folder's identity and times are unchanged; a folder that changed a moment ago (see settled())
-// is listed again every time, since its time stamp may not yet show a change in the same clock tick.
-struct Listing {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-    bool reusable = false;
-    std::unordered_set<std::string, StringViewHash, std::equal_to<>> names;
-};
-
-std::mutex listingLock;
-std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
-constexpr size_t listingLimit = 64;
-
-// True when a change after this state would show in its times. The kernel stamps a change with a clock
-// that lags by at most one tick (10 ms at the coarsest), so on a file system with sub-second times (a
-// nanosecond part in the stamp) 20 ms suffice; one with whole-second or coarser times waits two seconds.
-bool settled(const struct stat& st) {
-    auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; };
-    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
-    const double latest = fine ? std::max(seconds(st.st_mtim), seconds(st.st_ctim))
-                               : static_cast<double>(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec));
-    return UtcDate::now() - latest >= (fine ? 0.02 : 2.0);
-}
-
-// The state of one file or folder, to notice any change of it.
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static Stamp of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
-    bool operator==(const Stamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size && sameTime(modified, o.modified) &&
-               sameTime(changed, o.changed);
-    }
-};
-
-// The original locations and dates read from the .trashinfo files of one Trash "info" folder. A reading
-// is used again without looking at its file while the folder is settled and unchanged since the reading
-// was checked (information files are written once, and one put in an old one's place changes the
-// folder); after the folder changed, while the file itself is unchanged since before it was read and
-// had settled by then (so a new cleanup's items do not make every older file be read again).
-struct InfoMemo {
-    struct Reading {
-        Trash::Info info;
-        std::optional<Stamp> file;   // the file's state just before it was read, when it had settled then
-        std::uint64_t checkedIn = 0; // the folder state (`generation`) it was last read or checked in
-    };
-    Stamp folder;
-    std::uint64_t generation = 0; // counts the settled folder states seen; 0: none yet
-    std::unordered_map<std::string, Reading, StringViewHash, std::equal_to<>> readings; // by item name
-};
-
-std::mutex infoLock;
-std::unordered_map<std::string, InfoMemo> infoMemos; // by "files" folder
-constexpr size_t readingLimit = 1 << 16;
-
-// A Trash folder's "info" folder, opened once for the items of one call.
-struct InfoFolder {
-    UniqueFd fd;
-    std::optional<struct stat> settledState; // its state when settled
-};
-
-InfoFolder openInfoFolder(const std::string& filesFolder) {
-    InfoFolder out;
-    const std::string_view trash = PathText::parentOf(filesFolder);
-    if (trash.empty()) return out;
-    out.fd.reset(::open((std::string(trash) + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st;
-    if (out.fd && ::fstat(out.fd.get(), &st) == 0 && settled(st)) out.settledState = st;
-    return out;
-}
-
-// True when the item's .trashinfo is the one the record's move wrote (so it is the item the record moved
-// there, not a later one that got the same name and inode number): it names the record's path and carries
-// the record's key; a record from before keys were written needs a deletion date within a few seconds of
-// its own instead.
-bool infoNamesRemembered(const AuditRecord& r, std::string_view name, const std::string& filesFolder,
-                         const InfoFolder& info, Trash::InfoReader& reader) {
-    auto matches = [&](const Trash::Info& readings) {
-        if (std::find(readings.origins.begin(), readings.origins.end(), r.path) == readings.origins.end()) return false;
-        if (r.trashKey) return readings.key && Uuid::parse(*readings.key) == r.trashKey;
-        return readings.deletedNear(r.date, AuditLog::deletionDateTolerance);
-    };
-    // The memo of this folder, its state brought up to date (a new state trusts nothing checked before).
-    auto memoOf = [&]() -> InfoMemo& {
-        InfoMemo& memo = infoMemos[filesFolder];
-        if (info.settledState && !(memo.generation != 0 && memo.folder == Stamp::of(*info.settledState))) {
-            memo.folder = Stamp::of(*info.settledState);
-            ++memo.generation;
-        }
-        return memo;
-    };
-    bool stamped = false; // a reading with the state of its file is known
-    {
-        std::lock_guard g(infoLock);
-        InfoMemo& memo = memoOf();
-        auto known = memo.readings.find(name);
-        if (known != memo.readings.end()) {
-            if (info.settledState && known->second.checkedIn == memo.generation) return matches(known->second.info);
-            stamped = known->second.file.has_value();
-        }
-    }
-    struct stat st;
-    const std::string infoName = std::string(name) + ".trashinfo";
-    if (stamped && info.fd && ::fstatat(info.fd.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::lock_guard g(infoLock);
-        InfoMemo& memo = memoOf();
-        auto known = memo.readings.find(name);
-        if (known != memo.readings.end() && known->second.file == Stamp::of(st)) {
-            if (info.settledState) known->second.checkedIn = memo.generation;
-            return matches(known->second.info);
-        }
-    }
-    // The state is taken as the file is opened, before its text is read: a change after that point
-    // makes the next look read it again.
-    std::optional<struct stat> opened;
-    InfoMemo::Reading reading{reader.read(*r.trashedTo, &opened), std::nullopt, 0};
-    if (opened && settled(*opened)) reading.file = Stamp::of(*opened);
-    const bool found = matches(reading.info);
-    std::lock_guard g(infoLock);
-    if (infoMemos.size() >= listingLimit && !infoMemos.count(filesFolder)) infoMemos.clear();
-    InfoMemo& memo = memoOf();
-    if (memo.readings.size() >= readingLimit) memo.readings.clear();
-    if (info.settledState) reading.checkedIn = memo.generation;
-    memo.readings.insert_or_assign(std::string(name), std::move(reading));
-    return found;
-}
-
-// The folder's names, or nothing when it cannot be listed (then every item there is examined alone).
-std::shared_ptr<const Listing> listingOf(const std::string& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_shared<const Listing>();
-    {
-        std::lock_guard g(listingLock);
-        auto it = listings.find(folder);
-        if (it != listings.end() && it->second->reusable && it->second->device == st.st_dev &&
-            it->second->inode == st.st_ino && sameTime(it->second->modified, st.st_mtim) &&
-            sameTime(it->second->changed, st.st_ctim))
-            return it->second;
-    }
-    DirStream dir = DirStream::open(folder);
-    if (!dir) return nullptr;
-    auto listing = std::make_shared<Listing>();
-    listing->device = st.st_dev;
-    listing->inode = st.st_ino;
-    listing->modified = st.st_mtim;
-    listing->changed = st.st_ctim;
-    while (dirent* ent = dir.next()) listing->names.emplace(ent->d_name);
-    listing->reusable = settled(st);
-    std::lock_guard g(listingLock);
-    if (listings.size() >= listingLimit) listings.clear();
-    listings[folder] = listing;
-    return listing;
-}
-
 } // namespace
 
 AuditLog::AuditLog(std::string url) : url_(std::move(url)) {}
@@ -660,43 +489,28 @@ std::vector<AuditRecord> AuditLog::restorable(std::optional<Uuid> batch) {
     std::vector<size_t> present; // indices into candidates->items
     for (size_t f = 0; f < candidates->folders.size(); ++f) {
         const auto& named = candidates->byName[f];
-        const auto listing = listingOf(candidates->folders[f]);
-        if (!listing) { // not listable: every item there is examined alone
+        const auto names = TrashListing::namesIn(candidates->folders[f]);
+        if (!names) { // not listable: every item there is examined alone
             for (const auto& [name, i] : named) present.push_back(i);
             continue;
         }
-        if (listing->names.size() < named.size()) {
-            for (const auto& name : listing->names)
+        if (names->size() < named.size()) {
+            for (const auto& name : *names)
                 if (auto it = named.find(name); it != named.end()) present.push_back(it->second);
         } else {
             for (const auto& [name, i] : named)
-                if (listing->names.contains(name)) present.push_back(i);
+                if (names->contains(name)) present.push_back(i);
         }
     }
     std::sort(present.begin(), present.end()); // file order
 
     std::vector<AuditRecord> out;
-    Trash::InfoReader reader;
-    std::vector<UniqueFd> folderFds(candidates->folders.size());
-    std::vector<InfoFolder> infoFolders(candidates->folders.size());
-    std::vector<bool> opened(candidates->folders.size(), false);
+    TrashListing trash(candidates->folders);
     for (const size_t i : present) {
         const auto& item = candidates->items[i];
         const AuditRecord& r = *item.record;
         if (batch && r.batch != *batch) continue;
-        const std::string& folder = candidates->folders[item.folder];
-        if (!opened[item.folder]) {
-            opened[item.folder] = true;
-            folderFds[item.folder].reset(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            infoFolders[item.folder] = openInfoFolder(folder);
-        }
-        const UniqueFd& folderFd = folderFds[item.folder];
-        struct stat st;
-        if (!folderFd || ::fstatat(folderFd.get(), std::string(item.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (r.trashedInode && static_cast<std::uint64_t>(st.st_ino) != *r.trashedInode) continue;
-        // Inode numbers are reused: the Trash's own record of the item must name the same original.
-        if (!infoNamesRemembered(r, item.name, folder, infoFolders[item.folder], reader)) continue;
-        out.push_back(r);
+        if (trash.holds(r, item.folder, item.name)) out.push_back(r);
     }
     return out;
 }

@@ -17,8 +17,8 @@
 //
 // Appends and reads of one object are serialised by its own lock. Reading keeps the decoded file in a
 // process-wide cache while its identity, size and modification times stay the same, and decodes only
-// the appended lines when it has grown, so repeated reads of a large log are cheap. restorable() lists
-// each Trash folder again only when it changed, and examines only the items found there.
+// the appended lines when it has grown, so repeated reads of a large log are cheap. restorable() asks
+// TrashListing what the Trash still holds, and examines only the items found there.
 class AuditLog {
 public:
     explicit AuditLog(std::string url);

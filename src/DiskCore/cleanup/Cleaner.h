@@ -8,7 +8,9 @@
 #include "platform/OpenFileResult.h"
 #include "cleanup/PurgeResult.h"
 #include "cleanup/RemovalMode.h"
+#include "cleanup/RemovalTarget.h"
 #include "cleanup/RuleCommandRunner.h"
+#include "cleanup/TargetRemoval.h"
 #include "platform/RunningApp.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
@@ -67,7 +69,7 @@ public:
 
     // Carries out the plan's items in order: checks each again, runs its command or removes its targets
     // (to the Trash or for good), takes what left the disk out of the index and, unless it is a dry run,
-    // records every target under one batch, its intent on disk before it moves (see execute's notes).
+    // records every target under one batch, its intent on disk before it moves (see CleanupRun).
     // Blocks until every item is handled (commands have no time limit) or a stop is requested.
     CleanupReport execute(const CleanupPlan& plan, RemovalMode mode, bool dryRun) const;
 
@@ -115,8 +117,7 @@ public:
 
 private:
     friend struct CleanerTestAccess;
-    struct Removal;
-    struct Target;
+    friend class CleanupRun;
     // What the check saw on disk: the item (and its type) and the folder holding it, and the folder's
     // descriptor it looked through (none when it could not open the folder).
     struct Seen {
@@ -139,8 +140,8 @@ private:
                                                 const std::optional<int64_t>* resolved = nullptr) const;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
-    std::vector<Target> targetsOf(const PlannedItem& item, const Seen& seen, std::vector<CleanupOutcome>& skipped,
-                                  bool& onlyKeptData) const;
+    std::vector<RemovalTarget> targetsOf(const PlannedItem& item, const Seen& seen,
+                                         std::vector<CleanupOutcome>& skipped, bool& onlyKeptData) const;
     // Why the folder `name` of `parent` may not go whole: a mount inside it, a protected item below it found
     // on disk, or a part it can't look into. None for a file, or a folder that may go.
     std::optional<std::string> refusalInside(int parent, const std::string& name, const std::string& path) const;
@@ -159,12 +160,15 @@ private:
     // The error a move to the Trash would meet for lack of permission (0: none), asked before a deletion
     // of `name` (whose status is `st`).
     static int deniedLikeAMove(int parent, const std::string& name, const struct stat& st, FolderAccesses& folders);
-    Removal remove(const Target& target, RemovalMode mode, bool dryRun, const std::string& key,
-                   Trash::KeptPlaces& places, FolderAccesses& folders) const;
+    TargetRemoval remove(const RemovalTarget& target, RemovalMode mode, bool dryRun, const std::string& key,
+                         Trash::KeptPlaces& places, FolderAccesses& folders) const;
     bool holdsKeptData(int folder, const std::string& path) const;
     void cleanableTargets(const std::shared_ptr<UniqueFd>& parent, const std::string& name, const std::string& path,
-                          int depth, std::vector<Target>& out) const;
+                          int depth, std::vector<RemovalTarget>& out) const;
     uint64_t indexedBytes(const std::string& path) const;
+    // The folder at `path` opened again by its path, with no link on the way, when it is still the folder
+    // `checked`; otherwise no descriptor and the reason in `refusal`.
+    static UniqueFd reopened(const std::string& path, const SafeFolder::Identity& checked, std::string& refusal);
 
     // Tests only: called with a target's path right before it is removed.
     std::function<void(const std::string&)> beforeRemoving_;

@@ -33,4 +33,22 @@ struct CleanupOutcome {
     Status status;
     std::optional<std::string> trashedTo; // the item's full path inside the Trash after a move there
     bool indexUpdated = true;             // false only when the item left the disk but not the index
+
+    // Nothing was done (`method` is what would have been, or "none"); the text says why.
+    static CleanupOutcome skipped(std::string path, std::uint64_t bytes, std::string method, std::string text) {
+        CleanupOutcome o;
+        o.path = std::move(path);
+        o.bytes = bytes;
+        o.method = std::move(method);
+        o.status = Status::skipped(std::move(text));
+        return o;
+    }
+    // The attempt failed: the system's message or the command's exit report.
+    static CleanupOutcome failed(std::string path, std::string method, std::string text) {
+        CleanupOutcome o;
+        o.path = std::move(path);
+        o.method = std::move(method);
+        o.status = Status::failed(std::move(text));
+        return o;
+    }
 };

@@ -1,0 +1,433 @@
+#include "cleanup/CleanupRun.h"
+#include "cleanup/RefusalTexts.h"
+
+#include "index/Index.h"
+#include "util/PathText.h"
+#include "util/UtcDate.h"
+#include "util/Utf8Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+namespace {
+
+using refusal_texts::kNotText;
+
+// How many items are checked and announced in the log before they move: small at first, so the first
+// items of a run wait little, then larger, so a long run syncs the log only now and then.
+constexpr size_t firstGroup = 32;
+constexpr size_t largestGroup = 1024;
+// How long one reading of the running system serves the checks of the groups that follow, in seconds.
+constexpr double readingLife = 1.0;
+
+const std::string kStopped = "Not removed: the program was asked to quit.";
+const std::string kUserCommand = "Commands of your own rules are never run.";
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + parts[i];
+    return out;
+}
+
+std::string statusText(const CleanupOutcome::Status& status) {
+    switch (status.kind) {
+    case CleanupOutcome::Status::Kind::skipped: return "skipped";
+    case CleanupOutcome::Status::Kind::failed: return "failed";
+    case CleanupOutcome::Status::Kind::done: break;
+    }
+    return "done";
+}
+
+auto folderKeyOf(const CleanupStep& step) {
+    return std::make_tuple(step.folder, step.folderIdentity.device, step.folderIdentity.inode);
+}
+
+// Rules the user wrote never run programs, whatever their file says.
+bool fromUserRule(const CleanupStep& step) {
+    return step.classification->rule && step.classification->rule->id.starts_with("user:");
+}
+
+// Where a group's removals of different folders run side by side: a few threads, so the disk's queue, not
+// the machine, is what they share.
+tbb::task_arena& removalArena() {
+    static tbb::task_arena arena(4);
+    return arena;
+}
+
+} // namespace
+
+CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalMode mode, bool dryRun)
+    : cleaner_(cleaner), plan_(plan), mode_(mode), dryRun_(dryRun), batch_(Uuid::random()) {
+    report_.batch = batch_;
+    report_.mode = mode;
+    report_.dryRun = dryRun;
+    report_.outcomes.reserve(plan.items.size());
+    if (!dryRun) hold_ = cleaner_.audit_->holdRun(batch_);
+    cursor_.groupSize = firstGroup;
+    settled_.notRemoved = kStopped;
+}
+
+// The groups go through in turn: a group's intents are written (with the records completing the group
+// before it) and then its removals run, on the removal thread, while the next group is checked here and
+// the index is told, on the index thread, what the group before it removed (the removals never touch the
+// index); then the removals are taken in and the next group goes.
+CleanupReport CleanupRun::run() {
+    while (cursor_.next < plan_.items.size() && !settled_.stopped) {
+        if (Cleaner::stopRequested()) {
+            takeIn();
+            settled_.stopped = true;
+            break;
+        }
+        refreshReading();
+        Group group = checkGroup();
+
+        // The group before has ended its removals; a quit asked meanwhile leaves this group unannounced.
+        takeIn();
+        if (settled_.stopped || Cleaner::stopRequested()) {
+            cursor_.next = group.first;
+            settled_.stopped = true;
+            break;
+        }
+        removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable {
+            return announceAndRemove(std::move(g));
+        });
+    }
+    takeIn();
+    updateIndex();
+    takeInIndexUpdate();
+    if (settled_.stopped)
+        for (; cursor_.next < plan_.items.size(); ++cursor_.next)
+            report_.outcomes.push_back(CleanupOutcome::skipped(plan_.items[cursor_.next].path, 0, "none", settled_.notRemoved));
+
+    appendToLog({}, true);
+    report_.auditError = log_.auditError;
+    // The run lock goes only once every record of the run is written.
+    hold_.release();
+    return std::move(report_);
+}
+
+// The checks that ask the whole system (running applications, open files) share one reading of it (a look
+// through every process in /proc, which costs as much as a few hundred items), read anew for a group that
+// starts when the reading is a second old.
+void CleanupRun::refreshReading() {
+    if (cursor_.reading && UtcDate::now() - cursor_.readingTaken < readingLife) return;
+    cursor_.reading.reset();
+    cursor_.reading.emplace();
+    cursor_.readingTaken = UtcDate::now();
+}
+
+// The index's answers (one read transaction) and each folder the group's items lie in are read once per
+// group.
+CleanupRun::Group CleanupRun::checkGroup() {
+    Group group;
+    group.first = cursor_.next;
+    Index::ReadHold reads = cleaner_.index_->holdReads();
+    Cleaner::OpenFolders folders;
+    const size_t end = std::min(plan_.items.size(), cursor_.next + cursor_.groupSize);
+    // The group's paths are looked up in the index in one go, and only then is the index told what the
+    // group before last removed: the two take turns at the index, and the rest of the checks need it only
+    // now and then.
+    std::vector<std::string> paths;
+    paths.reserve(end - cursor_.next);
+    for (size_t at = cursor_.next; at < end; ++at) paths.push_back(plan_.items[at].path);
+    const std::vector<std::optional<int64_t>> resolved = cleaner_.index_->resolveAll(paths);
+    updateIndex();
+    for (; cursor_.next < end; ++cursor_.next)
+        checkItem(plan_.items[cursor_.next], resolved[cursor_.next - group.first], folders, group);
+    cursor_.groupSize = std::min(largestGroup, cursor_.groupSize * 2);
+    return group;
+}
+
+void CleanupRun::checkItem(const PlannedItem& planned, const std::optional<int64_t>& resolved,
+                           Cleaner::OpenFolders& folders, Group& group) const {
+    Cleaner::Seen seen;
+    auto checked = cleaner_.validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders, &resolved);
+    if (auto* refusal = std::get_if<Cleaner::Refusal>(&checked)) {
+        group.steps.push_back(CleanupStep::refusal(CleanupOutcome::skipped(planned.path, 0, "none", refusal->text)));
+        return;
+    }
+    PlannedItem& item = std::get<PlannedItem>(checked);
+    if (item.command) {
+        auto classification = std::make_shared<const Classification>(item.classification);
+        group.steps.push_back(CleanupStep::ruleCommand(std::move(item), std::move(classification)));
+        return;
+    }
+    std::vector<CleanupOutcome> refused;
+    bool onlyKeptData = false;
+    std::vector<RemovalTarget> targets = cleaner_.targetsOf(item, seen, refused, onlyKeptData);
+    const auto classification = std::make_shared<const Classification>(std::move(item.classification));
+    for (auto& outcome : refused) group.steps.push_back(CleanupStep::recordedRefusal(std::move(outcome), classification));
+    if (onlyKeptData)
+        group.steps.push_back(CleanupStep::refusal(
+            CleanupOutcome::skipped(item.path, 0, "none", std::string(Cleaner::onlySignInDataLeft))));
+    for (auto& target : targets) {
+        if (!Utf8Text::isValid(target.path)) { // never removed, so never announced
+            group.steps.push_back(
+                CleanupStep::recordedRefusal(CleanupOutcome::skipped(target.path, 0, "none", kNotText), classification));
+            continue;
+        }
+        CleanupOutcome planned;
+        planned.path = target.path;
+        planned.bytes = target.bytes;
+        planned.method = mode_ == RemovalMode::trash ? "trash" : "delete";
+        AuditRecord intent = recordOf(planned, *classification);
+        intent.kind = "intent";
+        intent.status = "pending";
+        if (mode_ == RemovalMode::trash) intent.trashKey = Uuid::random();
+        group.steps.push_back(CleanupStep::removal(std::move(target), classification, intent.id, intent.trashKey,
+                                                   std::string(PathText::parentOf(item.path)), seen.parent));
+        if (!dryRun_) group.intents.push_back(std::move(intent));
+    }
+}
+
+void CleanupRun::takeIn() {
+    if (removing_.valid()) settle(removing_.get());
+}
+
+// Takes in what one group's removals did; what left the disk is to leave the index.
+void CleanupRun::settle(GroupDone done) {
+    const size_t offset = report_.outcomes.size();
+    for (auto& outcome : done.outcomes) report_.outcomes.push_back(std::move(outcome));
+    if (!dryRun_)
+        for (size_t i = 0; i < done.records.size(); ++i) {
+            log_.unwritten.push_back(std::move(done.records[i]));
+            log_.unwrittenRemoved.push_back(done.recordRemoved[i]);
+        }
+    if (done.stopped) settled_.stopped = true;
+    if (done.unannounced) {
+        settled_.stopped = true;
+        settled_.notRemoved = *done.unannounced;
+    }
+    for (size_t at : done.removedAt) settled_.toForget.push_back(offset + at);
+    settled_.toForgetIds.insert(settled_.toForgetIds.end(), done.removedIds.begin(), done.removedIds.end());
+}
+
+// What left the disk leaves the index, a group in one transaction, on the index thread while the next
+// group is checked here (the index serialises the two); one group's update at a time, in order.
+void CleanupRun::updateIndex() {
+    takeInIndexUpdate();
+    if (settled_.toForget.empty()) return;
+    std::vector<std::string> paths;
+    paths.reserve(settled_.toForget.size());
+    for (size_t at : settled_.toForget) paths.push_back(report_.outcomes[at].path);
+    settled_.forgetting = std::move(settled_.toForget);
+    settled_.toForget.clear();
+    forgotten_ = std::async(std::launch::async, [index = cleaner_.index_, paths = std::move(paths),
+                                                 ids = std::move(settled_.toForgetIds)] {
+        return index->forgetCheckedAll(paths, ids);
+    });
+    settled_.toForgetIds.clear();
+}
+
+void CleanupRun::takeInIndexUpdate() {
+    if (!forgotten_.valid()) return;
+    const std::vector<ForgetResult> results = forgotten_.get();
+    for (size_t i = 0; i < settled_.forgetting.size(); ++i)
+        report_.outcomes[settled_.forgetting[i]].indexUpdated = results[i] != ForgetResult::failed;
+    settled_.forgetting.clear();
+}
+
+// Nothing of the group moves before its intents (and the completions before them) are on disk. Unannounced,
+// an item could move and then be lost to a kill: when they cannot be written, the run stops there and
+// nothing more is removed. The intents are written here, on the removal thread, so the checks of the next
+// group need not wait for the log to reach the disk.
+CleanupRun::GroupDone CleanupRun::announceAndRemove(Group group) {
+    if (!group.intents.empty() && !writeIntents(std::move(group.intents))) return leaveUnannounced(group);
+    return removeGroup(group);
+}
+
+bool CleanupRun::writeIntents(std::vector<AuditRecord> intents) { return appendToLog(std::move(intents), true); }
+
+// A group whose intents could not be written: nothing of it moves, and the run stops there.
+CleanupRun::GroupDone CleanupRun::leaveUnannounced(Group& group) const {
+    GroupDone done;
+    done.unannounced = "Not removed: " + log_.stopReason;
+    for (auto& step : group.steps) {
+        if (step.decided) done.outcomes.push_back(std::move(*step.decided));
+        else
+            done.outcomes.push_back(CleanupOutcome::skipped(step.target ? step.target->path : step.command->path, 0,
+                                                            "none", *done.unannounced));
+    }
+    group.steps.clear();
+    return done;
+}
+
+// Carries out one announced group, in plan order.
+CleanupRun::GroupDone CleanupRun::removeGroup(Group& group) const {
+    GroupDone done;
+    done.outcomes.reserve(group.steps.size());
+    Lane lane;
+    std::vector<std::optional<TargetRemoval>> removedBefore; // per step, when the group went side by side
+    if (removableSideBySide(group)) removedBefore = removeSideBySide(group, done.stopped);
+    for (size_t at = 0; at < group.steps.size(); ++at) {
+        CleanupStep& step = group.steps[at];
+        if (step.decided) {
+            if (step.recordDecided) record(done, recordOf(*step.decided, *step.classification), false);
+            done.outcomes.push_back(std::move(*step.decided));
+            continue;
+        }
+        // A quit request lets the item in hand finish; what was announced and not started is recorded as
+        // not removed, so no intent stays open.
+        if (removedBefore.empty() && Cleaner::stopRequested()) done.stopped = true;
+        if (step.command) {
+            CleanupOutcome outcome = runCommand(step, done.stopped);
+            if (!done.stopped || fromUserRule(step) || dryRun_) record(done, recordOf(outcome, *step.classification), false);
+            done.outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        TargetRemoval removal = at < removedBefore.size() && removedBefore[at] ? std::move(*removedBefore[at])
+                                                                               : removeTarget(step, done.stopped, lane);
+        recordRemoval(step, std::move(removal), done);
+    }
+    // The group's descriptors are closed here, on the thread that used them last.
+    group.steps.clear();
+    return done;
+}
+
+CleanupOutcome CleanupRun::runCommand(const CleanupStep& step, bool stopped) const {
+    CleanupOutcome outcome;
+    outcome.path = step.command->path;
+    outcome.method = "command";
+    if (fromUserRule(step)) {
+        outcome.method = "none";
+        outcome.status = CleanupOutcome::Status::skipped(kUserCommand);
+    } else if (dryRun_) {
+        outcome.status = CleanupOutcome::Status::skipped("Dry run: would run " + joined(step.command->command->argv));
+    } else if (stopped) {
+        outcome.method = "none";
+        outcome.status = CleanupOutcome::Status::skipped(kStopped);
+    } else {
+        CommandResult result = cleaner_.runCommand_(step.command->command->argv);
+        if (result.status == 0)
+            outcome.status = CleanupOutcome::Status::done();
+        else
+            outcome.status = CleanupOutcome::Status::failed("exit " + std::to_string(result.status) + ": " +
+                                                            Utf8Text::lastCharacters(Utf8Text::repaired(result.output), 300));
+    }
+    return outcome;
+}
+
+void CleanupRun::recordRemoval(const CleanupStep& step, TargetRemoval removal, GroupDone& done) const {
+    AuditRecord r = recordOf(removal.outcome, *step.classification);
+    // An item's record carries the moment it went to the Trash, which its .trashinfo also names.
+    if (removal.trashedAt) r.date = *removal.trashedAt;
+    if (removal.outcome.trashedTo) {
+        r.trashedInode = removal.trashedInode;
+        r.trashKey = step.trashKey;
+    }
+    if (!dryRun_) r.intent = step.intent;
+    const bool gone = removal.outcome.status.isDone();
+    if (gone) {
+        done.removedAt.push_back(done.outcomes.size());
+        done.removedIds.push_back(step.target->entryId);
+    }
+    record(done, std::move(r), gone);
+    done.outcomes.push_back(std::move(removal.outcome));
+}
+
+// A group's removals for good, of files in different folders, run side by side, one folder (in plan order)
+// per task, each through its own checked descriptor: the kernel removes names of different folders at
+// once. Not for a group that runs commands (they keep their place among the removals).
+bool CleanupRun::removableSideBySide(const Group& group) const {
+    if (mode_ != RemovalMode::permanent || dryRun_ || cleaner_.beforeRemoving_) return false;
+    return std::none_of(group.steps.begin(), group.steps.end(), [](const CleanupStep& step) { return step.command.has_value(); });
+}
+
+std::vector<std::optional<TargetRemoval>> CleanupRun::removeSideBySide(Group& group, bool& stopped) const {
+    std::vector<std::optional<TargetRemoval>> removals(group.steps.size());
+    std::vector<std::vector<size_t>> lanes;
+    std::map<FolderKey, size_t> laneOf;
+    for (size_t i = 0; i < group.steps.size(); ++i) {
+        if (!group.steps[i].target) continue;
+        auto [lane, added] = laneOf.emplace(folderKeyOf(group.steps[i]), lanes.size());
+        if (added) lanes.emplace_back();
+        lanes[lane->second].push_back(i);
+    }
+    std::atomic<bool> quit{false};
+    removalArena().execute([&] {
+        tbb::parallel_for(size_t{0}, lanes.size(), [&](size_t at) {
+            Lane lane;
+            for (size_t i : lanes[at]) {
+                if (Cleaner::stopRequested()) quit.store(true);
+                removals[i] = removeTarget(group.steps[i], quit.load(), lane);
+            }
+        });
+    });
+    stopped = quit.load();
+    return removals;
+}
+
+// Removes one target (or tells why not); `stopped`: a quit was asked, so it stays.
+TargetRemoval CleanupRun::removeTarget(const CleanupStep& step, bool stopped, Lane& lane) const {
+    const RemovalTarget& target = *step.target;
+    TargetRemoval removal;
+    const auto folderKey = folderKeyOf(step);
+    auto moved = lane.moved.find(folderKey);
+    if (!stopped && moved == lane.moved.end()) {
+        std::string refusal;
+        const bool same = static_cast<bool>(Cleaner::reopened(step.folder, step.folderIdentity, refusal));
+        moved = lane.moved.emplace(folderKey, same ? std::nullopt : std::optional<std::string>(refusal)).first;
+    }
+    if (stopped) {
+        removal.outcome = CleanupOutcome::skipped(target.path, 0, "none", kStopped);
+    } else if (moved->second) {
+        removal.outcome = CleanupOutcome::skipped(target.path, 0, "none", *moved->second);
+    } else {
+        const std::string key = step.trashKey ? step.trashKey->toString() : std::string();
+        removal = cleaner_.remove(target, mode_, dryRun_, key, lane.places, lane.accesses);
+    }
+    return removal;
+}
+
+// Appends the completions held back, then `intents`. A failure is the user's business only when a record
+// of an item that left the disk was not written (the recording problem of the report); the answer is false
+// when the intents were not written.
+bool CleanupRun::appendToLog(std::vector<AuditRecord> intents, bool durable) {
+    if (dryRun_) return true;
+    std::vector<AuditRecord> lines = std::move(log_.unwritten);
+    const std::vector<bool> removed = std::move(log_.unwrittenRemoved);
+    log_.unwritten.clear();
+    log_.unwrittenRemoved.clear();
+    const size_t completions = lines.size();
+    lines.insert(lines.end(), std::make_move_iterator(intents.begin()), std::make_move_iterator(intents.end()));
+    if (lines.empty()) return true;
+    std::vector<size_t> leftOut;
+    auto failure = cleaner_.audit_->append(lines, durable, &leftOut);
+    bool intentsWritten = true;
+    for (size_t at : leftOut) {
+        if (at >= completions) intentsWritten = false;
+        else if (removed[at] && failure && !log_.auditError) log_.auditError = *failure;
+    }
+    if (!intentsWritten && failure) log_.stopReason = *failure;
+    return intentsWritten;
+}
+
+void CleanupRun::record(GroupDone& done, AuditRecord record, bool removed) const {
+    if (dryRun_) return;
+    done.records.push_back(std::move(record));
+    done.recordRemoved.push_back(removed);
+}
+
+AuditRecord CleanupRun::recordOf(const CleanupOutcome& outcome, const Classification& classification) const {
+    AuditRecord r;
+    r.id = Uuid::random();
+    r.batch = batch_;
+    r.date = UtcDate::now();
+    r.kind = "clean";
+    r.path = outcome.path;
+    r.trashedTo = outcome.trashedTo;
+    r.bytes = outcome.bytes;
+    r.method = outcome.method;
+    if (classification.rule) r.ruleID = classification.rule->id;
+    r.tier = std::string(rawValue(classification.tier));
+    r.status = statusText(outcome.status);
+    if (!outcome.status.isDone()) r.error = outcome.status.text;
+    return r;
+}

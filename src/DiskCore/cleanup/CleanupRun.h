@@ -1,0 +1,159 @@
+#pragma once
+#include "audit/AuditLog.h"
+#include "audit/AuditRecord.h"
+#include "cleanup/Cleaner.h"
+#include "cleanup/CleanupPlan.h"
+#include "cleanup/CleanupReport.h"
+#include "cleanup/CleanupStep.h"
+#include "cleanup/RemovalMode.h"
+#include "cleanup/TargetRemoval.h"
+#include "index/ForgetResult.h"
+#include "platform/ProcessTable.h"
+#include "platform/Trash.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <tuple>
+#include <vector>
+
+// One run of a cleanup plan (what Cleaner::execute does): every item checked again right before it goes,
+// its targets announced in the audit log, removed (or its command run), reported in plan order, and what
+// left the disk taken out of the index. The log is kept ahead of the disk: every target's intent (its
+// record-to-be, with the key its .trashinfo will carry) is on disk before the target moves, and the record
+// that completes it follows in the next write. A run cut short (a kill, a crash, a logout) leaves intents
+// that the next start settles by looking at the disk (InterruptedRemovals). Writes are grouped: one append
+// and one sync per group of items, never per item.
+//
+// The plan goes through in groups (32 items at first, doubling up to 1,024), each through five stages:
+//   checkGroup    checks the group's items again (one index read transaction, each folder opened once, one
+//                 reading of the running system) and turns them into steps and intents;
+//   writeIntents  appends the completions held back and the group's intents, and syncs them; when they
+//                 can't be written nothing of the group moves and the run stops (leaveUnannounced);
+//   removeGroup   runs the steps in plan order: removes each target (through the descriptor its check
+//                 opened) or runs its command; deletions for good of different folders run side by side;
+//   settle        takes the group's outcomes into the report and its records into the log's queue;
+//   updateIndex   tells the index, in one transaction, what the groups settled so far removed.
+//
+// Threads, and what each may touch:
+// - The run's thread (the caller's) checks groups and settles them. It alone touches the cursor, the
+//   report, `settled_` and the handles of the other threads; it touches `log_` only while no group is in
+//   flight (before the first hand-over and after taking a group in: the future's get is the hand-over).
+// - The removal thread (std::async, one group at a time) owns the group it was handed: its steps and the
+//   descriptors they hold, closed there. While the group is in flight it owns `log_` (writeIntents). It
+//   never touches the index or the report; removeGroup is const and answers with a GroupDone.
+// - The index thread (std::async, one update at a time, in order) owns copies of the paths and ids it was
+//   given and answers through its future; the run's thread waits for one update before it starts the next.
+//   The index serialises it against the checks' reads.
+// - The lanes of a side-by-side removal (a pool of four inside the removal thread, one folder per task)
+//   each own a Lane (the folders they met) and write only their own steps' slots; they share only a quit
+//   flag.
+// A stop asked (Cleaner::requestStop) lets the item in hand finish; what was announced and not started is
+// recorded as not removed, and a group checked but not yet announced stays unannounced.
+class CleanupRun {
+public:
+    // Takes the log's run lock (unless a dry run) for the batch of the run; nothing else happens yet.
+    CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalMode mode, bool dryRun);
+    CleanupRun(const CleanupRun&) = delete;
+    CleanupRun& operator=(const CleanupRun&) = delete;
+
+    // Carries out the whole plan and answers its report; blocks until every item is handled or a stop is
+    // asked. Once per run.
+    CleanupReport run();
+
+private:
+    // A group checked and announced, handed to the removal thread.
+    struct Group {
+        std::size_t first = 0; // its first item in the plan
+        std::vector<CleanupStep> steps;
+        std::vector<AuditRecord> intents; // written before anything of the group moves
+    };
+    // What the removals of one group did: its outcomes in plan order, the records completing them, and
+    // which outcomes left the disk.
+    struct GroupDone {
+        std::vector<CleanupOutcome> outcomes;
+        std::vector<AuditRecord> records;
+        std::vector<bool> recordRemoved; // per record: its item left the disk
+        std::vector<std::size_t> removedAt; // into outcomes
+        std::vector<std::optional<std::int64_t>> removedIds; // per removedAt: the index entry, when known
+        bool stopped = false;
+        std::optional<std::string> unannounced; // the group's intents could not be written: what the rest is told
+    };
+    // Whether each folder's path still leads to the folder its items were checked in, asked once per folder
+    // right before its first item goes (the reason when it does not). A swap after that can't redirect
+    // anything: every removal acts through the descriptor the check opened.
+    using FolderKey = std::tuple<std::string, dev_t, ino_t>;
+    using FoldersMoved = std::map<FolderKey, std::optional<std::string>>;
+    // What one thread of removals learnt of the folders it removed from, for one group.
+    struct Lane {
+        Trash::KeptPlaces places;
+        Cleaner::FolderAccesses accesses;
+        FoldersMoved moved;
+    };
+    // The run's thread: where the plan stands, and the reading of the running system the checks share.
+    struct Cursor {
+        std::size_t next = 0;
+        std::size_t groupSize = 0;
+        std::optional<ProcessTable::SharedReading> reading;
+        double readingTaken = 0;
+    };
+    // The run's thread: what the groups taken in so far decided.
+    struct Settled {
+        bool stopped = false;
+        std::string notRemoved; // what the items after a stop are told
+        std::vector<std::size_t> toForget; // into the report's outcomes: left the disk, not yet told the index
+        std::vector<std::optional<std::int64_t>> toForgetIds; // and their entries, where the checks resolved them
+        std::vector<std::size_t> forgetting; // into the report's outcomes: the index update under way
+    };
+    // The log's queue, owned by whichever thread holds the log's turn (see the threading rule above).
+    struct LogTurn {
+        std::vector<AuditRecord> unwritten; // completions not yet appended
+        std::vector<bool> unwrittenRemoved; // per completion: its item left the disk
+        std::string stopReason; // why the run stops before its end, when the log could not be written
+        std::optional<std::string> auditError; // a record of an item that left the disk was not written
+    };
+
+    // The run's thread.
+    void refreshReading();
+    Group checkGroup();
+    void checkItem(const PlannedItem& planned, const std::optional<std::int64_t>& resolved,
+                   Cleaner::OpenFolders& folders, Group& group) const;
+    void takeIn();
+    void settle(GroupDone done);
+    void updateIndex();
+    void takeInIndexUpdate();
+
+    // The removal thread.
+    GroupDone announceAndRemove(Group group);
+    bool writeIntents(std::vector<AuditRecord> intents);
+    GroupDone leaveUnannounced(Group& group) const;
+    GroupDone removeGroup(Group& group) const;
+    CleanupOutcome runCommand(const CleanupStep& step, bool stopped) const;
+    void recordRemoval(const CleanupStep& step, TargetRemoval removal, GroupDone& done) const;
+    bool removableSideBySide(const Group& group) const;
+    std::vector<std::optional<TargetRemoval>> removeSideBySide(Group& group, bool& stopped) const;
+    // A lane of removals.
+    TargetRemoval removeTarget(const CleanupStep& step, bool stopped, Lane& lane) const;
+
+    // Whichever thread holds the log's turn.
+    bool appendToLog(std::vector<AuditRecord> intents, bool durable);
+    void record(GroupDone& done, AuditRecord record, bool removed) const;
+    AuditRecord recordOf(const CleanupOutcome& outcome, const Classification& classification) const;
+
+    const Cleaner& cleaner_;
+    const CleanupPlan& plan_;
+    const RemovalMode mode_;
+    const bool dryRun_;
+    const Uuid batch_; // the report's batch, read by every thread
+    AuditLog::RunHold hold_;
+    CleanupReport report_;
+    Cursor cursor_;
+    Settled settled_;
+    LogTurn log_;
+    std::future<GroupDone> removing_;
+    std::future<std::vector<ForgetResult>> forgotten_;
+};

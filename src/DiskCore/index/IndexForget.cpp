@@ -1,0 +1,228 @@
+// Taking removed subtrees out of the index: the rows go, and every size and count that included them is
+// lowered (the folders above, the parent's own bytes, the scan's totals), a batch in one transaction.
+#include "index/Index.h"
+
+#include "index/IndexResolveCache.h"
+#include "index/IndexSql.h"
+#include "index/IndexStatementCache.h"
+#include "util/PathText.h"
+#include "util/SaturatingAdd.h"
+#include "util/SqliteStatement.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using Statement = SqliteStatement;
+using Lease = IndexStatementCache::Lease;
+
+} // namespace
+
+Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
+
+// What the removals of one batch take off the rows above them, summed per row.
+struct Index::PendingTotals {
+    struct Lowered {
+        uint64_t alloc = 0;
+        uint64_t files = 0;
+    };
+    std::unordered_map<int64_t, Lowered> folders;      // total_alloc and file_count, per folder
+    std::unordered_map<int64_t, uint64_t> ownBytes;    // self_alloc, per folder that held a removed file
+    std::unordered_map<int64_t, std::optional<int64_t>> parents; // the folders' parents, as read
+    uint64_t scanAlloc = 0;
+    uint64_t scanEntries = 0;
+};
+
+std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths,
+                                                         const std::vector<std::optional<int64_t>>& knownIds) {
+    std::vector<ForgetResult> results(paths.size(), ForgetResult::failed);
+    auto knownId = [&](size_t i) { return i < knownIds.size() ? knownIds[i] : std::nullopt; };
+    if (paths.empty()) return results;
+    std::lock_guard guard(lock_);
+    endReadsLocked();
+    // Reads held meanwhile (another thread's checks) share a read transaction again once this one ends.
+    struct ResumeReads {
+        const Index& index;
+        ~ResumeReads() {
+            if (index.readHolds_ > 0) index.beginReadsLocked();
+        }
+    } resume{*this};
+    // First the quick form: the folders' sizes and counts are summed up and written once per folder at the
+    // end, with no savepoint per path (a savepoint keeps a copy of every page its path changes). Should
+    // anything fail, all of it is rolled back and done again path by path, each in a savepoint of its own.
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
+    {
+        PendingTotals pending;
+        ResolveCache resolves;
+        bool ok = true;
+        for (size_t i = 0; i < paths.size() && ok; ++i) {
+            results[i] = forgetInTransaction(paths[i], &pending, &resolves, knownId(i));
+            ok = results[i] != ForgetResult::failed;
+        }
+        if (ok && applyPending(pending) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return results;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        results.assign(paths.size(), ForgetResult::failed);
+    }
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return results;
+    // Each path in a savepoint of its own: a failure undoes that path's changes only.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (sqlite3_exec(db_, "SAVEPOINT forget", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return std::vector<ForgetResult>(paths.size(), ForgetResult::failed);
+        }
+        results[i] = forgetInTransaction(paths[i], nullptr, nullptr, knownId(i));
+        if (results[i] != ForgetResult::removed) sqlite3_exec(db_, "ROLLBACK TO forget", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE forget", nullptr, nullptr, nullptr);
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return results;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& r : results)
+        if (r == ForgetResult::removed) r = ForgetResult::failed;
+    return results;
+}
+
+Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingTotals* pending, ResolveCache* cache,
+                                               std::optional<int64_t> knownId) {
+    // The lookups run inside the transaction, so an entry that another program removed a moment ago is
+    // seen as gone rather than subtracted a second time.
+    std::optional<EntryInfo> e = knownId ? entryLocked(*knownId) : std::nullopt;
+    if (e && e->name != PathText::nameOf(path)) e.reset();
+    if (!e) {
+        ResolveCache own;
+        const std::optional<int64_t> id = resolveLocked(path, cache ? cache : &own);
+        e = id ? entryLocked(*id) : std::nullopt;
+    }
+    if (!e || !e->parentID) return ForgetResult::notFound;
+    if (pending) {
+        // A folder whose own removals below it are still pending holds that much less already.
+        if (auto lowered = pending->folders.find(e->id); lowered != pending->folders.end()) {
+            e->totalAlloc -= std::min(e->totalAlloc, lowered->second.alloc);
+            e->fileCount -= std::min(e->fileCount, lowered->second.files);
+        }
+    }
+
+    bool ok = true;
+    auto run = [&](const std::string& sql, std::initializer_list<int64_t> params) {
+        if (!ok) return;
+        Lease lease(*statements_, sql);
+        Statement& s = *lease;
+        if (!s) {
+            ok = false;
+            return;
+        }
+        int i = 1;
+        for (int64_t p : params) s.bind(i++, p);
+        if (s.step() != SQLITE_DONE) ok = false;
+    };
+
+    // What lies below the entry goes with it, a damaged file's rows below a file included. A file's own row
+    // goes alone first, and the walk below it runs only when something is there.
+    const char* below = "WITH RECURSIVE t(id) AS (SELECT ? UNION ALL SELECT e.id FROM entries e JOIN t ON e.parent_id = t.id)\n"
+                        "DELETE FROM entries WHERE id IN (SELECT id FROM t)";
+    int64_t deleted = 0;
+    if (e->kind == EntryKind::directory) {
+        run(below, {e->id});
+        deleted = ok ? sqlite3_changes64(db_) : 0;
+    } else {
+        run("DELETE FROM entries WHERE id = ?", {e->id});
+        deleted = ok ? sqlite3_changes64(db_) : 0;
+        if (ok && deleted > 0) {
+            Lease anyLease(*statements_, "SELECT 1 FROM entries WHERE parent_id = ? LIMIT 1");
+            Statement& any = *anyLease;
+            if (!any) return ForgetResult::failed;
+            any.bind(1, e->id);
+            if (any.step() == SQLITE_ROW) {
+                run(below, {e->id});
+                if (ok) deleted += sqlite3_changes64(db_);
+            }
+        }
+    }
+    if (ok && deleted == 0) return ForgetResult::notFound;
+
+    if (ok && pending) {
+        if (e->kind != EntryKind::directory) pending->ownBytes[*e->parentID] += e->allocSize;
+        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
+        Statement& parentOf = *parentLease;
+        std::optional<int64_t> folder = e->parentID;
+        int steps = 0;
+        while (folder) {
+            if (++steps > index_sql::maxDepth || !parentOf) return ForgetResult::failed; // a parent cycle in a damaged file
+            auto& lowered = pending->folders[*folder];
+            lowered.alloc = saturatingAdd(lowered.alloc, e->totalAlloc);
+            lowered.files = saturatingAdd(lowered.files, e->fileCount);
+            auto known = pending->parents.find(*folder);
+            if (known == pending->parents.end()) {
+                parentOf.reset();
+                parentOf.bind(1, *folder);
+                std::optional<int64_t> above;
+                if (parentOf.step() == SQLITE_ROW && !parentOf.isNull(0)) above = parentOf.int64(0);
+                known = pending->parents.emplace(*folder, above).first;
+            }
+            folder = known->second;
+        }
+        pending->scanAlloc = saturatingAdd(pending->scanAlloc, e->totalAlloc);
+        pending->scanEntries = saturatingAdd(pending->scanEntries, static_cast<uint64_t>(deleted));
+        return ForgetResult::removed;
+    }
+
+    if (e->kind != EntryKind::directory)
+        run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", {index_sql::asSigned(e->allocSize), *e->parentID});
+
+    if (ok) {
+        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
+        Statement& parentOf = *parentLease;
+        std::optional<int64_t> folder = e->parentID;
+        int steps = 0;
+        while (ok && folder) {
+            if (++steps > index_sql::maxDepth) {  // a parent cycle in a damaged file
+                ok = false;
+                break;
+            }
+            run("UPDATE entries SET total_alloc = MAX(total_alloc - ?, 0), file_count = MAX(file_count - ?, 0) "
+                "WHERE id = ?",
+                {index_sql::asSigned(e->totalAlloc), index_sql::asSigned(e->fileCount), *folder});
+            if (!ok || !parentOf) break;
+            parentOf.reset();
+            parentOf.bind(1, *folder);
+            if (parentOf.step() != SQLITE_ROW) break;
+            folder = parentOf.isNull(0) ? std::nullopt : std::optional<int64_t>(parentOf.int64(0));
+        }
+    }
+
+    run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
+        {index_sql::asSigned(e->totalAlloc), deleted});
+    return ok ? ForgetResult::removed : ForgetResult::failed;
+}
+
+
+bool Index::applyPending(const PendingTotals& pending) {
+    auto run = [&](const char* sql, int64_t lowered, int64_t second, std::optional<int64_t> id) {
+        Lease lease(*statements_, sql);
+        Statement& s = *lease;
+        if (!s) return false;
+        s.bind(1, lowered);
+        s.bind(2, second);
+        if (id) s.bind(3, *id);
+        return s.step() == SQLITE_DONE;
+    };
+    // (A sum that reached the top stays at the largest value SQLite holds.)
+    auto capped = [](uint64_t v) { return index_sql::asSigned(std::min<uint64_t>(v, std::numeric_limits<int64_t>::max())); };
+    for (const auto& [id, bytes] : pending.ownBytes)
+        if (!run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", capped(bytes), id, std::nullopt))
+            return false;
+    for (const auto& [id, lowered] : pending.folders)
+        if (!run("UPDATE entries SET total_alloc = MAX(total_alloc - ?, 0), file_count = MAX(file_count - ?, 0) WHERE id = ?",
+                 capped(lowered.alloc), capped(lowered.files), id))
+            return false;
+    if (pending.scanEntries == 0) return true;
+    return run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
+               capped(pending.scanAlloc), capped(pending.scanEntries), std::nullopt);
+}
+
+bool Index::forget(const std::string& path) { return forgetChecked(path) == ForgetResult::removed; }
