@@ -484,6 +484,10 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
 }
 
 TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back for a while (its quarantine), so the process's size says nothing.
+    GTEST_SKIP() << "resident size is not measurable under AddressSanitizer";
+#endif
     // Resident memory of the process, in bytes.
     auto resident = [] {
         long pages = 0, residentPages = 0;
