@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Scanner speed side by side with gdu -npc and a bare parallel walk (the same getdents64 + statx reader
-# on all cores, nothing kept), in one run: /usr and make-tree trees of 100,000, 300,000 and 1,000,000
-# entries (seed 7), warm cache. Each command runs in turn, round after round (bench/scan_bench.py): wall,
-# processor time, peak memory, context switches, cost per entry. Then the targets, the growth of the cost
-# per entry from the smallest to the largest tree, the load average, and the correctness check on /usr
-# against du and find.
+# on all cores, nothing kept), in one run: /usr and make-tree trees of 100,000, 300,000, 1,000,000 and
+# 2,000,000 entries (seed 7), warm cache. Each command runs in turn, round after round (bench/scan_bench.py): wall,
+# processor time, peak memory, context switches, cost per entry. Then the targets (wall time against the
+# bare walk and gdu, peak memory at 1,000,000 entries and its growth per entry up to the largest tree), the
+# growth of the cost per entry from the smallest to the largest tree, the load average, and the correctness
+# check on /usr against du and find.
 # Environment: BUILD (build folder, default ./build), SCAN_BENCH_RUNS (default 5), SCAN_BENCH_SIZES
-# (default "100000 300000 1000000"), SCAN_BENCH_TREES (where the trees are kept between runs, default
+# (default "100000 300000 1000000 2000000"), SCAN_BENCH_TREES (where the trees are kept between runs, default
 # $BUILD/bench-trees; built once, under a lock, so runs at the same time share them safely).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 RUNS="${SCAN_BENCH_RUNS:-5}"
-SIZES="${SCAN_BENCH_SIZES:-100000 300000 1000000}"
+SIZES="${SCAN_BENCH_SIZES:-100000 300000 1000000 2000000}"
 TREES="${SCAN_BENCH_TREES:-$BUILD/bench-trees}"
 SCAN="$BUILD/bench/scan_bench"
 MAKE_TREE="$ROOT/../shared/tools/make-tree"
@@ -60,14 +61,16 @@ done
 python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line[7:]) for line in open(sys.argv[1]) if line.startswith("RESULT ")]
-print("\ntargets (wall time: /usr at most 0.7x gdu; every tree at most 1.5x the bare walk):")
+print("\ntargets (wall time: /usr at most 1.3x the bare walk and 0.6x gdu; every tree at most 1.5x the bare walk"
+      " (1.7x at a load of 4-8); peak memory at most 64 MiB at 1,000,000 entries, growing by less than 32 bytes"
+      " an entry beyond):")
 trees = [r for r in rows if r["label"].startswith("tree ")]
 for r in rows:
     wall = r["wall"]
     to_gdu = wall["tindlewick"] / wall["gdu -npc"]
     to_walk = wall["tindlewick"] / wall["bare walk"]
     if r["label"] == "/usr":
-        verdict = f"(target <= 0.7x gdu): {'met' if to_gdu <= 0.7 else 'NOT met'}"
+        verdict = f"(target <= 1.3x walk, <= 0.6x gdu): {'met' if to_walk <= 1.3 and to_gdu <= 0.6 else 'NOT met'}"
     else:
         verdict = f"(target <= 1.5x walk): {'met' if to_walk <= 1.5 else 'NOT met'}"
     print(f"  {r['label']:<13} tindlewick {wall['tindlewick']:.2f} s, walk {wall['bare walk']:.2f} s, "
@@ -80,8 +83,16 @@ if len(trees) >= 2:
         b = large["wall"][name] / large["entries"] * 1e6
         print(f"  cost per entry, {name:<10}: {a:.2f} us at {small['label']}, {b:.2f} us at {large['label']} "
               f"({(b / a - 1) * 100:+.0f}%)" + (" (target within 25%)" if name == "tindlewick" else ""))
-    mem = large["rss"]["tindlewick"] * 1024 * 1024 / 1e6
-    print(f"  peak memory at {large['label']}: {mem:.0f} MB (target <= 120 MB)")
+million = [r for r in trees if r["entries"] >= 1_000_000]
+if million:
+    first = million[0]
+    peak = first["rss"]["tindlewick"]
+    print(f"  peak memory at {first['label']}: {peak:.0f} MiB (target <= 64 MiB): {'met' if peak <= 64 else 'NOT met'}")
+    if len(million) >= 2:
+        last = million[-1]
+        growth = (last["rss"]["tindlewick"] - peak) * 1024 * 1024 / (last["entries"] - first["entries"])
+        print(f"  peak memory growth from {first['label']} to {last['label']}: {growth:.1f} bytes an entry "
+              f"(target < 32): {'met' if growth < 32 else 'NOT met'}")
 PY
 echo "scan_bench: load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
 

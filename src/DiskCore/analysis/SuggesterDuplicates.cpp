@@ -33,7 +33,8 @@
 namespace {
 
 constexpr size_t endBytes = 65'536;          // hashed at each end of a file in the partial pass
-constexpr size_t chunkBytes = 1'048'576;     // read size of the whole-file pass
+constexpr size_t chunkBytes = 262'144;       // read size of the whole-file pass (a buffer per thread: reads
+                                             // larger than this hash no faster from the page cache or an SSD)
 
 // Opens a candidate for reading without changing it and without getting stuck: the path may hold
 // something else than at scan time. Never follows a final link, never blocks on a FIFO or device, does
@@ -304,6 +305,30 @@ struct DigestHash {
     }
 };
 
+// What the partial pass keeps of a file's ends digest: its first eight bytes, never 0 (0: no digest). Two
+// files that agree on them are read whole, where the whole digest tells them apart: a mere coincidence of
+// these bytes costs a read, never a wrong group.
+uint64_t endsKey(const std::optional<Sha256::Digest>& digest) {
+    if (!digest) return 0;
+    uint64_t key;
+    std::memcpy(&key, digest->data(), sizeof key);
+    return key == 0 ? 1 : key;
+}
+
+// Positions of `members` grouped by their ends key (those without one left out), keys in order of first
+// appearance and members in their order.
+std::vector<std::vector<size_t>> groupByKey(const std::vector<size_t>& members, const std::vector<uint64_t>& keys) {
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<uint64_t, size_t> at;
+    for (size_t i : members) {
+        if (keys[i] == 0) continue;
+        auto [it, added] = at.try_emplace(keys[i], groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].push_back(i);
+    }
+    return groups;
+}
+
 // Positions of `members` grouped by digest (those without one left out), keys in order of first
 // appearance and members in their order.
 std::vector<std::vector<size_t>> groupByDigest(const std::vector<size_t>& members,
@@ -369,6 +394,9 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         kept.push_back({e.id, e.logicalSize, names.size(), static_cast<uint32_t>(e.name.size()), *folder});
         names += e.name;
     });
+    // Held through both passes: no room left over from growing.
+    names.shrink_to_fit();
+    kept.shrink_to_fit();
 
     // Largest first; within a size, in index order. Then only sizes held by two or more kept files.
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
@@ -395,15 +423,15 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
     // Partial pass: both ends of every file (reads of at most 128 KiB each, worth running side by side on
     // any disk).
     const int firstTotal = static_cast<int>(sized.size());
-    std::vector<std::optional<Sha256::Digest>> partial(sized.size());
+    std::vector<uint64_t> partial(sized.size());
     std::vector<FileIdentity> identities(sized.size());
     runInOrder(
-        sized.size(), threads, 25, 2 * endBytes,
+        sized.size(), threads, 25, endBytes,
         [&](size_t i, std::vector<char>& buffer) {
             const Candidate& c = kept[sized[i]];
             thread_local std::string path;
             pathOf(c, path);
-            partial[i] = endsDigest(path, c.size, buffer, identities[i]);
+            partial[i] = endsKey(endsDigest(path, c.size, buffer, identities[i]));
         },
         [&](size_t k) { report(DuplicateStage::partialHash(static_cast<int>(k) + 1, firstTotal)); });
 
@@ -417,7 +445,7 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         for (size_t end : sizeSetEnds) {
             members.clear();
             for (size_t i = begin; i < end; ++i) members.push_back(i);
-            for (auto& set : groupByDigest(members, partial)) {
+            for (auto& set : groupByKey(members, partial)) {
                 std::vector<size_t> distinct;
                 for (size_t i : set)
                     if (std::none_of(distinct.begin(), distinct.end(),

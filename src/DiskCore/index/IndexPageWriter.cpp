@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -34,16 +36,9 @@ void release(Container& c) {
     Container().swap(c);
 }
 
-constexpr size_t chunkBytes = size_t{4} << 20;
-constexpr size_t hugePage = size_t{2} << 20;
-// Records are written to the temporary file in blocks of about this size.
-constexpr size_t spillBytes = size_t{1} << 20;
-// A record's place in the temporary file takes five bytes of its key.
-constexpr int offsetBytes = 5;
-constexpr uint64_t spillLimit = uint64_t{1} << (8 * offsetBytes);
-// Records this close together in the file are read back in one read, the bytes between them with them.
-constexpr uint64_t readGap = 1024;
-// Rows of ids below this are kept in slots by id; the rest (none, from the scanner) in a list of their own.
+// Records of a terabyte in all, at most.
+constexpr uint64_t recordLimit = uint64_t{1} << 40;
+// Ids below this are marked taken in bits; the rest (none, from the scanner) in a set.
 constexpr int64_t denseIds = int64_t{1} << 27;
 
 // ---------------------------------------------------------------- SQLite's encodings
@@ -190,79 +185,17 @@ void putRecord(uint8_t* out, const Value* values, size_t count) {
     }
 }
 
-// The parent and name of an entries record, as the (parent_id, name) index needs them.
-struct ParentName {
-    uint64_t parentType;
-    const uint8_t* parent; // body of parent_id, the name's bytes right after it
-    uint64_t nameType;
-    const uint8_t* name;
-    uint32_t nameLength;
-};
-
 using SizeKey = IndexPageWriter::SizeKey;
 using SizeKeys = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
 
-// Which size index a row goes to.
-enum SizeIndex : uint8_t { filesBySize = 0, foldersBySize = 1, noSizeIndex = 2 };
-
-// What memory keeps of a row besides its id, packed: the record's offset in the temporary file (five
-// bytes, big-endian), the record's size (varint), its size index (one byte) and, for the two that have
-// one, its size (varint), parent_id's serial type (one byte), name's serial type (varint), then
-// parent_id's body and the name's bytes as the record holds them. Its parts are decoded each alone,
-// where they are needed: the sorts and the pages read them again and again.
-
-// The bytes after a varint.
-const uint8_t* pastVarint(const uint8_t* p) {
-    for (int i = 0; i < 8; ++i)
-        if ((p[i] & 0x80) == 0) return p + i + 1;
-    return p + 9;
+// The bucket of an id (or parent id) and its place in that bucket.
+inline int64_t bucketOf(int64_t id, int bits) { return id >> bits; }
+inline uint32_t lowBits(int64_t id, int bits) { return static_cast<uint32_t>(static_cast<uint64_t>(id) & ((uint64_t{1} << bits) - 1)); }
+inline int64_t idOf(int64_t bucket, uint32_t low, int bits) {
+    return static_cast<int64_t>((static_cast<uint64_t>(bucket) << bits) | low);
 }
-
-// The row's parent and name.
-ParentName parentName(const uint8_t* key) {
-    const uint8_t* p = pastVarint(key + offsetBytes);
-    if (*p++ != noSizeIndex) p = pastVarint(p);
-    ParentName n;
-    n.parentType = *p++;
-    p += getVarint(p, n.nameType);
-    n.parent = p;
-    n.name = p + integerBytes(n.parentType);
-    n.nameLength = static_cast<uint32_t>((n.nameType - 13) / 2);
-    return n;
-}
-
-// Where the record lies in the temporary file, and its size.
-std::pair<uint64_t, uint32_t> recordPlace(const uint8_t* key) {
-    uint64_t size = 0;
-    getVarint(key + offsetBytes, size);
-    return {getBigEndian(key, offsetBytes), static_cast<uint32_t>(size)};
-}
-
-// The bytes of the key of a record of `size` bytes.
-size_t keySize(const uint8_t* record, size_t size, SizeIndex sizeIndex, int64_t sizeValue) {
-    uint64_t nameType = 0;
-    const int nameTypeBytes = getVarint(record + 3, nameType);
-    return offsetBytes + static_cast<size_t>(varintLength(size)) + 1 +
-           (sizeIndex != noSizeIndex ? static_cast<size_t>(varintLength(static_cast<uint64_t>(sizeValue))) : 0) + 1 +
-           static_cast<size_t>(nameTypeBytes) + static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2;
-}
-
-// Writes that key into `out`.
-void putKey(uint8_t* out, const uint8_t* record, size_t size, uint64_t offset, SizeIndex sizeIndex, int64_t sizeValue) {
-    // record[0]: the header's length; record[1]: the id column, NULL (the rowid holds it); record[2]:
-    // parent_id's serial type, one byte; then name's.
-    uint64_t nameType = 0;
-    const int nameTypeBytes = getVarint(record + 3, nameType);
-    putBigEndian(out, offset, offsetBytes);
-    out += offsetBytes;
-    out += putVarint(out, size);
-    *out++ = sizeIndex;
-    if (sizeIndex != noSizeIndex) out += putVarint(out, static_cast<uint64_t>(sizeValue));
-    *out++ = record[2];
-    std::memcpy(out, record + 3, static_cast<size_t>(nameTypeBytes));
-    out += nameTypeBytes;
-    std::memcpy(out, record + record[0], static_cast<size_t>(integerBytes(record[2])) + (nameType - 13) / 2);
-}
+// The bucket of the keys of rows without a parent: before every other.
+constexpr int64_t noParentBucket = std::numeric_limits<int64_t>::min();
 
 // ---------------------------------------------------------------- pages
 
@@ -484,7 +417,8 @@ uint32_t putPayload(uint8_t* out, const uint8_t* payload, uint64_t size, uint32_
     return pages;
 }
 
-// The cells of one level. `Cells` gives, for item i: overflowPages(i); and open(begin, end), what the
+// The cells of one level (a level of one page is the tree's top and goes to `root`, unless `root` is 0: part of
+// a level). `Cells` gives, for item i: overflowPages(i); and open(begin, end), what the
 // items from `begin` to `end` need in memory, with put(i, out, overflow, first) that writes the cell (its
 // size known from `sizes`) and its overflow pages. `rightMost(range)` gives an interior page's right-most
 // child.
@@ -510,7 +444,7 @@ std::vector<uint32_t> writeLevel(const std::vector<Range>& ranges, const Sizes& 
     };
 
     std::vector<uint32_t> numbers(count);
-    if (count == 1) {
+    if (count == 1 && root != 0) {
         Bytes buffer;
         // The top of the tree goes to its root page; its overflow pages, if any, past the end.
         numbers[0] = root;
@@ -562,100 +496,84 @@ Sizes sizesOf(size_t n, const F& size) {
     return sizes;
 }
 
-// A table b-tree (rows by rowid) over `n` rows given in rowid order by `rowAt(i)` (id, offset and size of
-// the record in `memory`, or in the file `records` when `memory` is null). A failed read of the records is
-// kept in `readError` (the pages are written all the same).
-template <class RowAt>
-void buildTable(size_t n, const RowAt& rowAt, const uint8_t* memory, int records, std::atomic<int>& readError,
-                uint32_t root, const Geometry& g, PageSink& sink) {
-    struct Leaves {
-        const RowAt& rowAt;
-        const Geometry& g;
-        const uint8_t* memory;
-        int records;
-        std::atomic<int>& readError;
-        std::vector<Bytes>& scratch; // by thread, for the records of one run
-        struct Loaded {
-            const Leaves& leaves;
-            size_t begin;
-            const uint8_t* bytes;
-            std::vector<size_t> at; // of each row's record in `bytes`
-            Bytes own; // holds `bytes` when read outside the pool's threads
-            uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
-                const auto row = leaves.rowAt(i);
-                out += putVarint(out, row.size);
-                out += putVarint(out, static_cast<uint64_t>(row.id));
-                return putPayload(out, bytes + at[i - begin], row.size, leaves.g.tableMaxLocal, leaves.g, overflow, first);
-            }
-        };
-        uint32_t overflowPages(size_t i) const { return g.overflowPages(rowAt(i).size, g.tableMaxLocal); }
-        Loaded open(size_t begin, size_t end) const {
-            Loaded loaded{*this, begin, memory, std::vector<size_t>(end - begin), {}};
-            if (memory) {
-                for (size_t k = 0; k < loaded.at.size(); ++k) loaded.at[k] = rowAt(begin + k).offset;
-                return loaded;
-            }
-            // The rows by their records' places (mostly in that order already).
-            struct Place {
-                uint64_t offset;
-                uint64_t size;
-                size_t k;
-                bool operator<(const Place& other) const { return offset < other.offset; }
-            };
-            std::vector<Place> order(end - begin);
-            for (size_t k = 0; k < order.size(); ++k) {
-                const auto row = rowAt(begin + k);
-                order[k] = {row.offset, row.size, k};
-            }
-            if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-            // Spans of the file: [from, to) read to `bytes` at `into`.
-            struct Span {
-                uint64_t from;
-                uint64_t to;
-                size_t into;
-            };
-            std::vector<Span> spans;
-            size_t total = 0;
-            for (const Place& row : order) {
-                if (spans.empty() || row.offset > spans.back().to + readGap) {
-                    total += spans.empty() ? 0 : spans.back().to - spans.back().from;
-                    spans.push_back({row.offset, row.offset, total});
-                }
-                Span& span = spans.back();
-                span.to = std::max<uint64_t>(span.to, row.offset + row.size);
-                loaded.at[row.k] = span.into + (row.offset - span.from);
-            }
-            if (!spans.empty()) total += spans.back().to - spans.back().from;
-            // The records go to a buffer of the thread's own, kept from run to run (they are used before
-            // the thread takes other work): a fresh one for each run would be mapped and faulted in page
-            // by page, at a cost near that of the read itself.
-            const int thread = tbb::this_task_arena::current_thread_index();
-            Bytes& buffer =
-                thread >= 0 && static_cast<size_t>(thread) < scratch.size() ? scratch[static_cast<size_t>(thread)] : loaded.own;
-            if (buffer.size() < total) buffer.resize(total);
-            loaded.bytes = buffer.data();
-            for (const Span& span : spans) {
-                if (!readAll(records, buffer.data() + span.into, span.to - span.from, static_cast<off_t>(span.from))) {
-                    int expected = 0;
-                    readError.compare_exchange_strong(expected, errno ? errno : EIO);
-                }
-            }
-            return loaded;
+// The cells of an index b-tree level: keys by position; in interior levels each with its left child.
+// `payloadSize(k)` gives the size of key k's record and `encode(k, out)` writes it (at most `maxPayload`
+// bytes).
+template <class PayloadSize, class Encode>
+struct IndexCells {
+    const std::vector<size_t>* keys; // null: the leaves, key i is item i
+    const std::vector<uint32_t>* children;
+    const PayloadSize& payloadSize;
+    const Encode& encode;
+    size_t maxPayload;
+    const Geometry& g;
+    size_t key(size_t i) const { return keys ? (*keys)[i] : i; }
+    uint32_t overflowPages(size_t i) const { return g.overflowPages(payloadSize(key(i)), g.indexMaxLocal); }
+    const IndexCells& open(size_t, size_t) const { return *this; }
+    uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
+        if (children) {
+            putBigEndian(out, (*children)[i], 4);
+            out += 4;
         }
-    };
-    Sizes sizes = sizesOf(n, [&](size_t i) {
-        const auto row = rowAt(i);
-        return static_cast<uint32_t>(varintLength(row.size) + varintLength(static_cast<uint64_t>(row.id))) +
-               g.stored(row.size, g.tableMaxLocal);
-    });
-    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
-    std::vector<Bytes> scratch(static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rowAt, g, memory, records, readError, scratch},
-                                                [](const Range&) { return 0u; }, root, g, sink);
-    release(scratch);
-    std::vector<int64_t> keys(ranges.size()); // the largest rowid below each child
-    for (size_t k = 0; k < ranges.size(); ++k) keys[k] = ranges[k].end > ranges[k].begin ? rowAt(ranges[k].end - 1).id : 0;
+        const uint64_t size = payloadSize(key(i));
+        out += putVarint(out, size);
+        if (size <= g.indexMaxLocal) {
+            encode(key(i), out);
+            return 0;
+        }
+        std::vector<uint8_t> payload(maxPayload);
+        encode(key(i), payload.data());
+        return putPayload(out, payload.data(), size, g.indexMaxLocal, g, overflow, first);
+    }
+    uint32_t size(size_t i) const {
+        const uint64_t p = payloadSize(key(i));
+        return (children ? 4u : 0u) + static_cast<uint32_t>(varintLength(p)) + g.stored(p, g.indexMaxLocal);
+    }
+};
 
+// The leaves of an index b-tree (or a stretch of them) over `n` keys in index order. With `lift`, the key
+// after each page but the last is left out of the leaves: it divides them in the level above, and goes to
+// `dividers` (as its position). Gives the pages' numbers.
+template <class PayloadSize, class Encode>
+std::vector<uint32_t> indexLeaves(size_t n, const PayloadSize& payloadSize, const Encode& encode, size_t maxPayload,
+                                  uint32_t root, std::vector<size_t>& dividers, const Geometry& g, PageSink& sink) {
+    IndexCells<PayloadSize, Encode> leaves{nullptr, nullptr, payloadSize, encode, maxPayload, g};
+    Sizes sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
+    const std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexLeaf), true);
+    for (size_t k = 1; k < ranges.size(); ++k) dividers.push_back(ranges[k].begin - 1);
+    return writeLevel(ranges, sizes, PageImage::indexLeaf, leaves, [](const Range&) { return 0u; }, root, g, sink);
+}
+
+// The interior levels of an index b-tree above `children`, with the key between each two of them
+// (`dividers`, positions of keys as `payloadSize` and `encode` take them); the top goes to `root`.
+template <class PayloadSize, class Encode>
+void indexInterior(std::vector<uint32_t> children, std::vector<size_t> dividers, const PayloadSize& payloadSize,
+                   const Encode& encode, size_t maxPayload, uint32_t root, const Geometry& g, PageSink& sink) {
+    while (children.size() > 1) {
+        IndexCells<PayloadSize, Encode> interior{&dividers, &children, payloadSize, encode, maxPayload, g};
+        Sizes sizes = sizesOf(dividers.size(), [&](size_t j) { return interior.size(j); });
+        const std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexInterior), true);
+        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::indexInterior, interior,
+                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
+        std::vector<size_t> upDividers;
+        for (size_t k = 1; k < ranges.size(); ++k) upDividers.push_back(dividers[ranges[k].begin - 1]);
+        children = std::move(up);
+        dividers = std::move(upDividers);
+    }
+}
+
+// An index b-tree over `n` keys in index order.
+template <class PayloadSize, class Encode>
+void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, size_t maxPayload, uint32_t root,
+                const Geometry& g, PageSink& sink) {
+    std::vector<size_t> dividers;
+    std::vector<uint32_t> children = indexLeaves(n, payloadSize, encode, maxPayload, root, dividers, g, sink);
+    indexInterior(std::move(children), std::move(dividers), payloadSize, encode, maxPayload, root, g, sink);
+}
+
+// The table b-tree's interior levels above its leaves (`children`, each with the largest rowid in it).
+void tableInterior(std::vector<uint32_t> children, std::vector<int64_t> keys, uint32_t root, const Geometry& g,
+                   PageSink& sink) {
     struct Interior {
         const std::vector<uint32_t>& children;
         const std::vector<int64_t>& keys;
@@ -668,9 +586,9 @@ void buildTable(size_t n, const RowAt& rowAt, const uint8_t* memory, int records
         }
     };
     while (children.size() > 1) {
-        sizes.assign(children.size(), 0);
+        Sizes sizes(children.size());
         for (size_t j = 0; j < children.size(); ++j) sizes[j] = 4 + static_cast<uint32_t>(varintLength(static_cast<uint64_t>(keys[j])));
-        ranges = packChildren(sizes, PageImage::room(g.usable, PageImage::tableInterior));
+        const std::vector<Range> ranges = packChildren(sizes, PageImage::room(g.usable, PageImage::tableInterior));
         std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::tableInterior, Interior{children, keys},
                                               [&](const Range& r) { return children[r.end]; }, root, g, sink);
         std::vector<int64_t> upKeys(ranges.size());
@@ -680,61 +598,83 @@ void buildTable(size_t n, const RowAt& rowAt, const uint8_t* memory, int records
     }
 }
 
-// An index b-tree over `n` keys in index order: `payloadSize(i)` gives the size of key i's record and
-// `encode(i, out)` writes it (at most `maxPayload` bytes).
-template <class PayloadSize, class Encode>
-void buildIndex(size_t n, const PayloadSize& payloadSize, const Encode& encode, size_t maxPayload, uint32_t root,
-                const Geometry& g, PageSink& sink) {
-    // Items of a level: keys by position; in interior levels each with its left child.
-    struct Cells {
-        const std::vector<size_t>* keys; // null: the leaves, key i is item i
-        const std::vector<uint32_t>* children;
-        const PayloadSize& payloadSize;
-        const Encode& encode;
-        size_t maxPayload;
+// One row of a record bucket read back: its id and where its record lies in the bucket's bytes.
+struct TableRow {
+    int64_t id;
+    uint32_t at;
+    uint32_t size;
+};
+
+// The table leaves of one stretch of rows in id order; their pages' numbers and largest ids go to `pages`
+// and `lastIds`.
+void tableLeaves(const std::vector<TableRow>& rows, const uint8_t* bytes, uint32_t root, const Geometry& g,
+                 PageSink& sink, std::vector<uint32_t>& pages, std::vector<int64_t>& lastIds) {
+    struct Leaves {
+        const std::vector<TableRow>& rows;
+        const uint8_t* bytes;
         const Geometry& g;
-        size_t key(size_t i) const { return keys ? (*keys)[i] : i; }
-        uint32_t overflowPages(size_t i) const { return g.overflowPages(payloadSize(key(i)), g.indexMaxLocal); }
-        const Cells& open(size_t, size_t) const { return *this; }
+        uint32_t overflowPages(size_t i) const { return g.overflowPages(rows[i].size, g.tableMaxLocal); }
+        const Leaves& open(size_t, size_t) const { return *this; }
         uint32_t put(size_t i, uint8_t* out, uint8_t* overflow, uint32_t first) const {
-            if (children) {
-                putBigEndian(out, (*children)[i], 4);
-                out += 4;
-            }
-            const uint64_t size = payloadSize(key(i));
-            out += putVarint(out, size);
-            if (size <= g.indexMaxLocal) {
-                encode(key(i), out);
-                return 0;
-            }
-            std::vector<uint8_t> payload(maxPayload);
-            encode(key(i), payload.data());
-            return putPayload(out, payload.data(), size, g.indexMaxLocal, g, overflow, first);
-        }
-        uint32_t size(size_t i) const {
-            const uint64_t p = payloadSize(key(i));
-            return (children ? 4u : 0u) + static_cast<uint32_t>(varintLength(p)) + g.stored(p, g.indexMaxLocal);
+            const TableRow& row = rows[i];
+            out += putVarint(out, row.size);
+            out += putVarint(out, static_cast<uint64_t>(row.id));
+            return putPayload(out, bytes + row.at, row.size, g.tableMaxLocal, g, overflow, first);
         }
     };
-
-    Cells leaves{nullptr, nullptr, payloadSize, encode, maxPayload, g};
-    Sizes sizes = sizesOf(n, [&](size_t i) { return leaves.size(i); });
-    std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexLeaf), true);
-    std::vector<uint32_t> children = writeLevel(ranges, sizes, PageImage::indexLeaf, leaves,
-                                                [](const Range&) { return 0u; }, root, g, sink);
-    std::vector<size_t> dividers; // the key between each two children
-    for (size_t k = 1; k < ranges.size(); ++k) dividers.push_back(ranges[k].begin - 1);
-    while (children.size() > 1) {
-        Cells interior{&dividers, &children, payloadSize, encode, maxPayload, g};
-        sizes = sizesOf(dividers.size(), [&](size_t j) { return interior.size(j); });
-        ranges = pack(sizes, PageImage::room(g.usable, PageImage::indexInterior), true);
-        std::vector<uint32_t> up = writeLevel(ranges, sizes, PageImage::indexInterior, interior,
-                                              [&](const Range& r) { return children[r.end]; }, root, g, sink);
-        std::vector<size_t> upDividers;
-        for (size_t k = 1; k < ranges.size(); ++k) upDividers.push_back(dividers[ranges[k].begin - 1]);
-        children = std::move(up);
-        dividers = std::move(upDividers);
+    Sizes sizes(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        sizes[i] = static_cast<uint32_t>(varintLength(rows[i].size) + varintLength(static_cast<uint64_t>(rows[i].id))) +
+                   g.stored(rows[i].size, g.tableMaxLocal);
+    const std::vector<Range> ranges = pack(sizes, PageImage::room(g.usable, PageImage::tableLeaf), false);
+    const std::vector<uint32_t> numbers =
+        writeLevel(ranges, sizes, PageImage::tableLeaf, Leaves{rows, bytes, g}, [](const Range&) { return 0u; }, root, g, sink);
+    for (size_t k = 0; k < ranges.size(); ++k) {
+        pages.push_back(numbers[k]);
+        lastIds.push_back(ranges[k].end > ranges[k].begin ? rows[ranges[k].end - 1].id : 0);
     }
+}
+
+// One key of the (parent_id, name) index read back: the parts its order compares, and its whole payload.
+struct NameKey {
+    int64_t parent;
+    const uint8_t* name;
+    uint32_t nameLength;
+    bool hasParent;
+    const uint8_t* payload;
+    uint32_t size;
+    int64_t rowid() const {
+        // The rowid's serial type is the header's last byte; its body ends the payload.
+        const uint64_t type = payload[payload[0] - 1];
+        return integerValue(type, payload + size - integerBytes(type));
+    }
+};
+
+// (parent_id, name) order: NULL before any number, numbers by value, names byte by byte (shorter first on a
+// tie), then the rowid.
+bool nameKeyBefore(const NameKey& a, const NameKey& b) {
+    if (a.hasParent != b.hasParent) return !a.hasParent;
+    if (a.parent != b.parent) return a.parent < b.parent;
+    const int c = std::memcmp(a.name, b.name, std::min(a.nameLength, b.nameLength));
+    if (c != 0) return c < 0;
+    if (a.nameLength != b.nameLength) return a.nameLength < b.nameLength;
+    return a.rowid() < b.rowid();
+}
+
+// Decodes a key payload: [header length][parent_id's type][name's type, varint][rowid's type] then the bodies.
+NameKey nameKeyOf(const uint8_t* payload, uint32_t size) {
+    NameKey k;
+    const uint64_t parentType = payload[1];
+    uint64_t nameType = 0;
+    getVarint(payload + 2, nameType);
+    const uint8_t* body = payload + payload[0];
+    k.hasParent = parentType != 0;
+    k.parent = integerValue(parentType, body);
+    k.name = body + integerBytes(parentType);
+    k.nameLength = static_cast<uint32_t>((nameType - 13) / 2);
+    k.payload = payload;
+    k.size = size;
+    return k;
 }
 
 bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
@@ -752,63 +692,115 @@ bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
     return true;
 }
 
+// Writes `parts` one after the other at `at`: as few system calls as the system allows.
+bool writeParts(int fd, std::vector<iovec>& parts, off_t at) {
+    size_t first = 0;
+    while (first < parts.size()) {
+        const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t put = ::pwritev(fd, parts.data() + first, count, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        at += put;
+        // Past the parts written whole; a part written in part goes on from where it stopped.
+        auto done = static_cast<size_t>(put);
+        while (first < parts.size() && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+        if (done > 0) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes)
-    : pageSize_(pageSize), keptBytes_(keptBytes) {
-    // Unnamed from the start where the file system allows; else named for a moment and unlinked at once.
-    spillFile_.reset(::open(spillFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!spillFile_) {
-        std::string name = spillFolder + "/.index-records-XXXXXX";
-        spillFile_.reset(::mkostemp(name.data(), O_CLOEXEC));
-        if (spillFile_) ::unlink(name.c_str());
-    }
-    if (!spillFile_) spillError_ = errno ? errno : EIO;
-}
-
-void IndexPageWriter::spill() {
-    if (pending_.empty()) return;
-    if (spillError_ == 0 &&
-        !writeAll(spillFile_.get(), pending_.data(), pending_.size(), static_cast<off_t>(recordBytes_ - pending_.size())))
-        spillError_ = errno ? errno : EIO;
-    pending_.clear();
-}
+IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes, int bucketBits)
+    : pageSize_(pageSize), spillFolder_(spillFolder), keptBytes_(keptBytes), bucketBits_(std::clamp(bucketBits, 1, 16)) {}
 
 IndexPageWriter::~IndexPageWriter() = default;
 
-void IndexPageWriter::Unmap::operator()(const uint8_t** block) const {
-    HugePageAllocator<const uint8_t*>().deallocate(block, slotsPerBlock);
+bool IndexPageWriter::take(int64_t id) {
+    if (id < 0 || id >= denseIds) return takenOther_.insert(id).second;
+    const auto block = static_cast<size_t>(id) >> idBlockBits;
+    if (block >= takenBlocks_.size()) takenBlocks_.resize(block + 1);
+    auto& bits = takenBlocks_[block];
+    if (!bits) bits.reset(new uint64_t[(size_t{1} << idBlockBits) / 64]());
+    const size_t bit = static_cast<size_t>(id) & ((size_t{1} << idBlockBits) - 1);
+    uint64_t& word = bits[bit / 64];
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if (word & mask) return false;
+    word |= mask;
+    return true;
 }
 
-uint8_t* IndexPageWriter::reserve(size_t bytes) {
-    if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
-        // Whole huge pages where the system offers them: a scan's row keys take tens of megabytes, and
-        // a fault per 4 KiB page would cost the writer thread more than encoding them.
-        chunkSize_ = (std::max(chunkBytes, bytes) + hugePage - 1) / hugePage * hugePage;
-        chunks_.emplace_back(chunkSize_);
-        chunkUsed_ = 0;
+uint8_t* IndexPageWriter::append(Stream& stream, int64_t key, size_t bytes) {
+    if (!stream.last || stream.lastKey != key) {
+        stream.last = &stream.buckets[key];
+        stream.lastKey = key;
     }
-    uint8_t* at = chunks_.back().data() + chunkUsed_;
-    chunkUsed_ += bytes;
-    return at;
+    Bucket& b = *stream.last;
+    const size_t at = b.held.size();
+    const size_t capacity = b.held.capacity();
+    if (at + bytes > capacity) {
+        b.held.reserve(std::max({at + bytes, 2 * capacity, size_t{1024}}));
+        heldBytes_ += b.held.capacity() - capacity;
+    }
+    b.held.resize(at + bytes);
+    b.bytes += bytes;
+    b.items += 1;
+    return b.held.data() + at;
+}
+
+void IndexPageWriter::spill(uint64_t keep) {
+    if (heldBytes_ <= keep || spillError_) return;
+    // The largest first: a bucket that gets a row now and then stays in memory until it has many.
+    std::vector<Bucket*> held;
+    for (Stream* stream : {&records_, &names_})
+        for (auto& [key, bucket] : stream->buckets)
+            if (!bucket.held.empty()) held.push_back(&bucket);
+    std::sort(held.begin(), held.end(), [](const Bucket* a, const Bucket* b) { return a->held.size() > b->held.size(); });
+    // Down to half of what may be held, so that the next writes wait for many more rows.
+    const uint64_t target = keep / 2;
+    uint64_t left = heldBytes_;
+    size_t count = 0;
+    std::vector<iovec> parts;
+    while (count < held.size() && left > target) {
+        left -= held[count]->held.capacity();
+        parts.push_back({held[count]->held.data(), held[count]->held.size()});
+        ++count;
+    }
+    if (!spillFile_) {
+        // Unnamed from the start where the file system allows; else named for a moment and unlinked at once.
+        spillFile_.reset(::open(spillFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!spillFile_) {
+            std::string name = spillFolder_ + "/.index-records-XXXXXX";
+            spillFile_.reset(::mkostemp(name.data(), O_CLOEXEC));
+            if (spillFile_) ::unlink(name.c_str());
+        }
+    }
+    if (!spillFile_ || !writeParts(spillFile_.get(), parts, static_cast<off_t>(spillEnd_))) {
+        // The rows are no longer kept: `writeInto` gives the error.
+        spillError_ = errno ? errno : EIO;
+        records_ = {};
+        names_ = {};
+        heldBytes_ = 0;
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        Bucket& b = *held[k];
+        b.segments.push_back({spillEnd_, b.held.size()});
+        spillEnd_ += b.held.size();
+        heldBytes_ -= b.held.capacity();
+        release(b.held);
+    }
 }
 
 bool IndexPageWriter::add(const Row& row) {
     if (spillError_) return true;
-    const uint8_t** slot = nullptr;
-    if (row.id >= 0 && row.id < denseIds) {
-        const auto id = static_cast<size_t>(row.id);
-        if (id >> slotBits >= slots_.size()) slots_.resize((id >> slotBits) + 1);
-        SlotBlock& block = slots_[id >> slotBits];
-        if (!block) {
-            block.reset(HugePageAllocator<const uint8_t*>().allocate(slotsPerBlock));
-            std::fill_n(block.get(), slotsPerBlock, nullptr);
-        }
-        slot = &block[id & (slotsPerBlock - 1)];
-        if (*slot) return false;
-    } else if (!sparseIds_.insert(row.id).second) {
-        return false;
-    }
+    if (!take(row.id)) return false;
 
     const Value values[] = {
         {}, // id: the rowid
@@ -834,89 +826,50 @@ bool IndexPageWriter::add(const Row& row) {
         integer(static_cast<int64_t>(row.cloneID)),
     };
     const size_t size = recordSize(values, std::size(values));
-    if (size > std::numeric_limits<uint32_t>::max() || recordBytes_ + size > spillLimit) throw std::bad_alloc();
-    uint8_t* record = nullptr;
-    if (!spilled_ && recordBytes_ + size <= keptBytes_) {
-        // Room for all the records the writer keeps at once: the mapping is only reserved, and its pages
-        // are faulted in as the records fill them.
-        if (kept_.capacity() < keptBytes_) kept_.reserve(keptBytes_);
-        const size_t at = kept_.size();
-        kept_.resize(at + size);
-        record = kept_.data() + at;
-    } else {
-        if (!spilled_) {
-            // Past what memory keeps: the records so far go to the file, and all later ones as they come.
-            spilled_ = true;
-            if (!kept_.empty() && !writeAll(spillFile_.get(), kept_.data(), kept_.size(), 0)) spillError_ = errno ? errno : EIO;
-            release(kept_);
-        }
-        if (pending_.capacity() < spillBytes) pending_.reserve(spillBytes);
-        const size_t at = pending_.size();
-        pending_.resize(at + size);
-        record = pending_.data() + at;
-    }
-    putRecord(record, values, std::size(values));
-    const SizeIndex sizeIndex = rawValue(row.kind) == 0   ? filesBySize
-                                : rawValue(row.kind) == 1 ? foldersBySize
-                                                          : noSizeIndex;
-    const auto sizeValue = static_cast<int64_t>(sizeIndex == filesBySize ? row.allocSize : row.selfAlloc);
-    uint8_t* key = reserve(keySize(record, size, sizeIndex, sizeValue));
-    putKey(key, record, size, recordBytes_, sizeIndex, sizeValue);
-    if (sizeIndex == filesBySize) fileSizes_.push_back({sizeValue, row.id});
-    else if (sizeIndex == foldersBySize) folderSizes_.push_back({sizeValue, row.id});
-    recordBytes_ += size;
-    if (pending_.size() >= spillBytes) spill();
-    if (slot) *slot = key;
-    else sparse_.push_back({row.id, key});
-    ++rows_;
-    longestName_ = std::max(longestName_, static_cast<uint32_t>(std::min<size_t>(row.name.size(), UINT32_MAX)));
-    return true;
-}
+    if (size > std::numeric_limits<uint32_t>::max() || recordBytes_ + size > recordLimit) throw std::bad_alloc();
 
-bool IndexPageWriter::gatherRefs() {
-    std::sort(sparse_.begin(), sparse_.end(), [](const RowRef& a, const RowRef& b) { return a.id < b.id; });
-    for (size_t i = 1; i < sparse_.size(); ++i)
-        if (sparse_[i].id == sparse_[i - 1].id) return false;
-    const auto firstDense = std::partition_point(sparse_.begin(), sparse_.end(), [](const RowRef& r) { return r.id < 0; });
-    // The slots in parts of this many, so that even a scan of one or two blocks is gathered on all cores.
-    constexpr int partBits = 12;
-    constexpr size_t partsPerBlock = slotsPerBlock >> partBits;
-    const size_t parts = slots_.size() * partsPerBlock;
-    auto partSlots = [&](size_t p) -> const uint8_t** {
-        const SlotBlock& block = slots_[p / partsPerBlock];
-        return block ? block.get() + ((p % partsPerBlock) << partBits) : nullptr;
-    };
-    // Rows of each part, then where each part's rows start: the negative ids first, the large ones last.
-    std::vector<size_t> at(parts + 1, 0);
-    tbb::parallel_for(size_t{0}, parts, [&](size_t p) {
-        const uint8_t** slots = partSlots(p);
-        if (!slots) return;
-        size_t n = 0;
-        for (size_t k = 0; k < (size_t{1} << partBits); ++k) n += slots[k] != nullptr;
-        at[p + 1] = n;
-    });
-    at[0] = static_cast<size_t>(firstDense - sparse_.begin());
-    for (size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
-    refs_.resize(rows_);
-    std::copy(sparse_.begin(), firstDense, refs_.begin());
-    std::copy(firstDense, sparse_.end(), refs_.begin() + static_cast<ptrdiff_t>(at[parts]));
-    tbb::parallel_for(size_t{0}, parts, [&](size_t p) {
-        const uint8_t** slots = partSlots(p);
-        if (!slots) return;
-        RowRef* out = refs_.data() + at[p];
-        const auto first = static_cast<int64_t>(p << partBits);
-        for (size_t k = 0; k < (size_t{1} << partBits); ++k)
-            if (slots[k]) *out++ = {first + static_cast<int64_t>(k), slots[k]};
-    });
-    slots_.clear();
-    slots_.shrink_to_fit();
-    release(sparse_);
+    // The record, in the bucket of its id.
+    const int sizeBytes = varintLength(size);
+    uint8_t* out = append(records_, bucketOf(row.id, bucketBits_), 2 + static_cast<size_t>(sizeBytes) + size);
+    const uint32_t low = lowBits(row.id, bucketBits_);
+    out[0] = static_cast<uint8_t>(low);
+    out[1] = static_cast<uint8_t>(low >> 8);
+    out += 2 + putVarint(out + 2, size);
+    putRecord(out, values, std::size(values));
+
+    // The (parent_id, name) key with the rowid, in the bucket of its parent.
+    const Value& parent = values[1];
+    const Value& name = values[2];
+    const Value rowid = integer(row.id);
+    const int nameTypeBytes = varintLength(name.type);
+    const uint64_t payload = 3 + static_cast<uint64_t>(nameTypeBytes) + parent.bytes + name.bytes + rowid.bytes;
+    const int payloadBytes = varintLength(payload);
+    out = append(names_, row.parentID ? bucketOf(*row.parentID, bucketBits_) : noParentBucket,
+                 static_cast<size_t>(payloadBytes) + payload);
+    out += putVarint(out, payload);
+    out[0] = static_cast<uint8_t>(3 + nameTypeBytes);
+    out[1] = static_cast<uint8_t>(parent.type);
+    putVarint(out + 2, name.type);
+    out[2 + nameTypeBytes] = static_cast<uint8_t>(rowid.type);
+    uint8_t* body = out + 3 + nameTypeBytes;
+    putBigEndian(body, parent.bits, static_cast<int>(parent.bytes));
+    std::memcpy(body + parent.bytes, name.text, name.bytes);
+    putBigEndian(body + parent.bytes + name.bytes, rowid.bits, static_cast<int>(rowid.bytes));
+
+    // The size key, for files and folders.
+    const auto kind = rawValue(row.kind);
+    if (kind == 0 || kind == 1) {
+        std::vector<SizeBlock>& blocks = kind == 0 ? fileSizes_ : folderSizes_;
+        if (blocks.empty() || blocks.back().size() == sizeBlock) blocks.emplace_back().reserve(sizeBlock);
+        blocks.back().push_back({static_cast<int64_t>(kind == 0 ? row.allocSize : row.selfAlloc), row.id});
+    }
+    recordBytes_ += size;
+    ++rows_;
+    spill(keptBytes_);
     return true;
 }
 
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
-    spill();
-    release(pending_);
     if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};
@@ -930,119 +883,40 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
     if (pagesInFile + pagesAtLeast() > maxPages || rows_ > std::numeric_limits<uint32_t>::max()) return EFBIG;
 
-    if (!gatherRefs()) return EEXIST;
-    const size_t n = refs_.size();
-    // Work over all rows goes in slices of this many, on all cores.
-    constexpr size_t slice = size_t{1} << 14;
-    // The row keys lie where the rows came, far from id order: a pass over the rows asks for the key of
-    // the row `ahead` places on before it needs it, so many keys are on their way at once.
-    constexpr size_t ahead = 16;
-    auto fetchKey = [&](size_t i) {
-        if (i < n) __builtin_prefetch(refs_[i].key);
+    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
+    std::atomic<int> readError{0};
+    const int spill = spillFile_.get();
+    // A bucket's bytes, read back from the file where they went there, in the order they came.
+    auto load = [&](const Bucket& b, uint8_t* into) {
+        size_t at = 0;
+        for (const Segment& s : b.segments) {
+            if (!readAll(spill, into + at, s.bytes, static_cast<off_t>(s.offset))) {
+                int expected = 0;
+                readError.compare_exchange_strong(expected, errno ? errno : EIO);
+            }
+            at += s.bytes;
+        }
+        if (!b.held.empty()) std::memcpy(into + at, b.held.data(), b.held.size());
     };
-    // The same through `order`, positions of rows: its entry further on first, then the key.
-    auto fetchKeyOf = [&](const Sizes& order, size_t j) {
-        if (j + ahead < order.size()) __builtin_prefetch(&refs_[order[j + ahead]]);
-        if (j < order.size()) __builtin_prefetch(refs_[order[j]].key);
+    // A bucket's memory goes as soon as its pages are made.
+    auto drop = [](Bucket& b) {
+        release(b.held);
+        release(b.segments);
     };
-    const size_t slices = (n + slice - 1) / slice;
 
-    // (size DESC), rowid ascending on a tie.
-    auto sizeOrder = [](SizeKeys& keys) {
+    // (size DESC), rowid ascending on a tie; the blocks as the rows came go into one list, freed as they go.
+    auto bySize = [&](std::vector<SizeBlock>& blocks, uint32_t root) {
+        SizeKeys keys;
+        size_t n = 0;
+        for (const SizeBlock& block : blocks) n += block.size();
+        keys.reserve(n);
+        for (SizeBlock& block : blocks) {
+            keys.insert(keys.end(), block.begin(), block.end());
+            release(block);
+        }
+        release(blocks);
         tbb::parallel_sort(keys.begin(), keys.end(),
                            [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
-    };
-    // The size keys of files and of folders, as the rows came.
-    SizeKeys files = std::move(fileSizes_);
-    SizeKeys folders = std::move(folderSizes_);
-    // (parent_id, name): NULL before any number, numbers by value, names byte by byte (shorter first on a
-    // tie), then the rowid. In id order the rows come in runs of one parent (the scanner gives a folder's
-    // entries consecutive ids), so the runs are sorted by parent, and only the rows of each parent by name.
-    Sizes byParent;
-    auto sortByParent = [&] {
-        Sizes& keys = byParent;
-        keys.resize(n);
-        struct Run {
-            bool hasParent;
-            int64_t parent;
-            uint32_t begin;
-            uint32_t end;
-        };
-        // Each slice's runs (a run that crosses slices is cut in two: both parts sort together below).
-        std::vector<std::vector<Run>> sliceRuns(slices);
-        tbb::parallel_for(size_t{0}, slices, [&](size_t s) {
-            const size_t end = std::min(n, (s + 1) * slice);
-            for (size_t i = s * slice; i < s * slice + ahead; ++i) fetchKey(i);
-            for (size_t i = s * slice; i < end;) {
-                fetchKey(i + ahead);
-                const ParentName p = parentName(refs_[i].key);
-                Run run{p.parentType != 0, integerValue(p.parentType, p.parent), static_cast<uint32_t>(i), 0};
-                for (++i; i < end; ++i) {
-                    fetchKey(i + ahead);
-                    const ParentName q = parentName(refs_[i].key);
-                    if ((q.parentType != 0) != run.hasParent || integerValue(q.parentType, q.parent) != run.parent) break;
-                }
-                run.end = static_cast<uint32_t>(i);
-                sliceRuns[s].push_back(run);
-            }
-        });
-        std::vector<Run> runs;
-        for (auto& r : sliceRuns) runs.insert(runs.end(), r.begin(), r.end());
-        release(sliceRuns);
-        auto parentBefore = [](const Run& a, const Run& b) {
-            return a.hasParent != b.hasParent ? !a.hasParent : a.parent < b.parent;
-        };
-        tbb::parallel_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
-            return parentBefore(a, b) || (!parentBefore(b, a) && a.begin < b.begin);
-        });
-        // Where each run's rows go in `keys` and which runs make up one parent's rows (as positions in
-        // `keys`); then the runs' rows are put in place on all cores.
-        std::vector<size_t> runAt(runs.size());
-        std::vector<std::pair<size_t, size_t>> groups;
-        size_t at = 0;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            if (r == 0 || parentBefore(runs[r - 1], runs[r])) groups.push_back({at, at});
-            runAt[r] = at;
-            at += runs[r].end - runs[r].begin;
-            groups.back().second = at;
-        }
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, runs.size(), 256), [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t r = range.begin(); r < range.end(); ++r)
-                for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) keys[runAt[r] + (i - runs[r].begin)] = i;
-        });
-        release(runs);
-        // Each row's name is found in its key once, not again in every comparison. On equal names the
-        // row's place decides, which is its id's order.
-        struct Named {
-            const uint8_t* name;
-            uint32_t length;
-            uint32_t row;
-        };
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, groups.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
-            std::vector<Named> named;
-            for (size_t k = r.begin(); k < r.end(); ++k) {
-                const auto [first, last] = groups[k];
-                if (last - first < 2) continue;
-                named.resize(last - first);
-                for (size_t j = first; j < last; ++j) {
-                    fetchKeyOf(keys, j + ahead);
-                    const ParentName p = parentName(refs_[keys[j]].key);
-                    named[j - first] = {p.name, p.nameLength, keys[j]};
-                }
-                std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
-                    const int c = std::memcmp(x.name, y.name, std::min(x.length, y.length));
-                    if (c != 0) return c < 0;
-                    if (x.length != y.length) return x.length < y.length;
-                    return x.row < y.row;
-                });
-                for (size_t j = first; j < last; ++j) keys[j] = named[j - first].row;
-            }
-        });
-    };
-
-    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
-    auto bySize = [&](SizeKeys& keys, uint32_t root) {
-        sizeOrder(keys);
         auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
         auto encode = [&](size_t i, uint8_t* out) {
             const Value v = integer(keys[i].value);
@@ -1054,55 +928,134 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             putBigEndian(out + 3 + v.bytes, id.bits, static_cast<int>(id.bytes));
         };
         buildIndex(keys.size(), keySize, encode, 32, root, g, sink);
-        release(keys);
     };
+
+    // The (parent_id, name) index. Its buckets go in stretches of at least two keys, each sorted and filled
+    // into leaves on its own; the last key of every stretch but the last divides it from the next one.
     auto byParentName = [&] {
-        sortByParent();
-        const Sizes& keys = byParent;
-        auto keySize = [&](size_t i) -> uint64_t {
-            fetchKeyOf(keys, i + ahead);
-            const RowRef& r = refs_[keys[i]];
-            const ParentName p = parentName(r.key);
-            return 3 + static_cast<uint64_t>(varintLength(p.nameType)) + integerBytes(p.parentType) + p.nameLength +
-                   integer(r.id).bytes;
+        std::vector<std::vector<Bucket*>> stretches;
+        size_t inStretch = 0;
+        for (auto& [key, bucket] : names_.buckets) {
+            if (bucket.items == 0) continue;
+            if (stretches.empty() || inStretch >= 2) {
+                stretches.emplace_back();
+                inStretch = 0;
+            }
+            stretches.back().push_back(&bucket);
+            inStretch += bucket.items;
+        }
+        if (stretches.size() > 1 && inStretch < 2) {
+            // Too few keys at the end to stand alone: they join the stretch before.
+            for (Bucket* b : stretches.back()) stretches[stretches.size() - 2].push_back(b);
+            stretches.pop_back();
+        }
+        struct Leaves {
+            std::vector<uint32_t> pages;
+            std::vector<std::vector<uint8_t>> dividers; // after each page but the stretch's last
         };
-        auto encode = [&](size_t i, uint8_t* out) {
-            const RowRef& r = refs_[keys[i]];
-            const ParentName p = parentName(r.key);
-            const Value rowid = integer(r.id);
-            const int nameTypeBytes = varintLength(p.nameType);
-            out[0] = static_cast<uint8_t>(3 + nameTypeBytes);
-            out[1] = static_cast<uint8_t>(p.parentType);
-            putVarint(out + 2, p.nameType);
-            out[2 + nameTypeBytes] = static_cast<uint8_t>(rowid.type);
-            uint8_t* body = out + 3 + nameTypeBytes;
-            const int parentBytes = integerBytes(p.parentType);
-            std::memcpy(body, p.parent, static_cast<size_t>(parentBytes) + p.nameLength); // parent, then name
-            putBigEndian(body + parentBytes + p.nameLength, rowid.bits, static_cast<int>(rowid.bytes));
+        std::vector<Leaves> leaves(std::max<size_t>(stretches.size(), 1));
+        auto fill = [&](size_t s) {
+            Bytes bytes;
+            std::vector<NameKey> keys;
+            if (!stretches.empty()) {
+                size_t total = 0;
+                for (Bucket* b : stretches[s]) total += b->bytes;
+                bytes.resize(total);
+                size_t at = 0;
+                for (Bucket* b : stretches[s]) {
+                    load(*b, bytes.data() + at);
+                    at += b->bytes;
+                    drop(*b);
+                }
+                for (size_t p = 0; p < bytes.size();) {
+                    uint64_t size = 0;
+                    p += static_cast<size_t>(getVarint(bytes.data() + p, size));
+                    keys.push_back(nameKeyOf(bytes.data() + p, static_cast<uint32_t>(size)));
+                    p += size;
+                }
+                std::sort(keys.begin(), keys.end(), nameKeyBefore);
+            }
+            size_t maxPayload = 0;
+            for (const NameKey& k : keys) maxPayload = std::max<size_t>(maxPayload, k.size);
+            const bool last = s + 1 >= stretches.size();
+            const size_t inLeaves = last ? keys.size() : keys.size() - 1;
+            auto payloadSize = [&](size_t i) -> uint64_t { return keys[i].size; };
+            auto encode = [&](size_t i, uint8_t* out) { std::memcpy(out, keys[i].payload, keys[i].size); };
+            std::vector<size_t> dividers;
+            leaves[s].pages = indexLeaves(inLeaves, payloadSize, encode, maxPayload, stretches.size() <= 1 ? roots.byParent : 0,
+                                          dividers, g, sink);
+            if (!last) dividers.push_back(keys.size() - 1);
+            for (size_t i : dividers) leaves[s].dividers.emplace_back(keys[i].payload, keys[i].payload + keys[i].size);
         };
-        buildIndex(keys.size(), keySize, encode, 32 + static_cast<size_t>(longestName_), roots.byParent, g, sink);
+        tbb::parallel_for(size_t{0}, leaves.size(), fill);
+        std::vector<uint32_t> children;
+        std::vector<std::vector<uint8_t>> dividers;
+        for (Leaves& l : leaves) {
+            children.insert(children.end(), l.pages.begin(), l.pages.end());
+            for (auto& d : l.dividers) dividers.push_back(std::move(d));
+        }
+        release(leaves);
+        size_t maxPayload = 0;
+        for (const auto& d : dividers) maxPayload = std::max(maxPayload, d.size());
+        std::vector<size_t> positions(dividers.size());
+        for (size_t j = 0; j < positions.size(); ++j) positions[j] = j;
+        auto payloadSize = [&](size_t j) -> uint64_t { return dividers[j].size(); };
+        auto encode = [&](size_t j, uint8_t* out) { std::memcpy(out, dividers[j].data(), dividers[j].size()); };
+        indexInterior(std::move(children), std::move(positions), payloadSize, encode, maxPayload, roots.byParent, g, sink);
+    };
+
+    // The entries table, bucket by bucket: each bucket's rows put in id order by their ids' low bits.
+    auto table = [&] {
+        std::vector<std::pair<int64_t, Bucket*>> buckets;
+        for (auto& [key, bucket] : records_.buckets)
+            if (bucket.items != 0) buckets.push_back({key, &bucket});
+        struct Leaves {
+            std::vector<uint32_t> pages;
+            std::vector<int64_t> lastIds;
+        };
+        std::vector<Leaves> leaves(std::max<size_t>(buckets.size(), 1));
+        const uint32_t slots = uint32_t{1} << bucketBits_;
+        tbb::parallel_for(size_t{0}, leaves.size(), [&](size_t k) {
+            Bytes bytes;
+            std::vector<TableRow> rows;
+            if (!buckets.empty()) {
+                Bucket& b = *buckets[k].second;
+                bytes.resize(b.bytes);
+                load(b, bytes.data());
+                drop(b);
+                std::vector<uint32_t> at(slots, UINT32_MAX);
+                std::vector<uint32_t> sizes(slots, 0);
+                for (size_t p = 0; p < bytes.size();) {
+                    const uint32_t low = bytes[p] | (uint32_t{bytes[p + 1]} << 8);
+                    uint64_t size = 0;
+                    p += 2 + static_cast<size_t>(getVarint(bytes.data() + p + 2, size));
+                    at[low] = static_cast<uint32_t>(p);
+                    sizes[low] = static_cast<uint32_t>(size);
+                    p += size;
+                }
+                rows.reserve(b.items);
+                for (uint32_t low = 0; low < slots; ++low)
+                    if (at[low] != UINT32_MAX) rows.push_back({idOf(buckets[k].first, low, bucketBits_), at[low], sizes[low]});
+            }
+            tableLeaves(rows, bytes.data(), buckets.size() <= 1 ? roots.entries : 0, g, sink, leaves[k].pages, leaves[k].lastIds);
+        });
+        std::vector<uint32_t> children;
+        std::vector<int64_t> keys;
+        for (Leaves& l : leaves) {
+            children.insert(children.end(), l.pages.begin(), l.pages.end());
+            keys.insert(keys.end(), l.lastIds.begin(), l.lastIds.end());
+        }
+        release(leaves);
+        tableInterior(std::move(children), std::move(keys), roots.entries, g, sink);
     };
 
     // The four trees at once: the indexes' keys are sorted and their pages filled while the table's are.
     tbb::task_group indexes;
     indexes.run([&] {
-        tbb::parallel_invoke([&] { bySize(files, roots.filesBySize); }, [&] { bySize(folders, roots.foldersBySize); });
+        tbb::parallel_invoke([&] { bySize(fileSizes_, roots.filesBySize); }, [&] { bySize(folderSizes_, roots.foldersBySize); });
     });
     indexes.run(byParentName);
-    struct Place {
-        int64_t id;
-        uint64_t offset;
-        uint32_t size;
-    };
-    std::atomic<int> readError{0};
-    buildTable(
-        n,
-        [&](size_t i) {
-            fetchKey(i + ahead);
-            const auto [offset, size] = recordPlace(refs_[i].key);
-            return Place{refs_[i].id, offset, size};
-        },
-        spilled_ ? nullptr : kept_.data(), spillFile_.get(), readError, roots.entries, g, sink);
+    table();
     // The table's pages are most of the file: they are flushed now, beside the indexes' pages, so that the
     // flush before the file is renamed finds only those left. Its failure is the pages' failure.
     std::atomic<int> syncError{0};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -14,23 +15,25 @@
 // file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
 // instead of inserting row by row and building each index afterwards with a sort of its own.
 //
-// Rows are encoded into records as they are added, in any order. A small scan's records stay in memory; a
-// large one's go at once, in large sequential writes, to an unnamed temporary file in the folder given (the
-// system's page cache holds them, not the process). Memory keeps per row a short key: where its record
-// lies, its size key (files and folders), its parent and its name, placed by id as the rows come (the
-// scanner's ids are dense), so they need no sort by id afterwards; each file's and folder's size key also
-// goes to a list of its kind as it comes. `writeInto` then sorts the index keys by their index's order,
-// reads the records back in ranges (from the file), fills leaf pages in key order, builds the interior
-// levels bottom up and appends the pages to the file, the four trees side by side (in parallel); each
-// tree's root goes to the root page SQLite gave the (then empty) tree, so the schema stays SQLite's own.
-// The trees:
+// Rows are encoded as they are added, in any order, into two streams cut into buckets: each row's record
+// goes to the bucket of its id (`bucketBits` low bits of the id apart), and its (parent_id, name) key to the
+// bucket of its parent. Buckets keep their bytes in memory while all of them together take at most
+// `keptBytes`; past that the largest are written, in large sequential writes, to an unnamed temporary file
+// in the folder given (the system's page cache holds them, not the process). So memory holds nothing per
+// row but one bit (the repeated-id check) and each file's and folder's size key (16 bytes). `writeInto`
+// then reads the buckets back one by one, on all cores: a record bucket is put in id order by its ids' low
+// bits and filled into table leaves; a key bucket is sorted and filled into index leaves; the size keys are
+// sorted whole. The interior levels are built bottom up and the pages appended to the file, the four
+// trees side by side (in parallel); each tree's root goes to the root page SQLite gave the (then empty)
+// tree, so the schema stays SQLite's own. The trees:
 //   entries                        rowid = id, every column in table order
 //   (parent_id, name)              every row
 //   (alloc_size DESC)  kind = 0    files
 //   (self_alloc DESC)  kind = 1    folders
 // Values are stored as SQLite stores them: integers in their shortest serial type (0 and 1 without a
 // body), reals that are whole numbers of fewer than 48 bits as integers, NaN as NULL, text as given.
-// Payloads too large for a page's local share spill into overflow pages.
+// Payloads too large for a page's local share spill into overflow pages. A bucket's last leaf may be
+// left partly empty: SQLite asks no page to be full.
 class IndexPageWriter {
 public:
     // A file's or folder's key in its size index.
@@ -47,13 +50,15 @@ public:
         uint32_t foldersBySize = 0;
     };
 
-    // Bytes of records kept in memory, at most: a scan of up to about 400,000 rows writes no temporary file.
-    static constexpr uint64_t keptInMemory = uint64_t{32} << 20;
+    // Bytes of encoded rows kept in memory, at most: a scan of up to about 30,000 rows writes no temporary file.
+    static constexpr uint64_t keptInMemory = uint64_t{4} << 20;
+    // Ids of one bucket differ in this many low bits.
+    static constexpr int defaultBucketBits = 13;
 
-    // The temporary file goes into `spillFolder` (best on the file system of the database). The records are
-    // kept in memory while they take at most `keptBytes`; once they would take more, they all go to the
-    // file, and every later one as it comes.
-    IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes = keptInMemory);
+    // The temporary file goes into `spillFolder` (best on the file system of the database), made when the
+    // rows first pass `keptBytes`. `bucketBits` (1 to 16): tests use small buckets to make many of them.
+    IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes = keptInMemory,
+                    int bucketBits = defaultBucketBits);
     ~IndexPageWriter();
     IndexPageWriter(const IndexPageWriter&) = delete;
     IndexPageWriter& operator=(const IndexPageWriter&) = delete;
@@ -78,47 +83,50 @@ public:
     int writeInto(int fd, const Roots& roots, uint64_t maxPages);
 
 private:
-    struct RowRef {
-        RowRef() {} // left unset: `writeInto` fills a million of them at once, in parallel
-        RowRef(int64_t id, const uint8_t* key) : id(id), key(key) {}
-        int64_t id;
-        const uint8_t* key; // in `chunks_`: the record's place in the file, its parent and name
+    // A piece of a bucket in the temporary file.
+    struct Segment {
+        uint64_t offset;
+        uint64_t bytes;
     };
-
-    uint8_t* reserve(size_t bytes);
-    void spill();
-    // Every row's id and key in id order, into `refs_`; false for a repeated id.
-    bool gatherRefs();
+    struct Bucket {
+        std::vector<uint8_t> held;      // bytes not yet in the file
+        std::vector<Segment> segments;  // the bytes before them, in the file, in order
+        uint64_t bytes = 0;             // in all
+        uint64_t items = 0;
+    };
+    using Buckets = std::map<int64_t, Bucket>;
+    // The buckets of one stream, and the one that took the last item (rows come in runs of one bucket).
+    struct Stream {
+        Buckets buckets;
+        int64_t lastKey = 0;
+        Bucket* last = nullptr;
+    };
+    // Room for `bytes` more at the end of the bucket `key` of `stream`.
+    uint8_t* append(Stream& stream, int64_t key, size_t bytes);
+    // Writes the largest held buckets to the file until at most `keep` bytes are held.
+    void spill(uint64_t keep);
+    // Marks the id as taken; false when it already was.
+    bool take(int64_t id);
 
     uint32_t pageSize_;
-    // The row keys, in chunks mapped whole (given back to the system as soon as the writer goes).
-    std::vector<std::vector<uint8_t, HugePageAllocator<uint8_t>>> chunks_;
-    size_t chunkUsed_ = 0;
-    size_t chunkSize_ = 0;
-    uint64_t recordBytes_ = 0; // records in `kept_`, or in the file and in `pending_`
+    std::string spillFolder_;
     uint64_t keptBytes_;
-    std::vector<uint8_t, HugePageAllocator<uint8_t>> kept_; // every record so far, until `spilled_`
-    bool spilled_ = false;
+    int bucketBits_;
+    Stream records_; // by id >> bucketBits: [low bits of the id, 2 bytes][record size, varint][record]
+    Stream names_;   // by parent_id >> bucketBits (no parent: its own key first): [payload size, varint][payload]
+    uint64_t heldBytes_ = 0; // capacity of the buckets' held bytes
     UniqueFd spillFile_;
+    uint64_t spillEnd_ = 0;
     int spillError_ = 0;
-    std::vector<uint8_t> pending_; // records not yet written
+    uint64_t recordBytes_ = 0; // of the entries table's records
     uint64_t rows_ = 0;
-    uint32_t longestName_ = 0;
-    // The keys of the ids below `denseIds`, by id, in blocks of `slotsPerBlock` made as ids reach them
-    // (a null slot: no row of that id yet); the rows of other ids (none, from the scanner) in the order
-    // they came, their ids in a set for the repeated-id check.
-    // A block is mapped whole (2 MiB), so it starts zeroed and faults in as one huge page.
-    static constexpr int slotBits = 18;
-    static constexpr size_t slotsPerBlock = size_t{1} << slotBits;
-    struct Unmap {
-        void operator()(const uint8_t** block) const;
-    };
-    using SlotBlock = std::unique_ptr<const uint8_t*[], Unmap>;
-    std::vector<SlotBlock> slots_;
-    std::vector<RowRef> sparse_;
-    std::unordered_set<int64_t> sparseIds_;
-    std::vector<RowRef, HugePageAllocator<RowRef>> refs_; // made by `writeInto`
-    // The files' and the folders' size keys, as the rows come.
-    std::vector<SizeKey, HugePageAllocator<SizeKey>> fileSizes_;
-    std::vector<SizeKey, HugePageAllocator<SizeKey>> folderSizes_;
+    // Ids taken: bits for ids below 2^27, in blocks made as ids reach them; a set for any other.
+    static constexpr int idBlockBits = 18;
+    std::vector<std::unique_ptr<uint64_t[]>> takenBlocks_;
+    std::unordered_set<int64_t> takenOther_;
+    // The files' and the folders' size keys, as the rows come, in blocks of `sizeBlock`.
+    static constexpr size_t sizeBlock = size_t{1} << 17;
+    using SizeBlock = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
+    std::vector<SizeBlock> fileSizes_;
+    std::vector<SizeBlock> folderSizes_;
 };

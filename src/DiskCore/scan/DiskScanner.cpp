@@ -135,8 +135,9 @@ private:
     // to which the writer drains a full queue before it wakes the walkers that wait.
     static constexpr size_t capacityRows = 8 * taskBatchRows;
     static constexpr size_t wakeRows = capacityRows / 4;
-    // Written batches kept for reuse, at most.
-    static constexpr size_t maxSpares = 16;
+    // Written batches kept for reuse, at most (one for each walker of most machines: a row takes 168 bytes, so
+    // every batch held costs the scan a third of a megabyte).
+    static constexpr size_t maxSpares = 8;
 
     // Takes everything queued at once: when the writer falls behind, it writes larger groups of rows,
     // which SQLite inserts more cheaply; when it keeps up, rows reach the index as soon as they come.

@@ -61,7 +61,7 @@ public:
 
     // Rows a walking task collects before it hands them to the writer (it hands them earlier when the
     // writer has nothing to do, or when its work goes on in another task).
-    static constexpr size_t taskBatchRows = 4096;
+    static constexpr size_t taskBatchRows = 2048;
     // Another batch size (tests use tiny ones to make every hand-over happen).
     void setTaskBatchRows(size_t rows) { taskBatchRows_ = rows == 0 ? 1 : rows; }
 

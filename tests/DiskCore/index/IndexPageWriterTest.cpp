@@ -135,9 +135,10 @@ std::string writtenAsPages(const TempDir& dir, const std::vector<Row>& rows, Rec
 }
 
 // The same pages at another page size, into a file with the schema SQLite gave `model`; small pages make
-// deep trees from few rows.
+// deep trees from few rows, and small buckets many buckets of few rows.
 std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows, const std::string& model,
-                                uint32_t pageSize, Records records = Records::inMemory) {
+                                uint32_t pageSize, Records records = Records::inMemory,
+                                int bucketBits = IndexPageWriter::defaultBucketBits) {
     const std::string path = dir / "small-pages.sqlite";
     std::remove(path.c_str());
     {
@@ -155,7 +156,7 @@ std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    IndexPageWriter writer(pageSize, dir.path(), keptBytes(records));
+    IndexPageWriter writer(pageSize, dir.path(), keptBytes(records), bucketBits);
     for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
     IndexPageWriter::Roots roots;
     {
@@ -386,8 +387,11 @@ TEST(IndexPageWriter, AnswersAsSqliteDoesForEveryEdgeCase) {
         for (Records records : everyRecordPlace) {
             SCOPED_TRACE(nameOf(records));
             expectSameAnswers(bySqlite, writtenAsPages(dir, c.rows, records));
-            // Small pages put the same rows into deeper trees.
+            // Small pages put the same rows into deeper trees; buckets of four ids cut them into many
+            // stretches, some of one key.
             expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records));
+            if (records == Records::inMemory)
+                expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records, 2));
         }
     }
 }
@@ -401,6 +405,8 @@ TEST(IndexPageWriter, EveryRowCountAcrossPageBoundaries) {
         TempDir dir;
         const std::string bySqlite = writtenBySqlite(dir, rows);
         expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 512));
+        // Buckets of two ids: a bucket's last page is often part-filled, a stretch often one key long.
+        expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 512, Records::inMemory, 1));
         if (::testing::Test::HasFailure()) break;
     }
 }
@@ -476,7 +482,11 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
     expectSameAnswers(bySqlite, asPages);
 }
 
-TEST(IndexPageWriter, RecordsPastWhatMemoryKeepsGiveThatMemoryBack) {
+TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back for a while (its quarantine), so the process's size says nothing.
+    GTEST_SKIP() << "resident size is not measurable under AddressSanitizer";
+#endif
     // Resident memory of the process, in bytes.
     auto resident = [] {
         long pages = 0, residentPages = 0;
@@ -486,17 +496,16 @@ TEST(IndexPageWriter, RecordsPastWhatMemoryKeepsGiveThatMemoryBack) {
         }
         return static_cast<int64_t>(residentPages) * ::sysconf(_SC_PAGESIZE);
     };
-    constexpr uint64_t kept = uint64_t{16} << 20;
+    constexpr uint64_t kept = uint64_t{4} << 20;
     TempDir dir;
-    IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
-    // Records of about 4,050 bytes: 4,000 of them stay below what memory keeps, the next 300 pass it.
+    // Names of 4,000 bytes: the records and the name keys take about 35 MB, eight times what memory keeps.
     std::vector<Row> rows = tree(1, 4'300, 0);
     for (size_t i = 1; i < rows.size(); ++i) rows[i].name = std::string(4'000, 'a') + std::to_string(i);
-    for (size_t i = 0; i < 4'000; ++i) ASSERT_TRUE(writer.add(rows[i]));
-    const int64_t holding = resident();
-    for (size_t i = 4'000; i < rows.size(); ++i) ASSERT_TRUE(writer.add(rows[i]));
+    IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
+    const int64_t before = resident();
+    for (const Row& row : rows) ASSERT_TRUE(writer.add(row));
     ASSERT_EQ(writer.error(), 0);
-    EXPECT_LT(resident(), holding - static_cast<int64_t>(kept / 2));
+    EXPECT_LT(resident() - before, static_cast<int64_t>(2 * kept));
 }
 
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
