@@ -193,8 +193,9 @@ TEST_F(TreemapViewTest, TheStatusLineFollowsTheFolderShown) {
     settle();
     const QString now = pane->strip()->text();
     EXPECT_NE(now, left);
-    if (area().hover() && area().hover()->entry)
+    if (area().hover() && area().hover()->entry) {
         EXPECT_EQ(now.toStdString(), index->path(area().hover()->id));
+    }
 }
 
 }  // namespace TreemapViewTest
