@@ -168,8 +168,8 @@ TargetRemoval Cleaner::remove(const RemovalTarget& target, RemovalMode mode, boo
         o.trashedTo = moved.trashedTo;
         removal.trashedInode = moved.inode;
         removal.trashedAt = moved.deletedAt;
-    } else if (auto failure = Trash::deleteSeen(parent, target.name, status, true)) {
-        o = CleanupOutcome::failed(path, method, *failure);
+    } else if (const ActionResult deleted = Trash::deleteSeen(parent, target.name, status, true); !deleted.ok()) {
+        o = CleanupOutcome::failed(path, method, deleted.reason());
         return removal;
     }
     o.bytes = target.bytes;

@@ -1,6 +1,7 @@
 #include "cleanup/TrashedItems.h"
 
 #include "platform/Trash.h"
+#include "util/Log.h"
 #include "util/UtcDate.h"
 
 namespace {
@@ -36,8 +37,8 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
             result.failed.push_back(notInsideTrash(trashedTo));
             continue;
         }
-        if (auto error = Trash::purge(trashedTo)) {
-            result.failed.push_back(trashedTo + ": " + *error);
+        if (const ActionResult purged = Trash::purge(trashedTo); !purged.ok()) {
+            result.failed.push_back(trashedTo + ": " + purged.reason());
             continue;
         }
         ++result.removed;
@@ -46,7 +47,8 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
     }
     // The items are gone either way; a purge that could not be recorded leaves their clean records
     // pointing at emptied places, which the Trash's information files no longer vouch for.
-    audit.append(records);
+    if (const ActionResult written = audit.append(records); !written.ok())
+        Log::warning(Log::Area::trash, "the purge was not recorded: " + written.reason());
     return result;
 }
 
@@ -72,6 +74,7 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         r.restoredRecord = item.id;
         records.push_back(std::move(r));
     }
-    audit.append(records);
+    if (const ActionResult written = audit.append(records); !written.ok())
+        Log::warning(Log::Area::trash, "the restore was not recorded: " + written.reason());
     return result;
 }

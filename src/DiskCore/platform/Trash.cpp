@@ -637,30 +637,30 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
     return r;
 }
 
-std::optional<std::string> Trash::purge(const std::string& trashedTo) {
+ActionResult Trash::purge(const std::string& trashedTo) {
     std::string folder, name;
-    if (!splitItem(trashedTo, folder, name)) return message(EINVAL);
+    if (!splitItem(trashedTo, folder, name)) return ActionResult::failed(message(EINVAL));
     int error = 0;
     UniqueFd trash = openTrashFolder(folder, &error);
     UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
-    if (!files) return message(error);
-    if (auto err = deleteAt(files.get(), name)) return err;
+    if (!files) return ActionResult::failed(message(error));
+    if (ActionResult removed = deleteAt(files.get(), name); !removed.ok()) return removed;
     if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
-    return std::nullopt;
+    return ActionResult::done();
 }
 
-std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
-    if (!isPlainName(name)) return message(EINVAL);
+ActionResult Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
+    if (!isPlainName(name)) return ActionResult::failed(message(EINVAL));
     struct stat st;
-    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ActionResult::failed(message(errno));
     return deleteSeen(parent, name, st, lookedThrough);
 }
 
-std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
-    if (!isPlainName(name)) return message(EINVAL);
+ActionResult Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
+    if (!isPlainName(name)) return ActionResult::failed(message(EINVAL));
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parent, name.c_str(), 0) != 0) return message(errno);
-        return std::nullopt;
+        if (::unlinkat(parent, name.c_str(), 0) != 0) return ActionResult::failed(message(errno));
+        return ActionResult::done();
     }
     int error = 0;
     UniqueFd folder = SafeFolder::openChild(parent, name, &error);
@@ -668,21 +668,21 @@ std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name
         ::fchmodat(parent, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
         folder = SafeFolder::openChild(parent, name, &error);
     }
-    if (!folder && error == EXDEV) return std::string(holdsMount); // it is a mount point itself
-    if (!folder) return message(error);
+    if (!folder && error == EXDEV) return ActionResult::failed(std::string(holdsMount)); // it is a mount point itself
+    if (!folder) return ActionResult::failed(message(error));
     if (SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
-        return message(EAGAIN); // replaced while we looked
+        return ActionResult::failed(message(EAGAIN)); // replaced while we looked
     // A folder with a mount inside goes nowhere, not even in part. (Deleting never enters a mount either:
     // this look makes the refusal whole.)
     if (!lookedThrough) {
         FolderTree::Look look = FolderTree::look(folder.get(), name, [](const std::string&, bool) { return true; });
-        if (look.mountPoint) return std::string(holdsMount);
+        if (look.mountPoint) return ActionResult::failed(std::string(holdsMount));
     }
     int firstError = 0;
     deleteContents(folder.get(), firstError);
-    if (firstError != 0) return message(firstError);
-    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return message(errno);
-    return std::nullopt;
+    if (firstError != 0) return ActionResult::failed(message(firstError));
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return ActionResult::failed(message(errno));
+    return ActionResult::done();
 }
 
 std::string Trash::homeTrash() { return UserFolders::dataHome() + "/Trash"; }
@@ -742,8 +742,8 @@ Trash::EmptyResult Trash::emptyAll(const std::vector<std::string>& trashFolders,
             for (const auto& name : SafeFolder::names(files.get())) {
                 Seen seen;
                 const std::uint64_t bytes = sizeAt(files.get(), name, seen);
-                if (auto err = deleteAt(files.get(), name)) {
-                    r.failed.push_back(filesPath + "/" + name + ": " + *err);
+                if (ActionResult removed = deleteAt(files.get(), name); !removed.ok()) {
+                    r.failed.push_back(filesPath + "/" + name + ": " + removed.reason());
                     continue;
                 }
                 ++r.removed;

@@ -1,4 +1,6 @@
 #pragma once
+#include "util/ActionResult.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -137,20 +139,20 @@ public:
     static RestoreResult restore(const std::string& trashedTo, const std::string& original);
 
     // Deletes a trashed item for good (a folder with everything below it; links are removed, never
-    // followed, mounts never entered) and then its .trashinfo. None on success, else the system's message
-    // or holdsMount. The caller checks isInsideTrash first.
-    static std::optional<std::string> purge(const std::string& trashedTo);
+    // followed, mounts never entered) and then its .trashinfo. On failure, the system's message or
+    // holdsMount. The caller checks isInsideTrash first.
+    static ActionResult purge(const std::string& trashedTo);
 
     // Deletes the item `name` of the open folder `parent` and everything below it without following any
     // link and without entering a mount (bind mounts included). A folder that is a mount point or holds
     // one is refused whole (holdsMount) after a look through it, which `lookedThrough` skips when the
-    // caller has just looked (FolderTree); deleting still never enters a mount. None on success, else
-    // the system's message for the first failure.
-    static std::optional<std::string> deleteAt(int parent, const std::string& name, bool lookedThrough = false);
+    // caller has just looked (FolderTree); deleting still never enters a mount. On failure, the system's
+    // message for the first failure.
+    static ActionResult deleteAt(int parent, const std::string& name, bool lookedThrough = false);
     // The same for an item whose status the caller has just read (fstatat, not followed): a file goes with
     // one unlink.
-    static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
-                                                  bool lookedThrough = false);
+    static ActionResult deleteSeen(int parent, const std::string& name, const struct stat& seen,
+                                   bool lookedThrough = false);
 
     // The home Trash folder ($XDG_DATA_HOME/Trash).
     static std::string homeTrash();

@@ -1,5 +1,7 @@
 #include "rules/RulesDocument.h"
 
+#include "util/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -112,8 +114,10 @@ std::optional<std::vector<Rule>> RulesDocument::read(std::string_view text) {
     try {
         for (const json& element : doc) rules.push_back(readRule(element));
     } catch (const Unreadable&) {
+        Log::warning(Log::Area::rules, "rule " + std::to_string(rules.size() + 1) + " lacks a field or has one of the wrong type");
         return std::nullopt;
-    } catch (const json::exception&) {
+    } catch (const json::exception& error) {
+        Log::warning(Log::Area::rules, "rule " + std::to_string(rules.size() + 1) + ": " + error.what());
         return std::nullopt;
     }
     return rules;

@@ -9,6 +9,7 @@
 
 #include "Model/AppModel.h"
 #include "Common/Words.h"
+#include "core/LogCategories.h"
 #include "core/Style.h"
 #include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
@@ -136,7 +137,8 @@ HomePlan HomeView::makePlan() const {
         // Read on each build: the shortcut may have been recorded meanwhile.
         try {
             if (model_.sharedSuite()) in.combo = QuickSweepSettings(model_.sharedSuite()).combo();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcHotkey) << "cannot read the shortcut:" << error.what();
             in.combo = HotKeyCombo::defaultCombo;
         }
     }

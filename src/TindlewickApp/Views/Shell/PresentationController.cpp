@@ -1,6 +1,7 @@
 #include "Shell/PresentationController.h"
 
 #include "Common/ShellContext.h"
+#include "core/LogCategories.h"
 #include "Shell/TrashDialog.h"
 
 #include "Model/AppModel.h"
@@ -44,7 +45,8 @@ QDialog* PresentationController::openSheet(int screen, std::function<void()> onC
         // The stored combination, read as the sheet is made; the default one when the suite cannot be opened.
         try {
             arguments.combo = QuickSweepSettings(QuickSweepSettings::openSharedSuite()).combo();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcHotkey) << "cannot read the shortcut:" << error.what();
             arguments.combo = HotKeyCombo::defaultCombo;
         }
     }
