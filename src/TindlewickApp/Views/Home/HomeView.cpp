@@ -106,7 +106,6 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
             scrollKey_.reset();
             answerChanges();
         });
-        return;
     }
     refresh();
 }
@@ -146,7 +145,6 @@ HomePlan HomeView::makePlan() const {
 }
 
 void HomeView::refresh() {
-    if (waitingForFirstFrame_) return;
     HomePlan next = makePlan();
     if (column_ && next == plan_) return;
     if (column_ && ring_) {
