@@ -2,6 +2,7 @@
 
 #include "audit/AuditLog.h"
 #include "core/DisplayName.h"
+#include "core/LogCategories.h"
 #include "core/QtTaskRunner.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/UserFolders.h"
@@ -110,6 +111,7 @@ void SweepDelegate::reRegister(const HotKeyCombo& combo) {
 void SweepDelegate::setAvailable(bool available) {
     const bool changed = settings_->shortcutUnavailable() == available;
     settings_->setShortcutUnavailable(!available);
+    if (changed && !available) qCWarning(lcHotkey) << "the shortcut cannot be registered (another program holds it, or no X)";
     if (available || quitting_ || !hotKey_ || !hotKey_->canRetry()) {
         retry_.reset();
     } else if (!retry_) {

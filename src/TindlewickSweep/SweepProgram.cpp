@@ -13,6 +13,7 @@
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "cleanup/InterruptedRemovals.h"
+#include "core/LogCategories.h"
 #include "core/Style.h"
 #include "widgets/Motion.h"
 
@@ -64,6 +65,7 @@ int SweepProgram::run(int argc, char** argv) {
     bool showPie = false;
     for (int i = 1; i < argc; ++i) showPie |= std::strcmp(argv[i], "--show-pie") == 0;
     QApplication app(argc, argv);
+    LogCategories::routeCore();
     QApplication::setQuitOnLastWindowClosed(false);
 
     QDBusConnection bus = QDBusConnection::sessionBus();

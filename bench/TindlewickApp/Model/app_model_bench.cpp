@@ -210,14 +210,14 @@ int search(const std::string& indexPath, const std::vector<std::string>& texts) 
 bool writeHostileLog(double gib) {
     auto log = AuditLog::standard();
     const std::string home = UserFolders::home();
-    if (log->append({record(home + "/before", 1000, "delete")})) return false;
+    if (!log->append({record(home + "/before", 1000, "delete")}).ok()) return false;
     const int fd = ::open(log->url().c_str(), O_WRONLY);
     if (fd < 0) return false;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     const bool grown = ::ftruncate(fd, size + static_cast<off_t>(gib * (1 << 30))) == 0 &&
                        ::lseek(fd, 0, SEEK_END) > 0 && ::write(fd, "\n", 1) == 1;
     ::close(fd);
-    return grown && !log->append({record(home + "/after", 1000, "delete")});
+    return grown && log->append({record(home + "/after", 1000, "delete")}).ok();
 }
 
 int hostile(double gib) {

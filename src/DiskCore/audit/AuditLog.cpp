@@ -388,10 +388,10 @@ void AuditLog::endCutLine() {
     ::fdatasync(fd.get());
 }
 
-std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batch, bool durable,
-                                            std::vector<size_t>* leftOutAt) {
+ActionResult AuditLog::append(const std::vector<AuditRecord>& batch, bool durable,
+                              std::vector<size_t>* leftOutAt) {
     if (leftOutAt) leftOutAt->clear();
-    if (batch.empty()) return std::nullopt;
+    if (batch.empty()) return ActionResult::done();
     // Every record counts as not written until the whole buffer is.
     auto allLeftOut = [&] {
         if (!leftOutAt) return;
@@ -423,19 +423,19 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
     if (leftOut > 0)
         failure = std::to_string(leftOut) + " of " + std::to_string(batch.size()) +
                   " records name a path that is not valid UTF-8 and were left out of " + url_;
-    if (buffer.empty()) return failure;
+    if (buffer.empty()) return failure ? ActionResult::failed(*failure) : ActionResult::done();
 
     // Never through a link, never waiting on a FIFO: only a regular file takes the batch.
     UniqueFd fd(::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
     if (!fd) {
         const int error = errno;
         allLeftOut();
-        return "cannot open the audit log " + url_ + ": " + std::strerror(error);
+        return ActionResult::failed("cannot open the audit log " + url_ + ": " + std::strerror(error));
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         allLeftOut();
-        return "the audit log " + url_ + " is not a regular file";
+        return ActionResult::failed("the audit log " + url_ + " is not a regular file");
     }
     // An earlier write that failed midway leaves a last line without line feed: end it, so this batch's
     // first line stays readable. Our writers take turns here, so none mistakes another's write in
@@ -453,8 +453,8 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
         if (n <= 0) {
             const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
             allLeftOut();
-            return "writing the audit log " + url_ + " failed (" + why + "): " + std::to_string(done) + " of " +
-                   std::to_string(buffer.size()) + " bytes written";
+            return ActionResult::failed("writing the audit log " + url_ + " failed (" + why + "): " +
+                                        std::to_string(done) + " of " + std::to_string(buffer.size()) + " bytes written");
         }
         done += static_cast<size_t>(n);
     }
@@ -463,9 +463,9 @@ std::optional<std::string> AuditLog::append(const std::vector<AuditRecord>& batc
         if (errno == EINVAL || errno == EROFS) break; // a file that cannot be synchronised: written is all there is
         const int error = errno;
         allLeftOut();
-        return "the audit log " + url_ + " could not be written to disk: " + std::strerror(error);
+        return ActionResult::failed("the audit log " + url_ + " could not be written to disk: " + std::strerror(error));
     }
-    return failure;
+    return failure ? ActionResult::failed(*failure) : ActionResult::done();
 }
 
 std::vector<AuditRecord> AuditLog::pendingIntents() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "audit/AuditRecord.h"
+#include "util/ActionResult.h"
 #include "util/UniqueFd.h"
 #include "util/Uuid.h"
 
@@ -38,11 +39,11 @@ public:
     const std::string& url() const { return url_; }
 
     // Appends one batch. An empty batch touches nothing. With `durable`, returns only once the lines are
-    // on the disk (fdatasync). None when every record was written; otherwise what went wrong (records that
-    // cannot be encoded are left out, the others still written). `leftOut`, when given, gets the positions
+    // on the disk (fdatasync). Done when every record was written; otherwise failed with what went wrong
+    // (records that cannot be encoded are left out, the others still written). `leftOut`, when given, gets the positions
     // of the records that were not written: those that cannot be encoded, or all when writing failed.
-    std::optional<std::string> append(const std::vector<AuditRecord>& batch, bool durable = false,
-                                      std::vector<size_t>* leftOut = nullptr);
+    ActionResult append(const std::vector<AuditRecord>& batch, bool durable = false,
+                        std::vector<size_t>* leftOut = nullptr);
 
     // The "intent" records that no later record completes (names in its `intent`), in file order: the
     // items of runs that are still going or that ended without writing how their items ended.

@@ -183,15 +183,15 @@ TargetRemoval Cleaner::remove(const RemovalTarget& target, RemovalMode mode, boo
         // there. A deletion stopped or failed part way records what went.
         const double now = UtcDate::now();
         FolderRemoval::Result done;
-        const auto failure = Trash::deleteSeen(parent, target.name, status, true, path,
+        const ActionResult deleted = Trash::deleteSeen(parent, target.name, status, true, path,
                                                [&](const std::string& below, bool) {
                                                    return classifier_->classify(below, std::nullopt, now).tier !=
                                                           SafetyTier::protected_;
                                                },
                                                done);
-        if (failure || done.refusedAt) {
+        if (!deleted.ok() || done.refusedAt) {
             const std::string why =
-                done.refusedAt ? std::string(holdsProtectedPrefix) + *done.refusedAt + "." : *failure;
+                done.refusedAt ? std::string(holdsProtectedPrefix) + *done.refusedAt + "." : deleted.reason();
             if (done.entries == 0) {
                 o = done.refusedAt ? CleanupOutcome::skipped(path, 0, "none", why) : CleanupOutcome::failed(path, method, why);
             } else {

@@ -424,13 +424,13 @@ bool CleanupRun::appendToLog(std::vector<AuditRecord> intents, bool durable) {
     lines.insert(lines.end(), std::make_move_iterator(intents.begin()), std::make_move_iterator(intents.end()));
     if (lines.empty()) return true;
     std::vector<size_t> leftOut;
-    auto failure = cleaner_.audit_->append(lines, durable, &leftOut);
+    const ActionResult written = cleaner_.audit_->append(lines, durable, &leftOut);
     bool intentsWritten = true;
     for (size_t at : leftOut) {
         if (at >= completions) intentsWritten = false;
-        else if (removed[at] && failure && !log_.auditError) log_.auditError = *failure;
+        else if (removed[at] && !written.ok() && !log_.auditError) log_.auditError = written.reason();
     }
-    if (!intentsWritten && failure) log_.stopReason = *failure;
+    if (!intentsWritten && !written.ok()) log_.stopReason = written.reason();
     return intentsWritten;
 }
 

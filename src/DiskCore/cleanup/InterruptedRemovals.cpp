@@ -4,6 +4,7 @@
 #include "platform/FolderTree.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
+#include "util/Log.h"
 #include "util/PathText.h"
 #include "util/UtcDate.h"
 
@@ -320,8 +321,9 @@ InterruptedRemovals::Result InterruptedRemovals::settle(AuditLog& audit, const s
         }
         records.push_back(std::move(r));
     }
-    if (auto failure = audit.append(records, true)) {
-        result.error = std::move(failure);
+    if (const ActionResult written = audit.append(records, true); !written.ok()) {
+        Log::warning(Log::Area::cleanup, "the interrupted cleanup's items were not recorded: " + written.reason());
+        result.error = written.reason();
         return result;
     }
     // Information files written for a move that never happened.

@@ -1,6 +1,7 @@
 #include "cleanup/TrashedItems.h"
 
 #include "platform/Trash.h"
+#include "util/Log.h"
 #include "util/UtcDate.h"
 
 #include <unordered_map>
@@ -80,8 +81,8 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
         intent.trashKey = item.trashKey;
         intents.push_back(std::move(intent));
     }
-    if (auto failure = audit.append(intents, true)) {
-        for (const auto& item : items) result.failed.push_back(*item.trashedTo + ": " + *failure);
+    if (const ActionResult written = audit.append(intents, true); !written.ok()) {
+        for (const auto& item : items) result.failed.push_back(*item.trashedTo + ": " + written.reason());
         return result;
     }
     std::vector<AuditRecord> records;
@@ -89,16 +90,16 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
         const AuditRecord& item = items[i];
         const std::string& trashedTo = *item.trashedTo;
         bool started = false;
-        auto error = Trash::purge(trashedTo, &started);
+        const ActionResult purged = Trash::purge(trashedTo, &started);
         AuditRecord r = followUp(item, batch, "purge");
         r.intent = intents[i].id;
-        if (!error) {
+        if (purged.ok()) {
             ++result.removed;
             result.bytes += item.bytes;
         } else {
-            result.failed.push_back(trashedTo + ": " + *error);
+            result.failed.push_back(trashedTo + ": " + purged.reason());
             r.status = started ? "failed" : "skipped";
-            r.error = *error;
+            r.error = purged.reason();
             // Untouched, it stays the cleanup's item: a record that names no Trash location ends nothing.
             if (!started) r.trashedTo.reset();
         }
@@ -106,7 +107,8 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
     }
     // The items are gone either way; a purge that could not be recorded leaves its intents, which the next
     // start settles.
-    audit.append(records, true);
+    if (const ActionResult written = audit.append(records, true); !written.ok())
+        Log::warning(Log::Area::trash, "the purge was not recorded: " + written.reason());
     hold.release();
     return result;
 }
@@ -147,8 +149,8 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         intents.push_back(std::move(intent));
     }
     if (!intents.empty())
-        if (auto failure = audit.append(intents, true)) {
-            for (const auto& item : items) result.failed.push_back(item.path + ": " + *failure);
+        if (const ActionResult written = audit.append(intents, true); !written.ok()) {
+            for (const auto& item : items) result.failed.push_back(item.path + ": " + written.reason());
             return result;
         }
     std::vector<AuditRecord> notBack; // completions of the intents whose items stayed
@@ -172,9 +174,11 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         r.restoredRecord = item.id;
         r.intent = intents[i].id;
         // Written as the item comes back, so an undo cut short leaves a record of every item it put back.
-        audit.append({r});
+        if (const ActionResult written = audit.append({r}); !written.ok())
+            Log::warning(Log::Area::trash, "the restore was not recorded: " + written.reason());
     }
-    audit.append(notBack);
+    if (const ActionResult written = audit.append(notBack); !written.ok())
+        Log::warning(Log::Area::trash, "what the undo left in the Trash was not recorded: " + written.reason());
     for (auto& [id, hold] : holds) hold.release();
     for (const auto& item : missing) result.failed.push_back(notFound(item.path));
     return result;

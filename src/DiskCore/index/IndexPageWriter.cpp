@@ -1,4 +1,5 @@
 #include "index/IndexPageWriter.h"
+#include "util/Log.h"
 
 
 #include <algorithm>
@@ -1064,8 +1065,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         flush = std::jthread([&] {
             if (::fdatasync(fd) != 0) syncError.store(errno ? errno : EIO);
         });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         // No thread to spare: the flush before the rename does it all.
+        Log::warning(Log::Area::index, std::string("no thread for the early flush: ") + error.what());
     }
     indexes.wait();
     if (flush.joinable()) flush.join();

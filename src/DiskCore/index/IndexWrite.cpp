@@ -8,6 +8,7 @@
 #include "index/RowBinder.h"
 #include "util/SqliteStatement.h"
 #include "util/UniqueFd.h"
+#include "util/Log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -192,8 +193,9 @@ void Index::writePagesLocked() {
         try {
             if (pagesRelease_.joinable()) pagesRelease_.join();
             pagesRelease_ = std::thread([written = std::move(written)]() mutable { written.reset(); });
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& error) {
             // No thread to spare: the writer was freed with the lambda that would have held it.
+            Log::warning(Log::Area::index, std::string("no thread to free the page writer: ") + error.what());
         }
         return;
     }

@@ -592,82 +592,82 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
     return r;
 }
 
-std::optional<std::string> Trash::purge(const std::string& trashedTo, bool* started) {
+ActionResult Trash::purge(const std::string& trashedTo, bool* started) {
     if (started) *started = false;
     std::string folder, name;
-    if (!splitItem(trashedTo, folder, name)) return message(EINVAL);
+    if (!splitItem(trashedTo, folder, name)) return ActionResult::failed(message(EINVAL));
     int error = 0;
     UniqueFd trash = openTrashFolder(folder, &error);
     UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
-    if (!files) return message(error);
+    if (!files) return ActionResult::failed(message(error));
     struct stat st;
-    if (::fstatat(files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
+    if (::fstatat(files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ActionResult::failed(message(errno));
     UniqueFd info = SafeFolder::openChild(trash.get(), "info");
     const std::string infoName = name + ".trashinfo";
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(files.get(), name.c_str(), 0) != 0) return message(errno);
+        if (::unlinkat(files.get(), name.c_str(), 0) != 0) return ActionResult::failed(message(errno));
         if (started) *started = true;
         if (info) ::unlinkat(info.get(), infoName.c_str(), 0);
-        return std::nullopt;
+        return ActionResult::done();
     }
     // A folder goes in many steps: its information file goes first, once the look found nothing that
     // refuses it whole, so a folder cut short halfway is never offered to be put back.
     UniqueFd item = SafeFolder::openChild(files.get(), name, &error);
     if (!item && error == EACCES && FolderRemoval::openUpForOwner(files.get(), name, st))
         item = SafeFolder::openChild(files.get(), name, &error);
-    if (!item && error == EXDEV) return std::string(holdsMount);
-    if (!item) return message(error);
-    if (SafeFolder::identity(item.get()) != SafeFolder::Identity{st.st_dev, st.st_ino}) return message(EAGAIN);
+    if (!item && error == EXDEV) return ActionResult::failed(std::string(holdsMount));
+    if (!item) return ActionResult::failed(message(error));
+    if (SafeFolder::identity(item.get()) != SafeFolder::Identity{st.st_dev, st.st_ino}) return ActionResult::failed(message(EAGAIN));
     if (FolderTree::look(item.get(), name, [](const std::string&, bool) { return true; }).mountPoint)
-        return std::string(holdsMount);
+        return ActionResult::failed(std::string(holdsMount));
     if (info) ::unlinkat(info.get(), infoName.c_str(), 0);
     if (started) *started = true;
     return deleteSeen(files.get(), name, st, true);
 }
 
-std::optional<std::string> Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
-    if (!isPlainName(name)) return message(EINVAL);
+ActionResult Trash::deleteAt(int parent, const std::string& name, bool lookedThrough) {
+    if (!isPlainName(name)) return ActionResult::failed(message(EINVAL));
     struct stat st;
-    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return message(errno);
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ActionResult::failed(message(errno));
     return deleteSeen(parent, name, st, lookedThrough);
 }
 
-std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
+ActionResult Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough) {
     FolderRemoval::Result ignored;
     return deleteSeen(parent, name, st, lookedThrough, name, {}, ignored);
 }
 
-std::optional<std::string> Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough,
+ActionResult Trash::deleteSeen(int parent, const std::string& name, const struct stat& st, bool lookedThrough,
                                               const std::string& path, const FolderRemoval::Gate& gate,
                                               FolderRemoval::Result& result) {
     result = {};
-    if (!isPlainName(name)) return message(EINVAL);
+    if (!isPlainName(name)) return ActionResult::failed(message(EINVAL));
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parent, name.c_str(), 0) != 0) return message(errno);
+        if (::unlinkat(parent, name.c_str(), 0) != 0) return ActionResult::failed(message(errno));
         ++result.entries;
         if (st.st_nlink <= 1) result.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
-        return std::nullopt;
+        return ActionResult::done();
     }
     int error = 0;
     UniqueFd folder = SafeFolder::openChild(parent, name, &error);
     if (!folder && error == EACCES && FolderRemoval::openUpForOwner(parent, name, st))
         folder = SafeFolder::openChild(parent, name, &error);
-    if (!folder && error == EXDEV) return std::string(holdsMount); // it is a mount point itself
-    if (!folder) return message(error);
+    if (!folder && error == EXDEV) return ActionResult::failed(std::string(holdsMount)); // it is a mount point itself
+    if (!folder) return ActionResult::failed(message(error));
     if (SafeFolder::identity(folder.get()) != SafeFolder::Identity{st.st_dev, st.st_ino})
-        return message(EAGAIN); // replaced while we looked
+        return ActionResult::failed(message(EAGAIN)); // replaced while we looked
     // A folder with a mount inside goes nowhere, not even in part. (Deleting never enters a mount either:
     // this look makes the refusal whole.)
     if (!lookedThrough) {
         FolderTree::Look look = FolderTree::look(folder.get(), name, [](const std::string&, bool) { return true; });
-        if (look.mountPoint) return std::string(holdsMount);
+        if (look.mountPoint) return ActionResult::failed(std::string(holdsMount));
     }
     result = FolderRemoval::removeContents(folder.get(), path, gate);
-    if (result.refusedAt) return std::nullopt; // stopped by the gate: the folder stays with what is left
-    if (result.firstError != 0) return message(result.firstError);
-    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return message(errno);
+    if (result.refusedAt) return ActionResult::done(); // stopped by the gate: the folder stays with what is left
+    if (result.firstError != 0) return ActionResult::failed(message(result.firstError));
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return ActionResult::failed(message(errno));
     ++result.entries;
-    return std::nullopt;
+    return ActionResult::done();
 }
 
 std::string Trash::homeTrash() { return UserFolders::dataHome() + "/Trash"; }
@@ -727,8 +727,8 @@ Trash::EmptyResult Trash::emptyAll(const std::vector<std::string>& trashFolders,
             for (const auto& name : SafeFolder::names(files.get())) {
                 Seen seen;
                 const std::uint64_t bytes = sizeAt(files.get(), name, seen);
-                if (auto err = deleteAt(files.get(), name)) {
-                    r.failed.push_back(filesPath + "/" + name + ": " + *err);
+                if (ActionResult removed = deleteAt(files.get(), name); !removed.ok()) {
+                    r.failed.push_back(filesPath + "/" + name + ": " + removed.reason());
                     continue;
                 }
                 ++r.removed;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/FolderRemoval.h"
+#include "util/ActionResult.h"
 
 #include <sys/stat.h>
 
@@ -146,24 +147,24 @@ public:
     // Deletes a trashed item for good (a folder with everything below it; links are removed, never
     // followed, mounts never entered) and its .trashinfo. A folder's .trashinfo goes before its contents,
     // once nothing refuses it whole, so a purge cut short never leaves a half folder that seems whole.
-    // None on success, else the system's message or holdsMount; `started` (when given) tells whether any
+    // On failure, the system's message or holdsMount; `started` (when given) tells whether any
     // of it went. The caller checks isInsideTrash first.
-    static std::optional<std::string> purge(const std::string& trashedTo, bool* started = nullptr);
+    static ActionResult purge(const std::string& trashedTo, bool* started = nullptr);
 
     // Deletes the item `name` of the open folder `parent` and everything below it without following any
     // link and without entering a mount (bind mounts included). A folder that is a mount point or holds
     // one is refused whole (holdsMount) after a look through it, which `lookedThrough` skips when the
-    // caller has just looked (FolderTree); deleting still never enters a mount. None on success, else
-    // the system's message for the first failure.
-    static std::optional<std::string> deleteAt(int parent, const std::string& name, bool lookedThrough = false);
+    // caller has just looked (FolderTree); deleting still never enters a mount. On failure, the system's
+    // message for the first failure.
+    static ActionResult deleteAt(int parent, const std::string& name, bool lookedThrough = false);
     // The same for an item whose status the caller has just read (fstatat, not followed): a file goes with
     // one unlink.
-    static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
+    static ActionResult deleteSeen(int parent, const std::string& name, const struct stat& seen,
                                                   bool lookedThrough = false);
     // The same with each entry inside a folder shown to `gate` right before it goes (its path starts with
     // `path`, the item's own): a refused entry stops the deletion, keeping it and all that is left
     // (no error; `done.refusedAt` names it). `done` tells what went, the item itself included.
-    static std::optional<std::string> deleteSeen(int parent, const std::string& name, const struct stat& seen,
+    static ActionResult deleteSeen(int parent, const std::string& name, const struct stat& seen,
                                                   bool lookedThrough, const std::string& path,
                                                   const FolderRemoval::Gate& gate, FolderRemoval::Result& done);
 

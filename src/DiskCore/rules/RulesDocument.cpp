@@ -1,6 +1,7 @@
 #include "rules/RulesDocument.h"
 
 #include "util/JsonText.h"
+#include "util/Log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -153,8 +154,10 @@ std::optional<std::vector<Rule>> RulesDocument::read(std::string_view text) {
         json doc = json::parse(text.begin(), text.end(), each, /*allow_exceptions=*/false);
         if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
     } catch (const Unreadable&) {
+        Log::warning(Log::Area::rules, "rule " + std::to_string(rules.size() + 1) + " lacks a field or has one of the wrong type");
         return std::nullopt;
-    } catch (const json::exception&) {
+    } catch (const json::exception& error) {
+        Log::warning(Log::Area::rules, "rule " + std::to_string(rules.size() + 1) + ": " + error.what());
         return std::nullopt;
     }
     return rules;

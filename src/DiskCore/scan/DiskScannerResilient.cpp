@@ -3,6 +3,7 @@
 #include "scan/DiskScanner.h"
 
 #include "util/UniqueFd.h"
+#include "util/Log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -91,6 +92,7 @@ ScanResult DiskScanner::scanResilient(const ScanOptions& options, const std::str
         } catch (const IndexError& error) {
             removeIndexFiles(newPath);
             if (!error.isDiskFull()) throw;
+            Log::warning(Log::Area::scan, "the index does not fit on the disk, the scan goes on in memory: " + error.description());
         } catch (...) {
             removeIndexFiles(newPath);
             throw;

@@ -1,5 +1,7 @@
 #include "sweep/QuickSweepSettings.h"
 
+#include "util/Log.h"
+
 namespace {
 constexpr const char* kEnabled = "quickSweep.enabled";
 constexpr const char* kCombo = "quickSweep.combo";
@@ -22,6 +24,7 @@ HotKeyCombo QuickSweepSettings::combo() const {
     auto bytes = defaults_->data(kCombo);
     if (!bytes) return HotKeyCombo::defaultCombo;
     auto decoded = HotKeyCombo::fromJson(std::string(bytes->begin(), bytes->end()));
+    if (!decoded) Log::warning(Log::Area::hotkey, "the stored shortcut cannot be read; the default one is used");
     return decoded ? *decoded : HotKeyCombo::defaultCombo;
 }
 void QuickSweepSettings::setCombo(const HotKeyCombo& value) {

@@ -2,6 +2,7 @@
 
 #include "index/Index.h"
 #include "platform/SafeFile.h"
+#include "util/Log.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
 #include "util/UtcDate.h"
@@ -71,7 +72,8 @@ std::shared_ptr<Index> SweepRunner::openIndex() const {
         return nullptr;
     try {
         return Index::open(indexPath, /*readOnly=*/false);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::warning(Log::Area::sweep, "cannot open the index " + indexPath + ": " + error.what());
         return nullptr;
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/UserFolders.h"
 #include "util/JsonText.h"
+#include "util/Log.h"
 #include "util/PathText.h"
 #include "util/SaturatingAdd.h"
 #include "volume/VolumeSlice.h"
@@ -93,7 +94,8 @@ uint64_t sizeOf(const json& object) {
             return 0;
         try {
             return std::stoull(value);
-        } catch (...) {
+        } catch (const std::out_of_range&) {
+            Log::warning(Log::Area::scan, "lsblk gave a size out of range: " + value);
             return 0;
         }
     }

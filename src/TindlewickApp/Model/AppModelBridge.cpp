@@ -4,6 +4,8 @@
 
 #include "Model/ProgramUrl.h"
 
+#include "core/LogCategories.h"
+
 #include "sweep/QuickSweepSettings.h"
 #include "sweep/SweepSnapshot.h"
 
@@ -17,7 +19,8 @@ namespace {
 void writeQuietly(const SweepSnapshot& snapshot) {
     try {
         snapshot.write(SweepSnapshot::standardURL());
-    } catch (...) {
+    } catch (const std::exception& error) {
+        qCWarning(lcSweep) << "cannot write the snapshot:" << error.what();
     }
 }
 
@@ -69,8 +72,9 @@ void AppModel::declineQuickSweepOffer() {
     QuickSweepSettings(services_.sharedSuite).setEnabled(false);
     try {
         LoginItem::setEnabled(false, services_.loginItem);
-    } catch (const LoginItem::Error&) {
+    } catch (const LoginItem::Error& error) {
         // The entry stays; the helper it starts reads the setting and leaves at once.
+        qCWarning(lcDesktop) << "cannot turn the login item off:" << error.what();
     }
     // Also when no entry was enabled: the helper may have been started with this program.
     LoginItem::terminateHelper(services_.loginItem);
@@ -109,8 +113,9 @@ void AppModel::refreshQuickSweep() {
         const QuickSweepSettings shared(services_.sharedSuite);
         facts.enabled = shared.enabled();
         facts.shortcutUnavailable = shared.shortcutUnavailable();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // An unreadable suite leaves Quick Sweep off as far as the screens can tell; the settings say why.
+        qCWarning(lcSweep) << "cannot read the shared settings:" << error.what();
     }
     facts.loginItemEnabled = LoginItem::status(services_.loginItem) == LoginItem::Status::enabled;
     facts.helperRunning = helperRunning_;
@@ -158,7 +163,8 @@ void AppModel::observeHelper() {
     try {
         if (QuickSweepSettings(services_.sharedSuite).enabled() && LoginItem::helperPath(services_.loginItem))
             awaitHelper();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcSweep) << "cannot read the shared settings:" << error.what();
     }
     refreshQuickSweep();
 }

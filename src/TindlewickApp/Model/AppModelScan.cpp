@@ -1,6 +1,7 @@
 // The scan lifecycle: the index left by an earlier scan, a new scan, installing an index, the welcome.
 #include "Model/AppModel.h"
 
+#include "core/LogCategories.h"
 #include "index/IndexError.h"
 #include "sweep/SweepSnapshot.h"
 
@@ -63,6 +64,7 @@ Opened openIndexFile(const std::function<std::shared_ptr<Index>(const std::strin
     }
     if (!out.index) {
         if (out.problem.empty()) out.problem = "it could not be opened";
+        qCWarning(lcIndex) << "cannot open the index" << path.c_str() << ":" << out.problem.c_str();
         return out;
     }
     if (const std::optional<int64_t> root = out.index->rootID()) {
@@ -180,6 +182,7 @@ void AppModel::startScan() {
         } catch (...) {
             failure = "The scan failed.";
         }
+        if (!result) qCWarning(lcScan) << "the scan failed:" << failure.c_str();
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, result = std::move(result), failure = std::move(failure)]() mutable {

@@ -2,6 +2,8 @@
 
 #include "Model/DesktopEntry.h"
 
+#include "core/LogCategories.h"
+
 #include "platform/ProcessRunner.h"
 #include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
@@ -15,7 +17,8 @@ bool ProgramSetup::launchHelperIfEnabled(const std::shared_ptr<PreferencesStore>
                                          const LoginItem::Environment& loginItem) {
     try {
         LoginItem::refreshEntry(loginItem);
-    } catch (const LoginItem::Error&) {
+    } catch (const LoginItem::Error& error) {
+        qCWarning(lcDesktop) << "cannot refresh the login item:" << error.what();
     }
     if (!QuickSweepSettings(sharedSuite).enabled()) return false;
     return LoginItem::launchHelperImmediately(loginItem);

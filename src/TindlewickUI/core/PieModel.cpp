@@ -3,6 +3,7 @@
 #include "core/BootClockTimer.h"
 #include "core/DisplayName.h"
 #include "core/FormatBytes.h"
+#include "core/LogCategories.h"
 #include "core/PieLayout.h"
 #include "core/QtTaskRunner.h"
 
@@ -218,7 +219,11 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
         case SweepError::Kind::rulesUnreadable: outcome.failure = Outcome::Failure::rulesUnreadable; break;
         case SweepError::Kind::rulesIncomplete: outcome.failure = Outcome::Failure::rulesIncomplete; break;
         }
+    } catch (const std::exception& error) {
+        qCWarning(lcSweep) << "the sweep failed:" << error.what();
+        outcome.failure = Outcome::Failure::other;
     } catch (...) {
+        qCWarning(lcSweep) << "the sweep failed with an unknown exception";
         outcome.failure = Outcome::Failure::other;
     }
 
@@ -231,8 +236,9 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
             outcome.reduced = snapshot.removing(outcome.removed);
             try {
                 outcome.reduced->write(url);
-            } catch (...) {
+            } catch (const std::exception& error) {
                 // The next opening reads the old file, whose swept items the runner then finds gone.
+                qCWarning(lcSweep) << "cannot write the snapshot:" << error.what();
             }
         }
     } else if (outcome.failure == Outcome::Failure::rescanned) {
@@ -369,8 +375,9 @@ void PieModel::undo() {
         int64_t restored = 0;
         try {
             restored = runner->undo(batch);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // Nothing is known to be back: the toast says so, and History in the program tells the rest.
+            qCWarning(lcTrash) << "the undo failed:" << error.what();
         }
         if (restored >= 1) settings.setNeedsRescan(true);
         tasks->toMain([restored, didChange = std::move(didChange), model, alive = std::move(alive)] {

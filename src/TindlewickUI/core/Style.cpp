@@ -1,5 +1,6 @@
 #include "core/Style.h"
 
+#include "core/LogCategories.h"
 #include "platform/PreferencesStore.h"
 #include "sweep/QuickSweepSettings.h"
 
@@ -70,8 +71,9 @@ bool Style::initialCalm() {
         if (own.empty()) return std::nullopt;
         try {
             return PreferencesStore(own).boolValue("calm");
-        } catch (const PreferencesStore::OpenError&) {
+        } catch (const PreferencesStore::OpenError& error) {
             // No older home of the flag to move from.
+            qCWarning(lcDesktop) << "cannot read the older settings:" << error.what();
             return std::nullopt;
         }
     });

@@ -293,7 +293,7 @@ TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
     d.batch = Uuid::random();
     AuditLog::RunHold live = log.holdRun(d.batch);
     ASSERT_TRUE(live.held());
-    ASSERT_FALSE(log.append({a, b, c, d}, true));
+    ASSERT_TRUE(log.append({a, b, c, d}, true).ok());
     const auto first = moveWithKey(moved, a);
     ASSERT_TRUE(first.ok);
     const auto second = moveWithKey(halfway, b);

@@ -84,7 +84,7 @@ TEST(TrashKeys, AnItemTrashedByOthersUnderOurRecordsNameIsNeverClaimed) {
         if (r.kind == "clean") record = r;
     record.id = Uuid::random();
     record.trashedInode = AuditLog::inode(trashedTo);
-    ASSERT_FALSE(f.audit->append({record}));
+    ASSERT_TRUE(f.audit->append({record}).ok());
 
     EXPECT_TRUE(f.audit->restorable().empty());
     EXPECT_EQ(TrashedItems::purge(*f.audit).removed, 0);

@@ -62,7 +62,7 @@ TEST(MountCrossing, PurgeEmptyingAndDeletingRefuseAFolderHoldingAMountWhole) {
 
         std::optional<std::string> error;
         switch (way) {
-        case Way::purge: error = Trash::purge(item); break;
+        case Way::purge: error = Trash::purge(item).reason(); break;
         case Way::emptyAll: {
             auto emptied = Trash::emptyAll({trash.folder()}, {dir.path()});
             EXPECT_EQ(emptied.removed, 0);
@@ -74,7 +74,7 @@ TEST(MountCrossing, PurgeEmptyingAndDeletingRefuseAFolderHoldingAMountWhole) {
         case Way::mountPointItself: {
             UniqueFd files = SafeFolder::open(trash.folder() + "/files");
             ASSERT_TRUE(files);
-            error = Trash::deleteAt(files.get(), "cache");
+            error = Trash::deleteAt(files.get(), "cache").reason();
             break;
         }
         }

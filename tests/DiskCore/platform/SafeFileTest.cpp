@@ -81,7 +81,7 @@ TEST(SafeFile, EveryReaderRefusesAnImpostorAtOnce) {
         r.method = "trash";
         r.tier = "safe";
         r.status = "done";
-        EXPECT_TRUE(audit.append({r})); // not written: reported
+        EXPECT_FALSE(audit.append({r}).ok()); // not written: reported
 
         const std::string index = dir / "scan.sqlite";
         impostor.make(index);

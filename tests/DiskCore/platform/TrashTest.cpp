@@ -193,17 +193,17 @@ TEST(Trash, PurgeDeletesTheItemAndItsInfoButNeverFollowsLinks) {
     fs::create_symlink(dir / "outside", trash.item("toplink"));
     trash.writeInfo("toplink", "/somewhere/toplink");
 
-    EXPECT_EQ(Trash::purge(folder), std::nullopt);
-    EXPECT_EQ(Trash::purge(trash.item("toplink")), std::nullopt);
+    EXPECT_TRUE(Trash::purge(folder).ok());
+    EXPECT_TRUE(Trash::purge(trash.item("toplink")).ok());
     EXPECT_FALSE(onDisk(folder));
     EXPECT_FALSE(onDisk(trash.info("folder")));
     EXPECT_FALSE(onDisk(trash.item("toplink")));
     EXPECT_TRUE(onDisk(keep));
     EXPECT_TRUE(onDisk(dir / "outside/keepdir/inner"));
 
-    auto again = Trash::purge(folder);
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(again->empty());
+    const ActionResult again = Trash::purge(folder);
+    ASSERT_FALSE(again.ok());
+    EXPECT_FALSE(again.reason().empty());
 }
 
 TEST(Trash, SizesAndEmptiesItsFolders) {

@@ -453,7 +453,7 @@ TEST_F(AppModelCleanup, AtStartARunCutShortIsSettledAndShownInTheHistory) {
     intent.tier = "safe";
     intent.status = "pending";
     intent.trashKey = Uuid::random();
-    ASSERT_FALSE(log->append({intent}, true));
+    ASSERT_TRUE(log->append({intent}, true).ok());
     {
         UniqueFd parent = SafeFolder::open(homePath + "/junk");
         ASSERT_TRUE(Trash::moveToTrash(parent.get(), "x", file, intent.trashKey->toString()).ok);

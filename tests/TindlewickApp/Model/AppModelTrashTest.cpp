@@ -105,12 +105,12 @@ private:
 TEST_F(AppModelTrash, HistoryHasOneBatchPerCleanupNewestFirst) {
     AuditLog log(dir / "audit.jsonl");
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random(), failedOnly = Uuid::random();
-    ASSERT_FALSE(log.append({record(a, 300, "trash", 10), record(a, 200, "trash", 20), record(a, 300, "trash", 30),
-                             record(a, 300, "command", 0)}));
-    ASSERT_FALSE(log.append({record(failedOnly, 900, "trash", 5, "failed"), record(failedOnly, 900, "trash", 6, "skipped")}));
-    ASSERT_FALSE(log.append({record(b, 500, "delete", 7), record(b, 500, "none", 3),
-                             record(b, 950, "purge", 99, "done", "purge")}));
-    ASSERT_FALSE(log.append({record(c, 200, "delete", 1)})); // ties with a: keeps log order
+    ASSERT_TRUE(log.append({record(a, 300, "trash", 10), record(a, 200, "trash", 20), record(a, 300, "trash", 30),
+                             record(a, 300, "command", 0)}).ok());
+    ASSERT_TRUE(log.append({record(failedOnly, 900, "trash", 5, "failed"), record(failedOnly, 900, "trash", 6, "skipped")}).ok());
+    ASSERT_TRUE(log.append({record(b, 500, "delete", 7), record(b, 500, "none", 3),
+                             record(b, 950, "purge", 99, "done", "purge")}).ok());
+    ASSERT_TRUE(log.append({record(c, 200, "delete", 1)}).ok()); // ties with a: keeps log order
 
     const std::vector<HistoryBatch> history = AppModel::buildHistory(log);
     ASSERT_EQ(history.size(), 3u);
@@ -154,9 +154,9 @@ TEST_F(AppModelTrash, HistoryShowsAFolderDeletedInPart) {
 TEST_F(AppModelTrash, TheHistoryCountsTheLinesOfTheLogItCouldNotRead) {
     const std::shared_ptr<AuditLog> log = AuditLog::standard();
     const Uuid batch = Uuid::random();
-    ASSERT_FALSE(log->append({record(batch, 100, "delete", 10)}));
+    ASSERT_TRUE(log->append({record(batch, 100, "delete", 10)}).ok());
     std::ofstream(log->url(), std::ios::app) << "not json\n[1,2]\n\n" << std::string(AuditLog::lineLimit + 1, '{') << "\n";
-    ASSERT_FALSE(log->append({record(batch, 100, "trash", 20)}));
+    ASSERT_TRUE(log->append({record(batch, 100, "trash", 20)}).ok());
     auto model = makeModel();
     FieldLog fields(*model);
     model->loadHistory();

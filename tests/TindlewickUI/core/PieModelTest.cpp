@@ -5,6 +5,7 @@
 #include "core/PieLayout.h"
 #include "platform/PreferencesStore.h"
 #include "sweep/SweepError.h"
+#include "QtWarnings.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>
@@ -705,6 +706,38 @@ TEST_F(PieModelTest, OneChangeNoticePerChangedValue) {
     EXPECT_EQ(changes, 2); // busy
     finishSweep();
     EXPECT_EQ(changes, 5); // slices, toast, busy
+}
+
+// What the pie recovers from without a word to the user still leaves a line: a snapshot it cannot write
+// (its place is a folder: a mode would not stop root), an undo or a sweep that failed.
+TEST_F(PieModelTest, FailuresTheToastDoesNotNameLeaveALine) {
+    std::filesystem::create_directory(snapshotPath);
+    {
+        QtWarnings warnings;
+        afterSweep(result({1}, 100));
+        const auto lines = warnings.in("tindlewick.sweep");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("cannot write the snapshot"), std::string::npos) << lines[0];
+    }
+
+    class FailingUndo : public FakeRunner {
+    public:
+        int64_t undo(const Uuid&) override { throw std::runtime_error("the Trash is gone"); }
+    };
+    runner = std::make_shared<FailingUndo>();
+    auto model = afterSweep(result({1}, 100));
+    QtWarnings warnings;
+    model->undo();
+    finishSweep();
+    EXPECT_EQ(model->toast(), (PieToast{"Nothing to put back", false, {}}));
+    const auto trash = warnings.in("tindlewick.trash");
+    ASSERT_EQ(trash.size(), 1u);
+    EXPECT_NE(trash[0].find("the Trash is gone"), std::string::npos) << trash[0];
+
+    runner->fail(42);
+    model->activate(1);
+    finishSweep();
+    EXPECT_EQ(warnings.in("tindlewick.sweep").size(), 1u);
 }
 
 }  // namespace PieModelTest

@@ -9,6 +9,7 @@
 
 #include "Model/AppModel.h"
 #include "Common/Words.h"
+#include "core/LogCategories.h"
 #include "core/Style.h"
 #include "platform/UserFolders.h"
 #include "sweep/QuickSweepSettings.h"
@@ -107,7 +108,6 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
             scrollKey_.reset();
             answerChanges();
         });
-        return;
     }
     refresh();
 }
@@ -137,7 +137,8 @@ HomePlan HomeView::makePlan() const {
         // Read on each build: the shortcut may have been recorded meanwhile.
         try {
             if (model_.sharedSuite()) in.combo = QuickSweepSettings(model_.sharedSuite()).combo();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcHotkey) << "cannot read the shortcut:" << error.what();
             in.combo = HotKeyCombo::defaultCombo;
         }
     }
@@ -145,7 +146,6 @@ HomePlan HomeView::makePlan() const {
 }
 
 void HomeView::refresh() {
-    if (waitingForFirstFrame_) return;
     HomePlan next = makePlan();
     if (column_ && next == plan_) return;
     if (column_ && ring_) {

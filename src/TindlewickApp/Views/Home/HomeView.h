@@ -26,8 +26,8 @@ public:
     int builds() const { return builds_; }
     QScrollArea* scrollArea() const { return scroll_; }
     // Makes a new plan and rebuilds when it differs from the one shown. Changes of the model are answered
-    // by one refresh each time the event loop comes round. Made while the model holds its analyses for the
-    // window's first frame, the view builds its column only when they are released.
+    // by one refresh each time the event loop comes round. The column is built when the view is made, also while
+    // the model holds its analyses for the window's first frame: that frame shows it.
     void refresh();
     // The home folder used to shorten the biggest files' folders (the user's own unless set).
     void setHome(std::string home);
@@ -60,8 +60,8 @@ private:
     HomePlan plan_;
     int builds_ = 0;
     bool refreshPending_ = false;
-    // While the model holds its analyses for the window's first frame, the column waits: that frame is the
-    // explorer's, and Home fills in right after it, once, with whatever arrived meanwhile.
+    // While the model holds its analyses for the window's first frame, the column shows what is known (the
+    // ring, "sizing things up") and a scroll request waits for the release.
     bool waitingForFirstFrame_ = false;
     QScrollArea* scroll_;
     QPointer<QWidget> column_;

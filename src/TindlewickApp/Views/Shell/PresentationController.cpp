@@ -4,6 +4,7 @@
 #include "Shell/LookDialog.h"
 #include "Shell/SheetDialog.h"
 #include "Shell/SheetOverlay.h"
+#include "core/LogCategories.h"
 #include "Shell/TrashDialog.h"
 
 #include "Model/AppModel.h"
@@ -50,7 +51,8 @@ QDialog* PresentationController::openSheet(int screen, std::function<void()> onC
         // The stored combination, read as the sheet is made; the default one when the suite cannot be opened.
         try {
             arguments.combo = QuickSweepSettings(QuickSweepSettings::openSharedSuite()).combo();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcHotkey) << "cannot read the shortcut:" << error.what();
             arguments.combo = HotKeyCombo::defaultCombo;
         }
     }

@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,12 +75,11 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
     setInspectorHeight(inspectorHeight_);
 
     connect(&context_.model, &AppModel::changed, this, [this](Field f) {
-        if (f == Field::mode && !screenPending_) showScreen();
+        if (f == Field::mode) showScreen();
         if (f == Field::mode || f == Field::selected || f == Field::scanNotSaved) refresh();
     });
-    // The first screen is made once the card has been painted empty: the window's first frame does not wait
-    // for it (its content comes in a later frame in any case). Asked for sooner, it is made then.
-    screenPending_ = true;
+    // The first screen is made with the pane, so that the window's first frame shows it (never an empty card).
+    showScreen();
     refresh();
 }
 
@@ -127,8 +125,6 @@ void SidePane::fitInspector() {
 
 bool SidePane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == screenCard_ && event->type() == QEvent::Resize) fitInspector();
-    if (watched == screenCard_ && event->type() == QEvent::Paint && screenPending_)
-        QTimer::singleShot(0, this, [this] { makePendingScreen(); });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -137,17 +133,7 @@ void SidePane::resizeEvent(QResizeEvent* event) {
     fitInspector();
 }
 
-QWidget* SidePane::screen() {
-    makePendingScreen();
-    return screen_;
-}
-
-void SidePane::makePendingScreen() {
-    if (screenPending_) showScreen();
-}
-
 void SidePane::showScreen() {
-    screenPending_ = false;
     const SideMode mode = context_.model.state().mode;
     // Pressing the tab already shown changes nothing: the screen keeps its sort, scroll and banner.
     if (screen_ && shownMode_ == mode) return;

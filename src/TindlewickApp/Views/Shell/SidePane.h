@@ -12,8 +12,8 @@ class QVBoxLayout;
 class TabBar;
 struct ShellContext;
 
-// The explorer's right-hand column: the tabs, the not-saved notice, the chosen screen on a white card (the first
-// one made once the empty card has been painted), the clean bar, and (except on Home with nothing selected) the
+// The explorer's right-hand column: the tabs, the not-saved notice, the chosen screen on a white card (made with
+// the pane, so the window's first frame shows it), the clean bar, and (except on Home with nothing selected) the
 // inspector under its own divider, made when it first shows. The screen is made afresh on every change of tab.
 // The inspector's height is the "inspectorHeight" preference.
 class SidePane : public QWidget {
@@ -24,8 +24,7 @@ public:
     explicit SidePane(ShellContext& context, QWidget* parent = nullptr);
     TabBar* tabs() const { return tabs_; }
     QWidget* notice() const { return notice_; }
-    // The screen of the chosen tab (made now if it was still to come).
-    QWidget* screen();
+    QWidget* screen() const { return screen_; }
     DragDivider* inspectorDivider() const { return divider_; }
     QWidget* inspectorCard() const { return inspectorCard_; }
     double inspectorHeight() const { return inspectorHeight_; }
@@ -52,7 +51,6 @@ protected:
 
 private:
     void showScreen();
-    void makePendingScreen();
     void refresh();
     void setInspectorHeight(double height);
     void fitInspector();
@@ -63,7 +61,6 @@ private:
     QVBoxLayout* screenStack_;
     QWidget* screen_ = nullptr;
     std::optional<SideMode> shownMode_;
-    bool screenPending_ = false;
     DragDivider* divider_;
     QWidget* inspectorCard_;
     Inspector* inspector_ = nullptr;

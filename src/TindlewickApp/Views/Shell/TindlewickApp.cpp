@@ -15,6 +15,7 @@
 #include "Model/ProgramSetup.h"
 
 #include "core/QtTaskRunner.h"
+#include "core/LogCategories.h"
 #include "core/Style.h"
 #include "widgets/Painting.h"
 #include "widgets/Typeface.h"
@@ -81,6 +82,7 @@ int TindlewickApp::run(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    LogCategories::routeCore();
     StartTrace::mark("application");
     // Beside the rest of the start, on a thread of its own: the system's fonts, read before the window's first
     // text needs them, then the list of image readers that the menu bar's first icon would look up. A start that

@@ -109,38 +109,35 @@ TEST_F(HomeTest, RefreshRebuildsOnlyWhatChanged) {
     EXPECT_EQ(view.builds(), builds + 1);
 }
 
-// While the program holds the analyses for the window's first frame, Home builds nothing: the frame is the
-// explorer's. Its column comes with the release, once, with what arrived meanwhile, and a scroll request made
-// meanwhile is still answered then.
-TEST_F(HomeTest, TheColumnWaitsForTheFirstFrameAndComesWithTheRelease) {
+// While the program holds the analyses for the window's first frame, Home still builds its column when it is
+// made (that frame shows the ring and what is being sized up, never an empty card) and answers changes as
+// ever; only a scroll request waits for the release.
+TEST_F(HomeTest, TheColumnIsBuiltAtOnceAndTheScrollWaitsForTheRelease) {
     model->holdAnalyses();
     HomeView view(*model, desktop);
+    EXPECT_EQ(view.builds(), 1) << "before the first paint";
+    EXPECT_NE(view.scrollArea()->widget(), nullptr);
     view.resize(480, 700);
     view.show();
     settle();
-    EXPECT_EQ(view.builds(), 0);
-    EXPECT_EQ(view.scrollArea()->widget(), nullptr);
     installReport(0, true);
     change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
+    const size_t timers = runner->pendingTimers();
     change(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 5; });
-    EXPECT_EQ(view.builds(), 0);
+    EXPECT_EQ(view.plan().needsCall.size(), 1u);
+    EXPECT_EQ(runner->pendingTimers(), timers) << "no scroll before the release";
     EXPECT_TRUE(model->state().scrollToNeedsCall);
 
-    const size_t timers = runner->pendingTimers();
+    const int builds = view.builds();
     model->releaseAnalyses();
     settle();
-    EXPECT_EQ(view.builds(), 1);
-    ASSERT_NE(view.scrollArea()->widget(), nullptr);
-    EXPECT_EQ(view.plan().needsCall.size(), 1u);
+    EXPECT_EQ(view.builds(), builds) << "nothing new to show";
     EXPECT_EQ(runner->pendingTimers(), timers + 1);
     // Released again (the program's time limit): nothing new.
     model->releaseAnalyses();
     settle();
-    EXPECT_EQ(view.builds(), 1);
-
-    // A view made after the release builds at once.
-    HomeView later(*model, desktop);
-    EXPECT_EQ(later.builds(), 1);
+    EXPECT_EQ(view.builds(), builds);
+    EXPECT_EQ(runner->pendingTimers(), timers + 1);
 }
 
 TEST_F(HomeTest, RowsSelectCleanAndReveal) {

@@ -549,7 +549,7 @@ TEST_F(ListsViewTest, HistorySaysHowManyLinesOfTheLogCouldNotBeRead) {
     good.tier = "safe";
     good.status = "done";
     const std::shared_ptr<AuditLog> log = AuditLog::standard();
-    ASSERT_FALSE(log->append({good}));
+    ASSERT_TRUE(log->append({good}).ok());
     std::ofstream(log->url(), std::ios::app) << "{\"kind\": broken\n"
                                              << std::string(AuditLog::lineLimit + 10, 'x') << "\n";
     Pane pane;
@@ -565,7 +565,7 @@ TEST_F(ListsViewTest, HistorySaysHowManyLinesOfTheLogCouldNotBeRead) {
 
     // Once the log reads whole again, the line goes.
     ASSERT_EQ(::truncate(log->url().c_str(), 0), 0);
-    ASSERT_FALSE(log->append({good}));
+    ASSERT_TRUE(log->append({good}).ok());
     model->loadHistory();
     runner->runAll();
     settle();

@@ -580,39 +580,36 @@ TEST_F(ShellWindow, PartsHiddenAtTheStartAreMadeWhenTheyFirstShow) {
     EXPECT_EQ(made("inspector") + made("access banner"), before);
 }
 
-// The side pane's first screen is left out of the window's first frame: it is made once the empty card has
-// been painted, or at once when asked for sooner, and it is the screen of the tab chosen by then.
-TEST_F(ShellWindow, TheSidePanesFirstScreenComesAfterTheCardsFirstPaintOrWhenAsked) {
+// The side pane's screen is made with the window, before anything is painted: the window's first frame never
+// shows an empty card, and a tab chosen before that frame shows its own screen.
+TEST_F(ShellWindow, TheSidePanesScreenIsThereBeforeTheFirstPaint) {
     struct Case {
         const char* name;
         SideMode startMode;
-        std::function<void(MainWindow&)> then;
+        std::function<void()> then;
     };
     const Case cases[] = {
-        {"shown and painted", SideMode::browse, [](MainWindow&) {}},
-        {"the tab changed before the first paint", SideMode::history,
-         [&](MainWindow&) { model->setMode(SideMode::browse); }},
-        {"asked for before the window shows", SideMode::browse,
-         [](MainWindow& w) {
-             QWidget* screen = w.content()->body()->sidePane()->screen();
-             EXPECT_TRUE(qobject_cast<BrowsePanel*>(screen));
-             EXPECT_EQ(w.findChildren<BrowsePanel*>().size(), 1);
-         }},
+        {"made on its tab", SideMode::browse, [] {}},
+        {"the tab changed before the first paint", SideMode::history, [&] { model->setMode(SideMode::browse); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->setMode(c.startMode);
         window = std::make_unique<MainWindow>(*context);
         window->resize(1280, 820);
-        EXPECT_TRUE(window->findChildren<BrowsePanel*>().isEmpty());
-        c.then(*window);
+        c.then();
+        // Looked for among the window's children: asking the pane for its screen must not be what makes it.
+        const QList<BrowsePanel*> before = window->findChildren<BrowsePanel*>();
+        ASSERT_EQ(before.size(), 1) << "an empty card before the first paint";
+        QWidget* screen = before.front();
+        EXPECT_EQ(body()->sidePane()->screen(), screen);
         window->show();
         settle();
         const QList<BrowsePanel*> made = window->findChildren<BrowsePanel*>();
         ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(made.front(), screen);
         EXPECT_TRUE(made.front()->isVisible());
         EXPECT_GT(made.front()->height(), 100);
-        EXPECT_EQ(body()->sidePane()->screen(), made.front());
         window.reset();
     }
 }
