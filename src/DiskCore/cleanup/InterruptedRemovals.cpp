@@ -175,9 +175,9 @@ AuditRecord settlePurge(const AuditRecord& intent, InterruptedRemovals::Result& 
         return r;
     }
     if (ours) {
-        if (auto error = Trash::purge(trashedTo)) {
+        if (const ActionResult purged = Trash::purge(trashedTo); !purged.ok()) {
             r.status = "failed";
-            r.error = *error;
+            r.error = purged.reason();
             ++result.notRemoved;
             return r;
         }

@@ -75,7 +75,7 @@ std::vector<AuditRecord> fillTrash(const JobWorld& world) {
         records.push_back(std::move(r));
     }
     AuditLog log(world.log);
-    EXPECT_FALSE(log.append(records, true));
+    EXPECT_TRUE(log.append(records, true).ok());
     std::ofstream(world.t / "batch") << batch.toString();
     return records;
 }

@@ -74,7 +74,7 @@ TEST(InterruptedSettling, TheItemIsMatchedByKeyPathAndIdentity) {
     struct stat st;
     ASSERT_EQ(::lstat(moved.c_str(), &st), 0);
     intent.trashedInode = st.st_ino;
-    ASSERT_FALSE(log.append({intent}, true));
+    ASSERT_TRUE(log.append({intent}, true).ok());
     const auto first = moveWithKey(moved, intent);
     ASSERT_TRUE(first.ok);
     const std::string info = infoText(*Trash::infoFileFor(first.trashedTo));
@@ -108,7 +108,7 @@ TEST(InterruptedSettling, EmptyInformationFilesOfMovesCutShortGo) {
     const Uuid batch = Uuid::random();
     const std::string a = t.write("home/a/report.txt", 10), b = t.write("home/b/report.txt", 10);
     const AuditRecord ia = intentFor(a, batch, "trash"), ib = intentFor(b, batch, "trash");
-    ASSERT_FALSE(log.append({ia, ib}, true));
+    ASSERT_TRUE(log.append({ia, ib}, true).ok());
     ASSERT_TRUE(moveWithKey(a, ia).ok); // the first went: files/report.txt
     const std::string trash = Trash::homeTrash();
     std::ofstream(trash + "/info/report.2.txt.trashinfo");          // the second was cut short
@@ -138,7 +138,7 @@ TEST(InterruptedSettling, AFolderDeletedInPartIsRecordedWithWhatWent) {
     AuditRecord whole = intentFor(t / "home/whole", batch, "delete", 4 * allocated(t / "home/whole/f0"));
     AuditRecord gone_ = intentFor(t / "home/gone", batch, "delete", 4096);
     for (auto* r : {&part, &whole, &gone_}) r->date -= 1; // announced a moment before the deletion
-    ASSERT_FALSE(log.append({part, whole, gone_}, true));
+    ASSERT_TRUE(log.append({part, whole, gone_}, true).ok());
     for (int i = 0; i < 6; ++i) {
         gone += allocated(t / ("home/part/f" + std::to_string(i)));
         fs::remove(t / ("home/part/f" + std::to_string(i)));
@@ -180,7 +180,7 @@ TEST(InterruptedSettling, APurgeCutShortIsSettledItemByItem) {
         r.date = moved.deletedAt;
         cleans.push_back(r);
     }
-    ASSERT_FALSE(log.append(cleans, true));
+    ASSERT_TRUE(log.append(cleans, true).ok());
     std::vector<AuditRecord> intents;
     for (const auto& c : cleans) {
         AuditRecord i = c;
@@ -191,7 +191,7 @@ TEST(InterruptedSettling, APurgeCutShortIsSettledItemByItem) {
         i.status = "pending";
         intents.push_back(i);
     }
-    ASSERT_FALSE(log.append(intents, true));
+    ASSERT_TRUE(log.append(intents, true).ok());
     fs::remove(*cleans[0].trashedTo);
     fs::remove(*Trash::infoFileFor(*cleans[0].trashedTo));
     fs::remove(*Trash::infoFileFor(*cleans[2].trashedTo)); // a folder's purge begins with its .trashinfo
@@ -230,7 +230,7 @@ TEST(InterruptedSettling, AnUndoCutShortRecordsWhatCameBack) {
         r.date = moved.deletedAt;
         cleans.push_back(r);
     }
-    ASSERT_FALSE(log.append(cleans, true));
+    ASSERT_TRUE(log.append(cleans, true).ok());
     std::vector<AuditRecord> intents;
     for (const auto& c : cleans) {
         AuditRecord i = c;
@@ -240,7 +240,7 @@ TEST(InterruptedSettling, AnUndoCutShortRecordsWhatCameBack) {
         i.status = "pending";
         intents.push_back(i);
     }
-    ASSERT_FALSE(log.append(intents, true));
+    ASSERT_TRUE(log.append(intents, true).ok());
     // The first was moved back and the cut came before its .trashinfo went and its record was written.
     ASSERT_EQ(::rename(cleans[0].trashedTo->c_str(), cleans[0].path.c_str()), 0);
 

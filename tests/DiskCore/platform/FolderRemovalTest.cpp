@@ -148,7 +148,7 @@ TEST(FolderRemoval, EachEntryIsDecidedWhenTheDeletionMeetsIt) {
     FolderRemoval::Result done;
     auto error = Trash::deleteSeen(top.get(), "root", st, true, root,
                                    [](const std::string& path, bool) { return !path.ends_with(".kdbx"); }, done);
-    EXPECT_FALSE(error) << *error;
+    EXPECT_TRUE(error.ok()) << error.reason();
     EXPECT_EQ(done.refusedAt, secret);
     EXPECT_TRUE(onDisk(secret));
     EXPECT_EQ(done.entries, 0u);
@@ -179,6 +179,6 @@ TEST(FolderRemoval, AModeIsChangedOnlyThroughTheFolderItself) {
     t.write("plain/locked/x", 3);
     ASSERT_EQ(::chmod(plain.c_str(), 0), 0);
     UniqueFd top = SafeFolder::open(t / "plain");
-    EXPECT_FALSE(Trash::deleteAt(top.get(), "locked"));
+    EXPECT_TRUE(Trash::deleteAt(top.get(), "locked").ok());
     EXPECT_FALSE(onDisk(plain));
 }

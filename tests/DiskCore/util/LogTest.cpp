@@ -182,8 +182,11 @@ TEST(FailureLines, ARestoreThatCannotBeRecordedSaysWhy) {
         FileSizeLimit full(rlim_t(sizeOf(log.url())));
         restored = TrashedItems::restore(log, clean.batch);
     }
-    EXPECT_EQ(restored.restored, 1); // the item is back; only its record is missing
-    const auto lines = capture.in(Log::Area::trash);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(anyContains(lines, "File too large")) << lines[0];
+    // The undo's intents come first: a log that takes nothing more stops it before anything moves, and
+    // the undo itself says why (the user sees it), so nothing is left to a line alone.
+    EXPECT_EQ(restored.restored, 0);
+    ASSERT_EQ(restored.failed.size(), 1u);
+    EXPECT_NE(restored.failed[0].find("File too large"), std::string::npos) << restored.failed[0];
+    EXPECT_TRUE(std::filesystem::exists(moved.trashedTo));
+    EXPECT_TRUE(capture.in(Log::Area::trash).empty());
 }

@@ -140,7 +140,7 @@ TEST_F(AppModelTrash, HistoryShowsAFolderDeletedInPart) {
     partly.error = std::string(AuditRecord::partlyRemovedPrefix) + "the cleanup was interrupted while deleting it.";
     AuditRecord failed = record(batch, 400, "delete", 0, "failed");
     failed.error = "Permission denied";
-    ASSERT_FALSE(log.append({record(batch, 400, "delete", 5), partly, failed}));
+    ASSERT_TRUE(log.append({record(batch, 400, "delete", 5), partly, failed}).ok());
     const std::vector<HistoryBatch> history = AppModel::buildHistory(log);
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].deleted, 1);
