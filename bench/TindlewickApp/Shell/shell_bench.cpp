@@ -9,11 +9,11 @@
 #include "Model/AppModel.h"
 #include "Shell/Body.h"
 #include "Shell/ContentView.h"
-#include "Shell/DragDivider.h"
+#include "Shell/PaneDivider.h"
 #include "Common/LinuxDesktopActions.h"
 #include "Shell/MainWindow.h"
 #include "Explorer/SearchBar.h"
-#include "Explorer/TreemapArea.h"
+#include "Explorer/Treemap/TreemapArea.h"
 #include "core/QtTaskRunner.h"
 #include "core/Style.h"
 
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     emit model.changed(AppState::Field::scanning);
     std::printf("worst watchdog lateness, progress every 5,000 files (every 20 ms): %.1f ms (target 50)\n", progress);
 
-    DragDivider* divider = window.content()->body()->sideDivider();
+    PaneDivider* divider = window.content()->body()->sideDivider();
     const QPointF grip = divider->mapToGlobal(QPoint(6, 200));
     auto mouse = [divider](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
         QMouseEvent e(type, divider->mapFromGlobal(global), global, Qt::LeftButton, buttons, {});

@@ -4,7 +4,7 @@
 
 ButtonMetrics buttonMetrics(bool compact) {
     ButtonMetrics m;
-    m.shadow = Style::s(compact ? 3 : 4);
+    m.shadow = Style::shadowOffset(compact ? 3 : 4);
     m.fontSize = compact ? 11 : 13;
     m.padH = compact ? 14 : 18;
     m.padV = compact ? 5 : 8;

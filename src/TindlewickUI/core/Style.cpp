@@ -102,9 +102,9 @@ void Style::resetForTesting() {
     gCalm.store(-1, std::memory_order_release);
 }
 
-double Style::b(double width) { return calm() ? std::max(width * 0.66, 1.25) : width; }
+double Style::borderWidth(double width) { return calm() ? std::max(width * 0.66, 1.25) : width; }
 
-double Style::s(double offset) { return calm() ? offset / 2 : offset; }
+double Style::shadowOffset(double offset) { return calm() ? offset / 2 : offset; }
 
 double Style::tilt(double degrees) { return calm() ? 0.0 : degrees; }
 

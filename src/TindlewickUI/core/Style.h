@@ -36,13 +36,13 @@ public:
     static void resetForTesting();
 
     // Border width: unchanged in the lively look; calm: the larger of width × 0.66 and 1.25.
-    static double b(double width);
+    static double borderWidth(double width);
     // Shadow offset: unchanged in the lively look; calm: half of it.
-    static double s(double offset);
+    static double shadowOffset(double offset);
     // Tilt in degrees: as asked in the lively look, 0 in the calm look.
     static double tilt(double degrees);
     // A card's metrics as drawn: calm halves the shadow and raises the radius to at least 6; the border is
-    // used exactly as passed (callers pass b(...) themselves when they want it thinner).
+    // used exactly as passed (callers pass borderWidth(...) themselves when they want it thinner).
     static CardMetrics cardMetrics(double radius, double border, double shadow);
     static CardMetrics cardMetrics(double radius, double border, double shadow, bool calm);
 };

@@ -99,7 +99,7 @@ void BreathingRing::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Painting::color(Ink::of(ringTint(progress_))), band, Qt::SolidLine, Qt::FlatCap));
     p.drawArc(mid, 90 * 16, -int(std::lround(end * 360 * 16)));
 
-    const double edge = Style::b(2.5);
+    const double edge = Style::borderWidth(2.5);
     auto ring = [&](const QRectF& r) {
         p.setPen(QPen(black, edge));
         p.drawEllipse(r.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2));

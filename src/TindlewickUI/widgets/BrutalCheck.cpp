@@ -44,7 +44,7 @@ void BrutalCheck::paintBox(QPainter& p, const QRectF& box, bool on) {
     p.drawRoundedRect(box.translated(2, 2), 4, 4);
     p.setBrush(on ? Painting::color(Ink::pink()) : QColor(Qt::white));
     p.drawRoundedRect(box, 4, 4);
-    Painting::strokeInside(p, box, 4, Style::b(2.5), black);
+    Painting::strokeInside(p, box, 4, Style::borderWidth(2.5), black);
     if (on) Symbols::paint(p, QStringLiteral("checkmark"), box.adjusted(5, 5, -5, -5), Qt::black, QFont::Black);
     p.restore();
 }

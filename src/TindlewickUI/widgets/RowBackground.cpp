@@ -14,7 +14,7 @@ void RowBackground::paint(QPainter& p, const QRectF& row, bool selected, bool ho
     p.fillRect(QRectF(row.left(), row.bottom() - bottomRule, row.width(), bottomRule), black);
     if (selected) {
         p.setRenderHint(QPainter::Antialiasing, true);
-        Painting::strokeInside(p, row, 0, Style::b(3), black);
+        Painting::strokeInside(p, row, 0, Style::borderWidth(3), black);
     }
     p.restore();
 }

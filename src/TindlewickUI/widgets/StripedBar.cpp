@@ -82,7 +82,7 @@ void StripedBar::paintFrame(QPainter& p, double offset) const {
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(Ink::canvas()));
     for (const auto& quad : StripeGeometry::stripeQuads(w, h, offset)) p.drawConvexPolygon(quad.data(), 4);
-    Painting::strokeInside(p, QRectF(rect()), 0, Style::b(2.5), Painting::color(Ink::black()));
+    Painting::strokeInside(p, QRectF(rect()), 0, Style::borderWidth(2.5), Painting::color(Ink::black()));
 }
 
 void StripedBar::paintEvent(QPaintEvent*) {

@@ -52,7 +52,7 @@ void Tag::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(color_));
     p.drawRoundedRect(r, radius, radius);
-    Painting::strokeInside(p, r, radius, Style::b(2), Painting::color(Ink::black()));
+    Painting::strokeInside(p, r, radius, Style::borderWidth(2), Painting::color(Ink::black()));
 
     double x = kPadH;
     if (!icon_.isEmpty()) {

@@ -127,8 +127,8 @@ TEST_F(CalmSuites, MetricsFollowTheLook) {
     for (const Case& c : cases) {
         Style::setCalm(c.calm);
         SCOPED_TRACE(testing::Message() << "calm " << c.calm << " in " << c.in);
-        EXPECT_DOUBLE_EQ(Style::b(c.in), c.b);
-        EXPECT_DOUBLE_EQ(Style::s(c.in), c.s);
+        EXPECT_DOUBLE_EQ(Style::borderWidth(c.in), c.b);
+        EXPECT_DOUBLE_EQ(Style::shadowOffset(c.in), c.s);
     }
     Style::setCalm(false);
     EXPECT_EQ(Style::tilt(-3), -3);

@@ -105,7 +105,7 @@ void Confetti::paintEvent(QPaintEvent*) {
     if (shapes.empty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QPen outline(Painting::color(Ink::black()), Style::b(1.5));
+    const QPen outline(Painting::color(Ink::black()), Style::borderWidth(1.5));
     p.setPen(outline);
     for (const Shape& shape : shapes) {
         p.setOpacity(shape.opacity);

@@ -89,7 +89,7 @@ ReviewPage::ReviewPage(const CleanupSession& session, QWidget* parent)
     word_->setFrame(false);
     word_->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: %1px solid %2;"
                                         " border-radius: 13px; padding: 5px 10px; }")
-                             .arg(Style::b(2.5))
+                             .arg(Style::borderWidth(2.5))
                              .arg(Painting::color(Ink::black()).name()));
     wordRow->addWidget(word_);
     wordRow->addStretch(1);

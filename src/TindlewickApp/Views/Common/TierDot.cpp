@@ -16,7 +16,7 @@ void paintDot(QPainter& p, const QRectF& rect, InkRef ink) {
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(ink));
     p.drawEllipse(r);
-    Painting::strokeInside(p, r, size / 2, Style::b(2), Painting::color(Ink::black()));
+    Painting::strokeInside(p, r, size / 2, Style::borderWidth(2), Painting::color(Ink::black()));
     p.restore();
 }
 } // namespace

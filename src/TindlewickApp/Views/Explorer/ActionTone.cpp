@@ -1,6 +1,6 @@
 #include "Explorer/ActionTone.h"
 
-#include "Explorer/TreemapSource.h"
+#include "Explorer/Treemap/TreemapSource.h"
 #include "rules/Classification.h"
 #include "rules/Classifier.h"
 

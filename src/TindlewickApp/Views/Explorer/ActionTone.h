@@ -1,5 +1,5 @@
 #pragma once
-#include "Explorer/TreemapCell.h"
+#include "Explorer/Treemap/TreemapCell.h"
 #include "core/Ink.h"
 
 #include <array>

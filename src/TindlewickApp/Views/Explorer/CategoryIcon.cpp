@@ -13,7 +13,7 @@ void CategoryIcon::paint(QPainter& p, const QRectF& rect, const QString& name, c
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(color));
     p.drawRoundedRect(r, 4, 4);
-    Painting::strokeInside(p, r, 4, Style::b(2), Painting::color(Ink::black()));
+    Painting::strokeInside(p, r, 4, Style::borderWidth(2), Painting::color(Ink::black()));
     Symbols::paint(p, name, QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12), Qt::black, QFont::Bold);
     p.restore();
 }

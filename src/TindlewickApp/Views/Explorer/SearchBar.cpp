@@ -35,7 +35,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Painting::color(Ink::hover()));
         p.drawRoundedRect(r, radius, radius);
-        Painting::strokeInside(p, r, radius, Style::b(2.5), Painting::color(Ink::black()));
+        Painting::strokeInside(p, r, radius, Style::borderWidth(2.5), Painting::color(Ink::black()));
         Symbols::paint(p, QStringLiteral("magnifyingglass"), QRectF(10, (r.height() - kGlass) / 2, kGlass, kGlass),
                                Qt::black, QFont::Black);
     }

@@ -71,7 +71,7 @@ void ToneLegend::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(Painting::color(Ink::of(tone.ink())));
         p.drawRoundedRect(square, 2.5, 2.5);
-        Painting::strokeInside(p, square, 2.5, Style::b(1.5), Painting::color(Ink::black()));
+        Painting::strokeInside(p, square, 2.5, Style::borderWidth(1.5), Painting::color(Ink::black()));
         p.setPen(Qt::black);
         p.drawText(QRectF(square.right() + kInner, r[i].top(), r[i].width() - kSquare - kInner, r[i].height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromLatin1(tone.name()));

@@ -20,7 +20,7 @@ void LevelBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Painting::color(Ink::grey()));
     p.fillRect(QRectF(0, 0, fillWidth(), height()), Painting::color(Ink::lilac()));
-    const double line = Style::b(2.5);
+    const double line = Style::borderWidth(2.5);
     if (line > 0) {
         p.setPen(QPen(Painting::color(Ink::black()), line));
         p.setBrush(Qt::NoBrush);

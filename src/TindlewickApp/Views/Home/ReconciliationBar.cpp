@@ -26,7 +26,7 @@ void ReconciliationBar::paintEvent(QPaintEvent*) {
         if (s.divider) p.fillRect(QRectF(x + s.width - 2, 0, 2, barHeight), ink);
         x += s.width;
     }
-    const double line = Style::b(3);
+    const double line = Style::borderWidth(3);
     if (line > 0) {
         p.setPen(QPen(ink, line));
         p.setBrush(Qt::NoBrush);

@@ -34,7 +34,7 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(QRect(0, 0, width() - trackWidth - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF track(width() - trackWidth - 1, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
-    const double line = std::max(Style::b(2), 1.0);
+    const double line = std::max(Style::borderWidth(2), 1.0);
     p.setPen(QPen(Painting::color(Ink::black(), alpha), line));
     p.setBrush(Painting::color(on_ ? Ink::mint() : Ink::grey(), alpha));
     p.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);

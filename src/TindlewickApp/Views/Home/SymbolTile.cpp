@@ -25,7 +25,7 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (shape_ != Shape::none && fill_) {
-        const double line = Style::b(2.5);
+        const double line = Style::borderWidth(2.5);
         const QRectF inside = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
         p.setBrush(Painting::color(fill_->resolve()));
         p.setPen(line > 0 ? QPen(Painting::color(Ink::black(), borderOpacity_), line) : QPen(Qt::NoPen));

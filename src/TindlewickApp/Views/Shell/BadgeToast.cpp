@@ -175,7 +175,7 @@ void BadgeToast::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(Ink::orange()));
     p.drawEllipse(circle);
-    const double ring = Style::b(2.5);
+    const double ring = Style::borderWidth(2.5);
     p.setPen(QPen(Painting::color(Ink::black()), ring));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));

@@ -2,13 +2,13 @@
 
 #include "Shell/AccessBanner.h"
 #include "Shell/RulesBanner.h"
-#include "Shell/DragDivider.h"
+#include "Shell/PaneDivider.h"
 #include "Shell/EmptyState.h"
 #include "Shell/Onboarding.h"
 #include "Common/ShellContext.h"
 #include "Shell/SidePane.h"
 #include "Shell/TopBar.h"
-#include "Explorer/TreemapPane.h"
+#include "Explorer/Treemap/TreemapPane.h"
 
 #include "Model/AppModel.h"
 
@@ -85,14 +85,14 @@ QWidget* Body::makeExplorer() {
     layout->addSpacing(5);
     side_ = new SidePane(context_);
     side_->setFixedWidth(int(std::lround(sideWidth_)));
-    divider_ = new DragDivider(
+    divider_ = new PaneDivider(
         Qt::Horizontal, 360, 780, defaultSideWidth, [this] { return sideWidth_; },
         [this](double w) {
             sideWidth_ = w;
             if (side_) side_->setFixedWidth(int(std::lround(w)));
         });
     // A preference write goes to disk: once per drag, not at every step.
-    connect(divider_, &DragDivider::settled, this, [this](double w) {
+    connect(divider_, &PaneDivider::settled, this, [this](double w) {
         if (context_.preferences) context_.preferences->setReal("sideWidth", w);
     });
     layout->addWidget(divider_);

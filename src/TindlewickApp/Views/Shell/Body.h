@@ -5,7 +5,7 @@
 
 class AccessBanner;
 class RulesBanner;
-class DragDivider;
+class PaneDivider;
 class QVBoxLayout;
 class SidePane;
 class TopBar;
@@ -28,7 +28,7 @@ public:
     ShellLogic::MainArea mainArea() const { return area_; }
     QWidget* mainWidget() const { return main_; }
     SidePane* sidePane() const { return side_; }
-    DragDivider* sideDivider() const { return divider_; }
+    PaneDivider* sideDivider() const { return divider_; }
     double sideWidth() const { return sideWidth_; }
 
 private:
@@ -43,6 +43,6 @@ private:
     QWidget* main_ = nullptr;
     ShellLogic::MainArea area_{};
     SidePane* side_ = nullptr;
-    DragDivider* divider_ = nullptr;
+    PaneDivider* divider_ = nullptr;
     double sideWidth_;
 };

@@ -69,7 +69,7 @@ void BreadcrumbCapsule::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Painting::color(isLast_ ? Ink::blue() : Ink::hover()));
     p.drawRoundedRect(capsule, r, r);
-    Painting::strokeInside(p, capsule, r, Style::b(1.5), Painting::color(Ink::black()));
+    Painting::strokeInside(p, capsule, r, Style::borderWidth(1.5), Painting::color(Ink::black()));
     p.setFont(Typeface::heavy(11));
     p.setPen(Qt::black);
     p.drawText(capsule.adjusted(padH, 0, -padH, 0), Qt::AlignCenter | Qt::TextSingleLine, shownName());

@@ -100,7 +100,7 @@ void DiskMeter::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * used, bar.height()), Painting::color(Ink::pink()));
     p.fillRect(QRectF(bar.left() + ShellLogic::markerX(bar.width(), used), bar.top(), 3, bar.height()), black);
     p.restore();
-    Painting::strokeInside(p, bar, 0, Style::b(2.5), black);
+    Painting::strokeInside(p, bar, 0, Style::borderWidth(2.5), black);
 
     p.setPen(Painting::color(Ink::black(), 0.6));
     p.setFont(Typeface::light(10));

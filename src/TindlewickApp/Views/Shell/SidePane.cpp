@@ -3,7 +3,7 @@
 #include "Explorer/BrowsePanel.h"
 #include "Explorer/ChildRowDelegate.h"
 #include "Explorer/ChildrenList.h"
-#include "Shell/DragDivider.h"
+#include "Shell/PaneDivider.h"
 #include "Explorer/Inspector.h"
 #include "Common/ShellContext.h"
 #include "Shell/ShellLogic.h"
@@ -58,11 +58,11 @@ SidePane::SidePane(ShellContext& context, QWidget* parent) : QWidget(parent), co
 
     column->addWidget(context_.screens.make(Screen::cleanBar, context_, this));
 
-    divider_ = new DragDivider(
+    divider_ = new PaneDivider(
         Qt::Vertical, inspectorLower, 480, defaultInspectorHeight, [this] { return shownInspectorHeight_; },
         [this](double h) { setInspectorHeight(h); });
     // A preference write goes to disk: once per drag, not at every step.
-    connect(divider_, &DragDivider::settled, this, [this](double h) {
+    connect(divider_, &PaneDivider::settled, this, [this](double h) {
         if (context_.preferences) context_.preferences->setReal("inspectorHeight", h);
     });
     column->addWidget(divider_);

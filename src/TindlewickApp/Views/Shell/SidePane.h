@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class DragDivider;
+class PaneDivider;
 class Inspector;
 class QLabel;
 class QVBoxLayout;
@@ -25,7 +25,7 @@ public:
     TabBar* tabs() const { return tabs_; }
     QWidget* notice() const { return notice_; }
     QWidget* screen() const { return screen_; }
-    DragDivider* inspectorDivider() const { return divider_; }
+    PaneDivider* inspectorDivider() const { return divider_; }
     QWidget* inspectorCard() const { return inspectorCard_; }
     double inspectorHeight() const { return inspectorHeight_; }
     // The inspector's height as shown: the stored one, unless the window is too short for it and the
@@ -61,7 +61,7 @@ private:
     QVBoxLayout* screenStack_;
     QWidget* screen_ = nullptr;
     std::optional<SideMode> shownMode_;
-    DragDivider* divider_;
+    PaneDivider* divider_;
     QWidget* inspectorCard_;
     Inspector* inspector_ = nullptr;
     double inspectorHeight_;

@@ -1,6 +1,6 @@
 #pragma once
 #include "IndexTestRows.h"
-#include "Explorer/TreemapSource.h"
+#include "Explorer/Treemap/TreemapSource.h"
 #include "index/Index.h"
 
 #include <map>

@@ -18,7 +18,7 @@
 #include "Lists/HistoryView.h"
 #include "Home/HomeScreens.h"
 #include "Home/HomeView.h"
-#include "Explorer/IndexTreemapSource.h"
+#include "Explorer/Treemap/IndexTreemapSource.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PresentationController.h"
@@ -32,8 +32,8 @@
 #include "Explorer/ToneLegend.h"
 #include "Shell/TabBar.h"
 #include "Shell/TopBar.h"
-#include "Explorer/TreemapArea.h"
-#include "Explorer/TreemapBuilder.h"
+#include "Explorer/Treemap/TreemapArea.h"
+#include "Explorer/Treemap/TreemapBuilder.h"
 
 #include "Views/Lists/ListsFixture.h"
 

@@ -1,5 +1,5 @@
 // The main window's pure decisions and texts, as tables.
-#include "Shell/DividerDrag.h"
+#include "Shell/PaneDividerDrag.h"
 #include "Shell/HoverTracker.h"
 #include "Shell/ShellLogic.h"
 
@@ -175,7 +175,7 @@ TEST(ShellRules, ALateLeaveNeverClearsTheNewHover) {
 }
 
 TEST(ShellRules, DividerDragClampsAndFollowsBackWithinOneDrag) {
-    DividerDrag drag(360, 780);
+    PaneDividerDrag drag(360, 780);
     // Moving left grows the pane after the divider.
     EXPECT_EQ(drag.change(480, -100), 580);
     // Far left: stops at the upper bound; the start stays what it was when the drag began.

@@ -12,7 +12,7 @@
 #include "Explorer/Inspector.h"
 #include "Shell/ContentView.h"
 #include "Shell/DiskMeter.h"
-#include "Shell/DragDivider.h"
+#include "Shell/PaneDivider.h"
 #include "Shell/EmptyState.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Onboarding.h"
@@ -619,7 +619,7 @@ TEST_F(ShellWindow, DividersDragWithinTheirRangeStoreTheSizeAndResetUnclamped) {
     open();
     EXPECT_EQ(body()->sideWidth(), 900);
     EXPECT_EQ(body()->sidePane()->width(), 900);
-    DragDivider* divider = body()->sideDivider();
+    PaneDivider* divider = body()->sideDivider();
     const QPointF start = divider->mapToGlobal(QPoint(6, 100));
     auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
         QMouseEvent e(type, divider->mapFromGlobal(global), global, Qt::LeftButton, buttons, {});

@@ -1,7 +1,7 @@
 #include "Explorer/ActionTone.h"
 #include "ExplorerFixture.h"
-#include "Explorer/TreemapBuilder.h"
-#include "Explorer/TreemapGeometry.h"
+#include "Explorer/Treemap/TreemapBuilder.h"
+#include "Explorer/Treemap/TreemapGeometry.h"
 #include "rules/Classifier.h"
 
 #include <gtest/gtest.h>

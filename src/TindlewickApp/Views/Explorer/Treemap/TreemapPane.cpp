@@ -1,4 +1,4 @@
-#include "Explorer/TreemapPane.h"
+#include "Explorer/Treemap/TreemapPane.h"
 
 #include "widgets/HRule.h"
 #include "Explorer/StatusStrip.h"

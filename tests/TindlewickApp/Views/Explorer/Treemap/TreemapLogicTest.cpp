@@ -1,10 +1,10 @@
 #include "Explorer/ActionTone.h"
 #include "ExplorerFixture.h"
-#include "Explorer/IndexTreemapSource.h"
-#include "Explorer/Squarify.h"
-#include "Explorer/TreemapBuilder.h"
-#include "Explorer/TreemapGeometry.h"
-#include "Explorer/TreemapLayoutKey.h"
+#include "Explorer/Treemap/IndexTreemapSource.h"
+#include "Explorer/Treemap/Squarify.h"
+#include "Explorer/Treemap/TreemapBuilder.h"
+#include "Explorer/Treemap/TreemapGeometry.h"
+#include "Explorer/Treemap/TreemapLayoutKey.h"
 #include "rules/Classifier.h"
 
 #include <gtest/gtest.h>

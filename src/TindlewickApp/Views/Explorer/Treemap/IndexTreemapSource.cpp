@@ -1,4 +1,4 @@
-#include "Explorer/IndexTreemapSource.h"
+#include "Explorer/Treemap/IndexTreemapSource.h"
 
 #include "index/Index.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "Explorer/ActionTone.h"
-#include "Explorer/TreemapCell.h"
-#include "Explorer/TreemapCellPlan.h"
+#include "Explorer/Treemap/TreemapCell.h"
+#include "Explorer/Treemap/TreemapCellPlan.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -37,7 +37,7 @@ struct DrawStep {
 std::vector<DrawStep> drawOrder(const std::vector<TreemapCell>& cells, std::optional<int64_t> selectedID,
                                 std::optional<int64_t> hoveredID);
 
-// `b` softens a line width in the calm look (the kit's Style::b). A cell with an entry but no tone is unsorted.
+// `b` softens a line width in the calm look (the kit's Style::borderWidth). A cell with an entry but no tone is unsorted.
 TreemapCellPlan planCell(const TreemapCell& cell, bool raised, bool selected,
                          const std::unordered_map<int64_t, ActionTone>& tones, double (*b)(double));
 

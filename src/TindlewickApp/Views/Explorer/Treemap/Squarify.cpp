@@ -1,4 +1,4 @@
-#include "Explorer/Squarify.h"
+#include "Explorer/Treemap/Squarify.h"
 
 #include <algorithm>
 

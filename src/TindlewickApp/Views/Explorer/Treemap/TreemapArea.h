@@ -1,8 +1,8 @@
 #pragma once
 #include "Explorer/ActionTone.h"
-#include "Explorer/TreemapCell.h"
-#include "Explorer/TreemapLayoutKey.h"
-#include "Explorer/TreemapSource.h"
+#include "Explorer/Treemap/TreemapCell.h"
+#include "Explorer/Treemap/TreemapLayoutKey.h"
+#include "Explorer/Treemap/TreemapSource.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "Shell/DividerDrag.h"
+#include "Shell/PaneDividerDrag.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -10,12 +10,12 @@
 // capsule in its middle, a resize cursor over it. A drag (from 1 pixel of movement, measured on the screen
 // since the press) changes the size within the range; a double click restores the reset size, unclamped.
 // The size goes to the caller at every step; settled() tells when it is final, so storing it waits till then.
-class DragDivider : public QWidget {
+class PaneDivider : public QWidget {
     Q_OBJECT
 public:
     static constexpr int thickness = 12;
 
-    DragDivider(Qt::Orientation axis, double lower, double upper, double reset, std::function<double()> size,
+    PaneDivider(Qt::Orientation axis, double lower, double upper, double reset, std::function<double()> size,
                 std::function<void(double)> setSize, QWidget* parent = nullptr);
     Qt::Orientation axis() const { return axis_; }
     bool dragging() const { return drag_.active(); }
@@ -36,6 +36,6 @@ private:
     double reset_;
     std::function<double()> size_;
     std::function<void(double)> setSize_;
-    DividerDrag drag_;
+    PaneDividerDrag drag_;
     std::optional<QPointF> pressedAt_;
 };

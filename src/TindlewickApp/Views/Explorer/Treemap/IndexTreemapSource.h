@@ -1,5 +1,5 @@
 #pragma once
-#include "Explorer/TreemapSource.h"
+#include "Explorer/Treemap/TreemapSource.h"
 
 #include <memory>
 

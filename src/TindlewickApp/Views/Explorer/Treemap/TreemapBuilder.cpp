@@ -1,7 +1,7 @@
-#include "Explorer/TreemapBuilder.h"
+#include "Explorer/Treemap/TreemapBuilder.h"
 
-#include "Explorer/Squarify.h"
-#include "Explorer/TreemapSource.h"
+#include "Explorer/Treemap/Squarify.h"
+#include "Explorer/Treemap/TreemapSource.h"
 
 #include <algorithm>
 #include <iterator>

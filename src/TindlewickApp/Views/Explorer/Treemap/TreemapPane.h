@@ -1,6 +1,6 @@
 #pragma once
-#include "Explorer/TreemapArea.h"
-#include "Explorer/TreemapLayoutKey.h"
+#include "Explorer/Treemap/TreemapArea.h"
+#include "Explorer/Treemap/TreemapLayoutKey.h"
 #include "widgets/BrutalCard.h"
 
 class AppModel;

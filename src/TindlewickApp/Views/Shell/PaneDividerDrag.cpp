@@ -1,8 +1,8 @@
-#include "Shell/DividerDrag.h"
+#include "Shell/PaneDividerDrag.h"
 
 #include <algorithm>
 
-double DividerDrag::change(double current, double translation) {
+double PaneDividerDrag::change(double current, double translation) {
     if (!start_) start_ = current;
     return std::clamp(*start_ - translation, lower_, upper_);
 }

@@ -1,4 +1,4 @@
-#include "Explorer/TreemapCellPlan.h"
+#include "Explorer/Treemap/TreemapCellPlan.h"
 
 #include "core/DisplayName.h"
 

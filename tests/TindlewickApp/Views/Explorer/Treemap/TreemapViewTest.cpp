@@ -1,8 +1,8 @@
 #include "ExplorerViewFixture.h"
 #include "Explorer/StatusStrip.h"
 #include "Explorer/ToneLegend.h"
-#include "Explorer/TreemapGeometry.h"
-#include "Explorer/TreemapPane.h"
+#include "Explorer/Treemap/TreemapGeometry.h"
+#include "Explorer/Treemap/TreemapPane.h"
 #include "core/FormatBytes.h"
 #include "widgets/Painting.h"
 

@@ -1,4 +1,4 @@
-#include "Explorer/TreemapGeometry.h"
+#include "Explorer/Treemap/TreemapGeometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Shell/DragDivider.h"
+#include "Shell/PaneDivider.h"
 
 #include "widgets/Painting.h"
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-DragDivider::DragDivider(Qt::Orientation axis, double lower, double upper, double reset, std::function<double()> size,
+PaneDivider::PaneDivider(Qt::Orientation axis, double lower, double upper, double reset, std::function<double()> size,
                          std::function<void(double)> setSize, QWidget* parent)
     : QWidget(parent), axis_(axis), reset_(reset), size_(std::move(size)), setSize_(std::move(setSize)),
       drag_(lower, upper) {
@@ -23,7 +23,7 @@ DragDivider::DragDivider(Qt::Orientation axis, double lower, double upper, doubl
     setToolTip("Drag to resize. Double-click to reset.");
 }
 
-void DragDivider::paintEvent(QPaintEvent*) {
+void PaneDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QSizeF grip = axis_ == Qt::Horizontal ? QSizeF(4, 44) : QSizeF(44, 4);
@@ -34,12 +34,12 @@ void DragDivider::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, 2, 2);
 }
 
-void DragDivider::mousePressEvent(QMouseEvent* event) {
+void PaneDivider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     pressedAt_ = event->globalPosition();
 }
 
-void DragDivider::mouseMoveEvent(QMouseEvent* event) {
+void PaneDivider::mouseMoveEvent(QMouseEvent* event) {
     if (!pressedAt_) return;
     const QPointF moved = event->globalPosition() - *pressedAt_;
     const double along = axis_ == Qt::Horizontal ? moved.x() : moved.y();
@@ -48,14 +48,14 @@ void DragDivider::mouseMoveEvent(QMouseEvent* event) {
     setSize_(drag_.change(size_(), along));
 }
 
-void DragDivider::mouseReleaseEvent(QMouseEvent*) {
+void PaneDivider::mouseReleaseEvent(QMouseEvent*) {
     pressedAt_.reset();
     if (!drag_.active()) return;
     drag_.end();
     emit settled(size_());
 }
 
-void DragDivider::mouseDoubleClickEvent(QMouseEvent*) {
+void PaneDivider::mouseDoubleClickEvent(QMouseEvent*) {
     pressedAt_.reset();
     drag_.end();
     setSize_(reset_);

@@ -1,10 +1,10 @@
-#include "Explorer/TreemapArea.h"
+#include "Explorer/Treemap/TreemapArea.h"
 
-#include "Explorer/IndexTreemapSource.h"
+#include "Explorer/Treemap/IndexTreemapSource.h"
 #include "Model/AppModel.h"
 #include "Common/RowLook.h"
-#include "Explorer/TreemapBuilder.h"
-#include "Explorer/TreemapGeometry.h"
+#include "Explorer/Treemap/TreemapBuilder.h"
+#include "Explorer/Treemap/TreemapGeometry.h"
 #include "core/FormatBytes.h"
 #include "core/Style.h"
 #include "widgets/Painting.h"
@@ -177,7 +177,7 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
     for (const auto& step : order) {
         const TreemapCell& cell = cells_[step.cell];
         if (!TreemapGeometry::paintBounds(cell).intersects(dirty)) continue;
-        const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones, &Style::b);
+        const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones, &Style::borderWidth);
         if (plan.outlineOnly) {
             // The folder and its cells were drawn in the first pass: only its outline goes over them.
             p.setBrush(Qt::NoBrush);

@@ -4,9 +4,9 @@
 // One drag of a pane divider: the controlled pane lies after the divider, so moving it back (left or up)
 // makes the pane larger. Every step is measured from where the drag began and clamped to the range; the
 // value the drag started from is kept until it ends, so dragging back follows the pointer again.
-class DividerDrag {
+class PaneDividerDrag {
 public:
-    DividerDrag(double lower, double upper) : lower_(lower), upper_(upper) {}
+    PaneDividerDrag(double lower, double upper) : lower_(lower), upper_(upper) {}
 
     // The new size for a pointer `translation` away from the press along the axis; `current` is the size
     // now, taken as the start on the drag's first step.
