@@ -22,6 +22,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThread>
+
+#include <algorithm>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -408,10 +411,10 @@ TEST(Painting, PreparedThreadsLeaveTheFirstTallSeeThroughFillNoneToStart) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(0, 0, 0, 128));
         p.end();
-        // No more threads than after the preparing, give or take one: an idle worker may end meanwhile, and
-        // under load one still on its way back to idle may be stood in for. Unprepared, the fill starts one
-        // per core.
-        EXPECT_LE(threads(), prepared + 1) << "format " << format;
+        // Far fewer threads than one per core, which the fill starts unprepared: an idle worker may end
+        // meanwhile, and under load a few still on their way back to idle may be stood in for (one was, on a
+        // busy eight-core machine, and two on a busier one).
+        EXPECT_LE(threads(), prepared + std::max<qsizetype>(1, QThread::idealThreadCount() / 2)) << "format " << format;
         EXPECT_NEAR(image.pixelColor(6, 1399).red(), 127, 1);
     }
 }
