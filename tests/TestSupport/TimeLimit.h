@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -29,6 +30,10 @@ inline ChildOutcome runWithin(std::chrono::milliseconds limit, const std::functi
     const pid_t child = ::fork();
     if (child < 0) return {};
     if (child == 0) {
+        // The child measures memory as a fresh process would: a large block freed earlier in the test
+        // program raises malloc's thresholds, after which freed memory stays resident and looks like growth.
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         int code = 101;
         try {
             code = work();

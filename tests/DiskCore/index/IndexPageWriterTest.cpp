@@ -5,6 +5,7 @@
 #include "index/IndexPageWriter.h"
 #include "IndexTestRows.h"
 #include "TempDir.h"
+#include "TimeLimit.h"
 #include "util/UniqueFd.h"
 
 #include <gtest/gtest.h>
@@ -487,25 +488,25 @@ TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
     // AddressSanitizer holds freed memory back for a while (its quarantine), so the process's size says nothing.
     GTEST_SKIP() << "resident size is not measurable under AddressSanitizer";
 #endif
-    // Resident memory of the process, in bytes.
-    auto resident = [] {
-        long pages = 0, residentPages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
-            std::fclose(f);
-        }
-        return static_cast<int64_t>(residentPages) * ::sysconf(_SC_PAGESIZE);
-    };
     constexpr uint64_t kept = uint64_t{4} << 20;
     TempDir dir;
     // Names of 4,000 bytes: the records and the name keys take about 35 MB, eight times what memory keeps.
     std::vector<Row> rows = tree(1, 4'300, 0);
     for (size_t i = 1; i < rows.size(); ++i) rows[i].name = std::string(4'000, 'a') + std::to_string(i);
-    IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
-    const int64_t before = resident();
-    for (const Row& row : rows) ASSERT_TRUE(writer.add(row));
-    ASSERT_EQ(writer.error(), 0);
-    EXPECT_LT(resident() - before, static_cast<int64_t>(2 * kept));
+    // Measured in a child of its own, so what earlier tests left in the heap doesn't count.
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+        IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
+        const long long before = residentBytes();
+        for (const Row& row : rows)
+            if (!writer.add(row)) return 1;
+        if (writer.error() != 0) return 1;
+        const long long grown = residentBytes() - before;
+        if (grown < static_cast<long long>(2 * kept)) return 0;
+        std::printf("memory grew by %lld bytes\n", grown);
+        return 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: a row was refused, 2: memory grew by twice what the writer keeps or more)";
 }
 
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
