@@ -7,9 +7,12 @@
 #include "widgets/TierBadge.h"
 #include "widgets/Typeface.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -93,11 +96,23 @@ ClassificationBox::ClassificationBox(const Classification& c, QWidget* parent)
 
     column->addWidget(plainLabel(QString::fromStdString(c.reason), Typeface::body(12), true, this));
     if (c.matchedPath) column->addWidget(new MiddleElided(coveredBy(c), Typeface::light(10), this));
+    // The symbol sits on the text's first line, centred on its capitals, however many lines the text wraps
+    // to; the text keeps to the top of its row rather than centring in any height the row is given.
     const auto symbolLine = [&](const QString& symbol, const QString& text) {
+        constexpr int size = 11;
         auto* row = new QHBoxLayout;
         row->setSpacing(5);
-        row->addWidget(new SymbolIcon(symbol, 11, this), 0, Qt::AlignTop);
-        row->addWidget(plainLabel(text, Typeface::body(11), true, this), 1);
+        QLabel* label = plainLabel(text, Typeface::body(11), true, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QFontMetricsF metrics(label->font());
+        const double middle = metrics.ascent() - metrics.capHeight() / 2;
+        auto* icon = new SymbolIcon(symbol, size, this);
+        auto* holder = new QVBoxLayout;
+        holder->setContentsMargins(0, std::max(0, int(std::lround(middle - size / 2.0))), 0, 0);
+        holder->addWidget(icon);
+        holder->addStretch(1);
+        row->addLayout(holder);
+        row->addWidget(label, 1, Qt::AlignTop);
         column->addLayout(row);
     };
     if (c.rule) {

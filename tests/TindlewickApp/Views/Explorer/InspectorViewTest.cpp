@@ -3,10 +3,12 @@
 #include "Explorer/Inspector.h"
 #include "widgets/BrutalButton.h"
 #include "widgets/SymbolButton.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace InspectorViewTest {
 
@@ -95,6 +97,81 @@ TEST_F(ExplorerViewTest, InspectorWithNothingToShow) {
     EXPECT_EQ(labels[0]->text(), "Pick something");
     EXPECT_TRUE(inspector.findChildren<BrutalButton*>().isEmpty());
     inspector.grab().save(QString::fromStdString(screenshotPath("inspector-pick-something.png")));
+}
+
+
+// Rows of dark ink in columns [left, right) of the image between rows top and bottom.
+std::vector<int> inkRows(const QImage& image, int left, int right, int top, int bottom) {
+    std::vector<int> rows;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() < 3 * 110) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+// The warning triangle stands on the first line of its wrapped text, whatever height the box is given:
+// its ink's middle is the middle of that line's ink.
+TEST_F(ExplorerViewTest, TheWarningSymbolSitsOnTheFirstLineOfItsWrappedText) {
+    Classification c;
+    c.tier = SafetyTier::review;
+    c.reason = "A cache the program makes again.";
+    Rule rule;
+    rule.name = "Build products";
+    rule.sideEffect = "The first time you open each project again, its build spends a few minutes making "
+                      "everything again from the start.";
+    c.rule = rule;
+    for (bool calm : {false, true}) {
+        Style::setCalm(calm);
+        for (int extra : {0, 60}) {
+            SCOPED_TRACE(std::string(calm ? "calm" : "lively") + ", " + std::to_string(extra) + " px to spare");
+            QWidget holder;
+            auto* layout = new QVBoxLayout(&holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* box = new ClassificationBox(c);
+            layout->addWidget(box);
+            holder.resize(300, 10);
+            holder.show();
+            settle();
+            holder.resize(300, box->heightForWidth(300) + extra);
+            settle();
+            ASSERT_GE(box->height(), box->heightForWidth(300) + extra - 1);
+            SymbolIcon* icon = nullptr;
+            for (auto* s : box->findChildren<SymbolIcon*>())
+                if (s->name() == "exclamationmark.triangle.fill") icon = s;
+            ASSERT_TRUE(icon);
+            QLabel* text = nullptr;
+            for (auto* l : box->findChildren<QLabel*>())
+                if (l->text() == QString::fromStdString(*rule.sideEffect)) text = l;
+            ASSERT_TRUE(text);
+            const QImage shot = box->grab().toImage();
+            ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+            const QRect i(icon->mapTo(box, QPoint(0, 0)), icon->size());
+            const QRect t(text->mapTo(box, QPoint(0, 0)), text->size());
+            const int top = std::min(i.top(), t.top()) - 2;
+            const int bottom = std::max(i.bottom(), t.bottom()) + 2;
+            const std::vector<int> symbol = inkRows(shot, i.left(), i.right() + 1, top, bottom);
+            const std::vector<int> words = inkRows(shot, t.left(), t.left() + 80, top, bottom);
+            ASSERT_FALSE(symbol.empty());
+            ASSERT_FALSE(words.empty());
+            // The first line: the first run of inked rows (a gap of three blank rows ends it).
+            size_t end = 0;
+            while (end + 1 < words.size() && words[end + 1] - words[end] < 4) ++end;
+            const double symbolMiddle = (symbol.front() + symbol.back()) / 2.0;
+            const double lineMiddle = (words.front() + words[end]) / 2.0;
+            EXPECT_NEAR(symbolMiddle, lineMiddle, 2.0)
+                << "symbol ink " << symbol.front() << "-" << symbol.back() << ", first line " << words.front() << "-"
+                << words[end];
+            EXPECT_GT(words.back() - words.front(), 2 * (words[end] - words.front())) << "the text wraps";
+            holder.grab().save(QString::fromStdString(screenshotPath(
+                std::string("inspector-warning-") + (calm ? "calm" : "lively") + "-" + std::to_string(extra) + ".png")));
+        }
+    }
+    Style::setCalm(false);
 }
 
 }  // namespace InspectorViewTest
