@@ -39,6 +39,8 @@ const QImage& hatchTile(double width) {
     return tile;
 }
 
+double fullWidth(double width) { return width; }
+
 } // namespace
 
 TreemapArea::TreemapArea(AppModel& model, SourceFactory sources, QWidget* parent)
@@ -170,6 +172,24 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
     p.setClipRect(dirty);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor black = Painting::color(Ink::black());
+    const bool calm = Style::calm();
+    // The borders of a plan. The calm look's selection keeps its full black weight and, inside it, a white
+    // ring and a fine black line instead of the pink: thinned rings in the soft pink read as a plain border
+    // on the soft tier colours (red above all).
+    const auto strokeBorders = [&](const TreemapCellPlan& plan, bool selected) {
+        const bool calmSelection = selected && calm && !plan.borders.empty();
+        p.setBrush(Qt::NoBrush);
+        for (const auto& stroke : plan.borders) {
+            if (stroke.pink && calmSelection) continue;
+            p.setPen(QPen(stroke.pink ? Painting::color(Ink::pink()) : black, stroke.width, Qt::SolidLine,
+                          Qt::SquareCap, Qt::MiterJoin));
+            p.drawRect(plan.face);
+        }
+        if (!calmSelection) return;
+        const double in = plan.borders.front().width / 2;
+        Painting::strokeInside(p, plan.face.adjusted(in, in, -in, -in), 0, 3, Qt::white);
+        Painting::strokeInside(p, plan.face.adjusted(in + 3, in + 3, -in - 3, -in - 3), 0, 1.25, black);
+    };
     const QFont font = Typeface::heavy(10.5);
     const auto& sel = model_.state().selected;
     const auto order = TreemapGeometry::drawOrder(cells_, sel ? std::optional<int64_t>(sel->id) : std::nullopt,
@@ -177,15 +197,11 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
     for (const auto& step : order) {
         const TreemapCell& cell = cells_[step.cell];
         if (!TreemapGeometry::paintBounds(cell).intersects(dirty)) continue;
-        const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones, &Style::borderWidth);
+        const TreemapCellPlan plan = TreemapGeometry::planCell(cell, step.raised, step.selected, tones_.tones,
+                                                               step.selected && calm ? &fullWidth : &Style::borderWidth);
         if (plan.outlineOnly) {
             // The folder and its cells were drawn in the first pass: only its outline goes over them.
-            p.setBrush(Qt::NoBrush);
-            for (const auto& stroke : plan.borders) {
-                p.setPen(QPen(stroke.pink ? Painting::color(Ink::pink()) : black, stroke.width, Qt::SolidLine,
-                              Qt::SquareCap, Qt::MiterJoin));
-                p.drawRect(plan.face);
-            }
+            strokeBorders(plan, step.selected);
             continue;
         }
         if (plan.shadow) p.fillRect(*plan.shadow, black);
@@ -203,12 +219,7 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
             p.setPen(QPen(black, plan.headerLineWidth));
             p.drawLine(plan.headerLine);
         }
-        p.setBrush(Qt::NoBrush);
-        for (const auto& stroke : plan.borders) {
-            p.setPen(QPen(stroke.pink ? Painting::color(Ink::pink()) : black, stroke.width, Qt::SolidLine, Qt::SquareCap,
-                          Qt::MiterJoin));
-            p.drawRect(plan.face);
-        }
+        strokeBorders(plan, step.selected);
         if (plan.showLabel) {
             p.save();
             const QRectF& c = plan.labelClip;

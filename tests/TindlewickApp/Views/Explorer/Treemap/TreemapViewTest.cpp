@@ -151,6 +151,56 @@ TEST_F(TreemapViewTest, PaintsTonesAndTheSelectedOutline) {
     saveBothLooks(*pane, "treemap-hover-selection");
 }
 
+// In the calm look a selected protected block stands apart from one that is not selected: a heavier black
+// ring than a plain border, with a white ring inside it between the black and the soft red.
+TEST_F(TreemapViewTest, InTheCalmLookASelectedProtectedBlockIsPlainlySelected) {
+    Style::setCalm(true);
+    for (const std::string name : {"a.txt", "Documents"}) {
+        SCOPED_TRACE(name);
+        model->select(std::nullopt);
+        model->navigateTo(name == "Documents" ? ids["home"] : ids["Documents"]);
+        settle();
+        const TreemapCell* found = find(area().cells(), [&](const TreemapCell& c) { return c.id == ids[name]; });
+        ASSERT_NE(found, nullptr);
+        const TreemapCell cell = *found;
+        const QColor fill = Painting::color(Ink::red());
+        // The pixels within 8 of the face's left edge, inward, at a third of its height (below a header).
+        const auto ring = [&](const QImage& img, const QRectF& face) {
+            std::vector<QColor> out;
+            const int y = int(face.top() + face.height() * 2 / 3);
+            for (int x = int(face.left()); x <= int(face.left()) + 8; ++x) out.push_back(img.pixelColor(x, y));
+            return out;
+        };
+        const auto dark = [&](const std::vector<QColor>& pixels) {
+            return std::count_if(pixels.begin(), pixels.end(),
+                                 [&](QColor c) { return distance(c, Painting::color(Ink::black())) < 120; });
+        };
+        const auto white = [&](const std::vector<QColor>& pixels) {
+            return std::count_if(pixels.begin(), pixels.end(),
+                                 [&](QColor c) { return std::min({c.red(), c.green(), c.blue()}) > 235; });
+        };
+        // Nothing hovered: a lifted neighbour's shadow would fall on the block.
+        QTest::mouseMove(pane->strip(), QPoint(2, 2));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&area(), &leave);
+        settle();
+        ASSERT_FALSE(area().hover());
+        const std::vector<QColor> plain = ring(area().grab().toImage(), cell.rect);
+        ASSERT_LT(distance(plain.back(), fill), 20) << "a protected block, in the tier's soft red";
+
+        model->select(cell.id);
+        settle();
+        const QImage shot = area().grab().toImage();
+        const bool lifted = !cell.hasInner;
+        const std::vector<QColor> selected = ring(shot, lifted ? cell.rect.translated(-2, -2) : cell.rect);
+        EXPECT_GE(dark(selected), 3) << "a heavy black ring";
+        EXPECT_GE(white(selected), 2) << "a light ring between the black and the soft red";
+        EXPECT_EQ(white(plain), 0);
+        shot.save(QString::fromStdString(screenshotPath("treemap-calm-selected-protected-" + name + ".png")));
+    }
+    Style::setCalm(false);
+}
+
 TEST_F(TreemapViewTest, StripAndLegendTexts) {
     EXPECT_EQ(pane->strip()->text(), "Click a block to inspect it. Double-click a folder to dive in.");
     EXPECT_TRUE(pane->strip()->sizeText().isEmpty());
