@@ -402,8 +402,7 @@ private:
     bool changedDuringScan_ = false;
     // A purge or emptying of the Trash runs (GUI thread only).
     bool trashWorkRunning_ = false;
-    // The batches being put back (GUI thread only), and the newest undo of the history, whose message shows.
-    std::set<Uuid> undoing_;
+    // The newest undo of the history, whose message shows.
     NewestRequest historyUndoRequest_;
     // The running suggestion analysis, and whether the helper is to be told when it publishes.
     NewestRequest analyzeRequest_;

@@ -263,7 +263,7 @@ void AppModel::refreshAfterRemoval() {
 void AppModel::undoCleanup() {
     if (!state_.session || !state_.session->report || !state_.index) return;
     const Uuid batch = state_.session->report->batch;
-    if (undoing_.contains(batch)) return;
+    if (state_.undoing.contains(batch)) return;
     state_.session->undoing = true;
     emit changed(Field::session);
     // The count belongs to the session that asked: a sheet closed meanwhile (or another one opened) drops it.

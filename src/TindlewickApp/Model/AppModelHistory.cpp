@@ -71,7 +71,7 @@ std::string AppModel::undoText(const TrashedItems::RestoreResult& result) {
 
 // Putting back works from the audit log alone, so it needs no index.
 void AppModel::undoBatch(const Uuid& batch) {
-    if (undoing_.contains(batch)) return;
+    if (state_.undoing.contains(batch)) return;
     const uint64_t ticket = historyUndoRequest_.begin();
     restoreInBackground(batch, [ticket, batch](AppModel& model, const TrashedItems::RestoreResult& result) {
         if (result.restored > 0) model.adviseRescan();
@@ -89,7 +89,9 @@ void AppModel::undoBatch(const Uuid& batch) {
 // A restore moves items and then records them: like a run, it is removal work the program waits for.
 void AppModel::restoreInBackground(const Uuid& batch,
                                    std::function<void(AppModel& model, const TrashedItems::RestoreResult& result)> done) {
-    undoing_.insert(batch);
+    std::set<Uuid> undoing = state_.undoing;
+    undoing.insert(batch);
+    assign(&AppState::undoing, std::move(undoing), Field::undoing);
     auto restore = services_.restoreFromTrash;
     if (!restore) restore = [](AuditLog& log, std::optional<Uuid> which) { return TrashedItems::restore(log, which); };
     std::weak_ptr<TaskRunner> weakRunner = runner_;
@@ -103,8 +105,10 @@ void AppModel::restoreInBackground(const Uuid& batch,
                             if (!runner) return;
                             runner->toMain([self, batch, done = std::move(done), result = std::move(result)] {
                                 if (!self) return;
-                                self->undoing_.erase(batch);
                                 done(*self, result);
+                                std::set<Uuid> undoing = self->state_.undoing;
+                                undoing.erase(batch);
+                                self->assign(&AppState::undoing, std::move(undoing), Field::undoing);
                             });
                         });
 }

@@ -36,7 +36,7 @@ struct AppState {
     // One value per member, in declaration order.
     enum class Field {
         index, summary, current, children, childrenNotShown, breadcrumb, selected, tiers, generation, mode, report, oldFiles,
-        dupGroups, dupStatus, biggestMine, history, historyDamagedLines, historyMessage, analyzing, checked, session, needsRescan,
+        dupGroups, dupStatus, biggestMine, history, historyDamagedLines, historyMessage, undoing, analyzing, checked, session, needsRescan,
         volumeTotal, volumeFree, trashBytes, calm, cleanedBytes, earned, newBadges, ranDuplicates, dataVersion,
         confirmPurge, purgeMessage, unreadable, reconciliation, showReconciliation, onboarded, quickSweepOffered,
         quickSweepOfferError, showQuickSweepPrompt, scrollToNeedsCall, scanning, progress, scanError,
@@ -62,6 +62,7 @@ struct AppState {
     std::vector<HistoryBatch> history;                      // cleanup history, newest first
     uint64_t historyDamagedLines = 0;                       // lines of the audit log the history could not read
     std::optional<std::string> historyMessage;              // outcome of a history undo
+    std::set<Uuid> undoing;                                 // batches being put back now (history or sheet)
     bool analyzing = false;                                 // a suggestion analysis runs
     std::set<int64_t> checked;                              // suggestions ticked by the user
     std::optional<CleanupSession> session;                  // the open cleanup session

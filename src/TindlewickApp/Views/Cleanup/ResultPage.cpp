@@ -14,6 +14,7 @@
 #include "widgets/BrutalButton.h"
 #include "widgets/BrutalCard.h"
 #include "widgets/Painting.h"
+#include "widgets/StripedBar.h"
 #include "widgets/Typeface.h"
 
 #include <QHBoxLayout>
@@ -96,6 +97,15 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
     rescan_ = new BrutalButton(QStringLiteral("Rescan"), Ink::Name::paper, std::nullopt, false, ground);
     done_ = new BrutalButton(QStringLiteral("Done"), Ink::Name::mint, std::nullopt, false, ground);
     footer->addWidget(undo_);
+    undoRunning_ = new QWidget(ground);
+    auto* running = new QHBoxLayout(undoRunning_);
+    running->setContentsMargins(0, 0, 0, 0);
+    running->setSpacing(10);
+    auto* bar = new StripedBar(undoRunning_);
+    bar->setFixedSize(90, 16);
+    running->addWidget(bar);
+    running->addWidget(plainLabel(QStringLiteral("Putting items back…"), Typeface::heavy(12), undoRunning_));
+    footer->addWidget(undoRunning_);
     footer->addStretch(1);
     footer->addWidget(rescan_);
     footer->addWidget(done_);
@@ -156,5 +166,6 @@ void ResultPage::rebuildExtras() {
     }
     extras_->setVisible(extrasLayout_->count() > 0);
     undo_->setVisible(view_.undo);
+    undoRunning_->setVisible(view_.undoing);
     rescan_->setVisible(view_.rescan);
 }

@@ -34,6 +34,8 @@ public:
     Confetti* confetti() const { return confetti_; }
     QListView* list() const { return list_; }
     BrutalButton* undoButton() const { return undo_; }
+    // The striped bar and its line, shown in Undo's place while the items are being put back.
+    QWidget* undoRunning() const { return undoRunning_; }
     BrutalButton* rescanButton() const { return rescan_; }
     BrutalButton* doneButton() const { return done_; }
 
@@ -56,6 +58,7 @@ private:
     QListView* list_;
     CardListModel* rows_;
     BrutalButton* undo_;
+    QWidget* undoRunning_;
     BrutalButton* rescan_;
     BrutalButton* done_;
 };

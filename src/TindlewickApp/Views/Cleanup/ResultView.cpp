@@ -76,6 +76,7 @@ ResultView resultView(const CleanupReport& report, const CleanupSession& session
     v.confetti = v.clean && freed > 0;
     // Undo finds the items through their records: it is offered for what was recorded, and says why not.
     v.undo = trashed && session.offersUndo(report);
+    v.undoing = session.undoing;
     if (auto withheld = session.undoWithheld(report)) v.undoWithheld = QString::fromStdString(*withheld);
     v.rescan = model.needsRescan;
     return v;

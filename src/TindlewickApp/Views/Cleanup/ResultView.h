@@ -41,6 +41,8 @@ struct ResultView {
     std::optional<QString> undoWithheld;
     bool confetti = false;
     bool undo = false;
+    // Its items are being put back: the striped bar and "Putting items back…" stand where Undo was.
+    bool undoing = false;
     bool rescan = false;
     std::vector<std::size_t> rows;
 

@@ -42,8 +42,8 @@ double wrappedHeight(const QFont& font, const QString& text, double width) {
 double contentWidth(double rowWidth) { return std::max(0.0, rowWidth - 2 * HistoryCard::margin - kCardShadow - 2 * kPad); }
 
 // The status's width: the content's, less the Undo button and the space before it while there is one.
-double statusWidth(const HistoryBatch& batch, double contentWidth) {
-    if (batch.undoable < 1) return contentWidth;
+double statusWidth(const HistoryBatch& batch, bool undoing, double contentWidth) {
+    if (!HistoryCard::offersUndo(batch, undoing)) return contentWidth;
     return std::max(0.0, contentWidth - buttonMetrics(true).shadow - undoWidth() - 8);
 }
 
@@ -51,15 +51,21 @@ double whatHeight(const HistoryBatch& batch, double contentWidth) {
     return std::max(kWhat, wrappedHeight(whatFont(), HistoryTexts::what(batch), contentWidth));
 }
 
-double footerHeight(const HistoryBatch& batch, double contentWidth) {
-    return std::max(kFooter, wrappedHeight(statusFont(), HistoryTexts::status(batch), statusWidth(batch, contentWidth)));
+QString statusText(const HistoryBatch& batch, bool undoing) {
+    return undoing ? HistoryTexts::undoingStatus(batch) : HistoryTexts::status(batch);
+}
+
+double footerHeight(const HistoryBatch& batch, bool undoing, double contentWidth) {
+    return std::max(kFooter, wrappedHeight(statusFont(), statusText(batch, undoing), statusWidth(batch, undoing, contentWidth)));
 }
 } // namespace
 
-int HistoryCard::height(const HistoryBatch& batch, int pathLines, double rowWidth) {
+bool HistoryCard::offersUndo(const HistoryBatch& batch, bool undoing) { return batch.undoable >= 1 && !undoing; }
+
+int HistoryCard::height(const HistoryBatch& batch, bool undoing, int pathLines, double rowWidth) {
     const double c = contentWidth(rowWidth);
     const double card = 2 * kPad + kHeader + kCardSpacing + whatHeight(batch, c) + pathLines * (kCardSpacing + kPath) +
-                        kCardSpacing + footerHeight(batch, c);
+                        kCardSpacing + footerHeight(batch, undoing, c);
     return static_cast<int>(std::ceil(card + kCardShadow + gap));
 }
 
@@ -71,12 +77,13 @@ QRectF HistoryCard::face(const QRectF& row) {
 QRectF HistoryCard::undoRect(const QRectF& row, const HistoryBatch& batch) {
     const QRectF f = face(row);
     const ButtonMetrics m = buttonMetrics(true);
-    const double footer = footerHeight(batch, f.width() - 2 * kPad);
+    const double footer = footerHeight(batch, false, f.width() - 2 * kPad);
     const double top = f.bottom() - kPad - footer + (footer - kFooter) / 2;
     return QRectF(f.right() - kPad - m.shadow - undoWidth(), top, undoWidth(), kFooter - m.shadow);
 }
 
-void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batch, const QStringList& pathLines) {
+void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batch, bool undoing,
+                        const QStringList& pathLines) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF f = face(row);
@@ -111,7 +118,7 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
     }
     y += kCardSpacing;
 
-    if (batch.undoable >= 1) {
+    if (offersUndo(batch, undoing)) {
         const QRectF button = undoRect(row, batch);
         const ButtonMetrics m = buttonMetrics(true);
         paintBrutalCard(p, button, Ink::Name::lilac, m.radius, m.border, m.shadow);
@@ -120,8 +127,8 @@ void HistoryCard::paint(QPainter& p, const QRectF& row, const HistoryBatch& batc
         p.drawText(button, Qt::AlignCenter | Qt::TextSingleLine, undoText());
         p.setPen(Qt::black);
     }
-    p.setFont(statusFont());
-    p.drawText(QRectF(c.left(), y, statusWidth(batch, c.width()), footerHeight(batch, c.width())), kWrapped,
-               HistoryTexts::status(batch));
+    p.setFont(undoing ? Typeface::heavy(11) : statusFont());
+    p.drawText(QRectF(c.left(), y, statusWidth(batch, undoing, c.width()), footerHeight(batch, undoing, c.width())),
+               kWrapped, statusText(batch, undoing));
     p.restore();
 }

@@ -32,16 +32,17 @@ int HistoryRowsSource::headerHeight(int) const { return 0; }
 int HistoryRowsSource::itemHeight(int, int item, int width) const {
     const HistoryBatch& batch = batchAt(model_, item);
     const size_t paths = batch.paths.size();
-    return HistoryCard::height(batch, static_cast<int>(std::min<size_t>(paths, 3) + (paths > 3 ? 1 : 0)), width);
+    const int lines = static_cast<int>(std::min<size_t>(paths, 3) + (paths > 3 ? 1 : 0));
+    return HistoryCard::height(batch, model_.state().undoing.contains(batch.id), lines, width);
 }
 
 void HistoryRowsSource::paintItem(QPainter& p, const QRectF& row, int, int item, bool) const {
     const HistoryBatch& batch = batchAt(model_, item);
-    HistoryCard::paint(p, row, batch, HistoryTexts::pathLines(batch));
+    HistoryCard::paint(p, row, batch, model_.state().undoing.contains(batch.id), HistoryTexts::pathLines(batch));
 }
 
 void HistoryRowsSource::clicked(int, int item, QPointF pos, const QRectF& row) {
     const HistoryBatch& batch = batchAt(model_, item);
-    if (batch.undoable < 1 || !undo_) return;
+    if (!HistoryCard::offersUndo(batch, model_.state().undoing.contains(batch.id)) || !undo_) return;
     if (HistoryCard::undoRect(QRectF(QPointF(0, 0), row.size()), batch).contains(pos)) undo_(Uuid(batch.id));
 }

@@ -43,6 +43,11 @@ QString status(const HistoryBatch& batch) {
     return QStringLiteral("Can't be undone.");
 }
 
+QString undoingStatus(const HistoryBatch& batch) {
+    if (batch.undoable == 1) return QStringLiteral("Putting 1 item back…");
+    return QStringLiteral("Putting ") + QString::number(batch.undoable) + QStringLiteral(" items back…");
+}
+
 QStringList pathLines(const HistoryBatch& batch, const std::string& home) {
     return lines(batch, [&](const std::string& path) { return abbreviateHome(path, home); });
 }

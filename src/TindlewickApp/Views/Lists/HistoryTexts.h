@@ -16,6 +16,8 @@ namespace HistoryTexts {
 QString what(const HistoryBatch& batch);
 // Whether it can still be undone: "<n> item(s) can still come back.", else why not.
 QString status(const HistoryBatch& batch);
+// While the batch's items are being put back: "Putting <n> items back…".
+QString undoingStatus(const HistoryBatch& batch);
 // The first three paths with `home` shown as "~", then "and <n> more" when there are more.
 QStringList pathLines(const HistoryBatch& batch, const std::string& home);
 QStringList pathLines(const HistoryBatch& batch);

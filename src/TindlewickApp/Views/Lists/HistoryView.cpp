@@ -5,16 +5,21 @@
 #include "Lists/HistoryTexts.h"
 #include "Model/AppModel.h"
 #include "Lists/SectionedList.h"
+#include "widgets/StripedBar.h"
 #include "widgets/Typeface.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       source_(std::make_unique<HistoryRowsSource>(model, [this](const Uuid& id) { emit undoRequested(id); })),
-      title_(new QLabel(QStringLiteral("History"))), banner_(new HistoryBanner), damaged_(new QLabel),
+      title_(new QLabel(QStringLiteral("History"))), banner_(new HistoryBanner), running_(new QWidget),
+      damaged_(new QLabel),
       empty_(new QLabel), list_(new SectionedList) {
     title_->setFont(Typeface::display(26));
     empty_->setText(QStringLiteral("Nothing cleaned yet. Cleanups show up here, and you can undo them while the items "
@@ -25,6 +30,19 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     }
     for (QLabel* l : {title_, damaged_, empty_}) l->setTextFormat(Qt::PlainText);
 
+    // While an undo runs: the cleanup's striped bar and what it does, as the review sheet shows a run.
+    auto* runningRow = new QHBoxLayout(running_);
+    runningRow->setContentsMargins(0, 0, 0, 0);
+    runningRow->setSpacing(10);
+    auto* bar = new StripedBar;
+    bar->setFixedSize(90, 16);
+    runningRow->addWidget(bar);
+    auto* runningText = new QLabel(QStringLiteral("Putting items back…"));
+    runningText->setTextFormat(Qt::PlainText);
+    runningText->setFont(Typeface::heavy(12));
+    runningRow->addWidget(runningText, 1);
+    running_->setVisible(false);
+
     // The title, the banner, the damaged-lines note and the empty-state text lead the cards and scroll with them.
     auto* leading = new QWidget;
     auto* top = new QVBoxLayout(leading);
@@ -32,6 +50,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     top->setSpacing(12);
     top->addWidget(title_);
     top->addWidget(banner_);
+    top->addWidget(running_);
     top->addWidget(damaged_);
     top->addWidget(empty_);
     auto* column = new QVBoxLayout(this);
@@ -44,7 +63,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     shownTrash_ = model_.state().trashBytes;
     connect(this, &HistoryView::undoRequested, &model_, [this](const Uuid& id) { model_.undoBatch(id); });
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
-        if (f == AppState::Field::history) list_->rebuild();
+        // A card being put back shows so, without its Undo, and grows or shrinks with its status.
+        if (f == AppState::Field::history || f == AppState::Field::undoing) list_->rebuild();
         // What is still in the Trash changed (emptied here or elsewhere): the Undo offers follow, as the
         // top bar's pill does.
         if (f == AppState::Field::trashBytes && isVisible() && model_.state().trashBytes != shownTrash_) {
@@ -52,7 +72,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
             model_.loadHistory();
         }
         if (f == AppState::Field::history || f == AppState::Field::historyMessage ||
-            f == AppState::Field::historyDamagedLines)
+            f == AppState::Field::historyDamagedLines || f == AppState::Field::undoing)
             sync();
     });
     sync();
@@ -71,6 +91,9 @@ void HistoryView::sync() {
     const AppState& s = model_.state();
     banner_->setVisible(s.historyMessage.has_value());
     if (s.historyMessage) banner_->setText(QString::fromStdString(*s.historyMessage));
+    const bool undoing = std::any_of(s.history.begin(), s.history.end(),
+                                     [&](const HistoryBatch& b) { return s.undoing.contains(b.id); });
+    running_->setVisible(undoing);
     damaged_->setVisible(s.historyDamagedLines > 0);
     if (s.historyDamagedLines > 0) damaged_->setText(HistoryTexts::damagedLines(s.historyDamagedLines));
     empty_->setVisible(s.history.empty());

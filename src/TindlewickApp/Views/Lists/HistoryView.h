@@ -13,7 +13,8 @@ class HistoryRowsSource;
 class QLabel;
 class SectionedList;
 
-// The History tab: the title, the outcome of the last undo, how many lines of the audit log could not be
+// The History tab: the title, the outcome of the last undo (and, while an undo runs, a striped bar saying so),
+// how many lines of the audit log could not be
 // read (while there are any), the empty-state text while there is no history, and one card per past
 // cleanup, newest first, with Undo while its items can come back; all of it scrolls as one (the first four
 // lead the list of cards). Each time it is
@@ -28,6 +29,8 @@ public:
     HistoryBanner* banner() const { return banner_; }
     QLabel* emptyText() const { return empty_; }
     QLabel* damagedText() const { return damaged_; }
+    // The striped bar and its line, shown while items of the history are being put back.
+    QWidget* running() const { return running_; }
     SectionedList* list() const { return list_; }
 
 signals:
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<HistoryRowsSource> source_;
     QLabel* title_;
     HistoryBanner* banner_;
+    QWidget* running_;
     QLabel* damaged_;
     QLabel* empty_;
     SectionedList* list_;

@@ -256,6 +256,21 @@ TEST_F(CleanupSheetTest, StoredReportShowsTheResultUndoThenRescanInOrder) {
     QTest::mouseClick(result->undoButton(), Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string>{"undo"});
     EXPECT_FALSE(result->undoButton()->isVisible());
+    // While the items are being put back the footer says so where Undo was, until the count comes.
+    EXPECT_FALSE(result->undoRunning()->isVisible());
+    updateSession([](CleanupSession& s) {
+        s.undoing = true;
+        s.restoredCount.reset();
+    });
+    ASSERT_EQ(sheet->resultPage(), result);
+    EXPECT_TRUE(result->undoRunning()->isVisible());
+    EXPECT_FALSE(result->undoButton()->isVisible());
+    save(*sheet, "cleanup-result-undoing");
+    updateSession([](CleanupSession& s) {
+        s.undoing = false;
+        s.restoredCount = 2;
+    });
+    EXPECT_FALSE(result->undoRunning()->isVisible());
     AppModelTestAccess::state(*model).needsRescan = true;
     emit model->changed(AppState::Field::needsRescan);
     EXPECT_TRUE(result->rescanButton()->isVisible());

@@ -23,6 +23,7 @@
 #include "analysis/Suggester.h"
 #include "core/FormatBytes.h"
 #include "widgets/BrutalButton.h"
+#include "widgets/Painting.h"
 #include "widgets/StripedBar.h"
 
 #include "Views/Shell/PaintedTexts.h"
@@ -451,6 +452,59 @@ TEST_F(ListsViewTest, HistoryClearsTheBannerBeforeLoadingAndUndoPassesTheBatch) 
     view->show();
     settle();
     EXPECT_FALSE(view->banner()->isVisible());
+}
+
+// An undo from History runs on the runner, not in the click: until its job has run (the runner holds it,
+// as a slow restore would) the card shows it is putting the items back, offers no second Undo, and the
+// striped bar runs above the cards; then the card follows what came back.
+TEST_F(ListsViewTest, HistoryShowsAnUndoWhileItRunsAndOffersNoSecondUndo) {
+    Pane pane;
+    auto* view = host<HistoryView>(pane);
+    runner->runAll();  // the load on show finds no audit log: the batch is put in below
+    HistoryBatch big;
+    big.id = Uuid::random();
+    big.date = 1'800'000'000;
+    big.trashed = 16'000;
+    big.undoable = 16'000;
+    big.bytes = 3'000'000'000;
+    for (int p = 0; p < 5; ++p) big.paths.push_back(homePath + "/junk/f" + std::to_string(p));
+    state().history = {big};
+    publish(AppState::Field::history);
+    settle();
+    SectionedList& list = *view->list();
+    const int row = rowOfItem(list, 0, 0);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(view->running()->isVisible());
+    const QRectF button = HistoryCard::undoRect(localRow(list, row), big);
+    const QPoint undo = at(list, row, button.center());
+    const QPoint face = at(list, row, QPointF(button.left() + 6, button.center().y()));
+    const auto lilacAtUndo = [&] {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QColor lilac = Painting::color(Ink::lilac());
+        const QColor c = shot.pixelColor(face);
+        return std::abs(c.red() - lilac.red()) + std::abs(c.green() - lilac.green()) + std::abs(c.blue() - lilac.blue()) < 30;
+    };
+    ASSERT_TRUE(lilacAtUndo()) << "the Undo button, before";
+
+    const size_t jobs = runner->pendingJobs();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, undo);
+    settle();
+    ASSERT_EQ(runner->pendingJobs(), jobs + 1) << "the restore waits on the runner";
+    EXPECT_TRUE(state().undoing.contains(big.id));
+    EXPECT_TRUE(view->running()->isVisible());
+    EXPECT_TRUE(view->running()->findChild<StripedBar*>()->isVisible());
+    EXPECT_FALSE(lilacAtUndo()) << "no Undo button while it runs";
+    EXPECT_TRUE(PaintedTexts::of(*list.viewport()).contains("Putting 16000 items back…"))
+        << PaintedTexts::of(*list.viewport()).join(" | ").toStdString();
+    saveBothLooks(pane.widget, "history-undo-running");
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, undo);
+    EXPECT_EQ(runner->pendingJobs(), jobs + 1) << "no second undo of the same batch";
+
+    runner->runAll();
+    settle();
+    EXPECT_FALSE(state().undoing.contains(big.id));
+    EXPECT_FALSE(view->running()->isVisible());
+    EXPECT_TRUE(view->banner()->isVisible());
 }
 
 TEST_F(ListsViewTest, HistoryStatusAndSummaryWrapAsTheListNarrows) {
