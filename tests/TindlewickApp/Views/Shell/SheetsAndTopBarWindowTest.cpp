@@ -3,7 +3,9 @@
 // crumbs take exactly the room the wordmark and the controls leave, and the meter is never cut.
 #include "ShellFixture.h"
 
+#include "Views/Cleanup/CleanupSheetFixture.h"
 #include "Views/Home/HomeFixtures.h"
+#include "PaintedTexts.h"
 
 #include "Cleanup/CleanupSheet.h"
 #include "Home/HomeScreens.h"
@@ -35,6 +37,16 @@ using Field = AppState::Field;
 using Screen = ScreenFactory::Screen;
 
 namespace {
+
+// A review of a few items of each tier, as a user's selection would plan them.
+CleanupSession reviewSession() {
+    CleanupPlan plan;
+    plan.items = {sheetfix::item("/home/u/.cache/pip", 1'240'000'000, SafetyTier::safe, 1),
+                  sheetfix::item("/home/u/.cache/thumbnails", 312'000'000, SafetyTier::safe, 2),
+                  sheetfix::item("/home/u/Downloads/old-installer.iso", 2'600'000'000, SafetyTier::review, 3)};
+    plan.blocked = {sheetfix::blocked("/home/u/.ssh", "Tindlewick won't touch it")};
+    return sheetfix::session(std::move(plan));
+}
 
 int brightness(QColor c) { return (c.red() + c.green() + c.blue()) / 3; }
 int distance(QColor a, QColor b) {
@@ -140,11 +152,13 @@ TEST_F(SheetsAndTopBar, TheSheetsHangFromTheTopBarInsideTheWindowOverADimmedWind
             space->reject();
             settle();
 
-            CleanupSession session;
-            session.id = Uuid::random();
-            change(Field::session, [&](AppState& s) { s.session = session; });
+            change(Field::session, [](AppState& s) { s.session = reviewSession(); });
             settle();
             expectHangsAsACard(window->presentation()->cleanupSheet(), "review sheet");
+            // The review lists what goes: the sheet as a user meets it, not an empty plan.
+            const QStringList texts = PaintedTexts::of(*window->presentation()->cleanupSheet());
+            EXPECT_FALSE(texts.contains("Nothing to clean.")) << texts.join(" | ").toStdString();
+            EXPECT_TRUE(texts.join(" ").contains("pip")) << texts.join(" | ").toStdString();
             save("sheet-review-" + where + ".png");
             change(Field::session, [](AppState& s) { s.session.reset(); });
             settle();
