@@ -20,6 +20,9 @@ TiltFrame::TiltFrame(QWidget* child, double degrees, QWidget* parent)
     child_->setAttribute(Qt::WA_TranslucentBackground);
     child_->resize(child_->sizeHint().expandedTo(child_->minimumSize()));
     proxy_ = scene()->addWidget(child_);
+    // The child is drawn upright into the item's cache and the cache turned with smooth filtering: drawn
+    // straight through the turned painter, its edges came out in stair steps and its text on a wobbly line.
+    proxy_->setCacheMode(QGraphicsItem::ItemCoordinateCache);
     sync();
 }
 

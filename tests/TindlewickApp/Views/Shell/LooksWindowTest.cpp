@@ -1,6 +1,8 @@
 // The main window's looks: the words every screen shows and the window's motions, with motion allowed and
 // under Reduce Motion, on a hand-moved clock.
 #include "ShellFixture.h"
+
+#include <QScreen>
 #include "Views/Home/HomeFixtures.h"
 
 #include "Shell/AccessBanner.h"
@@ -29,6 +31,7 @@
 #include "PaintedTexts.h"
 #include "core/FormatBytes.h"
 #include "core/Style.h"
+#include "widgets/BrutalButton.h"
 #include "widgets/Motion.h"
 #include "widgets/SymbolButton.h"
 #include "widgets/TabularDigits.h"
@@ -266,7 +269,10 @@ TEST_F(LooksWindow, EveryFigureIsDrawnInDigitsOfEqualWidth) {
              withoutIndex(true);
              change(Field::scanning, [](AppState& s) { s.scanning = true; });
              change(Field::progress, [](AppState& s) { s.progress = ScanProgress{12'345, 0, 3'000'000}; });
-             return shown<EmptyState>();
+             // The turned card reaches the screen through its frame's cache: its texts are read off the card.
+             EmptyState* empty = shown<EmptyState>();
+             TiltFrame* tilt = empty ? empty->findChild<TiltFrame*>() : nullptr;
+             return tilt ? tilt->child() : nullptr;
          }, QLocale().toString(12'345) + " files, " + formatBytes(3'000'000)},
     };
     bool someFontIsProportional = false;
@@ -446,6 +452,92 @@ TEST_F(LooksWindow, TheBannerTiltsInTheLivelyLookOnlyAndSpansTheWindow) {
         EXPECT_GT(tilt->child()->width(), window->width() - 100);
         EXPECT_GE(tilt->height(), tilt->child()->height());  // the whole card shows
         window->grab().save(QString::fromStdString(screenshotPath(calm ? "shell-banner-calm.png" : "shell-banner-lively.png")));
+    }
+}
+
+
+// The access banner as the screen shows it the moment it first appears (what the window's backing store
+// holds, not a fresh rendering of the widgets): its text and button are there, inside the orange card,
+// before anything is resized.
+TEST_F(LooksWindow, TheBannerShowsItsTextAndButtonWhenItFirstAppears) {
+    for (const bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "lively");
+        model->setCalm(calm);
+        withoutIndex(false);
+        change(Field::hasFullDiskAccess, [](AppState& s) { s.hasFullDiskAccess = false; });
+        open();
+        ASSERT_FALSE(body()->banner() && body()->banner()->isVisible());
+        change(Field::onboarded, [](AppState& s) { s.onboarded = true; });
+        settle();
+        AccessBanner* banner = body()->banner();
+        ASSERT_TRUE(banner && banner->isVisible());
+        auto* tilt = banner->findChild<TiltFrame*>();
+        ASSERT_TRUE(tilt);
+        QWidget* card = tilt->child();
+        QLabel* message = nullptr;
+        for (auto* l : card->findChildren<QLabel*>())
+            if (l->text() == banner->text()) message = l;
+        ASSERT_TRUE(message);
+        BrutalButton* settings = card->findChild<BrutalButton*>();
+        ASSERT_TRUE(settings);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(settings->isVisible());
+        EXPECT_GT(message->width(), 200);
+        EXPECT_TRUE(card->rect().contains(message->geometry())) << message->x() << "," << message->y() << " " << message->width() << "x" << message->height() << " in " << card->width() << "x" << card->height();
+        EXPECT_TRUE(card->rect().contains(settings->geometry()));
+        // On screen: dark ink (the text) in the strip's left half, where an empty strip shows only orange.
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+        const QRect strip(tilt->mapTo(window.get(), QPoint(0, 0)), tilt->size());
+        int dark = 0;
+        for (int y = strip.top() + 8; y < strip.bottom() - 8; ++y)
+            for (int x = strip.left() + 60; x < strip.left() + strip.width() / 2; ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < 200) ++dark;
+            }
+        EXPECT_GT(dark, 100) << "the banner's text on screen";
+        screen.save(QString::fromStdString(screenshotPath(calm ? "shell-banner-first-calm.png" : "shell-banner-first-lively.png")));
+        window.reset();
+        settle();
+    }
+}
+
+
+// The lively look's turned cards (the onboarding's and the first scan's) are drawn antialiased: down each
+// column across the card's top edge the canvas gives way to the black border through a mixed pixel, not in
+// one step (stair steps), along most of the edge.
+TEST_F(LooksWindow, TheTurnedCardsHaveSmoothEdges) {
+    model->setCalm(false);
+    for (const bool onboarded : {false, true}) {
+        SCOPED_TRACE(onboarded ? "first scan" : "onboarding");
+        withoutIndex(onboarded);
+        open();
+        TiltFrame* frame = nullptr;
+        for (auto* t : body()->findChildren<TiltFrame*>())
+            if (t->isVisible() && t->shownAngle() != 0 && !qobject_cast<AccessBanner*>(t->parentWidget())) frame = t;
+        ASSERT_TRUE(frame);
+        const QImage shot = window->grab().toImage();
+        ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+        const QRect r(frame->mapTo(window.get(), QPoint(0, 0)), frame->size());
+        const QColor canvas = shot.pixelColor(r.left() + 2, r.top());
+        const auto far = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        int columns = 0, mixed = 0;
+        for (int x = r.left() + r.width() / 4; x < r.left() + 3 * r.width() / 4; ++x) {
+            for (int y = r.top(); y < r.top() + 40; ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (far(c, canvas) < 40) continue;
+                ++columns;
+                // The first pixel off the canvas: a mix of canvas and black, or black outright.
+                if (c.red() + c.green() + c.blue() > 3 * 40) ++mixed;
+                break;
+            }
+        }
+        ASSERT_GT(columns, r.width() / 3);
+        EXPECT_GT(mixed, columns / 2) << mixed << " of " << columns << " columns step through a mixed pixel";
+        shot.save(QString::fromStdString(screenshotPath(onboarded ? "shell-turned-first-scan.png" : "shell-turned-onboarding.png")));
+        window.reset();
+        settle();
     }
 }
 
