@@ -2,7 +2,8 @@
 # The plan before the review sheet: 30,000 selected files beside a 300,000-entry make-tree tree, scanned into an
 # index on disk and planned with the real checks (target: under 0.25 s). With BASE set to a commit, the same
 # benchmark is also built from that commit (in $BUILD/plan-base-<commit>) and the two are run round by round,
-# old then new, each printing its time and the load; the medians of both come at the end.
+# old then new, each printing its time (wall and processor) and the load; the medians of both come at the end.
+# Each round of a program scans the home folder afresh and plans three times (its median counts).
 # Environment: BUILD (default ./build-release), MAKE_TREE (default ../shared/tools/make-tree beside the
 # repository), PLAN_BENCH_FILES (30000), PLAN_BENCH_TREE (300000 entries), PLAN_BENCH_ROUNDS (5), BASE.
 set -euo pipefail
@@ -20,14 +21,25 @@ NEW="$BUILD/bench/plan_bench"
 OLD=""
 if [ -n "${BASE:-}" ]; then OLD="$(base_build "$BUILD" "$BASE" plan_bench)/plan_bench"; fi
 
-WORK="$(realpath "$(mktemp -d "$BUILD/plan-bench-XXXXXX")")"
-trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/home"
-if [ "$TREE" -gt 0 ]; then python3 "$MAKE_TREE" "$WORK/home/tree" --entries "$TREE" >/dev/null; fi
+# The home folder with its tree is built once and kept in $BUILD/bench-trees (plan_bench adds and removes its
+# junk files inside it); runs at the same time take turns on it.
+TREES="$BUILD/bench-trees"
+HOME_DIR="$TREES/plan-home-$TREE"
+mkdir -p "$TREES"
+exec 9>"$TREES/.plan-lock"
+flock 9
+if [ ! -f "$HOME_DIR.ready" ]; then
+  rm -rf "$HOME_DIR"
+  mkdir -p "$HOME_DIR"
+  echo "plan_bench: building the $TREE-entry tree in $HOME_DIR (once)..."
+  if [ "$TREE" -gt 0 ]; then python3 "$MAKE_TREE" "$HOME_DIR/tree" --entries "$TREE" --seed 7 >/dev/null; fi
+  touch "$HOME_DIR.ready"
+fi
+HOME_DIR="$(realpath "$HOME_DIR")"
 echo "plan_bench: $FILES files beside a $TREE-entry tree; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 # One run of a program: "wall processor" of its median plan.
-one() { "$1" "$WORK/home" "$FILES" --runs 3 | sed -n 's/.*median plan \([0-9.]*\) s, processor \([0-9.]*\) s.*/\1 \2/p'; }
+one() { "$1" "$HOME_DIR" "$FILES" --runs 3 | sed -n 's/.*median plan \([0-9.]*\) s, processor \([0-9.]*\) s.*/\1 \2/p'; }
 OLD_WALL=() OLD_CPU=() NEW_WALL=() NEW_CPU=()
 for round in $(seq "$ROUNDS"); do
   load="$(cut -d' ' -f1 /proc/loadavg)"
