@@ -5,6 +5,7 @@
 // (getdents64 + statx) on all cores, mount points not entered, nothing kept but a count.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -71,7 +72,14 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     try {
-        ScanResult result = DiskScanner::scanResilient(options, argv[2], onProgress);
+        // SCAN_BENCH_KEPT_MIB sets how many MiB of encoded rows the page writer keeps in memory before it
+        // writes them to its temporary file (for trying other limits side by side; unset: the program's own).
+        DiskScanner::Environment environment;
+        if (const char* kept = std::getenv("SCAN_BENCH_KEPT_MIB"))
+            environment.prepareOnDiskIndex = [mib = std::strtoull(kept, nullptr, 10)](Index& index) {
+                index.limitRowsInMemory(mib << 20);
+            };
+        ScanResult result = DiskScanner::scanResilient(options, argv[2], onProgress, environment);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (tty) std::fprintf(stderr, "\n");
         const ScanSummary& s = result.summary;

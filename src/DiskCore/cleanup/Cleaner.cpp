@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -178,27 +180,36 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     // The index is read in stretches of one read transaction each, and the folders of a stretch are
     // opened once each (both let go between stretches).
     constexpr size_t stretch = 1024;
-    Index::ReadHold reads = index_->holdReads();
-    // (entry, path, length of the path in characters), shortest path first.
+    Index::ReadHold reads;
+    // (entry, path, length of the path in characters), shortest path first. The paths of a stretch are
+    // asked for together, so the folders they share are read once.
     std::vector<std::tuple<const EntryInfo*, std::string, size_t>> pairs;
     pairs.reserve(selection.size());
-    for (const auto& entry : selection) {
-        if (pairs.size() % stretch == stretch - 1) {
-            reads.release();
-            reads = index_->holdReads();
+    std::vector<int64_t> ids;
+    for (size_t from = 0; from < selection.size(); from += stretch) {
+        const size_t to = std::min(selection.size(), from + stretch);
+        ids.clear();
+        for (size_t i = from; i < to; ++i) ids.push_back(selection[i].id);
+        reads = index_->holdReads();
+        std::vector<std::string> paths = index_->paths(ids);
+        reads.release();
+        for (size_t i = from; i < to; ++i) {
+            const size_t length = characterCount(paths[i - from]);
+            pairs.emplace_back(&selection[i], std::move(paths[i - from]), length);
         }
-        std::string path = index_->path(entry.id);
-        const size_t length = characterCount(path);
-        pairs.emplace_back(&entry, std::move(path), length);
     }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
+    reads = index_->holdReads();
 
     CleanupPlan result;
-    // Accepted paths; one inside another (PathText::isInside) is one of its own prefixes ending before a
-    // "/", or the path itself, so a look-up per prefix answers it.
-    std::set<std::string, std::less<>> accepted;
+    result.items.reserve(pairs.size());
+    // Accepted paths (views of the strings in `pairs`, which stay put from here on); one inside another
+    // (PathText::isInside) is one of its own prefixes ending before a "/", or the path itself, so a
+    // look-up per prefix answers it.
+    std::unordered_set<std::string_view> accepted;
     auto covered = [&](std::string_view path) {
+        if (accepted.empty()) return false;
         if (accepted.count(path) || (path.starts_with('/') && accepted.count(std::string_view("/")))) return true;
         for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1))
             if (accepted.count(path.substr(0, at))) return true;
@@ -218,7 +229,7 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
             result.blocked.push_back(BlockedItem{*entry, path, refusal->text});
         } else {
             result.items.push_back(std::move(std::get<PlannedItem>(checked)));
-            accepted.insert(path);
+            accepted.insert(std::string_view(path));
         }
     }
     return result;

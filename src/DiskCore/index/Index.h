@@ -116,6 +116,9 @@ public:
 
     // Full path of an entry built from the names up to the root; "" for an id without a row.
     std::string path(int64_t of) const;
+    // path for many entries at once (one answer per id, in order), asked in one stretch of the lock: each
+    // folder on the way is read once, however many of the entries lie below it.
+    std::vector<std::string> paths(const std::vector<int64_t>& of) const;
     // The entry id behind a full path, or nothing.
     std::optional<int64_t> resolve(const std::string& path) const;
     // resolve for many paths at once (one answer per path, in order), asked in one stretch of the lock.

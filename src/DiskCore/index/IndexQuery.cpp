@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -70,6 +71,79 @@ std::string Index::path(int64_t of) const {
     for (size_t i = 1; i < names.size(); ++i) {
         result += '/';
         result += names[i];
+    }
+    return result;
+}
+
+std::vector<std::string> Index::paths(const std::vector<int64_t>& of) const {
+    std::vector<std::string> result;
+    result.reserve(of.size());
+    std::lock_guard guard(lock_);
+    Lease sLease(*statements_, "SELECT parent_id,name FROM entries WHERE id=?");
+    Statement& s = *sLease;
+    if (!s) {
+        result.resize(of.size());
+        return result;
+    }
+    // A folder's path with its number of names, as path builds it; no names when the folder has no row;
+    // nothing when its chain is longer than a path may be (a parent cycle in a damaged file).
+    struct Known {
+        std::string path;
+        size_t names = 0;
+        bool tooDeep = false;
+    };
+    std::unordered_map<int64_t, Known> folders;
+    constexpr size_t largest = 65'536; // folders kept before the memory starts over
+    auto join = [](const std::string& above, const std::string& name) {
+        if (above.empty()) return name;
+        std::string path = above == "/" ? std::string() : above;
+        path.reserve(path.size() + 1 + name.size());
+        path += '/';
+        path += name;
+        return path;
+    };
+    // (id, its parent if any, its name) from the way up, nearest first.
+    struct Step {
+        int64_t id;
+        std::optional<int64_t> parent;
+        std::string name;
+    };
+    std::vector<Step> way;
+    for (const int64_t id : of) {
+        if (folders.size() > largest) folders.clear();
+        way.clear();
+        std::optional<int64_t> current = id;
+        const Known* above = nullptr;
+        Known none;
+        bool tooDeep = false;
+        while (current) {
+            if (way.size() >= static_cast<size_t>(index_sql::maxDepth)) {
+                tooDeep = true;
+                break;
+            }
+            if (!way.empty())
+                if (auto known = folders.find(*current); known != folders.end()) {
+                    above = &known->second;
+                    break;
+                }
+            s.reset();
+            s.bind(1, *current);
+            if (s.step() != SQLITE_ROW) break;
+            way.push_back({*current, s.isNull(0) ? std::nullopt : std::optional<int64_t>(s.int64(0)), s.text(1)});
+            current = way.back().parent;
+        }
+        if (!above) above = &none;
+        Known walked = *above;
+        walked.tooDeep = walked.tooDeep || tooDeep;
+        // Down again: each folder on the way is kept for the entries after, the entry itself is not.
+        for (size_t i = way.size(); i-- > 0;) {
+            if (!walked.tooDeep) {
+                walked.path = join(walked.path, way[i].name);
+                walked.tooDeep = ++walked.names > static_cast<size_t>(index_sql::maxDepth);
+            }
+            if (i > 0) folders.insert_or_assign(way[i].id, walked);
+        }
+        result.push_back(walked.tooDeep || walked.names == 0 ? std::string() : std::move(walked.path));
     }
     return result;
 }

@@ -44,6 +44,19 @@ TEST(IndexQueries, PathBuildingForBothRootKinds) {
     }
 }
 
+// paths answers as path does, one id at a time, in the order asked: shared folders, repeats, the root,
+// ids without a row, and a folder first met as a parent and then asked for itself.
+TEST(IndexQueries, PathsOfManyAnswerAsOneByOne) {
+    for (const std::string root : {"/", "/Volumes/Work"}) {
+        auto index = smallTree(root);
+        const std::vector<int64_t> ids{4, 3, 2, 5, 1, 99, 4, 3, 0, 2};
+        std::vector<std::string> expected;
+        for (const int64_t id : ids) expected.push_back(index->path(id));
+        EXPECT_EQ(index->paths(ids), expected) << root;
+        EXPECT_TRUE(index->paths({}).empty());
+    }
+}
+
 struct ResolveCase { std::string root; std::string path; std::optional<int64_t> id; };
 
 const std::vector<ResolveCase>& resolveCases() {
@@ -197,6 +210,7 @@ TEST(IndexQueries, DatabaseWithoutTablesGivesEmptyAnswers) {
     TempDir dir;
     auto index = Index::open(dir / "empty.sqlite");  // read-write on a missing path: an empty database
     EXPECT_EQ(index->path(1), "");
+    EXPECT_EQ(index->paths({1, 2}), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(index->resolve("/"), std::nullopt);
     EXPECT_EQ(index->entry(1), std::nullopt);
     EXPECT_TRUE(index->children(1, 10).empty());
@@ -230,6 +244,31 @@ TEST(IndexQueries, PathStopsOnAParentCycle) {
     EXPECT_EQ(index->path(3), "");
     EXPECT_EQ(index->resolve("/a/b"), std::nullopt);
     EXPECT_EQ(index->path(1), "/");
+    EXPECT_EQ(index->paths({3, 1, 2, 3}), (std::vector<std::string>{"", "/", "", ""}));
+}
+
+// A folder whose row is gone leaves the names below it, as path gives them.
+TEST(IndexQueries, PathsBelowAMissingRowAnswerAsPath) {
+    TempDir dir;
+    std::string file = dir / "scan.sqlite";
+    {
+        auto index = Index::create(file);
+        index->append(std::vector<Row>{folderRow(1, std::nullopt, "/"), folderRow(2, 1, "a"), folderRow(3, 2, "b"),
+                                       fileRow(4, 3, "f", 1), fileRow(5, 2, "g", 1)});
+        ScanSummary s;
+        s.root = "/";
+        index->finish(s);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "DELETE FROM entries WHERE id=2", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto index = Index::open(file);
+    const std::vector<int64_t> ids{4, 5, 3, 2, 1, 4};
+    std::vector<std::string> expected;
+    for (const int64_t id : ids) expected.push_back(index->path(id));
+    EXPECT_EQ(expected, (std::vector<std::string>{"b/f", "g", "b", "", "/", "b/f"}));
+    EXPECT_EQ(index->paths(ids), expected);
 }
 
 TEST(IndexQueries, NamesAreBytesKeptAsTheyAre) {
