@@ -85,6 +85,33 @@ TEST_F(AppModelFigures, HomesFigureIsWhatTheReviewOffersAndWhatMoved) {
     EXPECT_EQ(model->state().report->safeBytes, 0u);
 }
 
+// A cache its program cleans with its own command (here brew, installed) is offered, but what the command
+// frees is not known before it runs: like the review's total and the run's figure, Home's leaves it out.
+TEST_F(AppModelFigures, AnItemCleanedByItsProgramsCommandIsNotInTheFigure) {
+    writeFixture();
+    missingPrograms.clear();
+    auto model = analyzedModel();
+    ASSERT_TRUE(model->state().report);
+    ASSERT_TRUE(suggestion(*model, homePath + "/.cache/Homebrew"));
+    const uint64_t promised = model->state().report->safeBytes;
+    EXPECT_EQ(promised, indexed(*model, "junk") + indexed(*model, ".cache/google-chrome/Default/Cache"));
+    // Nor does a quest promise it.
+    for (const Quest& quest : model->quests()) EXPECT_NE(quest.id, "group:Developer caches & build data");
+
+    model->checkAllSafe();
+    model->beginCleanupOfChecked();
+    runner->runAll();
+    ASSERT_TRUE(model->state().session);
+    const CleanupPlan& plan = model->state().session->plan;
+    ASSERT_EQ(plan.commands().size(), 1u);
+    EXPECT_EQ(plan.totalBytes(), promised);
+    model->runCleanup(RemovalMode::trash);
+    runner->runAll();
+    ASSERT_TRUE(model->state().session->report);
+    EXPECT_EQ(commandsRun.size(), 1u);
+    EXPECT_EQ(model->state().session->report->succeededBytes(), promised);
+}
+
 TEST_F(AppModelFigures, WhatThePlanRefusesIsNeverPromised) {
     writeFixture();
     auto model = analyzedModel();
