@@ -187,13 +187,16 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
 
 int64_t SweepRunner::undo(const Uuid& batch) {
     // Without the index there is no sweep to undo; nothing is reported.
+    undoLeftIndexBehind_ = false;
     auto index = openIndex();
     if (!index) return 0;
     // Putting back removes nothing: the rules are not consulted, so a rules file with problems stops no undo.
     Cleaner cleaner(index, classifier ? classifier : Classifier::standard(home, {}), home, auditLog, isAppRunning,
                     runningApps, openFileUsers, Cleaner::defaultRunCommand);
-    // Items that could not be put back are not reported; the index is left for the rescan.
-    return cleaner.restore(batch).restored;
+    // Items that could not be put back are not reported; those put back take their rows in the index again.
+    const Cleaner::RestoreResult restored = cleaner.restore(batch);
+    undoLeftIndexBehind_ = restored.unindexed > 0;
+    return restored.restored;
 }
 
 std::string SweepRunner::friendly(std::string_view text) {

@@ -327,6 +327,9 @@ private:
     // advice is also kept through the installation of that scan's index, which may have missed it.
     void adviseRescan();
     void refreshAfterRemoval();
+    // After an undo: the rescan advice where the index lacks what came back, else every list and figure
+    // worked out again over the index that holds it.
+    void followRestored(const TrashedItems::RestoreResult& result);
     void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
                        int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).

@@ -175,10 +175,16 @@ void AppModel::helperChangedData() {
     loadHistory();
     refreshVolume();
     if (state_.index && !state_.scanning) {
-        // What the helper swept left the index it shares: the lists and the shown folder follow.
+        // What the helper swept left the index it shares, and what its undo put back came into it: the
+        // lists and the shown folder follow.
         dropFromLists({});
         refreshAfterRemoval();
         analyze(false);
+        loadBiggestMine();
+        if (state_.oldFiles) {
+            assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(), Field::oldFiles);
+            findOldFiles();
+        }
     }
 }
 

@@ -368,7 +368,7 @@ void PieModel::undo() {
     ++inFlight().count;
 
     // Put back on the runner, as a sweep runs: the Trash and the audit log may be slow. The job raises the
-    // shared needs-rescan flag itself; didChange runs on the GUI thread with the hand-back, also when the
+    // shared needs-rescan flag itself when the index lacks what came back; didChange runs on the GUI thread with the hand-back, also when the
     // model was released meanwhile.
     auto job = [runner = runner_, batch, settings = settings_, didChange = didChange_, tasks = tasks_, model = this,
                 alive = std::weak_ptr<int>(lifetime_)]() mutable {
@@ -379,7 +379,7 @@ void PieModel::undo() {
             // Nothing is known to be back: the toast says so, and History in the program tells the rest.
             qCWarning(lcTrash) << "the undo failed:" << error.what();
         }
-        if (restored >= 1) settings.setNeedsRescan(true);
+        if (restored >= 1 && runner->lastUndoLeftIndexBehind()) settings.setNeedsRescan(true);
         tasks->toMain([restored, didChange = std::move(didChange), model, alive = std::move(alive)] {
             if (restored >= 1 && didChange) didChange();
             if (!alive.expired()) model->undone(restored);

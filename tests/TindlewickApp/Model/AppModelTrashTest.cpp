@@ -255,7 +255,8 @@ TEST_F(AppModelTrash, UndoPutsBackOffTheGuiThreadAndTheModelFollowsWhenItEnds) {
     ASSERT_TRUE(runEventsUntil([&] { return model->state().session->restoredCount.has_value(); }));
     EXPECT_EQ(model->state().session->restoredCount, 1);
     EXPECT_FALSE(model->state().session->undoing);
-    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_FALSE(model->state().needsRescan); // the index was given what came back
+    EXPECT_TRUE(model->state().index->resolve(x));
     EXPECT_TRUE(std::filesystem::exists(x));
 
     // The history's Undo, of a second run.
