@@ -323,6 +323,9 @@ private:
                                                                       const std::weak_ptr<TaskRunner>& weakRunner,
                                                                       const QPointer<AppModel>& self);
     void dropFromLists(const std::set<int64_t>& ids);
+    // Takes into `refused_` the items the helper's sweeps refused, as sweep.json tells them for the
+    // installed scan; gives those that were not refused already.
+    std::set<int64_t> takeHelperRefusals();
     // Sets needsRescan after a removal or restore that the index may not show; while a scan runs, the
     // advice is also kept through the installation of that scan's index, which may have missed it.
     void adviseRescan();

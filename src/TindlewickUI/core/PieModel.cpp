@@ -232,8 +232,13 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
         if (result.indexStale) settings.setNeedsRescan(true);
         outcome.removed = result.sweptIDs;
         outcome.removed.insert(result.goneIDs.begin(), result.goneIDs.end());
+        // What the sweep refused is offered no more either, until the next scan (the main program takes
+        // the refusals from the file into its own figures).
+        outcome.removed.insert(result.refusedIDs.begin(), result.refusedIDs.end());
         if (!outcome.removed.empty()) {
-            outcome.reduced = snapshot.removing(outcome.removed);
+            std::set<int64_t> went = result.sweptIDs;
+            went.insert(result.goneIDs.begin(), result.goneIDs.end());
+            outcome.reduced = snapshot.removing(went).refusing(result.refusedIDs);
             try {
                 outcome.reduced->write(url);
             } catch (const std::exception& error) {

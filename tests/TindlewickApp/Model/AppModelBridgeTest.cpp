@@ -6,6 +6,7 @@
 #include "Model/ProgramUrl.h"
 
 #include "sweep/QuickSweepSettings.h"
+#include "sweep/SweepSnapshot.h"
 
 #include <chrono>
 #include <filesystem>
@@ -118,8 +119,8 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     clock += 5;
     helperPosts();
     // The take-over of the rescan flag, the audit log's read, the history's reload, the reconciliation of
-    // what the sweep left and the analysis.
-    EXPECT_EQ(runner->pendingJobs(), 5u);
+    // what the sweep left, the analysis and the biggest files (an undo of the helper's may have put some back).
+    EXPECT_EQ(runner->pendingJobs(), 6u);
     EXPECT_TRUE(model->state().analyzing);
     const int posts = dataChangedPosts();
     runner->runAll();
@@ -134,6 +135,42 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     EXPECT_EQ(runner->pendingJobs(), 4u);
     EXPECT_EQ(runner->priorities().back(), TaskPriority::utility);
     EXPECT_FALSE(model->state().analyzing);
+}
+
+// What the helper's sweep refused on disk, as sweep.json tells it for this scan, leaves the figures here
+// too and stays told when the program writes the file again; the refusals of another scan count for nothing.
+TEST_F(AppModelBridge, WhatTheHelpersSweepRefusedLeavesTheFigures) {
+    installSmallTree();
+    const Suggestion refused = model->state().report->groups.front().items.front();
+    const std::string url = SweepSnapshot::standardURL();
+    std::optional<SweepSnapshot> written = SweepSnapshot::read(url);
+    ASSERT_TRUE(written);
+    SweepSnapshot other = *written;
+    other.scanID = *written->scanID + 1;
+    other.refused = {refused.entry.id};
+    other.write(url);
+    clock += 5;
+    helperPosts();
+    runner->runAll();
+    const auto offered = [&] {
+        for (const SuggestionGroup& g : model->state().report->groups)
+            for (const Suggestion& s : g.items)
+                if (s.entry.id == refused.entry.id) return true;
+        return false;
+    };
+    EXPECT_TRUE(offered());
+
+    SweepSnapshot same = *written;
+    same.refused = {refused.entry.id};
+    same.write(url);
+    clock += 5;
+    helperPosts();
+    runner->runAll();
+    EXPECT_FALSE(offered());
+    model->publishSnapshot(false);
+    written = SweepSnapshot::read(url);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->refused, (std::set<int64_t>{refused.entry.id}));
 }
 
 TEST_F(AppModelBridge, AcceptingTheOfferTurnsQuickSweepOnOrReportsWhyNot) {
