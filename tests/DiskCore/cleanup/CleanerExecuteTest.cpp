@@ -324,6 +324,7 @@ TEST(CleanerExecute, AnUndoLeavesTheIndexAsAFreshScanWouldFindIt) {
         std::vector<std::pair<std::string, uint64_t>> out;
         for (const EntryInfo& e : index.largestFiles(20))
             if (index.path(e.id).starts_with(h + "/")) out.emplace_back(index.path(e.id), e.allocSize);
+        std::sort(out.begin(), out.end()); // (files of one size come in id order, which the two indexes need not share)
         return out;
     };
     EXPECT_EQ(largest(*f.index), largest(*fresh));

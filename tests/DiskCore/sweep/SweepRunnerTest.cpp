@@ -255,7 +255,7 @@ TEST_F(SweepRunnerTest, ItemGoneSinceTheSnapshot) {
     const auto s = snapshot({slice("Installers", {item("Downloads/old.iso")})});
 
     const SweepResult result = r.sweep(s.slices, s);
-    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false}));
+    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false, {}}));
     EXPECT_FALSE(onDisk(dir / "audit.jsonl"));
 }
 

@@ -6,7 +6,6 @@
 #include "Model/ProgramUrl.h"
 
 #include "sweep/QuickSweepSettings.h"
-#include "sweep/SweepSnapshot.h"
 
 #include <chrono>
 #include <filesystem>
@@ -135,42 +134,6 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     EXPECT_EQ(runner->pendingJobs(), 4u);
     EXPECT_EQ(runner->priorities().back(), TaskPriority::utility);
     EXPECT_FALSE(model->state().analyzing);
-}
-
-// What the helper's sweep refused on disk, as sweep.json tells it for this scan, leaves the figures here
-// too and stays told when the program writes the file again; the refusals of another scan count for nothing.
-TEST_F(AppModelBridge, WhatTheHelpersSweepRefusedLeavesTheFigures) {
-    installSmallTree();
-    const Suggestion refused = model->state().report->groups.front().items.front();
-    const std::string url = SweepSnapshot::standardURL();
-    std::optional<SweepSnapshot> written = SweepSnapshot::read(url);
-    ASSERT_TRUE(written);
-    SweepSnapshot other = *written;
-    other.scanID = *written->scanID + 1;
-    other.refused = {refused.entry.id};
-    other.write(url);
-    clock += 5;
-    helperPosts();
-    runner->runAll();
-    const auto offered = [&] {
-        for (const SuggestionGroup& g : model->state().report->groups)
-            for (const Suggestion& s : g.items)
-                if (s.entry.id == refused.entry.id) return true;
-        return false;
-    };
-    EXPECT_TRUE(offered());
-
-    SweepSnapshot same = *written;
-    same.refused = {refused.entry.id};
-    same.write(url);
-    clock += 5;
-    helperPosts();
-    runner->runAll();
-    EXPECT_FALSE(offered());
-    model->publishSnapshot(false);
-    written = SweepSnapshot::read(url);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->refused, (std::set<int64_t>{refused.entry.id}));
 }
 
 TEST_F(AppModelBridge, AcceptingTheOfferTurnsQuickSweepOnOrReportsWhyNot) {

@@ -111,6 +111,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     const std::string a = write(".cache/pip/a", 3000);
     const std::string b = write(".cache/pip/b", 5000);
     write(".cache/models/m", 9000);
+    suggestionMinBytes = 0; // the analysis after the undo offers these small folders too
     auto model = makeCleanupModel();
     install(*model);
     const auto pip = suggestion(*model, homePath + "/.cache/pip");
@@ -186,6 +187,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
 TEST_F(AppModelCleanup, WhatHistorysUndoPutsBackIsListedAgain) {
     write("junk/film.mkv", 90'000);
     write("junk/small", 10);
+    suggestionMinBytes = 0;
     auto model = makeCleanupModel();
     install(*model);
     model->loadBiggestMine();
