@@ -211,6 +211,11 @@ TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     EXPECT_EQ(r.undo(*result.batch), 2);
     EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
     EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
+    // The index the two programs share holds what came back, at its size: no rescan is needed.
+    EXPECT_FALSE(r.lastUndoLeftIndexBehind());
+    index = Index::open(indexPath);
+    EXPECT_TRUE(index->resolve(home + "/cache/app/one.bin"));
+    EXPECT_EQ(index->summary()->totalAlloc, before);
     EXPECT_EQ(r.undo(*result.batch), 0); // nothing left to put back
 }
 
