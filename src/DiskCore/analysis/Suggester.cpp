@@ -110,10 +110,13 @@ SuggestionReport Suggester::suggestions(uint64_t minBytes, double now) const {
     SuggestionReport report;
     std::unordered_map<std::string, size_t> groupAt;
     for (auto& s : found) {
-        if (s.classification.tier == SafetyTier::safe)
+        if (s.cleanedByCommand()) {
+            // (Offered, but not promised: see Suggestion::cleanedByCommand.)
+        } else if (s.classification.tier == SafetyTier::safe) {
             report.safeBytes += s.bytes;
-        else
+        } else {
             report.reviewBytes += s.bytes;
+        }
         auto [it, added] = groupAt.try_emplace(s.group, report.groups.size());
         if (added) report.groups.push_back(SuggestionGroup{s.group, {}});
         report.groups[it->second].items.push_back(std::move(s));

@@ -18,6 +18,9 @@ struct Suggestion {
     std::string group;              // the group it is listed under
 
     int64_t id() const { return entry.id; }
+    // Cleaned by its program's own command: offered, but what the command frees is not known before it
+    // runs, so no figure that promises space counts it (as a plan's total and a run's figure leave it out).
+    bool cleanedByCommand() const { return classification.rule && classification.rule->cleanup.isCommand(); }
 
     bool operator==(const Suggestion&) const = default;
 };

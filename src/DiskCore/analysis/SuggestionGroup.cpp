@@ -9,6 +9,6 @@ uint64_t SuggestionGroup::totalBytes() const {
 uint64_t SuggestionGroup::safeBytes() const {
     uint64_t sum = 0;
     for (const auto& s : items)
-        if (s.classification.tier == SafetyTier::safe) sum += s.bytes;
+        if (s.classification.tier == SafetyTier::safe && !s.cleanedByCommand()) sum += s.bytes;
     return sum;
 }

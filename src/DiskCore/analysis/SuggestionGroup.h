@@ -13,7 +13,7 @@ struct SuggestionGroup {
     const std::string& id() const { return name; }
     // Sum of `bytes` over all items.
     uint64_t totalBytes() const;
-    // Sum of `bytes` over the items classified safe.
+    // Sum of `bytes` over the items classified safe, those cleaned by a command left out.
     uint64_t safeBytes() const;
 
     bool operator==(const SuggestionGroup&) const = default;

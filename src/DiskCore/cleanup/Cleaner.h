@@ -93,8 +93,14 @@ public:
     // Deletes for good what this program put in the Trash and is still there (see TrashedItems).
     PurgeResult purgeTrashed() const;
     // Puts back what this program put in the Trash, one batch or everything: the items restored and one
-    // text per item that stayed in the Trash (see TrashedItems).
+    // text per item that stayed in the Trash (see TrashedItems); what came back is measured on disk and
+    // given back to the index (reindexRestored).
     RestoreResult restore(std::optional<Uuid> batch) const;
+    // Gives the index the items put back at `paths`: each is measured on disk (SubtreeMeasure) and its rows
+    // go in below its parent, the sizes above it raised, as a scan would have found it. Gives the number
+    // of items the index could not take (its parent not in the index, the item not measured, a failed
+    // write); the index then lacks them until the next scan. An item the index already holds counts as taken.
+    static std::int64_t reindexRestored(Index& index, std::vector<std::string> paths);
 
     // The display name of the running application whose data folder holds `path`, or none.
     static std::optional<std::string> owner(const std::string& path, const std::string& home,

@@ -8,6 +8,8 @@
 #include "platform/FolderTree.h"
 #include "platform/SafeFolder.h"
 #include "platform/Trash.h"
+#include "scan/SubtreeMeasure.h"
+#include "util/Log.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
 #include "util/SaturatingAdd.h"
@@ -378,4 +380,25 @@ uint64_t Cleaner::pieceBytes(int folder, const std::string& name, const std::str
 
 PurgeResult Cleaner::purgeTrashed() const { return TrashedItems::purge(*audit_); }
 
-Cleaner::RestoreResult Cleaner::restore(std::optional<Uuid> batch) const { return TrashedItems::restore(*audit_, batch); }
+Cleaner::RestoreResult Cleaner::restore(std::optional<Uuid> batch) const {
+    RestoreResult result = TrashedItems::restore(*audit_, batch);
+    result.unindexed = reindexRestored(*index_, result.paths);
+    return result;
+}
+
+std::int64_t Cleaner::reindexRestored(Index& index, std::vector<std::string> paths) {
+    // A folder before what lies inside it, so a piece finds its parent already back.
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    std::int64_t missed = 0;
+    for (const std::string& path : paths) {
+        if (index.resolve(path)) continue;
+        std::optional<std::vector<Row>> rows = SubtreeMeasure::measure(path);
+        if (!rows || !index.addSubtree(std::string(PathText::parentOf(path)), std::move(*rows))) {
+            Log::warning(Log::Area::index, "an item put back is not in the index until the next scan: " + path);
+            ++missed;
+        }
+    }
+    return missed;
+}

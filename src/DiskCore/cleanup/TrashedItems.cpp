@@ -170,6 +170,7 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
             continue;
         }
         ++result.restored;
+        result.paths.push_back(item.path);
         AuditRecord r = followUp(item, item.batch, "restore");
         r.restoredRecord = item.id;
         r.intent = intents[i].id;

@@ -16,6 +16,9 @@ public:
     struct RestoreResult {
         std::int64_t restored = 0;       // items moved back
         std::vector<std::string> failed; // one text per item that stayed in the Trash
+        std::vector<std::string> paths;  // where the items moved back are now
+        // Items moved back that the scan index was not given (Cleaner::reindexRestored): a rescan shows them.
+        std::int64_t unindexed = 0;
     };
 
     // Deletes every restorable item (with its .trashinfo) under one new batch: first an "intent" per item

@@ -170,10 +170,20 @@ public:
     // forgetChecked for many paths in one transaction (one answer per path, in order): a removal of
     // thousands of items writes the index once instead of once per item. `knownIds` may give, per path,
     // the entry that a look-up of this index found for it: while a row of that id is still there under the
-    // path's last name it is taken without walking the path again (rows are never added after the scan,
-    // so an id names one entry for the life of the file); anything else is looked up by the path.
+    // path's last name it is taken without walking the path again (rows added after the scan, by
+    // addSubtree, take ids above every row there, so an id names one entry while that entry is there);
+    // anything else is looked up by the path.
     std::vector<ForgetResult> forgetCheckedAll(const std::vector<std::string>& paths,
                                                const std::vector<std::optional<int64_t>>& knownIds = {});
+
+    // --- Entries put back ---
+
+    // Adds the rows of an item that came back to the disk (SubtreeMeasure's form: the item first with no
+    // parent, ids 1, 2, ... each after its parent) below the folder at `parentPath`, under fresh ids, and
+    // raises every size and count above it (the folders' totals, the parent's own bytes for a non-folder,
+    // the scan's totals), in one transaction. False, with nothing changed, when the parent is not in the
+    // index, the name is already there below it, the rows are not in that form or a write failed.
+    bool addSubtree(const std::string& parentPath, std::vector<Row> rows);
 
     // --- Protected entries below a folder ---
 

@@ -16,6 +16,7 @@ struct SweepResult {
     std::vector<std::string> skipped;  // short lower-case notes on items left alone, in the order they arose
     int64_t failedCount = 0;           // removals that failed
     bool indexStale = false;           // something was removed but could not be taken out of the index
+    std::set<int64_t> refusedIDs;      // snapshot items the sweep refused (never also swept or gone)
 
     bool operator==(const SweepResult&) const = default;
 };

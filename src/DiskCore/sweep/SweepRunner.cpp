@@ -124,11 +124,16 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
                     [](const std::vector<std::string>&) { return CommandResult{1, std::string(commandRefusal)}; });
     CleanupPlan plan = cleaner.plan(kept, UtcDate::now());
 
+    // What the sweep refuses leaves the snapshot with what went, so the pie does not offer it at every
+    // opening; the main program takes the refusals into its own (see SweepSnapshot::refused).
+    std::set<int64_t> refused;
+    const auto idOf = [&](const std::string& path, int64_t fallback) {
+        auto remembered = idOfPath.find(path);
+        return remembered != idOfPath.end() ? remembered->second : fallback;
+    };
     for (const auto& blocked : plan.blocked) {
-        if (blocked.reason == noLongerExists || nothingAt(blocked.path)) {
-            auto remembered = idOfPath.find(blocked.path);
-            gone.insert(remembered != idOfPath.end() ? remembered->second : blocked.entry.id);
-        }
+        if (blocked.reason == noLongerExists || nothingAt(blocked.path)) gone.insert(idOf(blocked.path, blocked.entry.id));
+        else refused.insert(idOf(blocked.path, blocked.entry.id));
         result.skipped.push_back(friendly(blocked.reason));
     }
 
@@ -137,6 +142,7 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
         if (item.command || item.classification.tier == SafetyTier::safe) continue;
         const std::string name = item.classification.rule ? item.classification.rule->name : std::string(PathText::nameOf(item.path));
         result.skipped.push_back(name + " now needs your call");
+        refused.insert(idOf(item.path, item.entry.id));
     }
 
     // Only safe items cleaned by moving them to the Trash are swept; commands never run from here.
@@ -146,7 +152,9 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
     plan.items = std::move(sweepable);
 
     if (plan.items.empty()) {
+        for (int64_t id : gone) refused.erase(id);
         result.goneIDs = std::move(gone);
+        result.refusedIDs = std::move(refused);
         return result;
     }
 
@@ -171,6 +179,13 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
             if (outcome.status.text == noLongerExists || outcome.status.text == Cleaner::onlySignInDataLeft) {
                 if (auto remembered = idOfPath.find(outcome.path); remembered != idOfPath.end())
                     gone.insert(remembered->second);
+            } else {
+                // Refused on disk as it was about to go (the item, or a piece of a folder cleaned in pieces).
+                for (const auto& item : plan.items)
+                    if (PathText::isInside(outcome.path, item.path)) {
+                        refused.insert(idOf(item.path, item.entry.id));
+                        break;
+                    }
             }
             result.skipped.push_back(friendly(outcome.status.text));
             break;
@@ -180,20 +195,26 @@ SweepResult SweepRunner::sweep(const std::vector<SweepSlice>& slices, const Swee
     result.batch = report.batch;
     result.freedBytes = report.succeededBytes();
     for (int64_t id : result.sweptIDs) gone.erase(id);
+    for (int64_t id : result.sweptIDs) refused.erase(id);
+    for (int64_t id : gone) refused.erase(id);
     result.goneIDs = std::move(gone);
+    result.refusedIDs = std::move(refused);
     result.indexStale = report.indexStale();
     return result;
 }
 
 int64_t SweepRunner::undo(const Uuid& batch) {
     // Without the index there is no sweep to undo; nothing is reported.
+    undoLeftIndexBehind_ = false;
     auto index = openIndex();
     if (!index) return 0;
     // Putting back removes nothing: the rules are not consulted, so a rules file with problems stops no undo.
     Cleaner cleaner(index, classifier ? classifier : Classifier::standard(home, {}), home, auditLog, isAppRunning,
                     runningApps, openFileUsers, Cleaner::defaultRunCommand);
-    // Items that could not be put back are not reported; the index is left for the rescan.
-    return cleaner.restore(batch).restored;
+    // Items that could not be put back are not reported; those put back take their rows in the index again.
+    const Cleaner::RestoreResult restored = cleaner.restore(batch);
+    undoLeftIndexBehind_ = restored.unindexed > 0;
+    return restored.restored;
 }
 
 std::string SweepRunner::friendly(std::string_view text) {

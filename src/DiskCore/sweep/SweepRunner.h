@@ -28,7 +28,9 @@ public:
     SweepRunner(std::string indexPath, std::string home, std::shared_ptr<AuditLog> auditLog);
 
     SweepResult sweep(const std::vector<SweepSlice>& slices, const SweepSnapshot& snapshot) override;
+    // Puts the batch back through the cleaner, which gives the index what came back.
     int64_t undo(const Uuid& batch) override;
+    bool lastUndoLeftIndexBehind() const override { return undoLeftIndexBehind_; }
 
     // A cleaner's refusal or skip text as a short lower-case phrase ("already gone", "quit Firefox first").
     static std::string friendly(std::string_view text);
@@ -44,6 +46,7 @@ public:
     std::shared_ptr<const Classifier> classifier;
 
 private:
+    bool undoLeftIndexBehind_ = false;
     std::shared_ptr<Index> openIndex() const;
     std::shared_ptr<const Classifier> currentClassifier() const;
 };

@@ -18,4 +18,7 @@ public:
 
     // Puts a sweep's batch back from the Trash; the number of items put back. Synchronous.
     virtual int64_t undo(const Uuid& batch) = 0;
+    // Whether items the last undo put back are missing from the index, which then needs a rescan to show
+    // them. A runner that gives the index nothing back says so.
+    virtual bool lastUndoLeftIndexBehind() const { return true; }
 };

@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
 #include "util/SaturatingAdd.h"
+#include "util/DirStream.h"
 #include "util/UniqueFd.h"
 #include "util/UtcDate.h"
 #include "util/JsonText.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
@@ -146,7 +148,7 @@ Json::parser_callback_t dropsWhatIsNotASnapshot(bool& spoiled) {
     };
     static const std::set<std::string, std::less<>> known[6] = {
         {},
-        {"isCritical", "reviewCount", "scanID", "slices", "state", "version", "writtenAt"},
+        {"isCritical", "refused", "reviewCount", "scanID", "slices", "state", "version", "writtenAt"},
         {},
         {"bytes", "items", "name", "reason"},
         {},
@@ -176,10 +178,13 @@ Json::parser_callback_t dropsWhatIsNotASnapshot(bool& spoiled) {
                 return known[depth].count(w.member[depth]) > 0;
             }
             if (!known[depth].count(w.member[depth])) return drop(false);
-            const bool list = (depth == 1 && w.member[1] == "slices") || (depth == 3 && w.member[3] == "items");
+            const bool list = (depth == 1 && (w.member[1] == "slices" || w.member[1] == "refused")) ||
+                              (depth == 3 && w.member[3] == "items");
             if (starts && !(list && event == Event::array_start)) return drop(true);
             return true;
         }
+        // An element of the refused ids (2): a number.
+        if (depth == 2 && w.member[1] == "refused") return event == Event::value && parsed.is_number_integer() ? true : drop(true);
         // An element of the slices (2) or of a slice's items (4): an object.
         return event == Event::object_start ? true : drop(true);
     };
@@ -258,6 +263,16 @@ std::string SweepSnapshot::standardURL() { return UserFolders::dataFolder() + "/
 std::string SweepSnapshot::encoded() const {
     std::string out = "{\"isCritical\":";
     out += isCritical ? "true" : "false";
+    if (!refused.empty()) {
+        out += ",\"refused\":[";
+        bool first = true;
+        for (int64_t id : refused) {
+            if (!first) out += ',';
+            first = false;
+            out += std::to_string(id);
+        }
+        out += ']';
+    }
     out += ",\"reviewCount\":" + std::to_string(reviewCount);
     if (scanID) {
         out += ",\"scanID\":";
@@ -305,6 +320,8 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes, std:
         !version || !writtenAt)
         return failed(foreign);
     if (scanID && !scanID->is_null() && !scanID->is_number()) return failed(foreign);
+    const Json* refused = member(doc, "refused");
+    if (refused && !refused->is_array()) return failed(foreign);
 
     SweepSnapshot snapshot;
     if (*state == "ready")
@@ -321,6 +338,12 @@ std::optional<SweepSnapshot> SweepSnapshot::decoded(std::string_view bytes, std:
     if (scanID && scanID->is_number()) snapshot.scanID = scanID->get<double>();
     snapshot.isCritical = critical->get<bool>();
     snapshot.reviewCount = *reviewCount;
+    if (refused)
+        for (const Json& id : *refused) {
+            auto value = asInt64(&id);
+            if (!value) return failed(foreign);
+            snapshot.refused.insert(*value);
+        }
     snapshot.slices.reserve(slices->size());
     for (const Json& slice : *slices) {
         auto decodedSlice = decodeSlice(slice);
@@ -404,14 +427,47 @@ SweepSnapshot::Usability SweepSnapshot::usable(double now) const {
     return Usability::ready(static_cast<int64_t>(days));
 }
 
+namespace {
+
+// Whether the folder at `path` holds nothing now: one read of its first entries through a descriptor of
+// its own (the last part not followed, its access time kept where the kernel allows). A folder that can't
+// be read is not called empty.
+bool isEmptyFolder(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOATIME));
+    if (!fd && errno == EPERM) fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DirStream folder(std::move(fd));
+    if (!folder) return false;
+    // At most three entries are read: "." and ".." and, in a folder that holds anything, one more.
+    errno = 0;
+    for (int i = 0; i < 3; ++i) {
+        const dirent* entry = folder.next();
+        if (!entry) return errno == 0;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 SweepSnapshot SweepSnapshot::withoutGone() const {
     std::set<int64_t> gone;
     for (const SweepSlice& slice : slices)
         for (const SweepItem& item : slice.items) {
             struct stat status {};
-            if (::lstat(item.path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) gone.insert(item.id);
+            if (::lstat(item.path.c_str(), &status) != 0) {
+                if (errno == ENOENT || errno == ENOTDIR) gone.insert(item.id);
+            } else if (S_ISDIR(status.st_mode) && isEmptyFolder(item.path)) {
+                // Emptied in place by another program (`pip cache purge` keeps the folder): nothing to sweep.
+                gone.insert(item.id);
+            }
         }
     return gone.empty() ? *this : removing(gone);
+}
+
+SweepSnapshot SweepSnapshot::refusing(const std::set<int64_t>& ids) const {
+    SweepSnapshot copy = removing(ids);
+    copy.refused.insert(ids.begin(), ids.end());
+    return copy;
 }
 
 SweepSnapshot SweepSnapshot::removing(const std::set<int64_t>& ids) const {

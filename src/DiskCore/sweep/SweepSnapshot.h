@@ -16,10 +16,10 @@ struct SuggestionReport;
 //
 // File form: one compact JSON object in UTF-8, keys sorted, "/" written as "\/", dates as
 // "yyyy-MM-ddTHH:mm:ssZ":
-//   {"isCritical":false,"reviewCount":3,"scanID":1734000000.25,"slices":[{"bytes":600,"items":
+//   {"isCritical":false,"refused":[7],"reviewCount":3,"scanID":1734000000.25,"slices":[{"bytes":600,"items":
 //   [{"bytes":600,"id":42,"path":"\/home\/a\/.cache\/x"}],"name":"Caches","reason":"..."}],
 //   "state":"ready","version":1,"writtenAt":"2026-12-16T09:00:00Z"}
-// "scanID" is left out when there is none. Reading is strict: a missing key (other than "scanID"), a value
+// "scanID" is left out when there is none, "refused" when it is empty. Reading is strict: a missing key (other than "scanID" and "refused"), a value
 // of the wrong type, an unknown state or another date form make the whole file unreadable. Unknown keys
 // are ignored. The file is user-writable: a reader gets every slice it holds, and whoever lays slices out
 // takes at most maxSlices of them.
@@ -52,6 +52,10 @@ struct SweepSnapshot {
     bool isCritical = false;         // the disk was critically full when the snapshot was built
     int64_t reviewCount = 0;         // review-tier suggestions in the report it was built from
     std::vector<SweepSlice> slices;  // at most maxSlices when built
+    // Items of this scan that a sweep refused on disk (a folder now holding protected items, say): out of
+    // the slices, and told to the main program so that its figures leave them out too. Written as
+    // "refused" (a list of ids) only when there are any.
+    std::set<int64_t> refused;
 
     // A ready snapshot from a suggestion report: one slice per group with safe items a sweep would move to
     // the Trash (never review, protected or command-cleaned items, nor paths that are not valid UTF-8,
@@ -92,6 +96,8 @@ struct SweepSnapshot {
     // A copy without the items whose ids are in `ids`; slices left empty are dropped, the others keep
     // name and reason with their bytes recounted. Everything else stays.
     SweepSnapshot removing(const std::set<int64_t>& ids) const;
+    // removing() the items, and noting them in `refused`.
+    SweepSnapshot refusing(const std::set<int64_t>& ids) const;
     // removing() the items with nothing at their path now (the last part not followed): what another
     // program took away since the scan is not offered. A path that can't be looked at stays.
     SweepSnapshot withoutGone() const;

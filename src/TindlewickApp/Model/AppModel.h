@@ -323,10 +323,16 @@ private:
                                                                       const std::weak_ptr<TaskRunner>& weakRunner,
                                                                       const QPointer<AppModel>& self);
     void dropFromLists(const std::set<int64_t>& ids);
+    // Takes into `refused_` the items the helper's sweeps refused, as sweep.json tells them for the
+    // installed scan; gives those that were not refused already.
+    std::set<int64_t> takeHelperRefusals();
     // Sets needsRescan after a removal or restore that the index may not show; while a scan runs, the
     // advice is also kept through the installation of that scan's index, which may have missed it.
     void adviseRescan();
     void refreshAfterRemoval();
+    // After an undo: the rescan advice where the index lacks what came back, else every list and figure
+    // worked out again over the index that holds it.
+    void followRestored(const TrashedItems::RestoreResult& result);
     void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
                        int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).

@@ -62,8 +62,13 @@ SuggestionReport AppModel::reportOf(const SuggestionReport& report,
             if (!counted) continue;
             Suggestion copy = s;
             copy.bytes = *counted;
-            if (copy.classification.tier == SafetyTier::safe) out.safeBytes += copy.bytes;
-            else if (copy.classification.tier == SafetyTier::review) out.reviewBytes += copy.bytes;
+            if (copy.cleanedByCommand()) {
+                // (Offered, but not promised: see Suggestion::cleanedByCommand.)
+            } else if (copy.classification.tier == SafetyTier::safe) {
+                out.safeBytes += copy.bytes;
+            } else if (copy.classification.tier == SafetyTier::review) {
+                out.reviewBytes += copy.bytes;
+            }
             kept.items.push_back(std::move(copy));
         }
         if (!kept.items.empty()) out.groups.push_back(std::move(kept));

@@ -34,8 +34,21 @@ void AppModel::noteAndPost() {
 void AppModel::publishSnapshot(bool post) {
     if (state_.scanning || !state_.report) return;
     const std::optional<double> scanID = state_.index ? state_.index->scanID() : std::nullopt;
-    writeQuietly(SweepSnapshot::build(*state_.report, scanID, isCritical(), now()));
+    SweepSnapshot snapshot = SweepSnapshot::build(*state_.report, scanID, isCritical(), now());
+    // The refusals of this scan stay told, so the helper's are not lost when the program writes the file.
+    snapshot.refused = refused_;
+    writeQuietly(snapshot);
     if (post) noteAndPost();
+}
+
+std::set<int64_t> AppModel::takeHelperRefusals() {
+    std::set<int64_t> taken;
+    if (!state_.index) return taken;
+    const std::optional<SweepSnapshot> snapshot = SweepSnapshot::read(SweepSnapshot::standardURL());
+    if (!snapshot || !snapshot->scanID || snapshot->scanID != state_.index->scanID()) return taken;
+    for (int64_t id : snapshot->refused)
+        if (refused_.insert(id).second) taken.insert(id);
+    return taken;
 }
 
 void AppModel::publishScanning() {
@@ -175,10 +188,17 @@ void AppModel::helperChangedData() {
     loadHistory();
     refreshVolume();
     if (state_.index && !state_.scanning) {
-        // What the helper swept left the index it shares: the lists and the shown folder follow.
-        dropFromLists({});
+        // What the helper swept left the index it shares, and what its undo put back came into it: the
+        // lists and the shown folder follow.
+        // What its sweep refused on disk leaves every figure here too, as the program's own refusals do.
+        dropFromLists(takeHelperRefusals());
         refreshAfterRemoval();
         analyze(false);
+        loadBiggestMine();
+        if (state_.oldFiles) {
+            assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(), Field::oldFiles);
+            findOldFiles();
+        }
     }
 }
 

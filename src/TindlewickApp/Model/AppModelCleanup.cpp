@@ -274,8 +274,24 @@ void AppModel::undoCleanup() {
             model.state_.session->restoredCount = static_cast<int>(result.restored);
             emit model.changed(Field::session);
         }
-        if (result.restored > 0) model.adviseRescan();
+        model.followRestored(result);
         model.refreshVolume();
         model.publishSnapshot(true);
     });
+}
+
+void AppModel::followRestored(const TrashedItems::RestoreResult& result) {
+    if (result.restored <= 0) return;
+    // What the index could not take, and what a scan running now may have walked past, wait for a rescan.
+    if (result.unindexed > 0 || state_.scanning) adviseRescan();
+    if (!state_.index || result.unindexed >= result.restored) return;
+    // The index holds what came back: every list takes it in again, as they let go of what a removal took.
+    refreshAfterRemoval();
+    analyze(true);
+    loadBiggestMine();
+    if (state_.oldFiles) {
+        assign(&AppState::oldFiles, std::optional<std::vector<Suggestion>>(), Field::oldFiles);
+        findOldFiles();
+    }
+    if (state_.dupGroups && !state_.dupStatus) findDuplicates();
 }

@@ -74,7 +74,7 @@ void AppModel::undoBatch(const Uuid& batch) {
     if (state_.undoing.contains(batch)) return;
     const uint64_t ticket = historyUndoRequest_.begin();
     restoreInBackground(batch, [ticket, batch](AppModel& model, const TrashedItems::RestoreResult& result) {
-        if (result.restored > 0) model.adviseRescan();
+        model.followRestored(result);
         // The card shows what was put back as the banner tells it, not only once the log has been read again.
         std::vector<HistoryBatch> history = model.state_.history;
         for (HistoryBatch& b : history)
@@ -97,14 +97,21 @@ void AppModel::restoreInBackground(const Uuid& batch,
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     runner_->background(TaskPriority::userInitiated,
                         [weakRunner, self = QPointer<AppModel>(this), busy = removalStarted(),
-                         log = services_.auditLog(), restore = std::move(restore), batch,
-                         done = std::move(done)]() mutable {
+                         log = services_.auditLog(), restore = std::move(restore), batch, index = state_.index,
+                         generation = state_.generation, done = std::move(done)]() mutable {
                             TrashedItems::RestoreResult result = restore(*log, batch);
+                            // What came back takes its rows in the index again, measured on disk, so the
+                            // lists show it with no rescan.
+                            if (index) result.unindexed = Cleaner::reindexRestored(*index, result.paths);
+                            else result.unindexed = result.restored;
                             busy.reset();
                             const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
                             if (!runner) return;
-                            runner->toMain([self, batch, done = std::move(done), result = std::move(result)] {
+                            runner->toMain([self, batch, generation, done = std::move(done),
+                                            result = std::move(result)]() mutable {
                                 if (!self) return;
+                                // Another index came meanwhile: the rows went to the one it replaced.
+                                if (generation != self->state_.generation) result.unindexed = result.restored;
                                 done(*self, result);
                                 std::set<Uuid> undoing = self->state_.undoing;
                                 undoing.erase(batch);

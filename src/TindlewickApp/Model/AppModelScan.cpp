@@ -234,8 +234,9 @@ void AppModel::install(std::shared_ptr<Index> index, int64_t root) {
     const std::shared_ptr<Index>& installed = state_.index;
     assign(&AppState::summary, installed->summary(), Field::summary);
     assign(&AppState::generation, state_.generation + 1, Field::generation);
-    // A new scan judges every entry afresh.
+    // A new scan judges every entry afresh; what a sweep of this same scan refused stays refused.
     refused_.clear();
+    takeHelperRefusals();
 
     assign(&AppState::report, std::nullopt, Field::report);
     assign(&AppState::oldFiles, std::nullopt, Field::oldFiles);

@@ -232,8 +232,13 @@ PieModel::Outcome PieModel::runSweep(SweepRunnerProtocol& runner, const std::vec
         if (result.indexStale) settings.setNeedsRescan(true);
         outcome.removed = result.sweptIDs;
         outcome.removed.insert(result.goneIDs.begin(), result.goneIDs.end());
+        // What the sweep refused is offered no more either, until the next scan (the main program takes
+        // the refusals from the file into its own figures).
+        outcome.removed.insert(result.refusedIDs.begin(), result.refusedIDs.end());
         if (!outcome.removed.empty()) {
-            outcome.reduced = snapshot.removing(outcome.removed);
+            std::set<int64_t> went = result.sweptIDs;
+            went.insert(result.goneIDs.begin(), result.goneIDs.end());
+            outcome.reduced = snapshot.removing(went).refusing(result.refusedIDs);
             try {
                 outcome.reduced->write(url);
             } catch (const std::exception& error) {
@@ -368,7 +373,7 @@ void PieModel::undo() {
     ++inFlight().count;
 
     // Put back on the runner, as a sweep runs: the Trash and the audit log may be slow. The job raises the
-    // shared needs-rescan flag itself; didChange runs on the GUI thread with the hand-back, also when the
+    // shared needs-rescan flag itself when the index lacks what came back; didChange runs on the GUI thread with the hand-back, also when the
     // model was released meanwhile.
     auto job = [runner = runner_, batch, settings = settings_, didChange = didChange_, tasks = tasks_, model = this,
                 alive = std::weak_ptr<int>(lifetime_)]() mutable {
@@ -379,7 +384,7 @@ void PieModel::undo() {
             // Nothing is known to be back: the toast says so, and History in the program tells the rest.
             qCWarning(lcTrash) << "the undo failed:" << error.what();
         }
-        if (restored >= 1) settings.setNeedsRescan(true);
+        if (restored >= 1 && runner->lastUndoLeftIndexBehind()) settings.setNeedsRescan(true);
         tasks->toMain([restored, didChange = std::move(didChange), model, alive = std::move(alive)] {
             if (restored >= 1 && didChange) didChange();
             if (!alive.expired()) model->undone(restored);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <tuple>
+
 namespace fs = std::filesystem;
 
 namespace CleanerExecuteTest {
@@ -264,6 +267,72 @@ TEST(CleanerExecute, RemovesALinkAsALinkAndNeverWhatItPointsTo) {
     EXPECT_TRUE(fs::is_symlink(*report.outcomes[0].trashedTo));
     EXPECT_TRUE(onDisk(h + "/Documents/precious.txt"));
     EXPECT_TRUE(onDisk(h + "/Documents/Cookies"));
+}
+
+// The entries below `at` in `index`, by path relative to it, with what a scan measures of each.
+std::map<std::string, std::tuple<EntryKind, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, int32_t>>
+treeOf(const Index& index, int64_t at, const std::string& prefix = "") {
+    std::map<std::string, std::tuple<EntryKind, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, int32_t>> out;
+    for (const EntryInfo& e : index.children(at, 100'000)) {
+        const std::string path = prefix + "/" + e.name;
+        out[path] = {e.kind, e.allocSize, e.logicalSize, e.totalAlloc, e.fileCount, e.selfAlloc, e.skipKind};
+        if (e.kind == EntryKind::directory) out.merge(treeOf(index, e.id, path));
+    }
+    return out;
+}
+
+// An undo gives the index back what it put back, measured on disk: the index then answers as a fresh scan
+// of the same tree would, every size and count above the items and the lists included.
+TEST(CleanerExecute, AnUndoLeavesTheIndexAsAFreshScanWouldFindIt) {
+    CleanerFixture f;
+    const std::string h = f.home;
+    f.write("home/junk/a.txt", 3000);
+    f.write("home/junk/keep.txt", 100);
+    f.write("home/junk/deep/b.bin", 70'000);
+    f.write("home/junk/deep/more/c.txt", 10);
+    f.write("home/.cache/app/blob", 40'000);
+    f.write("home/.cache/app/sub/piece", 5000);
+    f.scan();
+    // (The audit log beside the home grows with the run: the home is compared, and the scan's totals.)
+    const auto homeTree = [&](const Index& index) { return treeOf(index, *index.resolve(h)); };
+    const auto before = homeTree(*f.index);
+    const ScanSummary summaryBefore = *f.index->summary();
+    Cleaner c = f.cleaner();
+    const CleanupReport report =
+        c.execute(planOf(f, c, {h + "/junk/deep", h + "/junk/a.txt", h + "/.cache/app"}), RemovalMode::trash, false);
+    ASSERT_EQ(report.outcomes.size(), 4u);
+    ASSERT_FALSE(f.index->resolve(h + "/junk/deep"));
+    ASSERT_FALSE(f.index->resolve(h + "/.cache/app/blob"));
+
+    const Cleaner::RestoreResult back = c.restore(report.batch);
+    EXPECT_EQ(back.restored, 4);
+    EXPECT_EQ(back.unindexed, 0);
+
+    auto fresh = Index::createInMemory();
+    ScanOptions options;
+    options.root = f.root;
+    options.enteredMounts = std::vector<std::string>{};
+    DiskScanner(options, fresh).run();
+    const auto now = homeTree(*f.index);
+    EXPECT_EQ(now, homeTree(*fresh));
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(f.entry(h).totalAlloc, fresh->entry(*fresh->resolve(h))->totalAlloc);
+    EXPECT_EQ(f.entry(h).fileCount, fresh->entry(*fresh->resolve(h))->fileCount);
+    EXPECT_EQ(f.index->summary()->totalAlloc, summaryBefore.totalAlloc);
+    EXPECT_EQ(f.index->summary()->entryCount, summaryBefore.entryCount);
+    const auto largest = [&](const Index& index) {
+        std::vector<std::pair<std::string, uint64_t>> out;
+        for (const EntryInfo& e : index.largestFiles(20))
+            if (index.path(e.id).starts_with(h + "/")) out.emplace_back(index.path(e.id), e.allocSize);
+        std::sort(out.begin(), out.end()); // (files of one size come in id order, which the two indexes need not share)
+        return out;
+    };
+    EXPECT_EQ(largest(*f.index), largest(*fresh));
+    EXPECT_EQ(f.index->search("c.txt", 0, std::nullopt, 10).size(), 1u);
+
+    // Put back again, nothing is added twice.
+    EXPECT_EQ(Cleaner::reindexRestored(*f.index, {h + "/junk/deep"}), 0);
+    EXPECT_EQ(homeTree(*f.index), now);
 }
 
 TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {

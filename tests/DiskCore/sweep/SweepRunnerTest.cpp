@@ -28,7 +28,9 @@ void PrintTo(const SweepResult& r, std::ostream* out) {
     for (auto id : r.goneIDs) *out << id << " ";
     *out << "], skipped [";
     for (const auto& note : r.skipped) *out << '"' << note << "\" ";
-    *out << "], failed " << r.failedCount << ", stale " << r.indexStale << "}";
+    *out << "], failed " << r.failedCount << ", stale " << r.indexStale << ", refused [";
+    for (auto id : r.refusedIDs) *out << id << " ";
+    *out << "]}";
 }
 
 namespace SweepRunnerTest {
@@ -209,6 +211,11 @@ TEST_F(SweepRunnerTest, SweepsASafeSliceIntoTheTrashAndUndoesIt) {
     EXPECT_EQ(r.undo(*result.batch), 2);
     EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
     EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
+    // The index the two programs share holds what came back, at its size: no rescan is needed.
+    EXPECT_FALSE(r.lastUndoLeftIndexBehind());
+    index = Index::open(indexPath);
+    EXPECT_TRUE(index->resolve(home + "/cache/app/one.bin"));
+    EXPECT_EQ(index->summary()->totalAlloc, before);
     EXPECT_EQ(r.undo(*result.batch), 0); // nothing left to put back
 }
 
@@ -253,7 +260,7 @@ TEST_F(SweepRunnerTest, ItemGoneSinceTheSnapshot) {
     const auto s = snapshot({slice("Installers", {item("Downloads/old.iso")})});
 
     const SweepResult result = r.sweep(s.slices, s);
-    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false}));
+    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {ids["Downloads/old.iso"]}, {"already gone"}, 0, false, {}}));
     EXPECT_FALSE(onDisk(dir / "audit.jsonl"));
 }
 
@@ -292,7 +299,9 @@ TEST_F(SweepRunnerTest, ItemsThatNowNeedTheUsersCallAndCommandItemsStay) {
     const SweepResult result = r.sweep(s.slices, s);
     // The changed rule's name, or the file name when no rule decides, in plan order (shortest path first);
     // the command item goes without a note.
-    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {}, {"notes.txt now needs your call", "Old installers now needs your call"}, 0, false}));
+    // Both leave the snapshot as refused; the command item stays, as the helper never offers it.
+    EXPECT_EQ(result, (SweepResult{std::nullopt, 0, {}, {}, {"notes.txt now needs your call", "Old installers now needs your call"}, 0, false,
+                                   {ids["notes.txt"], ids["Downloads/old.iso"]}}));
     EXPECT_TRUE(onDisk(home + "/Downloads/old.iso"));
     EXPECT_TRUE(onDisk(home + "/tool-cache/blob"));
     EXPECT_FALSE(onDisk(home + "/ran"));
@@ -339,6 +348,36 @@ TEST_F(SweepRunnerTest, NotesComeInTheOrderOfTheChecks) {
     EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
     EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["Downloads/keep.pdf"]}));
     EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
+}
+
+// What the sweep refuses only on disk (a folder that now holds a protected item, a file a program opened
+// meanwhile) is told, so the snapshot offers it no more; what went and what is gone are not refused.
+TEST_F(SweepRunnerTest, RefusalsMetOnDiskAreTold) {
+    auto r = runner();
+    std::vector<Rule> withKept = rules();
+    withKept.push_back(runnerRule("test:kept", "Kept", SafetyTier::protected_, {}));
+    withKept.back().names = {"precious"};
+    r.classifier = std::make_shared<const Classifier>(std::move(withKept), home);
+    openedLater.insert(home + "/Downloads/old.iso");
+    dir.write("home/cache/app/precious", 10); // protected, and came after the scan
+    fs::remove(home + "/Downloads/keep.pdf");
+    const auto s = snapshot({slice("Mixed", {item("cache/app"), item("Downloads/old.iso"), item("junk"),
+                                              item("Downloads/keep.pdf")})});
+
+    const SweepResult result = r.sweep(s.slices, s);
+    EXPECT_EQ(result.sweptIDs, (std::set<int64_t>{ids["junk"]}));
+    EXPECT_EQ(result.goneIDs, (std::set<int64_t>{ids["Downloads/keep.pdf"]}));
+    EXPECT_EQ(result.refusedIDs, (std::set<int64_t>{ids["cache/app"], ids["Downloads/old.iso"]}));
+    EXPECT_TRUE(onDisk(home + "/cache/app/one.bin"));
+
+    // The snapshot the pie writes back offers neither, and tells them.
+    std::set<int64_t> went = result.sweptIDs;
+    went.insert(result.goneIDs.begin(), result.goneIDs.end());
+    const SweepSnapshot reduced = s.removing(went).refusing(result.refusedIDs);
+    EXPECT_TRUE(reduced.slices.empty());
+    const auto reread = SweepSnapshot::decoded(reduced.encoded());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->refused, result.refusedIDs);
 }
 
 TEST_F(SweepRunnerTest, UndoWithoutAnIndexPutsNothingBack) {

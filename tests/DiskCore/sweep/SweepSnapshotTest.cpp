@@ -453,4 +453,42 @@ TEST(SweepSnapshot, WithoutGoneDropsWhatIsNoLongerOnDisk) {
     EXPECT_EQ(s.removing({}).withoutGone().slices.size(), 1u);
 }
 
+// A folder another program emptied in place (`pip cache purge` keeps ~/.cache/pip) offers nothing: its
+// item goes as one gone would. A folder holding anything, even a single empty folder, stays.
+TEST(SweepSnapshot, WithoutGoneDropsAFolderEmptiedInPlace) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "pip");
+    std::filesystem::create_directories(dir / "npm/_cacache");
+    const std::string file = dir.write("yarn/blob", 10);
+    SweepSnapshot s;
+    s.state = SweepSnapshot::State::ready;
+    s.slices = {SweepSlice{"Caches", "Rebuilt.", 600,
+                           {SweepItem{1, dir / "pip", 300}, SweepItem{2, dir / "npm", 200}, SweepItem{3, file, 100}}}};
+    const SweepSnapshot shown = s.withoutGone();
+    ASSERT_EQ(shown.slices.size(), 1u);
+    EXPECT_EQ(shown.slices[0].bytes, 300u);
+    ASSERT_EQ(shown.slices[0].items.size(), 2u);
+    EXPECT_EQ(shown.slices[0].items[0].id, 2);
+}
+
+// The refusals a sweep met are written, read back and carried by a reduced copy; a file without them reads
+// as before, and one whose list holds anything but whole numbers is not a snapshot.
+TEST(SweepSnapshot, RefusedIdsRoundTrip) {
+    SweepSnapshot s;
+    s.state = SweepSnapshot::State::ready;
+    s.writtenAt = 1765432200;
+    s.slices = {SweepSlice{"Caches", "Rebuilt.", 30, {SweepItem{1, "/h/a", 10}, SweepItem{2, "/h/b", 20}}}};
+    EXPECT_EQ(s.encoded().find("refused"), std::string::npos);
+    const SweepSnapshot reduced = s.refusing({2});
+    EXPECT_EQ(reduced.refused, (std::set<int64_t>{2}));
+    ASSERT_EQ(reduced.slices.size(), 1u);
+    EXPECT_EQ(reduced.slices[0].bytes, 10u);
+    const std::string bytes = reduced.encoded();
+    EXPECT_NE(bytes.find("\"isCritical\":false,\"refused\":[2],\"reviewCount\""), std::string::npos) << bytes;
+    EXPECT_EQ(SweepSnapshot::decoded(bytes), reduced);
+    std::string junk = bytes;
+    junk.replace(junk.find("[2]"), 3, "[\"2\"]");
+    EXPECT_FALSE(SweepSnapshot::decoded(junk));
+}
+
 }  // namespace SweepSnapshotTest

@@ -118,8 +118,8 @@ TEST_F(AppModelBridge, AHelperNotificationReanalysesOnlyOutsideAScan) {
     clock += 5;
     helperPosts();
     // The take-over of the rescan flag, the audit log's read, the history's reload, the reconciliation of
-    // what the sweep left and the analysis.
-    EXPECT_EQ(runner->pendingJobs(), 5u);
+    // what the sweep left, the analysis and the biggest files (an undo of the helper's may have put some back).
+    EXPECT_EQ(runner->pendingJobs(), 6u);
     EXPECT_TRUE(model->state().analyzing);
     const int posts = dataChangedPosts();
     runner->runAll();

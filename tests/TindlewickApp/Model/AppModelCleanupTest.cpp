@@ -111,6 +111,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     const std::string a = write(".cache/pip/a", 3000);
     const std::string b = write(".cache/pip/b", 5000);
     write(".cache/models/m", 9000);
+    suggestionMinBytes = 0; // the analysis after the undo offers these small folders too
     auto model = makeCleanupModel();
     install(*model);
     const auto pip = suggestion(*model, homePath + "/.cache/pip");
@@ -169,12 +170,47 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_FALSE(model->state().session->undoing);
     EXPECT_EQ(model->state().session->restoredCount, 2);
     EXPECT_FALSE(model->state().session->offersUndo(*model->state().session->report));
-    EXPECT_TRUE(model->state().needsRescan);
     EXPECT_TRUE(std::filesystem::exists(a) && std::filesystem::exists(b));
     EXPECT_EQ(model->state().trashBytes, 0u);
+    // What came back is in the index again, measured on disk: the lists show it with no rescan.
+    EXPECT_FALSE(model->state().needsRescan);
+    EXPECT_EQ(entry(*model, ".cache/pip").totalAlloc, pip->entry.totalAlloc);
+    const auto back = suggestion(*model, homePath + "/.cache/pip");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bytes, pip->bytes);
     model->undoCleanup(); // nothing left to put back
     runner->runAll();
     EXPECT_EQ(model->state().session->restoredCount, 0);
+}
+
+// History's Undo too: the file put back is one of the biggest again, and offered again, with no rescan.
+TEST_F(AppModelCleanup, WhatHistorysUndoPutsBackIsListedAgain) {
+    write("junk/film.mkv", 90'000);
+    write("junk/small", 10);
+    suggestionMinBytes = 0;
+    auto model = makeCleanupModel();
+    install(*model);
+    model->loadBiggestMine();
+    runner->runAll();
+    const auto listsFilm = [&] {
+        return std::any_of(model->state().biggestMine.begin(), model->state().biggestMine.end(),
+                           [&](const BigFile& f) { return f.path == homePath + "/junk/film.mkv"; });
+    };
+    ASSERT_TRUE(listsFilm());
+    const auto homeBytes = [&] { return model->state().index->entry(*model->state().index->resolve(homePath))->totalAlloc; };
+    const uint64_t before = homeBytes();
+    planAndRun(*model, {entry(*model, "junk")});
+    ASSERT_TRUE(model->state().session->report);
+    EXPECT_FALSE(listsFilm());
+    EXPECT_FALSE(suggestion(*model, homePath + "/junk"));
+
+    model->undoBatch(model->state().session->report->batch);
+    runner->runAll();
+    EXPECT_EQ(model->state().historyMessage, "Put 1 item back.");
+    EXPECT_FALSE(model->state().needsRescan);
+    EXPECT_TRUE(listsFilm());
+    EXPECT_TRUE(suggestion(*model, homePath + "/junk"));
+    EXPECT_EQ(homeBytes(), before);
 }
 
 TEST_F(AppModelCleanup, ADoneCommandAdvisesARescan) {

@@ -128,7 +128,9 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     EXPECT_EQ(model->state().historyMessage, "Put 2 items back.");
     EXPECT_TRUE(startsWithItsName(pip + "/a.whl"));
     EXPECT_TRUE(startsWithItsName(pip + "/b.whl"));
-    EXPECT_TRUE(model->state().needsRescan);
+    // The index holds them again, measured on disk: no rescan is advised.
+    EXPECT_FALSE(model->state().needsRescan);
+    EXPECT_TRUE(model->state().index->resolve(pip + "/a.whl"));
     EXPECT_TRUE(trashed().empty());
 
     scanAndAnalyse(*model);

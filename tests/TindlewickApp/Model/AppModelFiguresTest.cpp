@@ -4,9 +4,13 @@
 // clean" offers and what the run says moved are the same number of bytes.
 #include "CleanupFixture.h"
 
+#include "sweep/SweepSnapshot.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
+
+namespace AppModelFiguresTest {
 
 class AppModelFigures : public CleanupFixture {
 protected:
@@ -83,6 +87,33 @@ TEST_F(AppModelFigures, HomesFigureIsWhatTheReviewOffersAndWhatMoved) {
     EXPECT_TRUE(std::filesystem::exists(homePath + "/.cache/google-chrome/Default/IndexedDB"));
     EXPECT_TRUE(std::filesystem::exists(homePath + "/code/gitdep/node_modules/dep/.git/HEAD"));
     EXPECT_EQ(model->state().report->safeBytes, 0u);
+}
+
+// A cache its program cleans with its own command (here brew, installed) is offered, but what the command
+// frees is not known before it runs: like the review's total and the run's figure, Home's leaves it out.
+TEST_F(AppModelFigures, AnItemCleanedByItsProgramsCommandIsNotInTheFigure) {
+    writeFixture();
+    missingPrograms.clear();
+    auto model = analyzedModel();
+    ASSERT_TRUE(model->state().report);
+    ASSERT_TRUE(suggestion(*model, homePath + "/.cache/Homebrew"));
+    const uint64_t promised = model->state().report->safeBytes;
+    EXPECT_EQ(promised, indexed(*model, "junk") + indexed(*model, ".cache/google-chrome/Default/Cache"));
+    // Nor does a quest promise it.
+    for (const Quest& quest : model->quests()) EXPECT_NE(quest.id, "group:Developer caches & build data");
+
+    model->checkAllSafe();
+    model->beginCleanupOfChecked();
+    runner->runAll();
+    ASSERT_TRUE(model->state().session);
+    const CleanupPlan& plan = model->state().session->plan;
+    ASSERT_EQ(plan.commands().size(), 1u);
+    EXPECT_EQ(plan.totalBytes(), promised);
+    model->runCleanup(RemovalMode::trash);
+    runner->runAll();
+    ASSERT_TRUE(model->state().session->report);
+    EXPECT_EQ(commandsRun.size(), 1u);
+    EXPECT_EQ(model->state().session->report->succeededBytes(), promised);
 }
 
 TEST_F(AppModelFigures, WhatThePlanRefusesIsNeverPromised) {
@@ -168,3 +199,54 @@ TEST_F(AppModelFigures, WhatAnotherProgramRemovedIsNotPromised) {
     ASSERT_TRUE(pip);
     EXPECT_EQ(pip->bytes, indexed(*model, ".cache/pip/wheels"));
 }
+
+// What the helper's sweep refused on disk, as sweep.json tells it for this scan, leaves the figures here
+// too and stays told when the program writes the file again; the refusals of another scan count for nothing.
+TEST_F(AppModelFigures, WhatTheHelpersSweepRefusedLeavesTheFigures) {
+    writeFixture();
+    std::filesystem::create_directories(UserFolders::dataFolder());
+    writeRules();
+    std::function<void()> helperSignal;
+    AppServices s = cleanupServices();
+    s.suggestionMinBytes = 0;
+    s.observe = [&helperSignal](QuickSweepSignal signal, std::function<void()> handler) {
+        if (signal == QuickSweepSignal::dataChanged) helperSignal = std::move(handler);
+        return QuickSweepSignal::Token{};
+    };
+    auto model = std::make_unique<AppModel>(std::move(s), runner);
+    runner->runAll();
+    install(*model);
+    model->analyze(false);
+    runner->runAll();
+    ASSERT_TRUE(helperSignal);
+    const auto junk = suggestion(*model, homePath + "/junk");
+    ASSERT_TRUE(junk);
+    const uint64_t promised = model->state().report->safeBytes;
+    model->publishSnapshot(false);
+    const std::string url = SweepSnapshot::standardURL();
+    const std::optional<SweepSnapshot> written = SweepSnapshot::read(url);
+    ASSERT_TRUE(written && written->scanID);
+    const auto helperRefuses = [&](double scanID) {
+        SweepSnapshot reduced = written->refusing({junk->entry.id});
+        reduced.scanID = scanID;
+        reduced.write(url);
+        clock += 5;
+        helperSignal();
+        runner->runAll();
+    };
+
+    helperRefuses(*written->scanID + 1);
+    EXPECT_TRUE(suggestion(*model, homePath + "/junk"));
+
+    helperRefuses(*written->scanID);
+    EXPECT_FALSE(suggestion(*model, homePath + "/junk"));
+    EXPECT_EQ(model->state().report->safeBytes, promised - junk->bytes);
+    model->publishSnapshot(false);
+    const std::optional<SweepSnapshot> rewritten = SweepSnapshot::read(url);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->refused, (std::set<int64_t>{junk->entry.id}));
+    for (const SweepSlice& slice : rewritten->slices)
+        for (const SweepItem& item : slice.items) EXPECT_NE(item.id, junk->entry.id);
+}
+
+}  // namespace AppModelFiguresTest

@@ -30,9 +30,9 @@ TEST(AppModelTrashTexts, PurgeEmptyAndUndoOutcomes) {
         {AppModel::emptyText({3, 100, {}}), "Trash emptied."},
         {AppModel::emptyText({3, 100, {"/t/x: Permission denied", "/t/y: Busy"}}),
          "Couldn't empty the Trash: /t/x: Permission denied."},
-        {AppModel::undoText({1, {}}), "Put 1 item back."},
-        {AppModel::undoText({0, {}}), "Put 0 items back."},
-        {AppModel::undoText({2, {"/h/a: something already exists there"}}),
+        {AppModel::undoText({1, {}, {}, 0}), "Put 1 item back."},
+        {AppModel::undoText({0, {}, {}, 0}), "Put 0 items back."},
+        {AppModel::undoText({2, {"/h/a: something already exists there"}, {}, 0}),
          "Put 2 back. 1 couldn't be restored: /h/a: something already exists there"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
@@ -255,7 +255,8 @@ TEST_F(AppModelTrash, UndoPutsBackOffTheGuiThreadAndTheModelFollowsWhenItEnds) {
     ASSERT_TRUE(runEventsUntil([&] { return model->state().session->restoredCount.has_value(); }));
     EXPECT_EQ(model->state().session->restoredCount, 1);
     EXPECT_FALSE(model->state().session->undoing);
-    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_FALSE(model->state().needsRescan); // the index was given what came back
+    EXPECT_TRUE(model->state().index->resolve(x));
     EXPECT_TRUE(std::filesystem::exists(x));
 
     // The history's Undo, of a second run.
@@ -311,7 +312,8 @@ TEST_F(AppModelTrash, AnUndoFinishingLateChangesOnlyWhatItStillAnswers) {
     held->runPosts();
     EXPECT_FALSE(model->state().session->restoredCount);
     EXPECT_FALSE(model->state().session->undoing);
-    EXPECT_TRUE(model->state().needsRescan);
+    EXPECT_FALSE(model->state().needsRescan); // the index holds what came back
+    EXPECT_TRUE(model->state().index->resolve(homePath + "/logs/old.log"));
     EXPECT_TRUE(std::filesystem::exists(homePath + "/logs/old.log"));
 
     // Two history undos, the older ending last: the message stays the newer one's.
@@ -326,7 +328,7 @@ TEST_F(AppModelTrash, AnUndoFinishingLateChangesOnlyWhatItStillAnswers) {
     held->runHeld(first);
     held->runPosts();
     EXPECT_EQ(model->state().historyMessage, "Put 0 items back.");
-    EXPECT_TRUE(model->state().needsRescan); // what came back still counts
+    EXPECT_TRUE(model->state().index->resolve(homePath + "/junk/x")); // what came back still counts
     EXPECT_TRUE(std::filesystem::exists(homePath + "/junk/x"));
 }
 

@@ -40,6 +40,7 @@ protected:
     std::vector<std::vector<std::string>> commandsRun;
     std::set<std::string> missingPrograms; // command programs that count as not installed
     std::function<Trash::EmptyResult()> emptyTrash; // empty: the real emptying
+    std::optional<uint64_t> suggestionMinBytes;     // the model's analyses offer nothing smaller; none: the program's
 
     // The user's rules: "~/junk" and "~/logs/old.log" go to the Trash.
     void writeRules() {
@@ -62,6 +63,7 @@ protected:
         };
         s.programInstalled = [this](const std::string& program) { return !missingPrograms.contains(program); };
         s.hook.emptyTrash = [this] { return emptyTrash ? emptyTrash() : Trash::emptyAll(); };
+        if (suggestionMinBytes) s.suggestionMinBytes = suggestionMinBytes;
         return s;
     }
 

@@ -89,7 +89,8 @@ TEST(PieModelEndToEnd, SweepsASliceIntoTheTrashAndPutsItBack) {
     EXPECT_EQ(model.toast(), putBack);
     EXPECT_TRUE(fs::exists(junk));
     EXPECT_FALSE(fs::exists(UserFolders::dataHome() + "/Trash/files/old.bin"));
-    EXPECT_TRUE(settings.needsRescan());
+    // The index the programs share was given what came back: no rescan is asked for.
+    EXPECT_FALSE(settings.needsRescan());
     EXPECT_EQ(didChange, 2);
 }
 

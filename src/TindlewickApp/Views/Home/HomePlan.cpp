@@ -6,6 +6,8 @@
 #include "Model/AbbreviateHome.h"
 #include "Common/Words.h"
 #include "core/FormatBytes.h"
+#include "cleanup/Cleaner.h"
+#include "platform/UserFolders.h"
 #include "progress/Achievements.h"
 #include "progress/Progression.h"
 
@@ -27,7 +29,7 @@ bool HomePlan::has(Section section) const {
     return std::find(sections.begin(), sections.end(), section) != sections.end();
 }
 
-HomePlan::Hero HomePlan::heroFor(const AppState& state, bool critical, double breathingRoom) {
+HomePlan::Hero HomePlan::heroFor(const AppState& state, bool critical, double breathingRoom, std::string_view home) {
     Hero h;
     h.ring = breathingRoom;
     h.free = formatBytes(state.volumeFree);
@@ -62,6 +64,19 @@ HomePlan::Hero HomePlan::heroFor(const AppState& state, bool critical, double br
     // Nothing is promised without the user's rules, and the reason is not that the disk is tidy.
     if (safe == 0 && state.rulesStatus && state.rulesStatus->unreadable)
         h.line = QStringLiteral("Nothing is removed while your rules file can't be read.");
+    // A home of "/" is no home folder to clean: nothing is offered, and the reason stands where the figure would.
+    if (!home.empty() && !UserFolders::isCleanableHome(home)) {
+        const QString why = QString::fromUtf8(Cleaner::homeIsRoot.data(), static_cast<qsizetype>(Cleaner::homeIsRoot.size()));
+        h.button.clear();
+        if (critical) {
+            h.kind = HeroCase::criticalNothingSafe;
+            h.line = why;
+        } else {
+            h.kind = HeroCase::nothingSafe;
+            h.title = why;
+            h.line.clear();
+        }
+    }
     return h;
 }
 
@@ -108,7 +123,7 @@ HomePlan::ScrollStep HomePlan::scrollStep(bool requested, bool hasReport, bool n
 HomePlan HomePlan::make(const Inputs& in) {
     const AppState& s = in.state;
     HomePlan plan;
-    plan.hero = heroFor(s, in.critical, in.breathingRoom);
+    plan.hero = heroFor(s, in.critical, in.breathingRoom, in.home);
     plan.sections.push_back(Section::hero);
     if (s.onboarded && !s.quickSweepOffered) {
         plan.sections.push_back(Section::quickSweepOffer);

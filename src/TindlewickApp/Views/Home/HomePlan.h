@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Everything the home screen shows, as one plain value computed from the model. The screen compares each
@@ -102,7 +103,9 @@ struct HomePlan {
     bool operator==(const HomePlan&) const = default;
 
     static HomePlan make(const Inputs& inputs);
-    static Hero heroFor(const AppState& state, bool critical, double breathingRoom);
+    // `home`: the user's home folder; one of "/" is no home to clean, and the hero says so where its
+    // figure would be.
+    static Hero heroFor(const AppState& state, bool critical, double breathingRoom, std::string_view home = {});
     static LevelCard levelCardFor(uint64_t cleanedBytes);
     static std::vector<BadgeItem> badgesFor(const std::set<BadgeID>& earned);
     // The lilac part of the level bar: the bar's share, but at least 6 points once anything counts.

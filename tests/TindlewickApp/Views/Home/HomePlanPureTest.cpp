@@ -103,6 +103,22 @@ TEST(HomePlanHero, AnUnreadableRulesFileIsWhyNothingIsPromised) {
     EXPECT_EQ(HomePlan::heroFor(s, false, 0.3).line, "Your disk is tidy. Have a look around if you're curious.");
 }
 
+// A home of "/" is no home folder to clean: the hero says so where its figure would be, not that the disk is tidy.
+TEST(HomePlanHero, AHomeThatIsTheWholeDiskIsWhyNothingIsOffered) {
+    const QString why = "Your home folder is the whole disk (\"/\"), so Tindlewick cleans nothing here.";
+    AppState s;
+    s.report = report(0);
+    const HomePlan::Hero plain = planOf(s, false, {}, "/").hero;
+    EXPECT_EQ(plain.title, why);
+    EXPECT_TRUE(plain.line.isEmpty());
+    EXPECT_TRUE(plain.button.isEmpty());
+    const HomePlan::Hero critical = planOf(s, true, {}, "/").hero;
+    EXPECT_EQ(critical.title, "Your disk is almost full.");
+    EXPECT_EQ(critical.line, why);
+    // Any other home keeps its figure.
+    EXPECT_EQ(planOf(s, false, {}, "/home/al").hero.title, "Nothing safe to clear right now.");
+}
+
 TEST(HomePlanLevel, EmptyFirstByteAndTopLevel) {
     const HomePlan::LevelCard none = HomePlan::levelCardFor(0);
     EXPECT_EQ(none.level, "Level 1");
