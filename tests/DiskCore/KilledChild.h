@@ -75,15 +75,23 @@ public:
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    // Waits for its own end; false when it did not end within `seconds`.
-    bool wait(double seconds) {
+    // Sends it `signal` (SIGTERM, say), leaving it to end on its own.
+    void signal(int signal) const {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
+    // Its exit status once it ended within `seconds`; none while it still runs.
+    std::optional<int> wait(double seconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (pid_ > 0) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-            else if (std::chrono::steady_clock::now() > deadline) return false;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (;;) {
+            int status = 0;
+            if (pid_ <= 0) return status;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return true;
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +161,16 @@ protected:
         remote.moveTo(at);
         remote.click(1);
     }
+    // Everything the server made of what `remote` did so far has reached the panel, and what that set off
+    // (posted events, zero-delay timers) has run: a panel that was to close on it has begun to close (its
+    // model let go) by then.
+    void passEverything() {
+        remote.sync();
+        ASSERT_TRUE(passQtXEvents());
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        ASSERT_TRUE(spinUntil([&ran] { return ran; }, 5000));
+    }
 
     RemoteX remote;
     std::string home;
@@ -272,9 +283,11 @@ TEST_F(PieEndToEnd, EscapeAndAClickOutsideClose) {
     EXPECT_TRUE(panelGone());
     // A click in the ring between the dial and the wedges keeps it.
     ASSERT_NE(openAt({700, 450}), nullptr);
+    PiePanel* kept = shownPanel();
     clickAt({774, 450});
-    spinUntil(nullptr, 300);
-    EXPECT_NE(shownPanel(), nullptr);
+    passEverything();
+    EXPECT_EQ(shownPanel(), kept);
+    EXPECT_TRUE(kept && kept->model) << "not closing";
 }
 
 // With no compositor (as here) the panel is shaped to the pie: what lies behind it stays live outside the
@@ -290,8 +303,8 @@ TEST_F(PieEndToEnd, WithoutACompositorWhatIsBehindThePieStaysLive) {
 
     // The program behind repaints: new stripes, another colour.
     const QRgb blue = qRgb(0x33, 0x66, 0xcc), yellow = qRgb(0xff, 0xdd, 0x55);
-    below.paintStripes(0x3366cc, 0xffdd55, 10);
-    spinUntil(nullptr, 200);
+    below.paintStripes(0x3366cc, 0xffdd55, 10); // drawn once it returns
+    passEverything();                             // and the pie has seen whatever that made it see
     const QImage shot = remote.screenImage();
     shot.save(QString::fromStdString(screenshotPath("pie-xvfb-shaped-window-behind-changed.png")));
     auto rgb = [&](QPoint at) { return shot.pixel(at) & 0xffffff; };
@@ -350,8 +363,9 @@ TEST_F(PieEndToEnd, NoClickGoesThroughThePie) {
     EXPECT_TRUE(spinUntil([&] { return panel->model && panel->model->hovered() == sliceAt(315); }, 2000));
 
     clickAt(ring);
-    spinUntil(nullptr, 300);
+    passEverything();
     EXPECT_EQ(shownPanel(), panel) << "a click in the dead ring keeps the pie";
+    EXPECT_TRUE(panel->model) << "not closing";
     EXPECT_TRUE(allExist(npm) && allExist(chromium)) << "and sweeps nothing";
 
     clickAt(gap);

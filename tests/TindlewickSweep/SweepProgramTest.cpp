@@ -164,11 +164,10 @@ TEST_F(SweepProgramTest, AShortcutItCannotHoldIsReportedAndTheHelperStays) {
         QProcess& helper = start({}, env);
         ASSERT_TRUE(launched(helper));
         EXPECT_EQ(shared.boolValue(unavailableKey), std::optional<bool>(true));
-        spinUntil(nullptr, 300);
-        EXPECT_EQ(helper.state(), QProcess::Running);
-        // ShowPie still works without a shortcut.
+        // ShowPie still works without a shortcut: the helper, which said so before it answers, stays.
         callHelper("ShowPie");
         EXPECT_TRUE(panelWhenShown().has_value());
+        EXPECT_EQ(helper.state(), QProcess::Running);
         callHelper("Quit");
         EXPECT_EQ(exitOf(helper), 0);
     }
@@ -195,6 +194,7 @@ TEST_F(SweepProgramTest, TheShortcutTogglesThePanelAtThePointer) {
     // centred at 700,710, and its wedges, where a click does nothing).
     remote.moveTo({774, 710});
     remote.click(1);
+    // What does not happen has no event of its own in the other process: a short while for a close to show.
     spinUntil(nullptr, 300);
     EXPECT_TRUE(remote.windowGeometry(title).has_value());
     remote.moveTo({100, 100});
@@ -267,13 +267,14 @@ TEST_F(SweepProgramTest, AHugeDamagedSnapshotAndAFloodOfShowPieMakeOnePanel) {
                           20000));
     EXPECT_LT(clock.elapsed(), 10000) << "3,000 calls answered";
     EXPECT_TRUE(panelWhenShown().has_value());
+    // A second panel would come from calls already answered; a short while for its window to be made.
     spinUntil(nullptr, 500);
     EXPECT_EQ(remote.windowCount(title), 1) << "one panel at most";
     // Each press is answered at once: the file is not parsed again.
     for (int i = 0; i < 5; ++i) {
         clock.restart();
         remote.chord({ctrlKey, altKey, keyD});
-        spinUntil(nullptr, 20);
+        ASSERT_TRUE(panelGone()) << i;
         callHelper("ShowPie");
         EXPECT_LT(clock.elapsed(), 2000) << i;
         ASSERT_TRUE(panelWhenShown().has_value()) << i;

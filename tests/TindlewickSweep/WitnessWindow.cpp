@@ -33,6 +33,8 @@ void WitnessWindow::focus() {
 }
 
 void WitnessWindow::poll() {
+    // A round trip first: every event the server made for this window before now has then come in.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) ++keyPresses;

@@ -22,7 +22,7 @@ public:
     void ungrabKeyboard();
     // Whether this window has the keyboard focus.
     bool focused();
-    // Reads what has arrived so far.
+    // Reads every event the server made for this window so far.
     void poll();
     // Paints stripes of the two colours (0xRRGGBB), `stripe` pixels high each, over the whole window:
     // this program's content changing while the pie is open.

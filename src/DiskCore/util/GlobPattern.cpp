@@ -66,36 +66,45 @@ bool GlobPattern::matchesLowered(std::string_view s) const {
 
 // A set-of-states automaton over the tokens: state i means "the first i tokens are matched". Each byte
 // of the path advances every live state at once, so the work is (path length x pattern length) at worst.
-bool GlobPattern::matchesGeneral(std::string_view s) const {
-    const size_t m = tokens_.size();
-    std::vector<uint8_t> current(m + 1, 0), next(m + 1, 0);
-    auto close = [&](std::vector<uint8_t>& states) {
-        // A star may match nothing: a live state before a star makes the state after it live too.
-        for (size_t i = 0; i < m; ++i)
-            if (states[i] && tokens_[i] < 0) states[i + 1] = 1;
-    };
-    current[0] = 1;
-    close(current);
-    for (char raw : s) {
-        const int16_t c = static_cast<int16_t>(static_cast<unsigned char>(raw));
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t i = 0; i < m; ++i) {
-            if (!current[i]) continue;
-            const int16_t t = tokens_[i];
-            if (t == kDoubleStar || (t == kStar && raw != '/')) {
-                next[i] = 1;
-                any = true;
-            } else if (t == c) {
-                next[i + 1] = 1;
-                any = true;
-            }
+void GlobPattern::start(States& states) const {
+    states.assign(tokens_.size() + 1, 0);
+    states[0] = 1;
+    closeOverStars(states);
+}
+
+void GlobPattern::closeOverStars(States& states) const {
+    // A star may match nothing: a live state before a star makes the state after it live too.
+    for (size_t i = 0; i < tokens_.size(); ++i)
+        if (states[i] && tokens_[i] < 0) states[i + 1] = 1;
+}
+
+bool GlobPattern::step(const States& current, States& next, char raw) const {
+    const int16_t c = static_cast<int16_t>(static_cast<unsigned char>(raw));
+    std::fill(next.begin(), next.end(), 0);
+    bool any = false;
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+        if (!current[i]) continue;
+        const int16_t t = tokens_[i];
+        if (t == kDoubleStar || (t == kStar && raw != '/')) {
+            next[i] = 1;
+            any = true;
+        } else if (t == c) {
+            next[i + 1] = 1;
+            any = true;
         }
-        if (!any) return false;
-        close(next);
+    }
+    closeOverStars(next);
+    return any;
+}
+
+bool GlobPattern::matchesGeneral(std::string_view s) const {
+    States current, next(tokens_.size() + 1, 0);
+    start(current);
+    for (char raw : s) {
+        if (!step(current, next, raw)) return false;
         current.swap(next);
     }
-    return current[m] != 0;
+    return current[tokens_.size()] != 0;
 }
 
 std::vector<char> GlobPattern::matchingEnds(std::string_view s, const std::vector<size_t>& ends) const {
@@ -111,36 +120,15 @@ std::vector<char> GlobPattern::matchingEnds(std::string_view s, const std::vecto
     const size_t earliest = found + longestLiteral_.size();
 
     const size_t m = tokens_.size();
-    std::vector<uint8_t> current(m + 1, 0), next(m + 1, 0);
-    auto close = [&](std::vector<uint8_t>& states) {
-        for (size_t i = 0; i < m; ++i)
-            if (states[i] && tokens_[i] < 0) states[i + 1] = 1;
-    };
-    current[0] = 1;
-    close(current);
+    States current, next(m + 1, 0);
+    start(current);
     size_t e = 0;
     auto record = [&](size_t consumed) {
         for (; e < ends.size() && ends[e] == consumed; ++e) out[e] = consumed >= earliest && current[m] != 0;
     };
     record(0);
     for (size_t i = 0; i < ends.back(); ++i) {
-        const char raw = s[i];
-        const int16_t c = static_cast<int16_t>(static_cast<unsigned char>(raw));
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t k = 0; k < m; ++k) {
-            if (!current[k]) continue;
-            const int16_t t = tokens_[k];
-            if (t == kDoubleStar || (t == kStar && raw != '/')) {
-                next[k] = 1;
-                any = true;
-            } else if (t == c) {
-                next[k + 1] = 1;
-                any = true;
-            }
-        }
-        if (!any) break; // no longer match can follow
-        close(next);
+        if (!step(current, next, s[i])) break; // no longer match can follow
         current.swap(next);
         record(i + 1);
     }

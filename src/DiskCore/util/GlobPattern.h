@@ -45,6 +45,12 @@ private:
     static constexpr int16_t kStar = -1;       // "*"
     static constexpr int16_t kDoubleStar = -2; // "**"
 
+    // The automaton's live states: states[i] is set when the first i tokens are matched.
+    using States = std::vector<uint8_t>;
+    void start(States& states) const;
+    void closeOverStars(States& states) const;
+    // Advances every live state of `current` over one byte into `next`; false when none survives.
+    bool step(const States& current, States& next, char raw) const;
     bool matchesGeneral(std::string_view s) const;
 
     std::string pattern_;

@@ -3,6 +3,7 @@
 #include "OnDisk.h"
 #include "DataHome.h"
 #include "CleanerFixture.h"
+#include "KilledChild.h"
 #include "cleanup/InterruptedRemovals.h"
 #include "cleanup/TrashedItems.h"
 #include "util/UtcDate.h"
@@ -15,15 +16,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace InterruptedRemovalsTest {
@@ -47,74 +43,9 @@ struct KillWorld {
 };
 
 // A child running the cleanup of `world`; answers once the plan is made and the removals begin.
-struct RemoverChild {
-    pid_t pid = -1;
-    int out = -1;
-
-    RemoverChild(const KillWorld& world, const char* mode) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string setting = std::string(kChildVariable) + "=" + world.t.path() + ":" + mode;
-        std::vector<std::string> env{setting};
-        for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with(kChildVariable)) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=CleanupChild.DISABLED_RunsTheCleanup";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        std::vector<char*> argv{self.data(), filter.data(), disabled.data(), nullptr};
-        if (::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out = fds[0];
-    }
-    ~RemoverChild() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) ::close(out);
-    }
-    // Waits up to `seconds` for the child's line that starts with `mark`; its rest, or none.
-    std::optional<std::string> read(const std::string& mark, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto at = ("\n" + text_).find("\n" + mark);
-            if (at != std::string::npos) {
-                const auto eol = text_.find('\n', at);
-                if (eol != std::string::npos) return text_.substr(at + mark.size(), eol - at - mark.size());
-            }
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char buf[256];
-            const ssize_t n = ::read(out, buf, sizeof buf);
-            if (n <= 0) return std::nullopt;
-            text_.append(buf, static_cast<size_t>(n));
-        }
-        return std::nullopt;
-    }
-    // The exit status once the child ended within `seconds`; none when it is still running.
-    std::optional<int> wait(double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return status;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    void kill(int signal) const { ::kill(pid, signal); }
-
-private:
-    std::string text_;
+struct RemoverChild : KilledChild {
+    RemoverChild(const KillWorld& world, const char* mode)
+        : KilledChild("CleanupChild.DISABLED_RunsTheCleanup", kChildVariable, world.t.path() + ":" + mode) {}
 };
 
 // After a run ended however it did: settles what it left open (as the next start does), then checks that
@@ -219,7 +150,7 @@ TEST(InterruptedRemovals, KilledAtRandomMomentsLosesTrackOfNothing) {
         ASSERT_TRUE(child.read("@ready", 60)) << "run " << run;
         const double at = moment(random);
         std::this_thread::sleep_for(std::chrono::duration<double>(at));
-        child.kill(SIGKILL);
+        child.killNow();
         ASSERT_TRUE(child.wait(30)) << "run " << run;
         expectNothingLost(world, "run " + std::to_string(run) + ", killed after " + std::to_string(at) + " s");
     }
@@ -234,7 +165,7 @@ TEST(InterruptedRemovals, AskedToQuitTheRunFinishesTheItemInHandAndRecordsEveryt
         RemoverChild child(world, mode);
         ASSERT_TRUE(child.read("@ready", 60));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        child.kill(SIGTERM);
+        child.signal(SIGTERM);
         auto end = child.read("@done ", 30);
         ASSERT_TRUE(end) << "the run ended on its own and said so";
         const auto status = child.wait(30);
@@ -256,7 +187,7 @@ TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     RemoverChild child(world, "delete");
     ASSERT_TRUE(child.read("@ready", 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    child.kill(SIGKILL);
+    child.killNow();
     ASSERT_TRUE(child.wait(30));
     expectEveryDeletionRecorded(world);
 }

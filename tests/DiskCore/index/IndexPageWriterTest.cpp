@@ -9,6 +9,8 @@
 #include "util/UniqueFd.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -493,13 +495,18 @@ TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
     // Names of 4,000 bytes: the records and the name keys take about 35 MB, eight times what memory keeps.
     std::vector<Row> rows = tree(1, 4'300, 0);
     for (size_t i = 1; i < rows.size(); ++i) rows[i].name = std::string(4'000, 'a') + std::to_string(i);
-    // Measured in a child of its own, so what earlier tests left in the heap doesn't count.
+    // Measured in a child of its own, with the free memory of every heap handed back before each reading:
+    // the child inherits the heap earlier tests left, and a buffer the writer freed may have come from a
+    // hole in it and stay resident there, where a fresh process would have unmapped it. What is read is
+    // then what the writer holds.
     const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
         IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path(), kept);
+        ::malloc_trim(0);
         const long long before = residentBytes();
         for (const Row& row : rows)
             if (!writer.add(row)) return 1;
         if (writer.error() != 0) return 1;
+        ::malloc_trim(0);
         const long long grown = residentBytes() - before;
         if (grown < static_cast<long long>(2 * kept)) return 0;
         std::printf("memory grew by %lld bytes\n", grown);

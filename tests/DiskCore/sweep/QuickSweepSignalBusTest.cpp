@@ -59,8 +59,20 @@ bool waitFor(Done done, double seconds = 5) {
     return true;
 }
 
-// Lets stray deliveries arrive before counting "exactly once".
-void settle() { waitFor([] { return false; }, 0.3); }
+// Before counting "exactly once": a settingsChanged posted now (the marker) has reached an observer on each
+// connection, so every delivery of what was posted before it has been handled: the bus keeps one sender's
+// signals in order, and each connection's handlers run in arrival order. The marker itself reaches every
+// observer of settingsChanged once.
+void passMarker() {
+    Counter first, second;
+    auto firstToken = QuickSweepSignal::settingsChanged.observe(first.handler());
+    auto secondToken = QuickSweepSignalBus::observeOn("second", QuickSweepSignal::settingsChanged, second.handler());
+    QuickSweepSignal::settingsChanged.post();
+    ASSERT_TRUE(waitFor([&] { return first.calls == 1 && second.calls == 1; })) << "the marker did not come";
+}
+
+// Without a bus nothing can arrive, so there is no event to wait for: a short while for a stray delivery.
+void settleWithoutBus() { waitFor([] { return false; }, 0.3); }
 
 // Without a Qt event loop on the observing thread, handlers run on the signal layer's own thread.
 TEST(QuickSweepSignalBus, PostReachesEveryConnectionOnceEach) {
@@ -72,10 +84,10 @@ TEST(QuickSweepSignalBus, PostReachesEveryConnectionOnceEach) {
 
     QuickSweepSignal::dataChanged.post();
     ASSERT_TRUE(waitFor([&] { return own.calls == 1 && other.calls == 1; }));
-    settle();
+    passMarker();
     EXPECT_EQ(own.calls, 1);
     EXPECT_EQ(other.calls, 1);
-    EXPECT_EQ(settings.calls, 0);
+    EXPECT_EQ(settings.calls, 1) << "the marker alone";
     EXPECT_NE(own.lastThread(), std::this_thread::get_id());
 
     // The other way round: a post from the second connection.
@@ -89,11 +101,11 @@ TEST(QuickSweepSignalBus, PostReachesEveryConnectionOnceEach) {
                                       "com.tindlewick.sweep.settingsChanged"},
                                      10);
     ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
-    ASSERT_TRUE(waitFor([&] { return settings.calls == 1; }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return settings.calls == 2; }));
+    passMarker();
     EXPECT_EQ(own.calls, 2);
     EXPECT_EQ(other.calls, 2);
-    EXPECT_EQ(settings.calls, 1);
+    EXPECT_EQ(settings.calls, 3) << "the other process's signal and two markers";
 
     // A dropped token ends its observation; a handler may drop its own token.
     ownToken.reset();
@@ -106,8 +118,8 @@ TEST(QuickSweepSignalBus, PostReachesEveryConnectionOnceEach) {
     QuickSweepSignal::dataChanged.post();
     QuickSweepSignal::settingsChanged.post();
     QuickSweepSignal::settingsChanged.post();
-    ASSERT_TRUE(waitFor([&] { return other.calls == 3 && settings.calls == 3; }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return other.calls == 3 && settings.calls == 5; }));
+    passMarker();
     EXPECT_EQ(own.calls, 2);
     EXPECT_EQ(once.calls, 1);
 }
@@ -125,7 +137,8 @@ TEST(QuickSweepSignalBus, QtEventLoopThreadGetsItsHandlersCalledThere) {
     auto otherToken = QuickSweepSignalBus::observeOn("second", QuickSweepSignal::dataChanged, other.handler());
 
     QuickSweepSignalBus::postOn("second", QuickSweepSignal::dataChanged);
-    // Both observers live on this thread: nothing is called while its loop does not run.
+    // Both observers live on this thread: nothing is called while its loop does not run. The signal's
+    // coming cannot be awaited without running that loop, so a short while for it to come.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(onLoop.calls, 0);
     EXPECT_EQ(other.calls, 0);
@@ -136,7 +149,7 @@ TEST(QuickSweepSignalBus, QtEventLoopThreadGetsItsHandlersCalledThere) {
     // A post from a plain worker thread reaches the loop's observer too.
     std::thread([] { QuickSweepSignal::dataChanged.post(); }).join();
     ASSERT_TRUE(waitFor([&] { return onLoop.calls == 2 && other.calls == 2; }));
-    settle();
+    passMarker();
     EXPECT_EQ(onLoop.calls, 2);
     EXPECT_EQ(other.calls, 2);
 
@@ -151,7 +164,7 @@ TEST(QuickSweepSignalBus, QtEventLoopThreadGetsItsHandlersCalledThere) {
     QuickSweepSignal::settingsChanged.post();
     QuickSweepSignal::dataChanged.post();
     ASSERT_TRUE(waitFor([&] { return onLoop.calls == 3; }));
-    settle();
+    passMarker();
     EXPECT_EQ(once, 1);
     token.reset();
     otherToken.reset();
@@ -164,7 +177,7 @@ TEST(QuickSweepSignalNoBus, PostingAndObservingDoNothing) {
     auto token = QuickSweepSignal::dataChanged.observe(counter.handler());
     QuickSweepSignal::dataChanged.post();
     QuickSweepSignal::settingsChanged.post();
-    settle();
+    settleWithoutBus();
     EXPECT_EQ(counter.calls, 0);
     token.reset();
 }

@@ -1,14 +1,17 @@
 #include "Common/LinuxDesktopActions.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A file manager on the private test bus: it records what it is asked to show, and can answer with an error
@@ -49,6 +52,22 @@ namespace DesktopActionsTest {
 
 bool privateBus() { return qEnvironmentVariable("TINDLEWICK_BUS_TEST") == "private"; }
 
+// Runs the event loop until `done` holds, at most `milliseconds`; whether it came to hold. The test then
+// states its expectation in gtest terms (Qt's QTRY_ macros report to QTest, which gtest never hears).
+bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+    return QTest::qWaitFor(done, milliseconds);
+}
+
+// Pings the peer `to` from `from` through the bus and waits for the answer. The bus delivers one
+// sender's messages in order, so every reply `from` sent before has reached `to`, and its events are handled.
+bool roundTrip(const QDBusConnection& from, const QString& to) {
+    const auto ping = QDBusMessage::createMethodCall(to, "/", "org.freedesktop.DBus.Peer", "Ping");
+    const QDBusPendingCall call = from.asyncCall(ping);
+    const bool answered = eventually([&] { return call.isFinished(); }) && !call.isError();
+    QCoreApplication::processEvents();
+    return answered;
+}
+
 struct Opened {
     QList<QUrl> urls;
     LinuxDesktopActions::UrlOpener opener() {
@@ -82,12 +101,13 @@ TEST(DesktopActionsBus, RevealAndTrashAskTheFileManager) {
 
     actions.reveal(std::string("/tmp/a b/caf\xc3\xa9 #1?/bad\xff%"));
     actions.openTrash();
-    QTRY_COMPARE_WITH_TIMEOUT(bus.fake.shown.size(), 2, 5000);
+    ASSERT_TRUE(eventually([&] { return bus.fake.shown.size() == 2; })) << bus.fake.shown.size() << " shown";
     EXPECT_EQ(bus.fake.methods, (QStringList{"ShowItems", "ShowFolders"}));
     EXPECT_EQ(bus.fake.shown[0].toStdString(), "file:///tmp/a%20b/caf%C3%A9%20%231%3F/bad%FF%25");
     EXPECT_EQ(bus.fake.shown[1], "trash:///");
     EXPECT_EQ(bus.fake.startupIDs, (QStringList{"", ""}));
-    QTest::qWait(100);
+    // Both answers have come back and been acted on: a fallback would have opened a folder by now.
+    ASSERT_TRUE(roundTrip(bus.service, QDBusConnection::sessionBus().baseService()));
     EXPECT_TRUE(opened.urls.isEmpty()) << "an answered call opens nothing else";
 }
 
@@ -101,7 +121,7 @@ TEST(DesktopActionsBus, FallsBackToTheFolderOnErrorNoServiceAndSilence) {
         actions.reveal("/srv/data/report.pdf");
         // The call returns at once, before the answer (or its absence) has come and been acted on.
         EXPECT_TRUE(opened.urls.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, 5000);
+        ASSERT_TRUE(eventually([&] { return opened.urls.size() == 1; })) << opened.urls.size() << " opened";
         EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded), "file:///srv/data");
         EXPECT_EQ(bus.fake.shown.size(), 1);
     }
@@ -111,7 +131,7 @@ TEST(DesktopActionsBus, FallsBackToTheFolderOnErrorNoServiceAndSilence) {
         LinuxDesktopActions actions(QDBusConnection::sessionBus(), opened.opener(), 2000);
         actions.reveal("/top.txt");
         actions.openTrash();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 2, 5000);
+        ASSERT_TRUE(eventually([&] { return opened.urls.size() == 2; })) << opened.urls.size() << " opened";
         EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded), "file:///");
         EXPECT_EQ(opened.urls[1].toLocalFile().toStdString(), qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash/files");
     }

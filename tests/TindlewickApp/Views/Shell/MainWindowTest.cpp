@@ -27,6 +27,14 @@ namespace MainWindowTest {
 
 class MainWindowTest : public ModelFixture {};
 
+// Runs the event loop until a call posted now has run: whatever was posted before it (the window's own
+// zero-delay timers among it) has run too.
+bool passPosted() {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    return QTest::qWaitFor([&ran] { return ran; }, 5000);
+}
+
 TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOpensTheSettings) {
     UserFolders::ensureDataFolder();
     auto model = makeModel();
@@ -55,7 +63,7 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The index is opened right after the first frame.
-    for (int i = 0; i < 100 && handedOn == 0; ++i) QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handedOn > 0; }, 5000));
     EXPECT_GE(window.width(), 960);
     EXPECT_GE(window.height(), 620);
     EXPECT_TRUE(model->state().index);
@@ -65,7 +73,7 @@ TEST_F(MainWindowTest, TheFirstShowingOpensTheIndexOnceThenHandsOnAndCtrlCommaOp
     const int64_t generation = model->state().generation;
     window.hide();
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(passPosted());
     EXPECT_EQ(handedOn, 1);
     EXPECT_EQ(model->state().generation, generation);
 
@@ -147,14 +155,14 @@ TEST_F(MainWindowTest, WorkAfterTheFirstFrameRunsOnceAfterTheContentWasPainted) 
     EXPECT_EQ(runs, 0) << "nothing was painted yet";
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (int i = 0; i < 500 && runs == 0; ++i) QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 5000));
     EXPECT_EQ(runs, 1);
     EXPECT_GE(paintsWhenRun, 1);
 
     window.hide();
     window.show();
     window.content()->repaint();
-    QTest::qWait(20);
+    ASSERT_TRUE(passPosted());
     EXPECT_EQ(runs, 1);
 }
 

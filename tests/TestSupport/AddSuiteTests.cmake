@@ -1,0 +1,41 @@
+# Run by CTest before it runs the tests of a sanitized program (a test include file written by
+# tindlewick_discover_tests): one CTest test per GoogleTest suite of SUITES_PROGRAM, started through
+# SUITES_LAUNCHER with --gtest_filter=Suite.*, less the cases named in SUITES_SKIP ("Suite.case", or
+# "Suite.*" for a whole suite). Each test carries SUITES_LABELS, SUITES_TIMEOUT and SUITES_ENVIRONMENT.
+execute_process(COMMAND "${SUITES_PROGRAM}" --gtest_list_tests
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  # A test that fails, so a program that cannot even list its cases is seen.
+  add_test("${SUITES_NAME}_cannot_list_its_cases" "${SUITES_PROGRAM}" --gtest_list_tests)
+  return()
+endif()
+string(REPLACE ";" "," listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # A suite's line starts at the first column: "Suite." or "Prefix/Suite/0.", maybe with a comment.
+  if(NOT line MATCHES "^([^ #]+)\\.")
+    continue()
+  endif()
+  set(suite "${CMAKE_MATCH_1}")
+  list(FIND SUITES_SKIP "${suite}.*" whole)
+  if(NOT whole EQUAL -1)
+    continue()
+  endif()
+  set(skipped "")
+  foreach(name IN LISTS SUITES_SKIP)
+    string(FIND "${name}" "${suite}." at)
+    if(at EQUAL 0)
+      list(APPEND skipped "${name}")
+    endif()
+  endforeach()
+  set(filter "--gtest_filter=${suite}.*")
+  if(skipped)
+    string(JOIN ":" skipped ${skipped})
+    string(APPEND filter "-${skipped}")
+  endif()
+  add_test("${suite}" ${SUITES_LAUNCHER} "${SUITES_PROGRAM}" "${filter}")
+  set_tests_properties("${suite}" PROPERTIES LABELS "${SUITES_LABELS}" TIMEOUT "${SUITES_TIMEOUT}")
+  if(SUITES_ENVIRONMENT)
+    set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${SUITES_ENVIRONMENT}")
+  endif()
+endforeach()
