@@ -3,6 +3,7 @@
 
 #include "core/Rgb.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -10,7 +11,6 @@
 
 class ContentView;
 class PresentationController;
-class QDialog;
 class QTimer;
 class ShellMenus;
 
