@@ -52,7 +52,7 @@ CleanupPlan bigPlan(int count) {
             Rule rule;
             rule.name = "Build output";
             rule.sideEffect = "The next build takes longer while the outputs are made again.";
-            item.classification.rule = rule;
+            item.classification.rule = std::make_shared<const Rule>(rule);
         }
         if (i % 11 == 0) item.warnings = {"Changed since the scan."};
         if (i % 13 == 0) item.command = CommandSpec{{"cargo", "clean", "--release"}, "Removes the release build"};

@@ -206,13 +206,17 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     result.items.reserve(pairs.size());
     // Accepted paths (views of the strings in `pairs`, which stay put from here on); one inside another
     // (PathText::isInside) is one of its own prefixes ending before a "/", or the path itself, so a
-    // look-up per prefix answers it.
+    // look-up per prefix answers it. Only a prefix as long as some accepted path is looked up.
     std::unordered_set<std::string_view> accepted;
+    std::vector<bool> acceptedLength; // by length in bytes
+    auto isAccepted = [&](std::string_view path) {
+        return path.size() < acceptedLength.size() && acceptedLength[path.size()] && accepted.count(path);
+    };
     auto covered = [&](std::string_view path) {
         if (accepted.empty()) return false;
-        if (accepted.count(path) || (path.starts_with('/') && accepted.count(std::string_view("/")))) return true;
+        if (isAccepted(path) || (path.starts_with('/') && isAccepted("/"))) return true;
         for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1))
-            if (accepted.count(path.substr(0, at))) return true;
+            if (isAccepted(path.substr(0, at))) return true;
         return false;
     };
     OpenFolders folders;
@@ -230,6 +234,8 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
         } else {
             result.items.push_back(std::move(std::get<PlannedItem>(checked)));
             accepted.insert(std::string_view(path));
+            if (path.size() >= acceptedLength.size()) acceptedLength.resize(path.size() + 1);
+            acceptedLength[path.size()] = true;
         }
     }
     return result;

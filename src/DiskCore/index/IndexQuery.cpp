@@ -173,19 +173,20 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path, ResolveCach
         cache->root.emplace(std::move(root), rootId);
     }
     const auto& [root, rootId] = *cache->root;
-    std::string p = path;
-    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    std::string_view p = path;
+    if (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     if (p == root) return rootId;
-    std::string prefix = root == "/" ? "/" : root + "/";
-    if (!p.starts_with(prefix)) return std::nullopt;
+    // Below the root: after the root and a "/" (the root "/" is its own).
+    const size_t below = root == "/" ? 1 : root.size() + 1;
+    if (p.size() < below || !p.starts_with(root) || p[below - 1] != '/') return std::nullopt;
 
     Lease childLease(*statements_, "SELECT id FROM entries WHERE parent_id=? AND name=?");
     Statement& child = *childLease;
     if (!child) return std::nullopt;
     int64_t current = rootId;
-    size_t pos = prefix.size();
+    size_t pos = below;
     // The folder holding the last name, when an earlier answer of this transaction walked to it.
-    if (const size_t last = p.rfind('/'); last != std::string::npos && last >= prefix.size())
+    if (const size_t last = p.rfind('/'); last != std::string_view::npos && last >= below)
         if (auto known = cache->folders.find(p.substr(0, last)); known != cache->folders.end()) {
             current = known->second;
             pos = last + 1;
@@ -193,14 +194,14 @@ std::optional<int64_t> Index::resolveLocked(const std::string& path, ResolveCach
     if (cache->folders.size() > ResolveCache::largest) cache->folders.clear();
     while (pos <= p.size()) {
         size_t slash = p.find('/', pos);
-        if (slash == std::string::npos) slash = p.size();
+        if (slash == std::string_view::npos) slash = p.size();
         if (slash > pos) {
             child.reset();
             child.bind(1, current);
-            child.bind(2, p.substr(pos, slash - pos));
+            child.bindInPlace(2, p.substr(pos, slash - pos)); // (`path` outlives the lease)
             if (child.step() != SQLITE_ROW) return std::nullopt;
             current = child.int64(0);
-            if (slash < p.size()) cache->folders.emplace(p.substr(0, slash), current);
+            if (slash < p.size()) cache->folders.emplace(std::string(p.substr(0, slash)), current);
         }
         pos = slash + 1;
     }

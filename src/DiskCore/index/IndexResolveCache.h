@@ -1,8 +1,10 @@
 #pragma once
 #include "index/Index.h"
+#include "util/StringViewHash.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,5 +15,6 @@
 struct Index::ResolveCache {
     static constexpr size_t largest = 65'536; // folders kept before the cache starts over
     std::optional<std::pair<std::string, int64_t>> root; // the scan's root path and its entry
-    std::unordered_map<std::string, int64_t> folders;    // a path's leading part, as given, and its entry
+    // A path's leading part, as given, and its entry.
+    std::unordered_map<std::string, int64_t, StringViewHash, std::equal_to<>> folders;
 };

@@ -97,11 +97,12 @@ bool isLeafName(std::string_view name) {
 } // namespace
 
 Classifier::Classifier(std::vector<Rule> rules, const std::string& home, std::optional<std::string> unreadableUserRules)
-    : home_(resolvedHome(home)), rules_(std::move(rules)), unreadableUserRules_(std::move(unreadableUserRules)) {
+    : home_(resolvedHome(home)), rules_(std::make_shared<const std::vector<Rule>>(std::move(rules))),
+      unreadableUserRules_(std::move(unreadableUserRules)) {
     std::vector<std::string> exact, globs;
     std::vector<uint32_t> globRule;
-    for (uint32_t i = 0; i < rules_.size(); ++i) {
-        const Rule& rule = rules_[i];
+    for (uint32_t i = 0; i < rules_->size(); ++i) {
+        const Rule& rule = (*rules_)[i];
         if (rule.tier == SafetyTier::protected_ && rule.keepInside) {
             for (const auto& name : rule.names) keepInsideLeafNames_.insert(AsciiText::lowered(name));
             for (const auto& path : rule.paths) {
@@ -284,11 +285,11 @@ Classification Classifier::decide(std::string_view path, const std::vector<Candi
     if (candidates.empty()) return fallback(path);
 
     const Candidate& first = candidates.front();
-    const Rule& firstRule = rules_[first.rule];
+    const Rule& firstRule = (*rules_)[first.rule];
     const Candidate* firstProtected = nullptr;
     const Candidate* firstFixed = nullptr; // the first protected candidate that is not overridable
     for (const auto& c : candidates) {
-        const Rule& r = rules_[c.rule];
+        const Rule& r = (*rules_)[c.rule];
         if (r.tier != SafetyTier::protected_) continue;
         if (!firstProtected) firstProtected = &c;
         if (!r.overridable && !firstFixed) firstFixed = &c;
@@ -301,7 +302,7 @@ Classification Classifier::decide(std::string_view path, const std::vector<Candi
 
     if (!firstProtected || firstRule.tier == SafetyTier::protected_ || (firstRule.overridesProtected && !firstFixed)) {
         Classification result;
-        result.rule = firstRule;
+        result.rule = std::shared_ptr<const Rule>(rules_, &firstRule);
         result.matchedPath = matchedPath(first.at);
         if (firstRule.projectMarkers.empty()) {
             result.tier = firstRule.tier;
@@ -315,10 +316,10 @@ Classification Classifier::decide(std::string_view path, const std::vector<Candi
     }
 
     const Candidate& decider = firstFixed ? *firstFixed : *firstProtected;
-    const Rule& rule = rules_[decider.rule];
+    const Rule& rule = (*rules_)[decider.rule];
     Classification result;
     result.tier = SafetyTier::protected_;
-    result.rule = rule;
+    result.rule = std::shared_ptr<const Rule>(rules_, &rule);
     result.matchedPath = matchedPath(decider.at);
     result.reason = "Inside protected data: " + rule.name + ".";
     return result;

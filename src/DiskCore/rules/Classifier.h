@@ -78,7 +78,7 @@ public:
     const ProtectedMarks& protectedMarks() const { return protectedMarks_; }
 
     const std::string& home() const { return home_; }
-    const std::vector<Rule>& rules() const { return rules_; }
+    const std::vector<Rule>& rules() const { return *rules_; }
     // Lower-cased leaf names that data of keep-inside rules can have (a quick pre-filter for mustKeepInside).
     const std::unordered_set<std::string>& keepInsideLeafNames() const { return keepInsideLeafNames_; }
 
@@ -133,7 +133,8 @@ private:
     std::unique_ptr<const GlobSet> paths_;
     std::vector<uint32_t> pathRule_;
     uint32_t exactPaths_ = 0;
-    std::vector<Rule> rules_;
+    // Shared with the verdicts, which point into it (see Classification::rule).
+    std::shared_ptr<const std::vector<Rule>> rules_;
     std::unordered_set<std::string> keepInsideLeafNames_;
     ProtectedMarks protectedMarks_;
     std::optional<std::string> unreadableUserRules_;

@@ -276,7 +276,7 @@ TEST(LargeOldFiles, BoundariesLastOpenedDatesAndRules) {
     EXPECT_TRUE(list[1].ageIsLastOpened);
     EXPECT_EQ(list[2].ageDays, 365);
     EXPECT_DOUBLE_EQ(list[3].score, 1'100'000'000.0);
-    EXPECT_EQ(list[3].classification.rule, std::nullopt);  // no rule: still listed
+    EXPECT_EQ(list[3].classification.rule, nullptr);  // no rule: still listed
 }
 
 TEST(LargeOldFiles, LimitComesBeforeRanking) {

@@ -138,6 +138,22 @@ TEST(Classifier, MustKeepInside) {
     EXPECT_TRUE(classifier->keepInsideLeafNames().count("cookies"));
 }
 
+// A verdict points at its classifier's rule rather than copying it, and keeps it alive: the rules can be
+// replaced (a reload of the user's rules) while a plan made with the old ones still holds its verdicts.
+TEST(Classifier, VerdictsShareTheirRuleAndKeepItAfterTheClassifierGoes) {
+    auto classifier = Classifier::standard("/home/me", {});
+    const Classification folder = classifier->classify("/home/me/.cache/pip");
+    const Classification inside = classifier->classify("/home/me/.cache/pip/wheels/ab");
+    ASSERT_TRUE(folder.rule);
+    EXPECT_EQ(folder.rule.get(), inside.rule.get());
+    const Rule copy = *folder.rule;
+    classifier.reset();
+    EXPECT_EQ(*folder.rule, copy);
+    EXPECT_EQ(inside.rule->id, "pip-cache");
+    // Verdicts compare by what their rules say, whichever classifier found them.
+    EXPECT_EQ(Classifier::standard("/home/me", {})->classify("/home/me/.cache/pip"), folder);
+}
+
 TEST(Classifier, LinuxHomeVerdicts) {
     auto classifier = Classifier::standard("/home/me", {});
     const std::string h = "/home/me";

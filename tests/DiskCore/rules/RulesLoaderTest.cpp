@@ -177,7 +177,7 @@ TEST(RulesLoader, CurrentFileBeatsTheLegacyOne) {
     EXPECT_EQ(fromCurrent->rules().size(), BuiltInRules::rules().size() + 1);
     EXPECT_EQ(fromCurrent->rules().back().id, "user:new");
     EXPECT_EQ(fromCurrent->classify("/anywhere/new-thing").rule->id, "user:new");
-    EXPECT_EQ(fromCurrent->classify("/anywhere/old-thing").rule, std::nullopt);
+    EXPECT_EQ(fromCurrent->classify("/anywhere/old-thing").rule, nullptr);
 
     std::filesystem::remove(current);
     std::filesystem::remove(legacy);

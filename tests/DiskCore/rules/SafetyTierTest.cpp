@@ -24,7 +24,7 @@ TEST(SafetyTier, TextFormsLabelsAndRank) {
 }
 
 TEST(Classification, InheritedWhenMatchedAtAnAncestor) {
-    Classification c{SafetyTier::safe, Rule{}, std::nullopt, "x"};
+    Classification c{SafetyTier::safe, std::make_shared<const Rule>(), std::nullopt, "x"};
     EXPECT_FALSE(c.inherited());
     c.matchedPath = "/a";
     EXPECT_TRUE(c.inherited());

@@ -35,7 +35,7 @@ Suggestion item(uint64_t bytes, SafetyTier tier = SafetyTier::safe, std::optiona
     s.path = path.empty() ? "/home/u/.cache/item" + std::to_string(nextID) : path;
     s.bytes = bytes;
     s.classification.tier = tier;
-    s.classification.rule = std::move(rule);
+    if (rule) s.classification.rule = std::make_shared<const Rule>(std::move(*rule));
     s.classification.reason = "reason of " + s.path;
     return s;
 }

@@ -68,7 +68,7 @@ TEST(NameHash, SlotsUseScalarsAndTheSignedRemainder) {
 }
 
 TEST(Looks, TiersAndClassifications) {
-    Rule rule;
+    const auto rule = std::make_shared<const Rule>();
     const struct {
         Classification c;
         Ink::Name tint;
@@ -76,9 +76,9 @@ TEST(Looks, TiersAndClassifications) {
         const char* symbol;
         bool leftAlone;
     } cases[] = {
-        {{SafetyTier::protected_, std::nullopt, std::nullopt, ""}, Ink::Name::lilac, "Left alone", "minus.circle.fill", true},
+        {{SafetyTier::protected_, nullptr, std::nullopt, ""}, Ink::Name::lilac, "Left alone", "minus.circle.fill", true},
         {{SafetyTier::protected_, rule, std::nullopt, ""}, Ink::Name::red, "Protected", "lock.circle.fill", false},
-        {{SafetyTier::review, std::nullopt, std::nullopt, ""}, Ink::Name::orange, "Review", "questionmark.circle.fill", false},
+        {{SafetyTier::review, nullptr, std::nullopt, ""}, Ink::Name::orange, "Review", "questionmark.circle.fill", false},
         {{SafetyTier::safe, rule, std::nullopt, ""}, Ink::Name::mint, "Safe", "checkmark.circle.fill", false},
     };
     for (const auto& tc : cases) {

@@ -72,7 +72,7 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int spacing = 12) {
 Classification classified(SafetyTier tier, bool withRule) {
     Classification c;
     c.tier = tier;
-    if (withRule) c.rule = Rule{};
+    if (withRule) c.rule = std::make_shared<const Rule>();
     return c;
 }
 

@@ -18,7 +18,7 @@ inline Classification tierOf(SafetyTier tier, std::optional<std::string> ruleNam
         Rule rule;
         rule.name = *ruleName;
         rule.sideEffect = std::move(sideEffect);
-        c.rule = rule;
+        c.rule = std::make_shared<const Rule>(rule);
     }
     return c;
 }

@@ -113,7 +113,7 @@ TEST(RowLook, IconsTintsAndTooltips) {
         if (c.tier) {
             cl = Classification{};
             cl->tier = *c.tier;
-            if (c.rule) cl->rule = Rule{};
+            if (c.rule) cl->rule = std::make_shared<const Rule>();
         }
         EXPECT_EQ(RowLook::iconColor(cl), InkRef(c.want)) << (c.tier ? int(*c.tier) : -1) << c.rule;
     }
@@ -253,7 +253,7 @@ TEST(ClassificationBox, LinesUnderTheBadge) {
     r.sideEffect = "Next install is slower.";
     r.cleanup = CleanupMethod::command({"/usr/bin/pip", "cache", "purge"}, "Purge");
     r.quitApps = {"Firefox", "Chrome"};
-    c.rule = r;
+    c.rule = std::make_shared<const Rule>(r);
     EXPECT_EQ(ClassificationBox::lines(c),
               (QStringList{"Rebuilt on demand.", "Covered by /home/me/.cache/pip", "Next install is slower.",
                            "Cleaned with `/usr/bin/pip cache purge`", "Quit Firefox, Chrome first"}));

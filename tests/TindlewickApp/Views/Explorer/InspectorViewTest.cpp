@@ -124,7 +124,7 @@ TEST_F(ExplorerViewTest, TheWarningSymbolSitsOnTheFirstLineOfItsWrappedText) {
     rule.name = "Build products";
     rule.sideEffect = "The first time you open each project again, its build spends a few minutes making "
                       "everything again from the start.";
-    c.rule = rule;
+    c.rule = std::make_shared<const Rule>(rule);
     for (bool calm : {false, true}) {
         Style::setCalm(calm);
         for (int extra : {0, 60}) {

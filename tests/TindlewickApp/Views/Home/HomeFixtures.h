@@ -22,7 +22,7 @@ inline Suggestion suggestion(int64_t id, const std::string& name, uint64_t bytes
     if (!ruleName.empty()) {
         Rule rule;
         rule.name = ruleName;
-        s.classification.rule = rule;
+        s.classification.rule = std::make_shared<const Rule>(rule);
     }
     s.group = "Caches";
     return s;

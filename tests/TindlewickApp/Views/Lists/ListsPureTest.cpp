@@ -44,7 +44,7 @@ TEST(CleanTexts, TitleIsTheRuleNameElseTheNameShownLiterally) {
     EXPECT_EQ(CleanTexts::title(s), QStringLiteral("bad\uFFFDname"));
     Rule rule;
     rule.name = "Pip cache";
-    s.classification.rule = rule;
+    s.classification.rule = std::make_shared<const Rule>(rule);
     EXPECT_EQ(CleanTexts::title(s), QStringLiteral("Pip cache"));
 }
 

@@ -242,7 +242,7 @@ TEST_F(ListsViewTest, CleanTabAndBarScreens) {
     state().report = bigReport(3, 6);
     Rule rule;
     rule.name = "Pip cache";
-    state().report->groups[1].items[0].classification.rule = rule;
+    state().report->groups[1].items[0].classification.rule = std::make_shared<const Rule>(rule);
     state().report->groups[1].items[0].path = homePath + "/<b>x<i>";
     publish(AppState::Field::report);
     model->setChecked({100'000, 100'004, 100'006});

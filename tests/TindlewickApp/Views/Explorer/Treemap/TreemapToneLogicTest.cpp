@@ -65,7 +65,7 @@ TEST(ActionTone, TonesFromVerdictsAndLegendTexts) {
     EXPECT_EQ(ActionTone::of(c), ActionTone::unsorted);
     c.tier = SafetyTier::safe;
     EXPECT_EQ(ActionTone::of(c), ActionTone::unsorted);
-    c.rule = Rule{};
+    c.rule = std::make_shared<const Rule>();
     EXPECT_EQ(ActionTone::of(c), ActionTone::safe);
     c.tier = SafetyTier::protected_;
     EXPECT_EQ(ActionTone::of(c), ActionTone::protected_);
