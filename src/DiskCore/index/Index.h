@@ -228,12 +228,12 @@ private:
     void beginReadsLocked() const;
     void endReadsLocked() const;
     std::optional<EntryInfo> entryLocked(int64_t id) const;
-    // One item of addSubtrees, inside the transaction it holds.
-    bool addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows);
     // Folder paths already resolved inside one transaction (nothing else writes meanwhile, and a row
     // removed takes the rows below it along), with the scan's root.
     struct ResolveCache;
     std::optional<int64_t> resolveLocked(const std::string& path, ResolveCache* cache = nullptr) const;
+    // One item of addSubtrees, inside the transaction it holds.
+    bool addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves);
     struct PendingTotals;
     // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
     // or, given `pending`, summed up there for one update per folder at the end (applyPending).

@@ -2,6 +2,7 @@
 // in below its parent under fresh ids, and every size and count above it is raised, in one transaction.
 #include "index/Index.h"
 
+#include "index/IndexResolveCache.h"
 #include "index/IndexSql.h"
 #include "index/IndexStatementCache.h"
 #include "util/SaturatingAdd.h"
@@ -31,8 +32,8 @@ bool inMeasuredForm(const std::vector<Row>& rows) {
 
 } // namespace
 
-bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows) {
-    const std::optional<int64_t> parent = resolveLocked(parentPath);
+bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves) {
+    const std::optional<int64_t> parent = resolveLocked(parentPath, &resolves);
     const std::optional<EntryInfo> folder = parent ? entryLocked(*parent) : std::nullopt;
     if (!folder || folder->kind != EntryKind::directory) return false;
     {
@@ -121,14 +122,19 @@ std::vector<bool> Index::addSubtrees(std::vector<std::pair<std::string, std::vec
         }
     } resume{*this};
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return added;
+    // Only rows are added meanwhile, so a folder's entry, once found, stays what it was (until a rollback).
+    ResolveCache resolves;
     // Each item inside its own savepoint: one that cannot go in leaves nothing behind, and the others
     // still go in with the one commit.
     for (size_t i = 0; i < items.size(); ++i) {
         auto& [parentPath, rows] = items[i];
         if (!inMeasuredForm(rows)) continue;
         if (sqlite3_exec(db_, "SAVEPOINT item", nullptr, nullptr, nullptr) != SQLITE_OK) break;
-        added[i] = addSubtreeLocked(parentPath, rows);
-        if (!added[i]) sqlite3_exec(db_, "ROLLBACK TO item", nullptr, nullptr, nullptr);
+        added[i] = addSubtreeLocked(parentPath, rows, resolves);
+        if (!added[i]) {
+            sqlite3_exec(db_, "ROLLBACK TO item", nullptr, nullptr, nullptr);
+            resolves = ResolveCache{}; // it may have walked through rows that are gone again
+        }
         sqlite3_exec(db_, "RELEASE item", nullptr, nullptr, nullptr);
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return added;
