@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,14 +392,42 @@ std::int64_t Cleaner::reindexRestored(Index& index, std::vector<std::string> pat
     std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
+    // The items go in together, in one write of the index. An item inside another one put back comes in
+    // with that one's rows, so it waits until those are in and is then looked up alone.
+    const std::unordered_set<std::string> all(paths.begin(), paths.end());
+    auto insideAnother = [&](const std::string& path) {
+        for (std::string_view at = PathText::parentOf(path); !at.empty() && at != "/"; at = PathText::parentOf(at))
+            if (all.count(std::string(at))) return true;
+        return false;
+    };
     std::int64_t missed = 0;
+    auto notIndexed = [&](const std::string& path) {
+        Log::warning(Log::Area::index, "an item put back is not in the index until the next scan: " + path);
+        ++missed;
+    };
+    std::vector<std::string> later, measured;
+    std::vector<std::pair<std::string, std::vector<Row>>> items;
     for (const std::string& path : paths) {
+        if (insideAnother(path)) {
+            later.push_back(path);
+            continue;
+        }
         if (index.resolve(path)) continue;
         std::optional<std::vector<Row>> rows = SubtreeMeasure::measure(path);
-        if (!rows || !index.addSubtree(std::string(PathText::parentOf(path)), std::move(*rows))) {
-            Log::warning(Log::Area::index, "an item put back is not in the index until the next scan: " + path);
-            ++missed;
+        if (!rows) {
+            notIndexed(path);
+            continue;
         }
+        items.emplace_back(std::string(PathText::parentOf(path)), std::move(*rows));
+        measured.push_back(path);
+    }
+    const std::vector<bool> added = index.addSubtrees(std::move(items));
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (!added[i]) notIndexed(measured[i]);
+    for (const std::string& path : later) {
+        if (index.resolve(path)) continue;
+        std::optional<std::vector<Row>> rows = SubtreeMeasure::measure(path);
+        if (!rows || !index.addSubtree(std::string(PathText::parentOf(path)), std::move(*rows))) notIndexed(path);
     }
     return missed;
 }

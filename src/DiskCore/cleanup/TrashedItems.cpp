@@ -4,6 +4,7 @@
 #include "util/Log.h"
 #include "util/UtcDate.h"
 
+#include <chrono>
 #include <unordered_map>
 #include <map>
 #include <set>
@@ -116,23 +117,24 @@ PurgeResult TrashedItems::purge(AuditLog& audit) {
 TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional<Uuid> batch) {
     RestoreResult result;
     std::vector<AuditRecord> items;
-    for (auto& item : audit.restorable(batch)) {
+    std::vector<AuditRecord> restorable = audit.restorable(batch);
+    // With one batch, its items that are no longer where the Trash kept them are told too.
+    std::vector<AuditRecord> missing;
+    if (batch) {
+        std::set<Uuid> found;
+        for (const auto& item : restorable) found.insert(item.id);
+        for (auto& item : expectedInTrash(audit, *batch))
+            if (!found.count(item.id)) missing.push_back(std::move(item));
+    }
+    const std::vector<std::string> mountPoints = Trash::mountPoints();
+    for (auto& item : restorable) {
         if (!item.trashedTo) continue;
-        if (!Trash::isInsideTrash(*item.trashedTo)) {
+        if (!Trash::isInsideTrash(*item.trashedTo, mountPoints)) {
             result.failed.push_back(notInsideTrash(*item.trashedTo));
             continue;
         }
         items.push_back(std::move(item));
     }
-    // With one batch, its items that are no longer where the Trash kept them are told too.
-    std::vector<AuditRecord> missing;
-    if (batch) {
-        std::set<Uuid> found;
-        for (const auto& item : audit.restorable(batch)) found.insert(item.id);
-        for (auto& item : expectedInTrash(audit, *batch))
-            if (!found.count(item.id)) missing.push_back(std::move(item));
-    }
-
     // Announced first, as a cleanup announces its items: an undo cut short between a move and its record
     // leaves an intent that the next start settles by looking where the item is. The intents carry the
     // batch of the records they undo, whose run locks are held meanwhile.
@@ -153,10 +155,28 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
             for (const auto& item : items) result.failed.push_back(item.path + ": " + written.reason());
             return result;
         }
-    std::vector<AuditRecord> notBack; // completions of the intents whose items stayed
+    // The items go back in chunks, a few hundred or a few tens of milliseconds' worth each: the Trash and
+    // the folders they go back into are opened once per chunk, and the chunk's records (one per item,
+    // back or not) are written together right after its last move. An undo cut short leaves the intents
+    // of the chunk in hand without records, which the next start settles by looking where each item is.
+    constexpr size_t chunkItems = 256;
+    constexpr auto chunkTime = std::chrono::milliseconds(50);
+    std::vector<AuditRecord> records;
+    std::optional<Trash::KeptFolders> kept;
+    auto chunkStart = std::chrono::steady_clock::now();
+    auto writeChunk = [&] {
+        if (const ActionResult written = audit.append(records); !written.ok())
+            Log::warning(Log::Area::trash, "the restore was not recorded: " + written.reason());
+        records.clear();
+        kept.reset();
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         const AuditRecord& item = items[i];
-        auto moved = Trash::restore(*item.trashedTo, item.path);
+        if (!kept) {
+            kept.emplace();
+            chunkStart = std::chrono::steady_clock::now();
+        }
+        auto moved = Trash::restore(*item.trashedTo, item.path, *kept);
         std::optional<std::string> failure;
         switch (moved.status) {
         case Trash::RestoreStatus::occupied: failure = occupied(item.path); break;
@@ -166,20 +186,18 @@ TrashedItems::RestoreResult TrashedItems::restore(AuditLog& audit, std::optional
         }
         if (failure) {
             result.failed.push_back(*failure);
-            notBack.push_back(stayed(intents[i], moved.status == Trash::RestoreStatus::occupied ? "skipped" : "failed", *failure));
-            continue;
+            records.push_back(stayed(intents[i], moved.status == Trash::RestoreStatus::occupied ? "skipped" : "failed", *failure));
+        } else {
+            ++result.restored;
+            result.paths.push_back(item.path);
+            AuditRecord r = followUp(item, item.batch, "restore");
+            r.restoredRecord = item.id;
+            r.intent = intents[i].id;
+            records.push_back(std::move(r));
         }
-        ++result.restored;
-        result.paths.push_back(item.path);
-        AuditRecord r = followUp(item, item.batch, "restore");
-        r.restoredRecord = item.id;
-        r.intent = intents[i].id;
-        // Written as the item comes back, so an undo cut short leaves a record of every item it put back.
-        if (const ActionResult written = audit.append({r}); !written.ok())
-            Log::warning(Log::Area::trash, "the restore was not recorded: " + written.reason());
+        if (records.size() >= chunkItems || std::chrono::steady_clock::now() - chunkStart >= chunkTime) writeChunk();
     }
-    if (const ActionResult written = audit.append(notBack); !written.ok())
-        Log::warning(Log::Area::trash, "what the undo left in the Trash was not recorded: " + written.reason());
+    writeChunk();
     for (auto& [id, hold] : holds) hold.release();
     for (const auto& item : missing) result.failed.push_back(notFound(item.path));
     return result;

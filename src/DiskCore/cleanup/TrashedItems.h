@@ -28,9 +28,10 @@ public:
     static PurgeResult purge(AuditLog& audit);
 
     // Moves the restorable items of one batch (of all batches when none is given) back to where they
-    // came from, never replacing anything there, and appends one "restore" record per item as it comes
-    // back, carrying the batch and id of the record it undoes; every item is announced by an "intent"
-    // first (synced), which that record completes. With a batch, an item of it that went to
+    // came from, never replacing anything there, and appends one "restore" record per item, carrying the
+    // batch and id of the record it undoes, written with the others of its chunk (a few hundred items or
+    // a few tens of milliseconds) right after the chunk's last move; every item is announced by an
+    // "intent" first (synced), which that record completes. With a batch, an item of it that went to
     // the Trash and is no longer there (nor put back, nor purged) is told as not found.
     static RestoreResult restore(AuditLog& audit, std::optional<Uuid> batch);
 

@@ -184,6 +184,10 @@ public:
     // the scan's totals), in one transaction. False, with nothing changed, when the parent is not in the
     // index, the name is already there below it, the rows are not in that form or a write failed.
     bool addSubtree(const std::string& parentPath, std::vector<Row> rows);
+    // The same for many items (parent path, rows) in one transaction, each in a savepoint of its own: one
+    // that cannot go in leaves nothing behind and keeps none of the others out. Tells, per item, whether
+    // it went in (none did when the commit failed).
+    std::vector<bool> addSubtrees(std::vector<std::pair<std::string, std::vector<Row>>> items);
 
     // --- Protected entries below a folder ---
 
@@ -228,6 +232,8 @@ private:
     // removed takes the rows below it along), with the scan's root.
     struct ResolveCache;
     std::optional<int64_t> resolveLocked(const std::string& path, ResolveCache* cache = nullptr) const;
+    // One item of addSubtrees, inside the transaction it holds.
+    bool addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves);
     struct PendingTotals;
     // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
     // or, given `pending`, summed up there for one update per folder at the end (applyPending).

@@ -2,6 +2,7 @@
 // in below its parent under fresh ids, and every size and count above it is raised, in one transaction.
 #include "index/Index.h"
 
+#include "index/IndexResolveCache.h"
 #include "index/IndexSql.h"
 #include "index/IndexStatementCache.h"
 #include "util/SaturatingAdd.h"
@@ -19,15 +20,99 @@ int64_t capped(uint64_t v) {
     return index_sql::asSigned(std::min<uint64_t>(v, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
 }
 
-} // namespace
-
-bool Index::addSubtree(const std::string& parentPath, std::vector<Row> rows) {
+// SubtreeMeasure's form: ids 1, 2, ... in order, the item first with no parent, each row after its parent.
+bool inMeasuredForm(const std::vector<Row>& rows) {
     if (rows.empty() || rows.front().parentID || rows.front().id != 1) return false;
     for (size_t i = 0; i < rows.size(); ++i) {
-        // Ids 1, 2, ... in order, each row after its parent: the form SubtreeMeasure gives.
         if (rows[i].id != static_cast<int64_t>(i) + 1) return false;
         if (i > 0 && (!rows[i].parentID || *rows[i].parentID < 1 || *rows[i].parentID > rows[i].id - 1)) return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves) {
+    const std::optional<int64_t> parent = resolveLocked(parentPath, &resolves);
+    const std::optional<EntryInfo> folder = parent ? entryLocked(*parent) : std::nullopt;
+    if (!folder || folder->kind != EntryKind::directory) return false;
+    {
+        // Something of that name is already there: the index holds it, nothing is added twice.
+        Lease lease(*statements_, "SELECT 1 FROM entries WHERE parent_id = ? AND name = ? LIMIT 1");
+        Statement& s = *lease;
+        if (!s) return false;
+        s.bind(1, *parent);
+        s.bind(2, std::string_view(rows.front().name));
+        if (s.step() != SQLITE_DONE) return false;
+    }
+    int64_t base = 0;
+    {
+        Lease lease(*statements_, "SELECT COALESCE(MAX(id), 0) FROM entries");
+        Statement& s = *lease;
+        if (!s || s.step() != SQLITE_ROW) return false;
+        base = s.int64(0);
+    }
+    for (Row& row : rows) {
+        row.id += base;
+        row.parentID = row.parentID ? *row.parentID + base : *parent;
+    }
+    {
+        Lease lease(*statements_, index_sql::insertRowSql);
+        Statement& insert = *lease;
+        if (!insert) return false;
+        RowBinder binder(insert);
+        for (const Row& row : rows) {
+            index_sql::bindRow(binder, row);
+            if (insert.step() != SQLITE_DONE) return false;
+            insert.reset();
+        }
+    }
+    const Row& top = rows.front();
+    auto run = [&](const std::string& sql, int64_t a, int64_t b, std::optional<int64_t> id) {
+        Lease lease(*statements_, sql);
+        Statement& s = *lease;
+        if (!s) return false;
+        s.bind(1, a);
+        s.bind(2, b);
+        if (id) s.bind(3, *id);
+        return s.step() == SQLITE_DONE;
+    };
+    if (top.kind != EntryKind::directory) {
+        Lease lease(*statements_, "UPDATE entries SET self_alloc = self_alloc + ? WHERE id = ?");
+        Statement& s = *lease;
+        if (!s) return false;
+        s.bind(1, capped(top.allocSize));
+        s.bind(2, *parent);
+        if (s.step() != SQLITE_DONE) return false;
+    }
+    Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
+    Statement& parentOf = *parentLease;
+    if (!parentOf) return false;
+    std::optional<int64_t> at = parent;
+    int steps = 0;
+    while (at) {
+        if (++steps > index_sql::maxDepth) return false; // a parent cycle in a damaged file
+        if (!run("UPDATE entries SET total_alloc = total_alloc + ?, file_count = file_count + ? WHERE id = ?",
+                 capped(top.totalAlloc), capped(top.fileCount), *at))
+            return false;
+        parentOf.reset();
+        parentOf.bind(1, *at);
+        if (parentOf.step() != SQLITE_ROW) return false;
+        at = parentOf.isNull(0) ? std::nullopt : std::optional<int64_t>(parentOf.int64(0));
+    }
+    return run("UPDATE scan SET total_alloc = total_alloc + ?, entry_count = entry_count + ?",
+               capped(top.totalAlloc), capped(rows.size()), std::nullopt);
+}
+
+bool Index::addSubtree(const std::string& parentPath, std::vector<Row> rows) {
+    std::vector<std::pair<std::string, std::vector<Row>>> one;
+    one.emplace_back(parentPath, std::move(rows));
+    return addSubtrees(std::move(one)).front();
+}
+
+std::vector<bool> Index::addSubtrees(std::vector<std::pair<std::string, std::vector<Row>>> items) {
+    std::vector<bool> added(items.size(), false);
+    if (items.empty()) return added;
     std::lock_guard guard(lock_);
     endReadsLocked();
     struct ResumeReads {
@@ -36,80 +121,23 @@ bool Index::addSubtree(const std::string& parentPath, std::vector<Row> rows) {
             if (index.readHolds_ > 0) index.beginReadsLocked();
         }
     } resume{*this};
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-
-    const auto added = [&]() -> bool {
-        const std::optional<int64_t> parent = resolveLocked(parentPath);
-        const std::optional<EntryInfo> folder = parent ? entryLocked(*parent) : std::nullopt;
-        if (!folder || folder->kind != EntryKind::directory) return false;
-        {
-            // Something of that name is already there: the index holds it, nothing is added twice.
-            Lease lease(*statements_, "SELECT 1 FROM entries WHERE parent_id = ? AND name = ? LIMIT 1");
-            Statement& s = *lease;
-            if (!s) return false;
-            s.bind(1, *parent);
-            s.bind(2, std::string_view(rows.front().name));
-            if (s.step() != SQLITE_DONE) return false;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return added;
+    // Only rows are added meanwhile, so a folder's entry, once found, stays what it was (until a rollback).
+    ResolveCache resolves;
+    // Each item inside its own savepoint: one that cannot go in leaves nothing behind, and the others
+    // still go in with the one commit.
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto& [parentPath, rows] = items[i];
+        if (!inMeasuredForm(rows)) continue;
+        if (sqlite3_exec(db_, "SAVEPOINT item", nullptr, nullptr, nullptr) != SQLITE_OK) break;
+        added[i] = addSubtreeLocked(parentPath, rows, resolves);
+        if (!added[i]) {
+            sqlite3_exec(db_, "ROLLBACK TO item", nullptr, nullptr, nullptr);
+            resolves = ResolveCache{}; // it may have walked through rows that are gone again
         }
-        int64_t base = 0;
-        {
-            Lease lease(*statements_, "SELECT COALESCE(MAX(id), 0) FROM entries");
-            Statement& s = *lease;
-            if (!s || s.step() != SQLITE_ROW) return false;
-            base = s.int64(0);
-        }
-        for (Row& row : rows) {
-            row.id += base;
-            row.parentID = row.parentID ? *row.parentID + base : *parent;
-        }
-        {
-            Lease lease(*statements_, index_sql::insertRowSql);
-            Statement& insert = *lease;
-            if (!insert) return false;
-            RowBinder binder(insert);
-            for (const Row& row : rows) {
-                index_sql::bindRow(binder, row);
-                if (insert.step() != SQLITE_DONE) return false;
-                insert.reset();
-            }
-        }
-        const Row& top = rows.front();
-        auto run = [&](const std::string& sql, int64_t a, int64_t b, std::optional<int64_t> id) {
-            Lease lease(*statements_, sql);
-            Statement& s = *lease;
-            if (!s) return false;
-            s.bind(1, a);
-            s.bind(2, b);
-            if (id) s.bind(3, *id);
-            return s.step() == SQLITE_DONE;
-        };
-        if (top.kind != EntryKind::directory) {
-            Lease lease(*statements_, "UPDATE entries SET self_alloc = self_alloc + ? WHERE id = ?");
-            Statement& s = *lease;
-            if (!s) return false;
-            s.bind(1, capped(top.allocSize));
-            s.bind(2, *parent);
-            if (s.step() != SQLITE_DONE) return false;
-        }
-        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
-        Statement& parentOf = *parentLease;
-        if (!parentOf) return false;
-        std::optional<int64_t> at = parent;
-        int steps = 0;
-        while (at) {
-            if (++steps > index_sql::maxDepth) return false; // a parent cycle in a damaged file
-            if (!run("UPDATE entries SET total_alloc = total_alloc + ?, file_count = file_count + ? WHERE id = ?",
-                     capped(top.totalAlloc), capped(top.fileCount), *at))
-                return false;
-            parentOf.reset();
-            parentOf.bind(1, *at);
-            if (parentOf.step() != SQLITE_ROW) return false;
-            at = parentOf.isNull(0) ? std::nullopt : std::optional<int64_t>(parentOf.int64(0));
-        }
-        return run("UPDATE scan SET total_alloc = total_alloc + ?, entry_count = entry_count + ?",
-                   capped(top.totalAlloc), capped(rows.size()), std::nullopt);
-    }();
-    if (added && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(db_, "RELEASE item", nullptr, nullptr, nullptr);
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return added;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return std::vector<bool>(items.size(), false);
 }

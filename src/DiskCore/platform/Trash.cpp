@@ -534,7 +534,25 @@ bool Trash::infoNames(const std::string& trashedTo, const std::string& original)
     return false;
 }
 
+struct Trash::KeptFolders::Held {
+    struct TrashParts {
+        UniqueFd folder;
+        UniqueFd files;
+        UniqueFd info; // invalid when it could not be opened: the .trashinfo then stays
+    };
+    std::map<std::string, TrashParts> trashes; // by the Trash folder's path as recorded
+    std::map<std::string, UniqueFd> parents;   // by the folder's path
+};
+
+Trash::KeptFolders::KeptFolders() : held_(std::make_unique<Held>()) {}
+Trash::KeptFolders::~KeptFolders() = default;
+
 Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::string& original) {
+    KeptFolders once;
+    return restore(trashedTo, original, once);
+}
+
+Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::string& original, KeptFolders& kept) {
     RestoreResult r;
     std::string folder, name;
     if (!splitItem(trashedTo, folder, name) || !PathText::isPlainAbsolute(original)) {
@@ -542,27 +560,39 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
         return r;
     }
     int error = 0;
-    UniqueFd trash = openTrashFolder(folder, &error);
-    UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
-    if (!files) {
-        r.error = message(error);
-        return r;
+    auto trashAt = kept.held_->trashes.find(folder);
+    if (trashAt == kept.held_->trashes.end()) {
+        UniqueFd trash = openTrashFolder(folder, &error);
+        UniqueFd files = trash ? SafeFolder::openChild(trash.get(), "files", &error) : UniqueFd();
+        if (!files) {
+            r.error = message(error);
+            return r;
+        }
+        UniqueFd info = SafeFolder::openChild(trash.get(), "info");
+        trashAt = kept.held_->trashes.emplace(folder, KeptFolders::Held::TrashParts{std::move(trash), std::move(files), std::move(info)}).first;
     }
+    const UniqueFd& files = trashAt->second.files;
     // The folder it came from, opened the way removal opens it: a link anywhere on the way, or a folder
     // that is gone or is now something else, refuses the restore; it never lands somewhere else.
-    UniqueFd parent = SafeFolder::open(parentOf(original), &error);
-    if (!parent) {
-        if (error == ELOOP || error == EXDEV) {
-            r.status = RestoreStatus::refused;
-            r.error = std::string(throughLink);
-        } else if (error == ENOENT || error == ENOTDIR) {
-            r.status = RestoreStatus::refused;
-            r.error = std::string(folderGone);
-        } else {
-            r.error = message(error);
+    const std::string parentPath = parentOf(original);
+    auto parentAt = kept.held_->parents.find(parentPath);
+    if (parentAt == kept.held_->parents.end()) {
+        UniqueFd parent = SafeFolder::open(parentPath, &error);
+        if (!parent) {
+            if (error == ELOOP || error == EXDEV) {
+                r.status = RestoreStatus::refused;
+                r.error = std::string(throughLink);
+            } else if (error == ENOENT || error == ENOTDIR) {
+                r.status = RestoreStatus::refused;
+                r.error = std::string(folderGone);
+            } else {
+                r.error = message(error);
+            }
+            return r;
         }
-        return r;
+        parentAt = kept.held_->parents.emplace(parentPath, std::move(parent)).first;
     }
+    const UniqueFd& parent = parentAt->second;
     const std::string leaf = nameOf(original);
     if (SafeFolder::identityAt(parent.get(), leaf)) {
         r.status = RestoreStatus::occupied;
@@ -587,7 +617,7 @@ Trash::RestoreResult Trash::restore(const std::string& trashedTo, const std::str
             return r;
         }
     }
-    if (UniqueFd info = SafeFolder::openChild(trash.get(), "info")) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
+    if (const UniqueFd& info = trashAt->second.info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
     r.status = RestoreStatus::done;
     return r;
 }

@@ -144,6 +144,27 @@ public:
     // restore elsewhere, never folders made on the way). The caller checks isInsideTrash first.
     static RestoreResult restore(const std::string& trashedTo, const std::string& original);
 
+    // The Trash folders (with "files" and "info") and the folders items go back into, each opened at the
+    // first restore that needs it and kept open for the restores that follow, so a run of many items
+    // opens each once. A folder is kept only once opened the safe way (no link, no mount on the way); the
+    // check that the name is free and the move itself still happen at each item. Keep one for a short
+    // stretch of restores only (an undo keeps one per chunk of items): a folder moved away meanwhile would
+    // still be the one moved into.
+    class KeptFolders {
+    public:
+        KeptFolders();
+        ~KeptFolders();
+        KeptFolders(const KeptFolders&) = delete;
+        KeptFolders& operator=(const KeptFolders&) = delete;
+
+    private:
+        friend class Trash;
+        struct Held;
+        std::unique_ptr<Held> held_;
+    };
+    // restore through the folders kept in `kept`.
+    static RestoreResult restore(const std::string& trashedTo, const std::string& original, KeptFolders& kept);
+
     // Deletes a trashed item for good (a folder with everything below it; links are removed, never
     // followed, mounts never entered) and its .trashinfo. A folder's .trashinfo goes before its contents,
     // once nothing refuses it whole, so a purge cut short never leaves a half folder that seems whole.

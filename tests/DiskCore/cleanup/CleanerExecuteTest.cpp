@@ -335,6 +335,33 @@ TEST(CleanerExecute, AnUndoLeavesTheIndexAsAFreshScanWouldFindIt) {
     EXPECT_EQ(homeTree(*f.index), now);
 }
 
+// Many items go into the index together: one that cannot go in (its folder not in the index, gone from
+// the disk) keeps none of the others out, and an item inside another one put back counts as taken.
+TEST(CleanerExecute, ItemsPutBackGoIntoTheIndexTogetherAndOneMissingKeepsNoneOut) {
+    CleanerFixture f;
+    const std::string h = f.home;
+    f.write("home/junk/keep.txt", 100);
+    f.scan();
+    const std::string file = f.write("home/junk/back.txt", 3000);
+    f.write("home/junk/folder/inner.bin", 70'000);
+    f.write("home/elsewhere/lost.txt", 10); // its folder is not in the index
+    const std::vector<std::string> paths = {h + "/junk/folder/inner.bin", h + "/elsewhere/lost.txt", file,
+                                            h + "/junk/absent.txt", h + "/junk/folder"};
+    EXPECT_EQ(Cleaner::reindexRestored(*f.index, paths), 2);
+    EXPECT_TRUE(f.index->resolve(file));
+    EXPECT_TRUE(f.index->resolve(h + "/junk/folder/inner.bin"));
+    EXPECT_FALSE(f.index->resolve(h + "/elsewhere/lost.txt"));
+    EXPECT_FALSE(f.index->resolve(h + "/junk/absent.txt"));
+
+    auto fresh = Index::createInMemory();
+    ScanOptions options;
+    options.root = f.root;
+    options.enteredMounts = std::vector<std::string>{};
+    DiskScanner(options, fresh).run();
+    EXPECT_EQ(treeOf(*f.index, *f.index->resolve(h + "/junk")), treeOf(*fresh, *fresh->resolve(h + "/junk")));
+    EXPECT_EQ(f.entry(h + "/junk").totalAlloc, fresh->entry(*fresh->resolve(h + "/junk"))->totalAlloc);
+}
+
 TEST(CleanerExecute, RoundTripOfCleanRestoreAndPurgeKeepsTheBatchesApart) {
     CleanerFixture f;
     const std::string a = f.write("home/junk/a.txt", 3000);
