@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
             group.hash = std::to_string(g);
             group.size = 5'000'000 + static_cast<uint64_t>(g) * 1000;
             for (int f = 0; f < 2 + g % 3; ++f, ++id)
-                group.files.push_back({EntryInfo{.id = id, .parentID = 1}, "/home/bench/Photos/copy-" + std::to_string(id)});
+                group.files.push_back({EntryInfo{.id = id, .parentID = 1, .name = "copy-" + std::to_string(id)}, "/home/bench/Photos/copy-" + std::to_string(id)});
             groups.push_back(std::move(group));
         }
         state.dupGroups = std::move(groups);
