@@ -18,8 +18,10 @@ using Field = AppState::Field;
 TopBar::TopBar(ShellContext& context, QWidget* parent)
     : QWidget(parent), context_(context),
       height_(new SpringValue(ShellLogic::topBarHeight(defaultCrumbsHeight), 0.35, 0.8, this)) {
-    setFixedHeight(int(std::ceil(height_->value())));
-    connect(height_, &AnimatedValue::changed, this, [this] { setFixedHeight(int(std::ceil(height_->value()))); });
+    setFixedHeight(int(std::lround(height_->value())));
+    // To the nearest pixel: a spring settling from above would otherwise hold a pixel more for a while after
+    // it reached its target within a hair, and move everything below the bar twice more.
+    connect(height_, &AnimatedValue::changed, this, [this] { setFixedHeight(int(std::lround(height_->value()))); });
     auto* row = new QHBoxLayout(this);
     const int margin = int(ShellLogic::topBarMargin);
     row->setContentsMargins(margin, 0, margin, 0);
@@ -55,7 +57,12 @@ void TopBar::measure() {
     crumbs_->setMaxWidth(
         int(std::floor(ShellLogic::breadcrumbBudget(width(), wordmark_->sizeHint().width(), controlsWidth))));
     const double crumbsHeight = crumbs_->isVisibleTo(this) ? crumbs_->height() : defaultCrumbsHeight;
-    height_->setTarget(ShellLogic::topBarHeight(crumbsHeight));
+    const double target = ShellLogic::topBarHeight(crumbsHeight);
+    // Before the bar is on screen there is nothing to animate from: the crumbs are first measured at the size
+    // a widget has before any layout (wrapped onto rows), and a spring started then was still settling, and
+    // moving the whole window's content a pixel up and down, long after the window's first frame.
+    if (isVisible()) height_->setTarget(target);
+    else height_->jumpTo(target);
 }
 
 double TopBar::targetHeight() const { return height_->target(); }

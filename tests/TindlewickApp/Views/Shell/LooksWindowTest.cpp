@@ -384,6 +384,24 @@ TEST_F(LooksWindow, TheTopBarSpringsToTheCrumbsHeightOrJumpsUnderReduceMotion) {
     }
 }
 
+// The window is made, laid out and shown over some milliseconds of the animation clock. The top bar is at its
+// height when the window first shows: a spring started while the window was made (from crumbs measured before
+// any layout) moved the whole content below the bar, and made the treemap lay itself out again, long after
+// the window's first frame.
+TEST_F(LooksWindow, TheWindowsFirstFrameHasTheTopBarAtRest) {
+    Motion::setReducedOverride(false);
+    ManualAnimationClock clock;
+    window = std::make_unique<MainWindow>(*context);
+    window->resize(1280, 820);
+    clock.advance(0.03);
+    window->show();
+    settle();
+    TopBar* bar = body()->topBar();
+    EXPECT_EQ(bar->targetHeight(), 78);
+    EXPECT_EQ(bar->shownHeight(), 78);
+    EXPECT_EQ(bar->height(), 78);
+}
+
 TEST_F(LooksWindow, UnderReduceMotionTheSelectedTabStillSpringsButNoTabTilts) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion allowed");
