@@ -20,6 +20,10 @@
 //   nearly complete  the first read-back from which every later one differs from the final picture in at most
 //                  1% of the pixels the start changed: the whole content is there, a small animation (a ring
 //                  filling up, a count) may still run
+//   least detail   for a part of the picture: of every read-back from the first change on, the lowest share of
+//                  the final picture's detail the part held (its detail: the pixels that differ from their
+//                  right-hand neighbour, so text, borders and drawings count and a plain fill does not). An
+//                  empty pane, a blank card, in any frame shows as a share near 0
 //
 // Times are milliseconds from the start. A read-back's time is when its request was sent: the server takes
 // the picture after that. Following damage reports, a change is seen as soon as the report arrives; in the
@@ -91,6 +95,8 @@ public:
             std::string name;
             double firstChangeMs = 0;
             double completeMs = 0;
+            double leastDetail = 1;   // the lowest share of the final detail in a frame from the first change on
+            double leastDetailMs = 0; // that frame's time
         };
         std::vector<PartTimes> parts;  // one for each of Options::parts
         Picture finalPicture;
@@ -520,6 +526,21 @@ private:
             size_t done = seen.size() - 1;
             while (done > 1 && !differs(seen[done - 1].second, final)) --done;
             times.completeMs = seen[done].first;
+            const auto detail = [&](const Picture& a) {
+                size_t n = 0;
+                for (int y = std::max(0, part.y); y < std::min(h, part.y + part.height); ++y)
+                    for (int x = std::max(0, part.x); x + 1 < std::min(w, part.x + part.width); ++x)
+                        n += a[size_t(y) * w + x] != a[size_t(y) * w + x + 1];
+                return n;
+            };
+            const size_t finalDetail = detail(final);
+            for (size_t n = 1; finalDetail > 0 && n < seen.size(); ++n) {
+                const double share = double(detail(seen[n].second)) / double(finalDetail);
+                if (share < times.leastDetail) {
+                    times.leastDetail = share;
+                    times.leastDetailMs = seen[n].first;
+                }
+            }
             result.parts.push_back(times);
         }
         result.finalPicture = final;

@@ -13,7 +13,8 @@
 //                                 starts PROGRAM as a whole process on the X display and reads the root
 //                                 window back until the picture settles; prints the time from process start
 //                                 to the first visible change, to the nearly complete and to the complete
-//                                 frame (see ScreenWatch.h), and of each part of the screen named; with
+//                                 frame (see ScreenWatch.h), and of each part of the screen named (with the
+//                                 least of its final detail a frame showed, so an empty pane is seen); with
 //                                 --unsettled-ok 1 a picture still changing at the time limit (an
 //                                 animation) gives its figures too, with "settled 0"
 //
@@ -216,8 +217,10 @@ int screen(int argc, char** argv) {
                     watch.width(), watch.height(), r.firstChangeMs, r.nearlyCompleteMs, r.completeMs, r.pictures, r.pollMedianMs,
                     r.finalChangedPixels, r.left, r.top, r.right, r.bottom);
         for (const auto& part : r.parts)
-            std::printf("part_%s_first_ms %.1f\npart_%s_complete_ms %.1f\n", part.name.c_str(), part.firstChangeMs,
-                        part.name.c_str(), part.completeMs);
+            std::printf("part_%s_first_ms %.1f\npart_%s_complete_ms %.1f\npart_%s_least_detail %.3f\n"
+                        "part_%s_least_detail_ms %.1f\n",
+                        part.name.c_str(), part.firstChangeMs, part.name.c_str(), part.completeMs, part.name.c_str(),
+                        part.leastDetail, part.name.c_str(), part.leastDetailMs);
         if (!png.empty() && !r.finalPicture.empty() && !watch.save(r.finalPicture, png))
             std::fprintf(stderr, "app_start_bench: could not write %s\n", png.c_str());
         for (size_t n = 0; n < r.all.size(); ++n) {

@@ -15,11 +15,16 @@
 #     its damage reports, through shared memory: ScreenWatch.h). With an
 #     index the program opens on the explorer: the treemap on the left, the side pane on its Home tab, whose
 #     ring sweeps up to the disk's use. Figures from process start: the first visible change; the filled
-#     explorer (the treemap's part of the screen equal to its final picture); the nearly complete frame
-#     (everything but a small animation); and the complete frame (the whole window equal to the final picture
-#     once it stops changing, so Home's ring has settled). Medians over the rounds, with their spread and the
-#     ratio within each round. Targets: the filled explorer within 2x the plain window's complete frame, the
-#     first frame within 1.5x the plain window's. The final pictures land in the build's screenshots/ folder.
+#     explorer (the treemap's part of the screen equal to its final picture); the window complete (every
+#     later frame holds 99 % of its final pixels: everything but a small animation); and the settled frame
+#     (the whole window equal to the final picture once it stops changing, so Home's ring has settled). And in
+#     every frame from the first on, whether the treemap or the side pane showed empty (less than a quarter
+#     of the detail, the text and the lines, of its final picture). Medians over the rounds, with their spread,
+#     and each figure as a ratio of the plain window's within each round (the two programs of a round ran
+#     back to back under nearly the same load). Targets, as ratios within the rounds (medians): the first
+#     frame within 1.5x the plain window's, the window complete within 1.6x and the filled explorer within 2x
+#     the plain window's complete frame; no frame with an empty pane in any round. The final pictures land in
+#     the build's screenshots/ folder.
 # Everything lives in a fresh folder from mktemp (HOME and the XDG folders too), removed at the end.
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
 # APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 11), APP_START_BENCH_STALL (default 1),
@@ -127,14 +132,18 @@ for name, m in marks.items():
 PY
 
 echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
-P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=()
-# The treemap's part of the 1280 x 820 window at the screen's top left corner (inside its card, below the top
-# bar, left of the side pane).
+P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=(); EMPTY=()
+# Parts of the 1280 x 820 window at the screen's top left corner: the treemap's card below the top bar, left
+# of the side pane ("explorer", whose complete frame is the filled explorer); the treemap's drawing area inside
+# it and the side pane's screen card, each watched for a frame in which it shows empty.
 EXPLORER_PART="explorer=24,150,720,640"
+WATCHED_PARTS=(treemap=30,130,700,590 side=800,180,420,590)
+EMPTY_SHARE=0.25
 measure() { # label png program...
   local label="$1" png="$2"; shift 2
-  local out
-  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" --part "$EXPLORER_PART" -- "$@")"; then
+  local out parts=(--part "$EXPLORER_PART")
+  for part in "${WATCHED_PARTS[@]}"; do parts+=(--part "$part"); done
+  if ! out="$("$BIN" screen --png "$png" --log "$WORK/$label.log" "${parts[@]}" -- "$@")"; then
     echo "  $label: the screen did not settle; its output:"; echo "$out" | sed 's/^/    /'; tail -5 "$WORK/$label.log"; exit 1
   fi
   echo "$out"
@@ -149,10 +158,21 @@ for round in $(seq 1 "$ROUNDS"); do
       OUT="$(measure app "$BUILD/screenshots/app_start_bench-tindlewick.png" "$APP")"
       A_FIRST+=("$(echo "$OUT" | value first_change_ms)"); A_NEARLY+=("$(echo "$OUT" | value nearly_complete_ms)")
       A_DONE+=("$(echo "$OUT" | value complete_ms)"); A_FILLED+=("$(echo "$OUT" | value part_explorer_complete_ms)")
+      EMPTIES=""
+      for part in "${WATCHED_PARTS[@]}"; do
+        name="${part%%=*}"; share="$(echo "$OUT" | value "part_${name}_least_detail")"
+        at="$(echo "$OUT" | value "part_${name}_least_detail_ms")"
+        LEAST="${LEAST:-}${LEAST:+, }$name $share"
+        if python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)" "$share" "$EMPTY_SHARE"; then
+          EMPTIES="$EMPTIES $name (at $at ms, $share of its final detail)"
+        fi
+      done
+      [ -n "$EMPTIES" ] && EMPTY+=("round $round:$EMPTIES")
     fi
     POLLS+=("$(echo "$OUT" | value poll_median_ms)")
   done
-  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [explorer filled / nearly /] complete); load $(cut -d' ' -f1 /proc/loadavg)"
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [explorer filled / complete 99 % /] settled); least detail in a frame: $LEAST; load $(cut -d' ' -f1 /proc/loadavg)"
+  LEAST=""
 done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
 AF="$(median "${A_FIRST[@]}")"; AE="$(median "${A_FILLED[@]}")"; AN="$(median "${A_NEARLY[@]}")"; AD="$(median "${A_DONE[@]}")"
@@ -161,10 +181,10 @@ if [ "$(echo "$OUT" | value read_back)" = damage ]; then
 else
   echo "  read-backs in a tight loop, median period $(median "${POLLS[@]}") ms (a change is seen at most that late)"
 fi
-python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${P_DONE[*]}" <<'PY'
+python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${P_DONE[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${A_NEARLY[*]}" "${A_DONE[*]}" <<'PY'
 import sys
 pf, pd, af, ae, an, ad = map(float, sys.argv[1:7])
-plain_first, app_first, app_filled, plain_done = ([float(v) for v in a.split()] for a in sys.argv[7:11])
+plain_first, plain_done, app_first, app_filled, app_nearly, app_done = ([float(v) for v in a.split()] for a in sys.argv[7:13])
 def ok(v, limit): return 'met' if v <= limit else 'NOT met'
 def quartiles(values):
     v = sorted(values)
@@ -178,16 +198,28 @@ def spread(label, values, unit=' ms'):
     d = 2 if unit == 'x' else 1
     return f"{label} {q2:.{d}f}{unit} (quartiles {q1:.{d}f}-{q3:.{d}f}, range {min(values):.{d}f}-{max(values):.{d}f})"
 print(f"  plain Qt window (floor): first visible change {pf:.1f} ms, complete {pd:.1f} ms (medians)")
-print(f"  tindlewick: first visible change {af:.1f} ms, explorer filled {ae:.1f} ms, nearly complete {an:.1f} ms, "
-      f"complete with Home's ring settled {ad:.1f} ms (medians)")
+print(f"  tindlewick: first visible change {af:.1f} ms, explorer filled {ae:.1f} ms, complete (99 % of its final pixels) "
+      f"{an:.1f} ms, settled with Home's ring still {ad:.1f} ms (medians)")
 print("  spread over the rounds: " + spread("plain first", plain_first) + "; " + spread("tindlewick first", app_first))
 # The two programs of a round ran back to back, under nearly the same load: the ratio within each round drifts
-# less with the machine's load than the ratio of the two medians.
-print("  within each round: " + spread("first frame", [a / p for a, p in zip(app_first, plain_first)], 'x') + "; "
-      + spread("explorer filled", [e / p for e, p in zip(app_filled, plain_done)], 'x'))
-print(f"  first frame: {af / pf:.2f}x the plain window's first frame, target within 1.5x: {ok(af, 1.5 * pf)}")
-print(f"  explorer filled: {ae / pd:.2f}x the plain window's start, target within 2x: {ok(ae, 2 * pd)}")
-print(f"  complete, Home's ring settled: {ad / pd:.2f}x the plain window's start (nearly complete {an / pd:.2f}x)")
+# less with the machine's load than the ratio of the two medians. The targets are judged on these.
+ratios = {
+    'first frame': ([a / p for a, p in zip(app_first, plain_first)], 1.5, "the plain window's first frame"),
+    'window complete (99 % of its final pixels)': ([a / p for a, p in zip(app_nearly, plain_done)], 1.6,
+                                                   "the plain window's complete frame"),
+    'explorer filled': ([a / p for a, p in zip(app_filled, plain_done)], 2.0, "the plain window's complete frame"),
+}
+for label, (values, limit, of) in ratios.items():
+    median = quartiles(values)[1]
+    print(f"  {label}: {spread('within each round', values, 'x')} of {of}, target within {limit:g}x: {ok(median, limit)}")
+settled = [a / p for a, p in zip(app_done, plain_done)]
+print(f"  settled, Home's ring still: {spread('within each round', settled, 'x')} (no target)")
 PY
+if [ "${#EMPTY[@]}" = 0 ]; then
+  echo "  an empty pane (under $EMPTY_SHARE of its final detail) in any frame of any round: none seen: met"
+else
+  echo "  an empty pane (under $EMPTY_SHARE of its final detail) in a frame: NOT met"
+  printf '    %s\n' "${EMPTY[@]}"
+fi
 echo "  final pictures: $BUILD/screenshots/app_start_bench-tindlewick.png, app_start_bench-plain.png"
 echo "app_start_bench: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
