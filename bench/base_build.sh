@@ -1,8 +1,8 @@
 # Sourced by benchmark scripts that compare this tree with an earlier commit, round by round.
 # base_build BUILD COMMIT TARGET...: builds the benchmark programs TARGET... from COMMIT's sources (with the
-# benchmark sources of this tree, so a benchmark added since runs on the old code too) in
-# BUILD/base-<commit>, with BUILD's build type and flags, and prints the folder of the programs. The folder
-# is kept for the next run; the build's own output goes to BUILD/base-<commit>.log.
+# benchmark sources of this tree and the shared headers in bench/, so a benchmark added or changed since runs
+# on the old code too) in BUILD/base-<commit>, with BUILD's build type and flags, and prints the folder of
+# the programs. The folder is kept for the next run; the build's own output goes to BUILD/base-<commit>.log.
 base_build() {
   local build="$1" commit target root dir type flags
   commit="$(git -C "$ROOT" rev-parse --short=12 "$2")"
@@ -13,6 +13,7 @@ base_build() {
     mkdir -p "$root/src"
     git -C "$ROOT" archive "$commit" | tar -x -C "$root/src"
   fi
+  cp "$ROOT"/bench/*.h "$root/src/bench/"
   for target in "$@"; do
     find "$ROOT/bench" -name "$target.cpp" | while read -r file; do
       mkdir -p "$root/src/$(dirname "${file#"$ROOT/"}")"

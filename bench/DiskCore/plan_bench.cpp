@@ -10,6 +10,7 @@
 #include "rules/Classifier.h"
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
+#include "RunStats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,13 +34,6 @@ double cpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string line;
-    std::getline(in, line);
-    return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
 }
 
 } // namespace
@@ -106,13 +100,11 @@ int main(int argc, char** argv) {
                     round, loadAverage().c_str(), times.back(), cpuTimes.back(), planned, blocked, blocked ? ": " : "",
                     blocked ? plan.blocked[0].reason.c_str() : "");
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpuTimes.begin(), cpuTimes.end());
     const auto summary = index->summary();
     std::printf("plan_bench: %zu items of an index of %llu entries, %d runs: median plan %.3f s, processor %.3f s "
                 "(target under 0.25 s)\n",
                 selection.size(), summary ? static_cast<unsigned long long>(summary->entryCount) : 0ULL, runs,
-                times[times.size() / 2], cpuTimes[cpuTimes.size() / 2]);
+                median(times), median(cpuTimes));
     index.reset();
     fs::remove_all(home + "/junk");
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(indexPath + suffix);

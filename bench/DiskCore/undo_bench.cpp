@@ -14,6 +14,7 @@
 #include "rules/Classifier.h"
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
+#include "RunStats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,19 +85,6 @@ Cleaned cleanToTrash(const std::string& work, const std::string& home, const std
     c.batch = report.batch;
     for (const auto& o : report.outcomes) c.done += o.status.isDone();
     return c;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string line;
-    std::getline(in, line);
-    return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
 }
 
 } // namespace

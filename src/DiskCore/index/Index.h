@@ -232,14 +232,34 @@ private:
     // removed takes the rows below it along), with the scan's root.
     struct ResolveCache;
     std::optional<int64_t> resolveLocked(const std::string& path, ResolveCache* cache = nullptr) const;
-    // One item of addSubtrees, inside the transaction it holds.
-    bool addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves);
+    // A write's pause of the shared read transaction: ended at the start, with the lock held, and opened
+    // again at the end for the reads still held (another thread's checks).
+    class ReadsPaused {
+    public:
+        explicit ReadsPaused(const Index& index) : index_(index) { index_.endReadsLocked(); }
+        ~ReadsPaused() {
+            if (index_.readHolds_ > 0) index_.beginReadsLocked();
+        }
+        ReadsPaused(const ReadsPaused&) = delete;
+        ReadsPaused& operator=(const ReadsPaused&) = delete;
+
+    private:
+        const Index& index_;
+    };
     struct PendingTotals;
+    // Adds `alloc` and `files` to `folder` and every folder above it in `pending`; false, adding nothing,
+    // when the walk up cannot be read or runs in a circle.
+    bool pendAboveLocked(PendingTotals& pending, int64_t folder, uint64_t alloc, uint64_t files);
+    // Writes what `pending` summed: one update per row, then the scan's totals.
+    bool applyPending(const PendingTotals& pending);
+    // One item of addSubtrees, inside the transaction it holds: its rows go in, its increases into
+    // `pending` (nothing there unless it returns true).
+    bool addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves,
+                          PendingTotals& pending);
     // Removes the entry at `path` with what is below it; the sizes and counts above it are lowered at once,
     // or, given `pending`, summed up there for one update per folder at the end (applyPending).
     ForgetResult forgetInTransaction(const std::string& path, PendingTotals* pending = nullptr,
                                      ResolveCache* cache = nullptr, std::optional<int64_t> knownId = std::nullopt);
-    bool applyPending(const PendingTotals& pending);
     std::vector<EntryInfo> queryEntries(const std::string& sql, const std::vector<Bind>& binds) const;
 
     sqlite3* db_ = nullptr;

@@ -2,6 +2,7 @@
 // lowered (the folders above, the parent's own bytes, the scan's totals), a batch in one transaction.
 #include "index/Index.h"
 
+#include "index/IndexPendingTotals.h"
 #include "index/IndexResolveCache.h"
 #include "index/IndexSql.h"
 #include "index/IndexStatementCache.h"
@@ -10,10 +11,8 @@
 #include "util/SqliteStatement.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,33 +24,13 @@ using Lease = IndexStatementCache::Lease;
 
 Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
 
-// What the removals of one batch take off the rows above them, summed per row.
-struct Index::PendingTotals {
-    struct Lowered {
-        uint64_t alloc = 0;
-        uint64_t files = 0;
-    };
-    std::unordered_map<int64_t, Lowered> folders;      // total_alloc and file_count, per folder
-    std::unordered_map<int64_t, uint64_t> ownBytes;    // self_alloc, per folder that held a removed file
-    std::unordered_map<int64_t, std::optional<int64_t>> parents; // the folders' parents, as read
-    uint64_t scanAlloc = 0;
-    uint64_t scanEntries = 0;
-};
-
 std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::string>& paths,
                                                          const std::vector<std::optional<int64_t>>& knownIds) {
     std::vector<ForgetResult> results(paths.size(), ForgetResult::failed);
     auto knownId = [&](size_t i) { return i < knownIds.size() ? knownIds[i] : std::nullopt; };
     if (paths.empty()) return results;
     std::lock_guard guard(lock_);
-    endReadsLocked();
-    // Reads held meanwhile (another thread's checks) share a read transaction again once this one ends.
-    struct ResumeReads {
-        const Index& index;
-        ~ResumeReads() {
-            if (index.readHolds_ > 0) index.beginReadsLocked();
-        }
-    } resume{*this};
+    const ReadsPaused paused(*this);
     // First the quick form: the folders' sizes and counts are summed up and written once per folder at the
     // end, with no savepoint per path (a savepoint keeps a copy of every page its path changes). Should
     // anything fail, all of it is rolled back and done again path by path, each in a savepoint of its own.
@@ -146,26 +125,9 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
     if (ok && deleted == 0) return ForgetResult::notFound;
 
     if (ok && pending) {
-        if (e->kind != EntryKind::directory) pending->ownBytes[*e->parentID] += e->allocSize;
-        Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
-        Statement& parentOf = *parentLease;
-        std::optional<int64_t> folder = e->parentID;
-        int steps = 0;
-        while (folder) {
-            if (++steps > index_sql::maxDepth || !parentOf) return ForgetResult::failed; // a parent cycle in a damaged file
-            auto& lowered = pending->folders[*folder];
-            lowered.alloc = saturatingAdd(lowered.alloc, e->totalAlloc);
-            lowered.files = saturatingAdd(lowered.files, e->fileCount);
-            auto known = pending->parents.find(*folder);
-            if (known == pending->parents.end()) {
-                parentOf.reset();
-                parentOf.bind(1, *folder);
-                std::optional<int64_t> above;
-                if (parentOf.step() == SQLITE_ROW && !parentOf.isNull(0)) above = parentOf.int64(0);
-                known = pending->parents.emplace(*folder, above).first;
-            }
-            folder = known->second;
-        }
+        if (!pendAboveLocked(*pending, *e->parentID, e->totalAlloc, e->fileCount)) return ForgetResult::failed;
+        if (e->kind != EntryKind::directory)
+            pending->ownBytes[*e->parentID] = saturatingAdd(pending->ownBytes[*e->parentID], e->allocSize);
         pending->scanAlloc = saturatingAdd(pending->scanAlloc, e->totalAlloc);
         pending->scanEntries = saturatingAdd(pending->scanEntries, static_cast<uint64_t>(deleted));
         return ForgetResult::removed;
@@ -198,31 +160,6 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
     run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
         {index_sql::asSigned(e->totalAlloc), deleted});
     return ok ? ForgetResult::removed : ForgetResult::failed;
-}
-
-
-bool Index::applyPending(const PendingTotals& pending) {
-    auto run = [&](const char* sql, int64_t lowered, int64_t second, std::optional<int64_t> id) {
-        Lease lease(*statements_, sql);
-        Statement& s = *lease;
-        if (!s) return false;
-        s.bind(1, lowered);
-        s.bind(2, second);
-        if (id) s.bind(3, *id);
-        return s.step() == SQLITE_DONE;
-    };
-    // (A sum that reached the top stays at the largest value SQLite holds.)
-    auto capped = [](uint64_t v) { return index_sql::asSigned(std::min<uint64_t>(v, std::numeric_limits<int64_t>::max())); };
-    for (const auto& [id, bytes] : pending.ownBytes)
-        if (!run("UPDATE entries SET self_alloc = MAX(self_alloc - ?, 0) WHERE id = ?", capped(bytes), id, std::nullopt))
-            return false;
-    for (const auto& [id, lowered] : pending.folders)
-        if (!run("UPDATE entries SET total_alloc = MAX(total_alloc - ?, 0), file_count = MAX(file_count - ?, 0) WHERE id = ?",
-                 capped(lowered.alloc), capped(lowered.files), id))
-            return false;
-    if (pending.scanEntries == 0) return true;
-    return run("UPDATE scan SET total_alloc = MAX(total_alloc - ?, 0), entry_count = MAX(entry_count - ?, 0)",
-               capped(pending.scanAlloc), capped(pending.scanEntries), std::nullopt);
 }
 
 bool Index::forget(const std::string& path) { return forgetChecked(path) == ForgetResult::removed; }

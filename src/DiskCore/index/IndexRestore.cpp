@@ -2,23 +2,17 @@
 // in below its parent under fresh ids, and every size and count above it is raised, in one transaction.
 #include "index/Index.h"
 
+#include "index/IndexPendingTotals.h"
 #include "index/IndexResolveCache.h"
 #include "index/IndexSql.h"
 #include "index/IndexStatementCache.h"
 #include "util/SaturatingAdd.h"
 #include "util/SqliteStatement.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 using Statement = SqliteStatement;
 using Lease = IndexStatementCache::Lease;
-
-int64_t capped(uint64_t v) {
-    return index_sql::asSigned(std::min<uint64_t>(v, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
-}
 
 // SubtreeMeasure's form: ids 1, 2, ... in order, the item first with no parent, each row after its parent.
 bool inMeasuredForm(const std::vector<Row>& rows) {
@@ -32,7 +26,8 @@ bool inMeasuredForm(const std::vector<Row>& rows) {
 
 } // namespace
 
-bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves) {
+bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& rows, ResolveCache& resolves,
+                             PendingTotals& pending) {
     const std::optional<int64_t> parent = resolveLocked(parentPath, &resolves);
     const std::optional<EntryInfo> folder = parent ? entryLocked(*parent) : std::nullopt;
     if (!folder || folder->kind != EntryKind::directory) return false;
@@ -67,41 +62,14 @@ bool Index::addSubtreeLocked(const std::string& parentPath, std::vector<Row>& ro
             insert.reset();
         }
     }
+    // The increases above it are summed with the batch's and written once at the end; added only when its
+    // walk up succeeds, the last step, so an item that fails leaves none.
     const Row& top = rows.front();
-    auto run = [&](const std::string& sql, int64_t a, int64_t b, std::optional<int64_t> id) {
-        Lease lease(*statements_, sql);
-        Statement& s = *lease;
-        if (!s) return false;
-        s.bind(1, a);
-        s.bind(2, b);
-        if (id) s.bind(3, *id);
-        return s.step() == SQLITE_DONE;
-    };
-    if (top.kind != EntryKind::directory) {
-        Lease lease(*statements_, "UPDATE entries SET self_alloc = self_alloc + ? WHERE id = ?");
-        Statement& s = *lease;
-        if (!s) return false;
-        s.bind(1, capped(top.allocSize));
-        s.bind(2, *parent);
-        if (s.step() != SQLITE_DONE) return false;
-    }
-    Lease parentLease(*statements_, "SELECT parent_id FROM entries WHERE id = ?");
-    Statement& parentOf = *parentLease;
-    if (!parentOf) return false;
-    std::optional<int64_t> at = parent;
-    int steps = 0;
-    while (at) {
-        if (++steps > index_sql::maxDepth) return false; // a parent cycle in a damaged file
-        if (!run("UPDATE entries SET total_alloc = total_alloc + ?, file_count = file_count + ? WHERE id = ?",
-                 capped(top.totalAlloc), capped(top.fileCount), *at))
-            return false;
-        parentOf.reset();
-        parentOf.bind(1, *at);
-        if (parentOf.step() != SQLITE_ROW) return false;
-        at = parentOf.isNull(0) ? std::nullopt : std::optional<int64_t>(parentOf.int64(0));
-    }
-    return run("UPDATE scan SET total_alloc = total_alloc + ?, entry_count = entry_count + ?",
-               capped(top.totalAlloc), capped(rows.size()), std::nullopt);
+    if (!pendAboveLocked(pending, *parent, top.totalAlloc, top.fileCount)) return false;
+    if (top.kind != EntryKind::directory) pending.ownBytes[*parent] = saturatingAdd(pending.ownBytes[*parent], top.allocSize);
+    pending.scanAlloc = saturatingAdd(pending.scanAlloc, top.totalAlloc);
+    pending.scanEntries = saturatingAdd(pending.scanEntries, rows.size());
+    return true;
 }
 
 bool Index::addSubtree(const std::string& parentPath, std::vector<Row> rows) {
@@ -114,30 +82,26 @@ std::vector<bool> Index::addSubtrees(std::vector<std::pair<std::string, std::vec
     std::vector<bool> added(items.size(), false);
     if (items.empty()) return added;
     std::lock_guard guard(lock_);
-    endReadsLocked();
-    struct ResumeReads {
-        const Index& index;
-        ~ResumeReads() {
-            if (index.readHolds_ > 0) index.beginReadsLocked();
-        }
-    } resume{*this};
+    const ReadsPaused paused(*this);
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return added;
     // Only rows are added meanwhile, so a folder's entry, once found, stays what it was (until a rollback).
     ResolveCache resolves;
+    PendingTotals pending;
+    pending.raise = true;
     // Each item inside its own savepoint: one that cannot go in leaves nothing behind, and the others
     // still go in with the one commit.
     for (size_t i = 0; i < items.size(); ++i) {
         auto& [parentPath, rows] = items[i];
         if (!inMeasuredForm(rows)) continue;
         if (sqlite3_exec(db_, "SAVEPOINT item", nullptr, nullptr, nullptr) != SQLITE_OK) break;
-        added[i] = addSubtreeLocked(parentPath, rows, resolves);
+        added[i] = addSubtreeLocked(parentPath, rows, resolves, pending);
         if (!added[i]) {
             sqlite3_exec(db_, "ROLLBACK TO item", nullptr, nullptr, nullptr);
             resolves = ResolveCache{}; // it may have walked through rows that are gone again
         }
         sqlite3_exec(db_, "RELEASE item", nullptr, nullptr, nullptr);
     }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return added;
+    if (applyPending(pending) && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return added;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return std::vector<bool>(items.size(), false);
 }

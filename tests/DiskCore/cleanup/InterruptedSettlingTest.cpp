@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace InterruptedSettlingTest {
 
 AuditRecord intentFor(const std::string& path, const Uuid& batch, const std::string& method, std::uint64_t bytes = 10) {
     AuditRecord r;
@@ -60,7 +60,48 @@ std::uint64_t allocated(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
-} // namespace
+// An item a cleanup moved to the Trash: a file of 10 bytes at home/<name>, or a folder there holding one.
+struct Trashed {
+    std::string name;
+    bool folder = false;
+};
+
+// Moves `items` to the Trash as the cleanup `batch` and appends their records of it, done, to `cleans`
+// and to the log.
+void cleanToTrash(TempDir& t, AuditLog& log, const Uuid& batch, const std::vector<Trashed>& items,
+                  std::vector<AuditRecord>& cleans) {
+    for (const Trashed& item : items) {
+        t.write("home/" + item.name + (item.folder ? "/inner" : ""), 10);
+        const std::string path = t / ("home/" + item.name);
+        AuditRecord r = intentFor(path, batch, "trash");
+        const auto moved = moveWithKey(path, r);
+        ASSERT_TRUE(moved.ok) << item.name;
+        r.kind = "clean";
+        r.status = "done";
+        r.trashedTo = moved.trashedTo;
+        r.trashedInode = moved.inode;
+        r.date = moved.deletedAt;
+        cleans.push_back(r);
+    }
+    ASSERT_TRUE(log.append(cleans, true).ok());
+}
+
+// The intents a run of `method` (a purge, an undo) of batch `batch` wrote for the items of `cleans`, still
+// pending: the run was cut short.
+std::vector<AuditRecord> pendingIntents(const std::vector<AuditRecord>& cleans, const Uuid& batch,
+                                        const std::string& method) {
+    std::vector<AuditRecord> intents;
+    for (const auto& c : cleans) {
+        AuditRecord i = c;
+        i.id = Uuid::random();
+        i.batch = batch;
+        i.kind = "intent";
+        i.method = method;
+        i.status = "pending";
+        intents.push_back(i);
+    }
+    return intents;
+}
 
 // A .trashinfo with our key claims an item only when it names the intent's path and the item is the one
 // the intent announced: a copy naming another place, or an exact copy beside another item, claims nothing.
@@ -167,30 +208,8 @@ TEST(InterruptedSettling, APurgeCutShortIsSettledItemByItem) {
     AuditLog log(t / "audit.jsonl");
     const Uuid cleanBatch = Uuid::random(), purgeBatch = Uuid::random();
     std::vector<AuditRecord> cleans;
-    for (const char* name : {"gone.bin", "whole.bin", "begun"}) {
-        const std::string path = std::string(name) == "begun" ? t.write("home/begun/inner", 10) : t.write(std::string("home/") + name, 10);
-        const std::string item = std::string(name) == "begun" ? t / "home/begun" : path;
-        AuditRecord r = intentFor(item, cleanBatch, "trash");
-        const auto moved = moveWithKey(item, r);
-        ASSERT_TRUE(moved.ok);
-        r.kind = "clean";
-        r.status = "done";
-        r.trashedTo = moved.trashedTo;
-        r.trashedInode = moved.inode;
-        r.date = moved.deletedAt;
-        cleans.push_back(r);
-    }
-    ASSERT_TRUE(log.append(cleans, true).ok());
-    std::vector<AuditRecord> intents;
-    for (const auto& c : cleans) {
-        AuditRecord i = c;
-        i.id = Uuid::random();
-        i.batch = purgeBatch;
-        i.kind = "intent";
-        i.method = "purge";
-        i.status = "pending";
-        intents.push_back(i);
-    }
+    ASSERT_NO_FATAL_FAILURE(cleanToTrash(t, log, cleanBatch, {{"gone.bin"}, {"whole.bin"}, {"begun", true}}, cleans));
+    const std::vector<AuditRecord> intents = pendingIntents(cleans, purgeBatch, "purge");
     ASSERT_TRUE(log.append(intents, true).ok());
     fs::remove(*cleans[0].trashedTo);
     fs::remove(*Trash::infoFileFor(*cleans[0].trashedTo));
@@ -218,28 +237,8 @@ TEST(InterruptedSettling, AnUndoCutShortRecordsWhatCameBack) {
     AuditLog log(t / "audit.jsonl");
     const Uuid batch = Uuid::random();
     std::vector<AuditRecord> cleans;
-    for (const char* name : {"back.bin", "stays.bin"}) {
-        const std::string path = t.write(std::string("home/") + name, 10);
-        AuditRecord r = intentFor(path, batch, "trash");
-        const auto moved = moveWithKey(path, r);
-        ASSERT_TRUE(moved.ok);
-        r.kind = "clean";
-        r.status = "done";
-        r.trashedTo = moved.trashedTo;
-        r.trashedInode = moved.inode;
-        r.date = moved.deletedAt;
-        cleans.push_back(r);
-    }
-    ASSERT_TRUE(log.append(cleans, true).ok());
-    std::vector<AuditRecord> intents;
-    for (const auto& c : cleans) {
-        AuditRecord i = c;
-        i.id = Uuid::random();
-        i.kind = "intent";
-        i.method = "restore";
-        i.status = "pending";
-        intents.push_back(i);
-    }
+    ASSERT_NO_FATAL_FAILURE(cleanToTrash(t, log, batch, {{"back.bin"}, {"stays.bin"}}, cleans));
+    const std::vector<AuditRecord> intents = pendingIntents(cleans, batch, "restore");
     ASSERT_TRUE(log.append(intents, true).ok());
     // The first was moved back and the cut came before its .trashinfo went and its record was written.
     ASSERT_EQ(::rename(cleans[0].trashedTo->c_str(), cleans[0].path.c_str()), 0);
@@ -258,3 +257,5 @@ TEST(InterruptedSettling, AnUndoCutShortRecordsWhatCameBack) {
     EXPECT_EQ(left[0].id, cleans[1].id);
     EXPECT_EQ(TrashedItems::restore(log, batch).restored, 1);
 }
+
+}  // namespace InterruptedSettlingTest

@@ -243,6 +243,60 @@ TEST(IndexForget, APathOfABatchThatFailsLeavesTheOthersRemoved) {
     }
 }
 
+// Subtrees put back in one batch raise the totals above them, summed and written once per folder: the
+// tree ends as before they were taken out. An item whose rows cannot all go in leaves none of its rows and
+// none of its increases, and the others of the batch still go in.
+TEST(IndexRestore, ABatchPutBackEndsAsBeforeAndAnItemThatFailsLeavesNothing) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "one item fails" : "every item goes in");
+        CapturedConnection conn;
+        Tree t;
+        const std::vector<std::string> paths = {"/", "/a", "/a/b", "/a/c", "/a/c/sub"};
+        const auto sizesAt = [&](const std::string& path) {
+            const auto id = t.index->resolve(path);
+            return id ? t.sizes(*id) : Tree::Sizes{~0ULL, ~0ULL, ~0ULL};
+        };
+        std::vector<Tree::Sizes> before;
+        for (const auto& p : paths) before.push_back(sizesAt(p));
+        ASSERT_EQ(t.index->forgetCheckedAll({"/a/b/f", "/a/c", "/a/link"}),
+                  std::vector<ForgetResult>(3, ForgetResult::removed));
+        // (The last row of /a/c refused: the five before it are in by then.)
+        if (failing) {
+            ASSERT_EQ(conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN new.name = 'w' "
+                                "BEGIN SELECT RAISE(ABORT,'no'); END"),
+                      SQLITE_OK);
+        }
+
+        const auto top = [](Row r) {
+            r.parentID.reset();
+            return r;
+        };
+        Row link = top(fileRow(1, 1, "link", 0));
+        link.isHardlinkDup = true;
+        std::vector<std::pair<std::string, std::vector<Row>>> items;
+        items.emplace_back("/a/b", std::vector<Row>{top(fileRow(1, 1, "f", 4096))});
+        items.emplace_back("/a", std::vector<Row>{folderRow(1, std::nullopt, "c", 3500, 4, 3000), fileRow(2, 1, "x", 1000),
+                                                  fileRow(3, 1, "y", 1000), fileRow(4, 1, "z", 1000),
+                                                  folderRow(5, 1, "sub", 500, 1, 500), fileRow(6, 5, "w", 500)});
+        items.emplace_back("/a", std::vector<Row>{link});
+        EXPECT_EQ(t.index->addSubtrees(std::move(items)), (std::vector<bool>{true, !failing, true}));
+
+        if (!failing) {
+            for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(sizesAt(paths[i]), before[i]) << paths[i];
+            EXPECT_EQ(t.entryCount(), 11u);
+            EXPECT_EQ(t.scanTotal(), 7596u);
+        } else {
+            EXPECT_FALSE(t.index->resolve("/a/c"));
+            EXPECT_TRUE(t.index->search("x", 0, std::nullopt, 10).empty()) << "none of its rows";
+            EXPECT_EQ(sizesAt("/a/b"), before[2]);
+            EXPECT_EQ(sizesAt("/a"), (Tree::Sizes{4096, 2, 0}));
+            EXPECT_EQ(sizesAt("/"), (Tree::Sizes{4096, 2, 0}));
+            EXPECT_EQ(t.entryCount(), 5u);
+            EXPECT_EQ(t.scanTotal(), 4096u);
+        }
+    }
+}
+
 // While a read hold lives, the object's reads share one read transaction: another program's write waits
 // for its end. A write of the object itself goes through meanwhile, and the reads after it share a
 // transaction again.

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 
 #include <cmath>
@@ -175,7 +176,9 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
     const bool calm = Style::calm();
     // The borders of a plan. The calm look's selection keeps its full black weight and, inside it, a white
     // ring and a fine black line instead of the pink: thinned rings in the soft pink read as a plain border
-    // on the soft tier colours (red above all).
+    // on the soft tier colours (red above all). Over a folder's header the band itself is the white ring and
+    // the line under it the fine one: the inner rings run down the sides and along the bottom only, from
+    // that line, and leave the header's text whole.
     const auto strokeBorders = [&](const TreemapCellPlan& plan, bool selected) {
         const bool calmSelection = selected && calm && !plan.borders.empty();
         p.setBrush(Qt::NoBrush);
@@ -187,8 +190,23 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
         }
         if (!calmSelection) return;
         const double in = plan.borders.front().width / 2;
-        Painting::strokeInside(p, plan.face.adjusted(in, in, -in, -in), 0, 3, Qt::white);
-        Painting::strokeInside(p, plan.face.adjusted(in + 3, in + 3, -in - 3, -in - 3), 0, 1.25, black);
+        const QRectF inside = plan.face.adjusted(in, in, -in, -in);
+        if (!plan.header) {
+            Painting::strokeInside(p, inside, 0, 3, Qt::white);
+            Painting::strokeInside(p, inside.adjusted(3, 3, -3, -3), 0, 1.25, black);
+            return;
+        }
+        // Left side, bottom and right side, a ring's width in from `inside`, open at the top.
+        const double top = plan.headerLine.y1() + plan.headerLineWidth / 2;
+        const auto openRing = [&](double inset, double width, const QColor& color) {
+            const double l = inside.left() + inset + width / 2, r = inside.right() - inset - width / 2;
+            const double b = inside.bottom() - inset - width / 2;
+            if (r <= l || b <= top) return;
+            p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.drawPolyline(QPolygonF({QPointF(l, top), QPointF(l, b), QPointF(r, b), QPointF(r, top)}));
+        };
+        openRing(0, 3, Qt::white);
+        openRing(3, 1.25, black);
     };
     const QFont font = Typeface::heavy(10.5);
     const auto& sel = model_.state().selected;

@@ -201,6 +201,45 @@ TEST_F(TreemapViewTest, InTheCalmLookASelectedProtectedBlockIsPlainlySelected) {
     Style::setCalm(false);
 }
 
+// A selected folder's outline, drawn over the folder, leaves its header's text whole in either look: inside
+// the heavy ring the header band shows the same pixels as when the folder is not selected.
+TEST_F(TreemapViewTest, ASelectedFolderKeepsItsHeaderTextWhole) {
+    for (bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "lively");
+        Style::setCalm(calm);
+        model->select(std::nullopt);
+        model->navigateTo(ids["home"]);
+        QTest::mouseMove(pane->strip(), QPoint(2, 2));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&area(), &leave);
+        settle();
+        ASSERT_FALSE(area().hover());
+        const TreemapCell* found = find(area().cells(), [&](const TreemapCell& c) { return c.id == ids["Documents"]; });
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found->hasInner);
+        // The band's inside, clear of the heavy ring (3 points in) and of the line under the band (19 down).
+        const QRectF& r = found->rect;
+        const QRect band(QPoint(int(std::ceil(r.left())) + 4, int(std::ceil(r.top())) + 4),
+                         QPoint(int(std::floor(r.right())) - 5, int(std::floor(r.top())) + 16));
+        const QImage before = area().grab().toImage().copy(band);
+        int ink = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) ink += distance(before.pixelColor(x, y), Qt::white) > 300;
+        ASSERT_GT(ink, 40) << "the header shows its text";
+
+        model->select(ids["Documents"]);
+        settle();
+        const QImage after = area().grab().toImage().copy(band);
+        int changed = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) changed += distance(before.pixelColor(x, y), after.pixelColor(x, y)) > 24;
+        EXPECT_EQ(changed, 0) << "the selection's rings stay off the header's text";
+        area().grab().save(QString::fromStdString(
+            screenshotPath(std::string("treemap-selected-folder-") + (calm ? "calm" : "lively") + ".png")));
+    }
+    Style::setCalm(false);
+}
+
 TEST_F(TreemapViewTest, StripAndLegendTexts) {
     EXPECT_EQ(pane->strip()->text(), "Click a block to inspect it. Double-click a folder to dive in.");
     EXPECT_TRUE(pane->strip()->sizeText().isEmpty());
