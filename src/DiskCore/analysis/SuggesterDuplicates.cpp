@@ -21,8 +21,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -298,24 +300,37 @@ struct Candidate {
     uint32_t folder = 0;  // position in the folder table
 };
 
-// The names of the candidates, each followed by a NUL, with positions that fit a Candidate.
+// The names of the candidates, each followed by a NUL, with positions that fit a Candidate. Kept in blocks
+// of 64 KiB, so the arena grows without copying itself (a doubling string holds up to twice its text while
+// it moves). A name is at most NAME_MAX bytes, so it always fits in one block.
 class NameArena {
 public:
-    // Where `name` (which holds no NUL) now starts; throws when the arena would outgrow its positions,
-    // hundreds of millions of names, far beyond what the candidates beside them would leave room for.
+    static constexpr size_t blockBytes = 65'536;
+
+    // Where `name` (at most NAME_MAX bytes, no NUL) now starts; throws when the arena would outgrow its
+    // positions: tens of millions of names, beyond what the candidates beside them leave room for.
     uint32_t add(std::string_view name) {
-        if (text_.size() + name.size() + 1 > UINT32_MAX) throw std::length_error("too many candidate names");
-        const auto at = static_cast<uint32_t>(text_.size());
-        text_.append(name);
-        text_ += '\0';
+        if (blocks_.empty() || used_ + name.size() + 1 > blockBytes) {
+            if (blocks_.size() >= (size_t{UINT32_MAX} + 1) / blockBytes) throw std::length_error("too many candidate names");
+            blocks_.push_back(std::make_unique<char[]>(blockBytes));
+            used_ = 0;
+        }
+        char* into = blocks_.back().get() + used_;
+        std::memcpy(into, name.data(), name.size());
+        into[name.size()] = '\0';
+        const auto at = static_cast<uint32_t>((blocks_.size() - 1) * blockBytes + used_);
+        used_ += name.size() + 1;
         return at;
     }
-    std::string_view at(uint32_t position) const { return text_.c_str() + position; }
-    void shrink() { text_.shrink_to_fit(); }
-    void release() { std::string().swap(text_); }
+    const char* at(uint32_t position) const { return blocks_[position / blockBytes].get() + position % blockBytes; }
+    void release() {
+        std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+        used_ = 0;
+    }
 
 private:
-    std::string text_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
 };
 
 // Gives a container's room back at once (assigning {} keeps its capacity).
@@ -411,19 +426,16 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
     // whichever link of a hard-linked file the index counted. Empty files are never read.
     // A home of "/" holds nothing of the user's own to compare.
     FolderTable folders(*index_, home_, UserFolders::isCleanableHome(home_) ? index_->resolve(home_) : std::nullopt);
-    std::vector<Candidate> kept;
+    // A deque grows by blocks, without holding an old copy beside a new one.
+    std::deque<Candidate> kept;
     NameArena names;
     index_->forEachRepeatedSizeFile(minBytes, [&](const EntryInfo& e) {
         if (e.logicalSize == 0 || !e.parentID || !Suggester::isUserContent(e.name)) return;
-        if (e.name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return;
+        if (e.name.size() > NAME_MAX || e.name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return;
         const std::optional<uint32_t> folder = folders.find(*e.parentID);
         if (!folder || folders.standing(*folder) != FolderTable::Standing::content) return;
         kept.push_back({e.id, e.logicalSize, names.add(e.name), *folder});
     });
-    // Held through the partial pass: no room left over from growing.
-    names.shrink();
-    kept.shrink_to_fit();
-
     // Largest first; within a size, in index order. Then only sizes held by two or more kept files, size
     // set after size set.
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
@@ -439,12 +451,13 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
                 to = static_cast<size_t>(std::move(kept.begin() + static_cast<ptrdiff_t>(begin),
                                                    kept.begin() + static_cast<ptrdiff_t>(end),
                                                    kept.begin() + static_cast<ptrdiff_t>(to)) -
-                                         kept.begin());
+                                         kept.begin());  // moves down, never onto what is still to move
                 sizeSetEnds.push_back(to);
             }
             begin = end;
         }
         kept.resize(to);
+        kept.shrink_to_fit();
     }
     auto pathOf = [&](const Candidate& c, const NameArena& arena, std::string& into) {
         folders.path(c.folder, into);
