@@ -16,6 +16,7 @@
 #include "analysis/Suggester.h"
 #include "util/UtcDate.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +32,13 @@ namespace {
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The process's peak resident memory so far, in MiB.
+double peakMiB() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 double median(std::vector<double> v) {
@@ -60,8 +68,8 @@ int duplicates(const std::string& tree, const std::string& indexPath, bool fromI
         ScanOptions options;
         options.root = root;
         const ScanResult scan = DiskScanner::scanResilient(options, indexPath);
-        std::printf("scan_seconds %.3f\nindex_entries %llu\n", seconds(start),
-                    static_cast<unsigned long long>(scan.summary.entryCount));
+        std::printf("scan_seconds %.3f\nindex_entries %llu\nscan_peak_mib %.1f\n", seconds(start),
+                    static_cast<unsigned long long>(scan.summary.entryCount), peakMiB());
         index = scan.index;
     }
     Suggester suggester(index, Classifier::standard(root, {}), root, {});
@@ -71,7 +79,7 @@ int duplicates(const std::string& tree, const std::string& indexPath, bool fromI
         if (s.kind == DuplicateStage::Kind::partialHash) partial = s.total;
         if (s.kind == DuplicateStage::Kind::fullHash) full = s.total;
     });
-    std::printf("duplicates_seconds %.3f\n", seconds(start));
+    std::printf("duplicates_seconds %.3f\npeak_mib %.1f\n", seconds(start), peakMiB());
     // The files the finder reads: every candidate of a repeated size once (its first block), and those
     // whose first blocks match once more in full.
     std::printf("files_compared_first_block %d\nfiles_compared_in_full %d\n", partial, full);

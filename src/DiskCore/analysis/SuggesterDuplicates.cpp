@@ -21,12 +21,16 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -288,14 +292,52 @@ private:
     std::string names_;
 };
 
-// What the search keeps of one candidate file.
+// What the search keeps of one candidate file: 24 bytes, as a large disk holds hundreds of thousands.
 struct Candidate {
     int64_t id = 0;
-    uint64_t size = 0;  // logical size
-    size_t nameAt = 0;  // in the names arena
-    uint32_t nameLength = 0;
+    uint64_t size = 0;    // logical size
+    uint32_t nameAt = 0;  // in a names arena, where each name ends with a NUL
     uint32_t folder = 0;  // position in the folder table
 };
+
+// The names of the candidates, each followed by a NUL, with positions that fit a Candidate. Kept in blocks
+// of 64 KiB, so the arena grows without copying itself (a doubling string holds up to twice its text while
+// it moves). A name is at most NAME_MAX bytes, so it always fits in one block.
+class NameArena {
+public:
+    static constexpr size_t blockBytes = 65'536;
+
+    // Where `name` (at most NAME_MAX bytes, no NUL) now starts; throws when the arena would outgrow its
+    // positions: tens of millions of names, beyond what the candidates beside them leave room for.
+    uint32_t add(std::string_view name) {
+        if (blocks_.empty() || used_ + name.size() + 1 > blockBytes) {
+            if (blocks_.size() >= (size_t{UINT32_MAX} + 1) / blockBytes) throw std::length_error("too many candidate names");
+            blocks_.push_back(std::make_unique<char[]>(blockBytes));
+            used_ = 0;
+        }
+        char* into = blocks_.back().get() + used_;
+        std::memcpy(into, name.data(), name.size());
+        into[name.size()] = '\0';
+        const auto at = static_cast<uint32_t>((blocks_.size() - 1) * blockBytes + used_);
+        used_ += name.size() + 1;
+        return at;
+    }
+    const char* at(uint32_t position) const { return blocks_[position / blockBytes].get() + position % blockBytes; }
+    void release() {
+        std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+        used_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+};
+
+// Gives a container's room back at once (assigning {} keeps its capacity).
+template <typename T>
+void release(T& container) {
+    T().swap(container);
+}
 
 struct DigestHash {
     size_t operator()(const Sha256::Digest& d) const noexcept {
@@ -384,60 +426,66 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
     // whichever link of a hard-linked file the index counted. Empty files are never read.
     // A home of "/" holds nothing of the user's own to compare.
     FolderTable folders(*index_, home_, UserFolders::isCleanableHome(home_) ? index_->resolve(home_) : std::nullopt);
-    std::vector<Candidate> kept;
-    std::string names;
+    // A deque grows by blocks, without holding an old copy beside a new one.
+    std::deque<Candidate> kept;
+    NameArena names;
     index_->forEachRepeatedSizeFile(minBytes, [&](const EntryInfo& e) {
         if (e.logicalSize == 0 || !e.parentID || !Suggester::isUserContent(e.name)) return;
-        if (e.name.size() > UINT32_MAX || e.name.find('/') != std::string::npos) return;
+        if (e.name.size() > NAME_MAX || e.name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return;
         const std::optional<uint32_t> folder = folders.find(*e.parentID);
         if (!folder || folders.standing(*folder) != FolderTable::Standing::content) return;
-        kept.push_back({e.id, e.logicalSize, names.size(), static_cast<uint32_t>(e.name.size()), *folder});
-        names += e.name;
+        kept.push_back({e.id, e.logicalSize, names.add(e.name), *folder});
     });
-    // Held through both passes: no room left over from growing.
-    names.shrink_to_fit();
-    kept.shrink_to_fit();
-
-    // Largest first; within a size, in index order. Then only sizes held by two or more kept files.
+    // Largest first; within a size, in index order. Then only sizes held by two or more kept files, size
+    // set after size set.
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
         return a.size != b.size ? a.size > b.size : a.id < b.id;
     });
-    std::vector<size_t> sized;             // positions in `kept`, size set after size set
-    std::vector<size_t> sizeSetEnds;       // end position in `sized` of each size set
-    for (size_t begin = 0; begin < kept.size();) {
-        size_t end = begin + 1;
-        while (end < kept.size() && kept[end].size == kept[begin].size) ++end;
-        if (end - begin >= 2) {
-            for (size_t i = begin; i < end; ++i) sized.push_back(i);
-            sizeSetEnds.push_back(sized.size());
+    std::vector<size_t> sizeSetEnds;  // end position in `kept` of each size set
+    {
+        size_t to = 0;
+        for (size_t begin = 0; begin < kept.size();) {
+            size_t end = begin + 1;
+            while (end < kept.size() && kept[end].size == kept[begin].size) ++end;
+            if (end - begin >= 2) {
+                to = static_cast<size_t>(std::move(kept.begin() + static_cast<ptrdiff_t>(begin),
+                                                   kept.begin() + static_cast<ptrdiff_t>(end),
+                                                   kept.begin() + static_cast<ptrdiff_t>(to)) -
+                                         kept.begin());  // moves down, never onto what is still to move
+                sizeSetEnds.push_back(to);
+            }
+            begin = end;
         }
-        begin = end;
+        kept.resize(to);
+        kept.shrink_to_fit();
     }
-    auto pathOf = [&](const Candidate& c, std::string& into) {
+    auto pathOf = [&](const Candidate& c, const NameArena& arena, std::string& into) {
         folders.path(c.folder, into);
         if (into != "/") into += '/';
-        into.append(names, c.nameAt, c.nameLength);
+        into.append(arena.at(c.nameAt));
     };
     const size_t threads = processorThreads();
 
     // Partial pass: both ends of every file (reads of at most 128 KiB each, worth running side by side on
     // any disk).
-    const int firstTotal = static_cast<int>(sized.size());
-    std::vector<uint64_t> partial(sized.size());
-    std::vector<FileIdentity> identities(sized.size());
+    const int firstTotal = static_cast<int>(kept.size());
+    std::vector<uint64_t> partial(kept.size());
+    std::vector<FileIdentity> identities(kept.size());
     runInOrder(
-        sized.size(), threads, 25, endBytes,
+        kept.size(), threads, 25, endBytes,
         [&](size_t i, std::vector<char>& buffer) {
-            const Candidate& c = kept[sized[i]];
+            const Candidate& c = kept[i];
             thread_local std::string path;
-            pathOf(c, path);
+            pathOf(c, names, path);
             partial[i] = endsKey(endsDigest(path, c.size, buffer, identities[i]));
         },
         [&](size_t k) { report(DuplicateStage::partialHash(static_cast<int>(k) + 1, firstTotal)); });
 
     // Files whose size and ends agree with another file, key set after key set; of several links of one
-    // file, only the first one met.
-    std::vector<size_t> matched;     // positions in `kept`
+    // file, only the first one met. They are copied out with their names, and what the partial pass held
+    // of every other file is given back before the whole files are read.
+    std::vector<Candidate> matched;
+    NameArena matchedNames;
     std::vector<size_t> keySetEnds;  // end position in `matched` of each key set
     {
         std::vector<size_t> members;
@@ -452,14 +500,21 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
                                      [&](size_t d) { return identities[d] == identities[i]; }))
                         distinct.push_back(i);
                 if (distinct.size() < 2) continue;
-                for (size_t i : distinct) matched.push_back(sized[i]);
+                for (size_t i : distinct) {
+                    Candidate c = kept[i];
+                    c.nameAt = matchedNames.add(names.at(c.nameAt));
+                    matched.push_back(c);
+                }
                 keySetEnds.push_back(matched.size());
             }
             begin = end;
         }
     }
-    partial = {};
-    identities = {};
+    release(partial);
+    release(identities);
+    release(sizeSetEnds);
+    release(kept);
+    names.release();
 
     // Whole-file pass.
     const int secondTotal = static_cast<int>(matched.size());
@@ -469,7 +524,7 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
         matched.size(), wholeFileThreads, 1, chunkBytes,
         [&](size_t i, std::vector<char>& buffer) {
             thread_local std::string path;
-            pathOf(kept[matched[i]], path);
+            pathOf(matched[i], matchedNames, path);
             whole[i] = wholeDigest(path, buffer);
         },
         [&](size_t k) { report(DuplicateStage::fullHash(static_cast<int>(k) + 1, secondTotal)); });
@@ -485,13 +540,13 @@ std::vector<DuplicateGroup> Suggester::duplicates(uint64_t minBytes, const Progr
             if (set.size() < 2) continue;
             DuplicateGroup g;
             g.hash = Sha256::hex(*whole[set.front()]);
-            g.size = kept[matched[set.front()]].size;
+            g.size = matched[set.front()].size;
             for (size_t i : set) {
-                const Candidate& c = kept[matched[i]];
+                const Candidate& c = matched[i];
                 std::optional<EntryInfo> entry = index_->entry(c.id);
                 if (!entry) continue;  // forgotten meanwhile
                 DuplicateFile f{std::move(*entry), {}};
-                pathOf(c, f.path);
+                pathOf(c, matchedNames, f.path);
                 g.files.push_back(std::move(f));
             }
             if (g.files.size() < 2) continue;

@@ -21,9 +21,9 @@
 
 namespace DuplicateFinderTest {
 
-// A small index of a real tree: folders and regular files, as a scan would have recorded them, walked in
-// name order (so of a file's hard links, the first by name is counted and the others are repeated links).
-std::shared_ptr<Index> indexTree(const std::string& root) {
+// The rows of a real tree: folders and regular files, as a scan would have recorded them, walked in name
+// order (so of a file's hard links, the first by name is counted and the others are repeated links).
+std::vector<Row> treeRows(const std::string& root) {
     std::vector<Row> rows;
     std::set<std::pair<dev_t, ino_t>> counted;
     std::function<void(const std::string&, const std::string&, std::optional<int64_t>)> walk =
@@ -57,8 +57,11 @@ std::shared_ptr<Index> indexTree(const std::string& root) {
             }
         };
     walk(root, root, std::nullopt);
-    return finishedInMemory(rows, root);
+    return rows;
 }
+
+// A small index of a real tree.
+std::shared_ptr<Index> indexTree(const std::string& root) { return finishedInMemory(treeRows(root), root); }
 
 std::string writeBytes(const TempDir& dir, const std::string& relative, const std::string& content) {
     const std::string p = dir / relative;
@@ -160,6 +163,29 @@ TEST(DuplicateFinder, FileRemovedBetweenPassesIsDropped) {
     ASSERT_EQ(run.groups.size(), 1u);
     EXPECT_EQ(relativePaths(dir, run.groups[0]), (std::vector<std::string>{"home/p.bin", "home/q.bin"}));
     EXPECT_EQ(run.groups[0].wastedBytes(), 10'000u);
+}
+
+// A name no file can have, from a damaged or forged index: cut at its NUL it would name another file, which
+// would then be read, and shown and offered for removal under a path that does not exist.
+TEST(DuplicateFinder, ANameWithANulIsNeverRead) {
+    TempDir dir;
+    const std::string content(5'000, 'n');
+    for (const char* p : {"home/a.bin", "home/b.bin"}) writeBytes(dir, p, content);
+    std::vector<Row> rows = treeRows(dir.path());
+    const auto a = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == "a.bin"; });
+    ASSERT_NE(a, rows.end());
+    Row forged = *a;
+    forged.id = static_cast<int64_t>(rows.size()) + 1;
+    forged.name = std::string("c.bin\0.txt", 10);
+    forged.inode += 1000;
+    rows.push_back(forged);
+    writeBytes(dir, "home/c.bin", content);  // what the cut name would open: the same bytes, unknown to the index
+
+    auto classifier = std::make_shared<const Classifier>(std::vector<Rule>{}, dir / "home");
+    Suggester s(finishedInMemory(rows, dir.path()), classifier, dir / "home", {});
+    const std::vector<DuplicateGroup> groups = s.duplicates(0, {});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(relativePaths(dir, groups[0]), (std::vector<std::string>{"home/a.bin", "home/b.bin"}));
 }
 
 TEST(DuplicateFinder, ProgressSequence) {
