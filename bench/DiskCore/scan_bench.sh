@@ -61,7 +61,7 @@ done
 python3 - "$RESULTS" <<'PY'
 import json, sys
 rows = [json.loads(line[7:]) for line in open(sys.argv[1]) if line.startswith("RESULT ")]
-print("\ntargets (wall time: /usr at most 1.3x the bare walk and 0.6x gdu; every tree at most 1.5x the bare walk"
+print("\ntargets (wall time: /usr at most 1.3x the bare walk and 0.57x gdu; every tree at most 1.5x the bare walk"
       " (1.7x at a load of 4-8); peak memory at most 64 MiB at 1,000,000 entries, growing by less than 32 bytes"
       " an entry beyond):")
 trees = [r for r in rows if r["label"].startswith("tree ")]
@@ -70,7 +70,7 @@ for r in rows:
     to_gdu = wall["tindlewick"] / wall["gdu -npc"]
     to_walk = wall["tindlewick"] / wall["bare walk"]
     if r["label"] == "/usr":
-        verdict = f"(target <= 1.3x walk, <= 0.6x gdu): {'met' if to_walk <= 1.3 and to_gdu <= 0.6 else 'NOT met'}"
+        verdict = f"(target <= 1.3x walk, <= 0.57x gdu): {'met' if to_walk <= 1.3 and to_gdu <= 0.57 else 'NOT met'}"
     else:
         verdict = f"(target <= 1.5x walk): {'met' if to_walk <= 1.5 else 'NOT met'}"
     print(f"  {r['label']:<13} tindlewick {wall['tindlewick']:.2f} s, walk {wall['bare walk']:.2f} s, "

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -721,7 +722,14 @@ bool writeParts(int fd, std::vector<iovec>& parts, off_t at) {
 IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes, int bucketBits)
     : pageSize_(pageSize), spillFolder_(spillFolder), keptBytes_(keptBytes), bucketBits_(std::clamp(bucketBits, 1, 16)) {}
 
-IndexPageWriter::~IndexPageWriter() = default;
+IndexPageWriter::~IndexPageWriter() {
+    std::vector<Chunk*> chunks;
+    for (Stream* stream : {&records_, &names_})
+        for (auto& [key, bucket] : stream->buckets)
+            for (Chunk& chunk : bucket.held) chunks.push_back(&chunk);
+    for (Chunk& chunk : spareChunks_) chunks.push_back(&chunk);
+    unmap(chunks);
+}
 
 bool IndexPageWriter::take(int64_t id) {
     if (id < 0 || id >= denseIds) return takenOther_.insert(id).second;
@@ -737,40 +745,121 @@ bool IndexPageWriter::take(int64_t id) {
     return true;
 }
 
+IndexPageWriter::Chunk::Chunk(size_t bytes) : capacity(bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    this->bytes = static_cast<uint8_t*>(p);
+}
+
+IndexPageWriter::Chunk::Chunk(Chunk&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)), used(std::exchange(other.used, 0)), capacity(std::exchange(other.capacity, 0)) {}
+
+IndexPageWriter::Chunk& IndexPageWriter::Chunk::operator=(Chunk&& other) noexcept {
+    if (this != &other) {
+        if (bytes) ::munmap(bytes, capacity);
+        bytes = std::exchange(other.bytes, nullptr);
+        used = std::exchange(other.used, 0);
+        capacity = std::exchange(other.capacity, 0);
+    }
+    return *this;
+}
+
+IndexPageWriter::Chunk::~Chunk() {
+    if (bytes) ::munmap(bytes, capacity);
+}
+
 uint8_t* IndexPageWriter::append(Stream& stream, int64_t key, size_t bytes) {
     if (!stream.last || stream.lastKey != key) {
         stream.last = &stream.buckets[key];
         stream.lastKey = key;
     }
     Bucket& b = *stream.last;
-    const size_t at = b.held.size();
-    const size_t capacity = b.held.capacity();
-    if (at + bytes > capacity) {
-        b.held.reserve(std::max({at + bytes, 2 * capacity, size_t{1024}}));
-        heldBytes_ += b.held.capacity() - capacity;
+    if (b.held.empty() || b.held.back().capacity - b.held.back().used < bytes) {
+        if (bytes <= chunkBytes && !spareChunks_.empty()) {
+            b.held.push_back(std::move(spareChunks_.back()));
+            spareChunks_.pop_back();
+            spareBytes_ -= chunkBytes;
+            b.held.back().used = 0;
+        } else if (bytes <= chunkBytes) {
+            // A run of chunks in one mapping (one system call instead of many); the rest become spares.
+            Chunk run(chunkBytes * slabChunks);
+            for (size_t k = slabChunks - 1; k > 0; --k) {
+                Chunk& spare = spareChunks_.emplace_back();
+                spare.bytes = run.bytes + k * chunkBytes;
+                spare.capacity = chunkBytes;
+                spareBytes_ += chunkBytes;
+            }
+            run.capacity = chunkBytes;
+            b.held.push_back(std::move(run));
+        } else {
+            b.held.emplace_back(bytes);
+        }
+        heldBytes_ += b.held.back().capacity;
     }
-    b.held.resize(at + bytes);
+    Chunk& chunk = b.held.back();
+    uint8_t* at = chunk.bytes + chunk.used;
+    chunk.used += bytes;
+    b.heldBytes += bytes;
     b.bytes += bytes;
     b.items += 1;
-    return b.held.data() + at;
+    return at;
+}
+
+void IndexPageWriter::unmap(std::vector<Chunk*>& chunks) {
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk* a, const Chunk* b) { return a->bytes < b->bytes; });
+    size_t k = 0;
+    while (k < chunks.size()) {
+        uint8_t* start = chunks[k]->bytes;
+        uint8_t* end = start;
+        for (; k < chunks.size() && chunks[k]->bytes == end; ++k) {
+            end += chunks[k]->capacity;
+            chunks[k]->bytes = nullptr;
+        }
+        ::munmap(start, static_cast<size_t>(end - start));
+    }
+    chunks.clear();
+}
+
+void IndexPageWriter::trimSpares(uint64_t keep) {
+    if (spareChunks_.empty() || heldBytes_ + spareBytes_ < keep + chunkBytes) return;
+    // The spares are taken from the lowest address up and given back from the highest down, so that the chunks
+    // given back are neighbours, most of them, and go in few calls.
+    std::sort(spareChunks_.begin(), spareChunks_.end(), [](const Chunk& a, const Chunk& b) { return a.bytes > b.bytes; });
+    std::vector<Chunk*> going;
+    size_t k = 0;
+    while (k < spareChunks_.size() && heldBytes_ + spareBytes_ > keep) {
+        going.push_back(&spareChunks_[k++]);
+        spareBytes_ -= chunkBytes;
+    }
+    unmap(going);
+    spareChunks_.erase(spareChunks_.begin(), spareChunks_.begin() + static_cast<ptrdiff_t>(k));
+}
+
+uint64_t IndexPageWriter::heldLimit() const {
+    const uint64_t keys = static_cast<uint64_t>(fileSizes_.size() + folderSizes_.size()) * sizeBlock * sizeof(SizeKey);
+    const uint64_t least = keptBytes_ / 6;
+    return keys + least >= keptBytes_ ? least : keptBytes_ - keys;
 }
 
 void IndexPageWriter::spill(uint64_t keep) {
+    if (spareBytes_ != 0 && heldBytes_ + spareBytes_ >= keep + chunkBytes) trimSpares(keep);
     if (heldBytes_ <= keep || spillError_) return;
     // The largest first: a bucket that gets a row now and then stays in memory until it has many.
     std::vector<Bucket*> held;
     for (Stream* stream : {&records_, &names_})
         for (auto& [key, bucket] : stream->buckets)
             if (!bucket.held.empty()) held.push_back(&bucket);
-    std::sort(held.begin(), held.end(), [](const Bucket* a, const Bucket* b) { return a->held.size() > b->held.size(); });
+    std::sort(held.begin(), held.end(), [](const Bucket* a, const Bucket* b) { return a->heldBytes > b->heldBytes; });
     // Down to half of what may be held, so that the next writes wait for many more rows.
     const uint64_t target = keep / 2;
     uint64_t left = heldBytes_;
     size_t count = 0;
     std::vector<iovec> parts;
     while (count < held.size() && left > target) {
-        left -= held[count]->held.capacity();
-        parts.push_back({held[count]->held.data(), held[count]->held.size()});
+        for (const Chunk& chunk : held[count]->held) {
+            left -= chunk.capacity;
+            if (chunk.used != 0) parts.push_back({chunk.bytes, chunk.used});
+        }
         ++count;
     }
     if (!spillFile_) {
@@ -788,15 +877,25 @@ void IndexPageWriter::spill(uint64_t keep) {
         records_ = {};
         names_ = {};
         heldBytes_ = 0;
+        release(spareChunks_);
+        spareBytes_ = 0;
         return;
     }
     for (size_t k = 0; k < count; ++k) {
         Bucket& b = *held[k];
-        b.segments.push_back({spillEnd_, b.held.size()});
-        spillEnd_ += b.held.size();
-        heldBytes_ -= b.held.capacity();
+        b.segments.push_back({spillEnd_, b.heldBytes});
+        spillEnd_ += b.heldBytes;
+        for (Chunk& chunk : b.held) {
+            heldBytes_ -= chunk.capacity;
+            if (chunk.capacity != chunkBytes) continue; // one item's own: it goes
+            spareBytes_ += chunkBytes;
+            spareChunks_.push_back(std::move(chunk));
+        }
+        b.heldBytes = 0;
         release(b.held);
     }
+    std::sort(spareChunks_.begin(), spareChunks_.end(), [](const Chunk& a, const Chunk& b) { return a.bytes > b.bytes; });
+    trimSpares(keep);
 }
 
 bool IndexPageWriter::add(const Row& row) {
@@ -866,7 +965,7 @@ bool IndexPageWriter::add(const Row& row) {
     }
     recordBytes_ += size;
     ++rows_;
-    spill(keptBytes_);
+    spill(heldLimit());
     return true;
 }
 
@@ -897,13 +996,14 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
             }
             at += s.bytes;
         }
-        if (!b.held.empty()) std::memcpy(into + at, b.held.data(), b.held.size());
+        for (const Chunk& chunk : b.held) {
+            std::memcpy(into + at, chunk.bytes, chunk.used);
+            at += chunk.used;
+        }
     };
-    // A bucket's memory goes as soon as its pages are made.
-    auto drop = [](Bucket& b) {
-        release(b.held);
-        release(b.segments);
-    };
+    // A bucket's file segments go as soon as its pages are made; its chunks stay until the writer goes (given
+    // back one at a time, from all threads at once, they cost far more than their pages).
+    auto drop = [](Bucket& b) { release(b.segments); };
 
     // (size DESC), rowid ascending on a tie; the blocks as the rows came go into one list, freed as they go.
     auto bySize = [&](std::vector<SizeBlock>& blocks, uint32_t root) {

@@ -17,10 +17,12 @@
 //
 // Rows are encoded as they are added, in any order, into two streams cut into buckets: each row's record
 // goes to the bucket of its id (`bucketBits` low bits of the id apart), and its (parent_id, name) key to the
-// bucket of its parent. Buckets keep their bytes in memory while all of them together take at most
-// `keptBytes`; past that the largest are written, in large sequential writes, to an unnamed temporary file
-// in the folder given (the system's page cache holds them, not the process). So memory holds nothing per
-// row but one bit (the repeated-id check) and each file's and folder's size key (16 bytes). `writeInto`
+// bucket of its parent. Buckets keep their bytes in memory, in chunks, while all of them together with the
+// size keys (below) take at most `keptBytes` (and a sixth of it is left to the buckets however many size
+// keys there are); past that the largest are written, in large sequential writes, to an unnamed
+// temporary file in the folder given (the system's page cache holds them, not the process). So a small scan
+// never writes the file, and a large one holds nothing per row but one bit (the repeated-id check), each
+// file's and folder's size key (16 bytes) and a bounded share of its bytes. `writeInto`
 // then reads the buckets back one by one, on all cores: a record bucket is put in id order by its ids' low
 // bits and filled into table leaves; a key bucket is sorted and filled into index leaves; the size keys are
 // sorted whole. The interior levels are built bottom up and the pages appended to the file, the four
@@ -50,8 +52,10 @@ public:
         uint32_t foldersBySize = 0;
     };
 
-    // Bytes of encoded rows kept in memory, at most: a scan of up to about 30,000 rows writes no temporary file.
-    static constexpr uint64_t keptInMemory = uint64_t{4} << 20;
+    // Bytes of encoded rows and size keys kept in memory, at most: a scan of up to about 200,000 rows writes
+    // no temporary file.
+    static constexpr uint64_t keptInMemory = uint64_t{24} << 20;
+
     // Ids of one bucket differ in this many low bits.
     static constexpr int defaultBucketBits = 13;
 
@@ -88,8 +92,25 @@ private:
         uint64_t offset;
         uint64_t bytes;
     };
+    // A piece of a bucket in memory, a mapping of its own: filled from the front, never moved (a bucket grows
+    // by more chunks), and given back to the system when it goes.
+    struct Chunk {
+        uint8_t* bytes = nullptr;
+        size_t used = 0;
+        size_t capacity = 0;
+        Chunk() = default;
+        explicit Chunk(size_t bytes); // throws std::bad_alloc
+        Chunk(Chunk&& other) noexcept;
+        Chunk& operator=(Chunk&& other) noexcept;
+        ~Chunk();
+    };
+    // Bytes of a chunk, unless one item needs more.
+    static constexpr size_t chunkBytes = size_t{16} << 10;
+    // Chunks mapped at once (each is given back on its own).
+    static constexpr size_t slabChunks = 16;
     struct Bucket {
-        std::vector<uint8_t> held;      // bytes not yet in the file
+        std::vector<Chunk> held;        // bytes not yet in the file, in order
+        uint64_t heldBytes = 0;         // used in `held`
         std::vector<Segment> segments;  // the bytes before them, in the file, in order
         uint64_t bytes = 0;             // in all
         uint64_t items = 0;
@@ -105,6 +126,14 @@ private:
     uint8_t* append(Stream& stream, int64_t key, size_t bytes);
     // Writes the largest held buckets to the file until at most `keep` bytes are held.
     void spill(uint64_t keep);
+    // Bytes the buckets may hold now: what the size keys leave of `keptBytes_`.
+    uint64_t heldLimit() const;
+    // Gives back spare chunks while they and the held ones take more than `keep` bytes (by a chunk's worth
+    // at least, so that memory goes back in runs, not a chunk at a time).
+    void trimSpares(uint64_t keep);
+    // Gives the chunks' memory back at once, neighbouring chunks in one call: every call makes each core
+    // that runs one of the program's threads drop its cached mappings.
+    static void unmap(std::vector<Chunk*>& chunks);
     // Marks the id as taken; false when it already was.
     bool take(int64_t id);
 
@@ -114,7 +143,10 @@ private:
     int bucketBits_;
     Stream records_; // by id >> bucketBits: [low bits of the id, 2 bytes][record size, varint][record]
     Stream names_;   // by parent_id >> bucketBits (no parent: its own key first): [payload size, varint][payload]
-    uint64_t heldBytes_ = 0; // capacity of the buckets' held bytes
+    uint64_t heldBytes_ = 0; // capacity of the buckets' held chunks
+    // Chunks written to the file, for the next rows (memory already the process's costs no page faults).
+    std::vector<Chunk> spareChunks_;
+    uint64_t spareBytes_ = 0;
     UniqueFd spillFile_;
     uint64_t spillEnd_ = 0;
     int spillError_ = 0;

@@ -116,6 +116,7 @@ public:
         if (spares_.empty()) return {};
         std::vector<Row> spare = std::move(spares_.back());
         spares_.pop_back();
+        spareRows_ -= spare.capacity();
         return spare;
     }
 
@@ -135,9 +136,10 @@ private:
     // to which the writer drains a full queue before it wakes the walkers that wait.
     static constexpr size_t capacityRows = 8 * taskBatchRows;
     static constexpr size_t wakeRows = capacityRows / 4;
-    // Written batches kept for reuse, at most (one for each walker of most machines: a row takes 168 bytes, so
-    // every batch held costs the scan a third of a megabyte).
-    static constexpr size_t maxSpares = 8;
+    // Room for rows in the written batches kept for reuse, at most (as many as the queue holds: a row takes
+    // 168 bytes, so that is under 3 MB). Batches are handed over far more often than the writer takes them, so
+    // a few spares would leave most walkers to grow a batch from nothing again, in memory new to the process.
+    static constexpr size_t maxSpareRows = capacityRows;
 
     // Takes everything queued at once: when the writer falls behind, it writes larger groups of rows,
     // which SQLite inserts more cheaply; when it keeps up, rows reach the index as soon as they come.
@@ -169,8 +171,9 @@ private:
             }
             std::lock_guard guard(lock_);
             for (auto& batch : emptied) {
-                if (spares_.size() >= maxSpares) break;
-                if (batch.capacity() != 0) spares_.push_back(std::move(batch));
+                if (batch.capacity() == 0 || spareRows_ + batch.capacity() > maxSpareRows) continue;
+                spareRows_ += batch.capacity();
+                spares_.push_back(std::move(batch));
             }
             queuedRows_ -= n;
             if (waitingWalkers_ != 0 && queuedRows_ <= wakeRows) spaceFreed_.notify_all();
@@ -186,6 +189,7 @@ private:
     std::deque<std::vector<Row>> queue_;
     std::vector<std::vector<Row>> spares_;
     size_t queuedRows_ = 0;
+    size_t spareRows_ = 0; // capacity of the spares
     size_t waitingWalkers_ = 0;
     std::atomic<bool> idle_{false};
     bool closed_ = false;
