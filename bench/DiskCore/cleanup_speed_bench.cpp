@@ -1,11 +1,13 @@
 // Cleanup speed: a whole run of N selected files (default 30,000) with the real checks (running
 // applications and open files from /proc, an index on disk, the audit log ahead of the disk), to the
 // Trash and for good, side by side with plain moves of the same files in the same run: `gio trash` (or
-// `mv` into the Trash folder where gio is missing) and `rm -r`.
-// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--wide] [--runs N]
-// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half;
-// --wide puts all the files in one folder instead of folders of 100; with --runs the pairs are run N times
-// in turn, each run's figures and load printed, then the medians)
+// `mv` into the Trash folder where gio is missing), a plain `mv` into the Trash's files folder, a minimal
+// move to the Trash in this process (per file: its .trashinfo made with O_EXCL and written, then the
+// rename; the Trash's own sync policy) and `rm -r`.
+// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--wide] [--runs N]
+// (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half,
+// --trash-only the for-good half, --core-only everything but our run to the Trash (for profiling); --wide puts all the files in one folder instead of folders of 100; with
+// --runs the rounds are run N times in turn, each run's figures and load printed, then the medians)
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -19,10 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +77,36 @@ bool runOver(const std::vector<std::string>& head, const std::vector<std::string
     return true;
 }
 
+// The floor of a move to the Trash: for each file its .trashinfo is made with O_EXCL in Trash/info and
+// written, then the file is renamed into Trash/files (no replacing). The same sync policy as the
+// cleaner's Trash: neither the .trashinfo nor the rename is synced (the cleaner's own log is synced once
+// per group, which this floor leaves out). False when any file failed.
+bool minimalTrash(const std::string& trash, const std::vector<std::string>& files) {
+    fs::create_directories(trash + "/files");
+    fs::create_directories(trash + "/info");
+    const int filesFd = ::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int infoFd = ::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = filesFd >= 0 && infoFd >= 0;
+    char date[32];
+    const time_t now = ::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        const std::string& path = files[i];
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string text = "[Trash Info]\nPath=" + path + "\nDeletionDate=" + date + "\n";
+        const int out = ::openat(infoFd, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0) { ok = false; break; }
+        ok = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(out);
+        ok = ok && ::renameat2(AT_FDCWD, path.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    if (filesFd >= 0) ::close(filesFd);
+    if (infoFd >= 0) ::close(infoFd);
+    return ok;
+}
+
 struct Run {
     double planSeconds = 0;
     double executeSeconds = 0;
@@ -117,16 +153,18 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--runs N]\n");
+        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--wide] [--runs N]\n");
         return 2;
     }
     const std::string work = fs::absolute(argv[1]).string();
     const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
-    bool forGoodOnly = false;
+    bool forGoodOnly = false, trashOnly = false, coreOnly = false; // --core-only: only our run to the Trash (to profile)
     int runs = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--for-good-only") forGoodOnly = true;
+        else if (arg == "--trash-only") trashOnly = true;
+        else if (arg == "--core-only") trashOnly = coreOnly = true;
         else if (arg == "--wide") filesPerFolder = std::max(1, count);
         else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
@@ -141,34 +179,65 @@ int main(int argc, char** argv) {
     const bool haveGio = fs::exists("/usr/bin/gio");
     const char* plainName = haveGio ? "gio trash" : "mv";
 
-    // Each run: the cleaner to the Trash, the plain moves of the same files, the cleaner for good, rm -r of
-    // the same tree; the runs one after another, so every pair meets the same load.
-    std::vector<double> trashRuns, plainRuns, trashRatios, goodRuns, rmRuns, goodRatios;
+    // Each run: the cleaner to the Trash, `gio trash` (or mv), a plain mv and the minimal move of the same
+    // files (in an order that turns each run), the cleaner for good, rm -r of the same tree; the runs one
+    // after another, so every pair meets the same load.
+    std::vector<double> trashRuns, plainRuns, trashRatios, goodRuns, rmRuns, goodRatios, mvRuns, mvRatios, minimalRuns,
+        minimalRatios;
     for (int round = 1; round <= runs; ++round) {
         std::vector<std::string> files;
         if (!forGoodOnly) {
-            files = makeFiles(home, count);
-            const Run toTrash = cleanup(work, home, files, RemovalMode::trash);
-            fs::remove_all(trash);
-            fs::remove_all(home + "/junk");
-            files = makeFiles(home, count);
-            fs::create_directories(trash + "/files");
-            fs::create_directories(trash + "/info");
-            const auto t = Clock::now();
-            const bool plainOk = haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
-                                         : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
-            const double plainSeconds = secondsSince(t);
-            fs::remove_all(trash);
-            fs::remove_all(home + "/junk");
-            fs::remove(work + "/audit.jsonl");
-            std::printf("run %d, load %s: to the Trash: plan %.2f s, run %.2f s (%zu done); %s of the same files %.2f s%s; "
-                        "run / plain %.2f\n",
+            Run toTrash;
+            double plainSeconds = 0, mvSeconds = 0, minimalSeconds = 0;
+            bool plainOk = true, mvOk = true, minimalOk = true;
+            auto clear = [&] {
+                fs::remove_all(trash);
+                fs::remove_all(home + "/junk");
+                fs::remove(work + "/audit.jsonl");
+            };
+            auto timed = [&](auto&& act) {
+                const auto t = Clock::now();
+                const bool ok = act();
+                return std::pair(ok, secondsSince(t));
+            };
+            for (int k = 0; k < 4; ++k) {
+                const int which = (k + round - 1) % 4;
+                if (coreOnly && which != 0) continue;
+                files = makeFiles(home, count);
+                if (which == 0) {
+                    toTrash = cleanup(work, home, files, RemovalMode::trash);
+                } else {
+                    fs::create_directories(trash + "/files");
+                    fs::create_directories(trash + "/info");
+                    if (which == 1)
+                        std::tie(plainOk, plainSeconds) = timed([&] {
+                            return haveGio ? runOver({"/usr/bin/gio", "trash", "--"}, files)
+                                           : runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files);
+                        });
+                    else if (which == 2)
+                        std::tie(mvOk, mvSeconds) =
+                            timed([&] { return runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files); });
+                    else
+                        std::tie(minimalOk, minimalSeconds) = timed([&] { return minimalTrash(trash, files); });
+                }
+                clear();
+            }
+            std::printf("run %d, load %s: to the Trash: plan %.2f s, run %.2f s (%zu done); %s %.2f s%s, mv %.2f s%s, "
+                        "minimal rename + .trashinfo %.2f s%s; run / %s %.2f, run / mv %.2f, run / minimal %.2f\n",
                         round, loadAverage().c_str(), toTrash.planSeconds, toTrash.executeSeconds, toTrash.done, plainName,
-                        plainSeconds, plainOk ? "" : " (failed)", toTrash.executeSeconds / plainSeconds);
+                        plainSeconds, plainOk ? "" : " (failed)", mvSeconds, mvOk ? "" : " (failed)", minimalSeconds,
+                        minimalOk ? "" : " (failed)", plainName, toTrash.executeSeconds / plainSeconds,
+                        toTrash.executeSeconds / mvSeconds, toTrash.executeSeconds / minimalSeconds);
+            std::fflush(stdout);
             trashRuns.push_back(toTrash.executeSeconds);
             plainRuns.push_back(plainSeconds);
             trashRatios.push_back(toTrash.executeSeconds / plainSeconds);
+            mvRuns.push_back(mvSeconds);
+            mvRatios.push_back(toTrash.executeSeconds / mvSeconds);
+            minimalRuns.push_back(minimalSeconds);
+            minimalRatios.push_back(toTrash.executeSeconds / minimalSeconds);
         }
+        if (trashOnly) continue;
 
         files = makeFiles(home, count);
         fs::remove(work + "/audit.jsonl");
@@ -190,10 +259,17 @@ int main(int argc, char** argv) {
 
     std::printf("cleanup_speed_bench: %d files in folders of %d, %d run%s, medians, load average %s at the end\n",
                 count, std::min(count, filesPerFolder), runs, runs == 1 ? "" : "s", loadAverage().c_str());
-    if (!forGoodOnly)
+    if (!forGoodOnly) {
         std::printf("to the Trash: run %.2f s; %s of the same files %.2f s; run / plain %.2f\n", median(trashRuns),
                     plainName, median(plainRuns), median(trashRatios));
-    std::printf("for good:     run %.2f s; rm -r of the same tree %.2f s; run / rm %.2f\n", median(goodRuns),
+        std::printf("to the Trash: run %.2f s; mv into Trash/files %.2f s; run / mv %.2f\n", median(trashRuns),
+                    median(mvRuns), median(mvRatios));
+        std::printf("to the Trash: run %.2f s; minimal rename + .trashinfo %.2f s; run / minimal %.2f (target at most 1.20)\n"
+                    "  (sync policy, ours and the minimal one's alike: no fsync of a .trashinfo nor of a rename; our run "
+                    "also syncs its audit log once per group of up to 1,024 items)\n",
+                    median(trashRuns), median(minimalRuns), median(minimalRatios));
+    }
+    if (!trashOnly) std::printf("for good:     run %.2f s; rm -r of the same tree %.2f s; run / rm %.2f\n", median(goodRuns),
                 median(rmRuns), median(goodRatios));
     fs::remove_all(work);
     return 0;

@@ -78,10 +78,10 @@ CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalM
     settled_.notRemoved = kStopped;
 }
 
-// The groups go through in turn: a group's intents are written (with the records completing the group
-// before it) and then its removals run, on the removal thread, while the next group is checked here and
-// the index is told, on the index thread, what the group before it removed (the removals never touch the
-// index); then the removals are taken in and the next group goes.
+// The groups go through in turn: a group is checked here and its intents are written (with the records
+// completing the groups taken in before it) while the group before it is still being removed, on the
+// removal thread, and the index is told, on the index thread, what the groups before removed (the removals
+// never touch the index); then the removals are taken in and the group goes.
 CleanupReport CleanupRun::run() {
     while (cursor_.next < plan_.items.size() && !settled_.stopped) {
         if (Cleaner::stopRequested()) {
@@ -91,17 +91,28 @@ CleanupReport CleanupRun::run() {
         }
         refreshReading();
         Group group = checkGroup();
-
-        // The group before has ended its removals; a quit asked meanwhile leaves this group unannounced.
-        takeIn();
-        if (settled_.stopped || Cleaner::stopRequested()) {
+        // A quit asked meanwhile leaves this group unannounced.
+        if (Cleaner::stopRequested()) {
+            takeIn();
             cursor_.next = group.first;
             settled_.stopped = true;
             break;
         }
-        removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable {
-            return announceAndRemove(std::move(g));
-        });
+        const bool announced = group.intents.empty() || writeIntents(std::move(group.intents));
+
+        // The group before has ended its removals.
+        takeIn();
+        if (!announced) {
+            settle(leaveUnannounced(group));
+            break;
+        }
+        if (settled_.stopped || Cleaner::stopRequested()) {
+            // Announced already: each of its items is recorded as not removed, so no intent stays open.
+            settle(removeGroup(group, true));
+            settled_.stopped = true;
+            break;
+        }
+        removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable { return removeGroup(g, false); });
     }
     takeIn();
     updateIndex();
@@ -242,13 +253,8 @@ void CleanupRun::takeInIndexUpdate() {
 
 // Nothing of the group moves before its intents (and the completions before them) are on disk. Unannounced,
 // an item could move and then be lost to a kill: when they cannot be written, the run stops there and
-// nothing more is removed. The intents are written here, on the removal thread, so the checks of the next
-// group need not wait for the log to reach the disk.
-CleanupRun::GroupDone CleanupRun::announceAndRemove(Group group) {
-    if (!group.intents.empty() && !writeIntents(std::move(group.intents))) return leaveUnannounced(group);
-    return removeGroup(group);
-}
-
+// nothing more is removed. The intents are written on the run's thread while the group before is being
+// removed, so the removals need not wait for the log to reach the disk.
 bool CleanupRun::writeIntents(std::vector<AuditRecord> intents) { return appendToLog(std::move(intents), true); }
 
 // A group whose intents could not be written: nothing of it moves, and the run stops there.
@@ -265,13 +271,15 @@ CleanupRun::GroupDone CleanupRun::leaveUnannounced(Group& group) const {
     return done;
 }
 
-// Carries out one announced group, in plan order.
-CleanupRun::GroupDone CleanupRun::removeGroup(Group& group) const {
+// Carries out one announced group, in plan order; `stopped`: a quit was asked before it began, so nothing
+// of it moves.
+CleanupRun::GroupDone CleanupRun::removeGroup(Group& group, bool stopped) const {
     GroupDone done;
+    done.stopped = stopped;
     done.outcomes.reserve(group.steps.size());
     Lane lane;
     std::vector<std::optional<TargetRemoval>> removedBefore; // per step, when the group went side by side
-    if (removableSideBySide(group)) removedBefore = removeSideBySide(group, done.stopped);
+    if (!stopped && removableSideBySide(group)) removedBefore = removeSideBySide(group, done.stopped);
     for (size_t at = 0; at < group.steps.size(); ++at) {
         CleanupStep& step = group.steps[at];
         if (step.decided) {

@@ -32,8 +32,9 @@
 // The plan goes through in groups (32 items at first, doubling up to 1,024), each through five stages:
 //   checkGroup    checks the group's items again (one index read transaction, each folder opened once, one
 //                 reading of the running system) and turns them into steps and intents;
-//   writeIntents  appends the completions held back and the group's intents, and syncs them; when they
-//                 can't be written nothing of the group moves and the run stops (leaveUnannounced);
+//   writeIntents  appends the completions held back and the group's intents, and syncs them, while the
+//                 group before is still being removed; when they can't be written nothing of the group
+//                 moves and the run stops (leaveUnannounced);
 //   removeGroup   runs the steps in plan order: removes each target (through the descriptor its check
 //                 opened) or runs its command; deletions for good run side by side (see the lanes below);
 //   settle        takes the group's outcomes into the report and its records into the log's queue;
@@ -41,11 +42,11 @@
 //
 // Threads, and what each may touch:
 // - The run's thread (the caller's) checks groups and settles them. It alone touches the cursor, the
-//   report, `settled_` and the handles of the other threads; it touches `log_` only while no group is in
-//   flight (before the first hand-over and after taking a group in: the future's get is the hand-over).
+//   report, `settled_`, the log's queue `log_` (it alone writes the log) and the handles of the other
+//   threads.
 // - The removal thread (std::async, one group at a time) owns the group it was handed: its steps and the
-//   descriptors they hold, closed there. While the group is in flight it owns `log_` (writeIntents). It
-//   never touches the index or the report; removeGroup is const and answers with a GroupDone.
+//   descriptors they hold, closed there. It never touches the index, the log or the report; removeGroup is
+//   const and answers with a GroupDone (the future's get is the hand-over).
 // - The index thread (std::async, one update at a time, in order) owns copies of the paths and ids it was
 //   given and answers through its future; the run's thread waits for one update before it starts the next.
 //   The index serialises it against the checks' reads.
@@ -54,7 +55,8 @@
 //   own steps' slots; they share only a quit flag and the folders' checked descriptors, which they only
 //   read through.
 // A stop asked (Cleaner::requestStop) lets the item in hand finish; what was announced and not started is
-// recorded as not removed, and a group checked but not yet announced stays unannounced.
+// recorded as not removed (a group announced while the one before was removed included), and a group
+// checked but not yet announced stays unannounced.
 class CleanupRun {
 public:
     // Takes the log's run lock (unless a dry run) for the batch of the run; nothing else happens yet.
@@ -110,7 +112,7 @@ private:
         std::vector<std::optional<std::int64_t>> toForgetIds; // and their entries, where the checks resolved them
         std::vector<std::size_t> forgetting; // into the report's outcomes: the index update under way
     };
-    // The log's queue, owned by whichever thread holds the log's turn (see the threading rule above).
+    // The log's queue (the run's thread).
     struct LogTurn {
         std::vector<AuditRecord> unwritten; // completions not yet appended
         std::vector<bool> unwrittenRemoved; // per completion: its item left the disk
@@ -121,6 +123,7 @@ private:
     // The run's thread.
     void refreshReading();
     Group checkGroup();
+    bool writeIntents(std::vector<AuditRecord> intents);
     void checkItem(const PlannedItem& planned, const std::optional<std::int64_t>& resolved,
                    Cleaner::OpenFolders& folders, Group& group) const;
     void takeIn();
@@ -129,10 +132,8 @@ private:
     void takeInIndexUpdate();
 
     // The removal thread.
-    GroupDone announceAndRemove(Group group);
-    bool writeIntents(std::vector<AuditRecord> intents);
-    GroupDone leaveUnannounced(Group& group) const;
-    GroupDone removeGroup(Group& group) const;
+    GroupDone leaveUnannounced(Group& group) const; // (or the run's thread, for a group not handed over)
+    GroupDone removeGroup(Group& group, bool stopped) const;
     CleanupOutcome runCommand(const CleanupStep& step, bool stopped) const;
     void recordRemoval(const CleanupStep& step, TargetRemoval removal, GroupDone& done) const;
     bool removableSideBySide(const Group& group) const;
@@ -140,7 +141,7 @@ private:
     // A lane of removals.
     TargetRemoval removeTarget(const CleanupStep& step, bool stopped, Lane& lane) const;
 
-    // Whichever thread holds the log's turn.
+    // The run's thread (appendToLog); the removal thread (record, recordOf).
     bool appendToLog(std::vector<AuditRecord> intents, bool durable);
     void record(GroupDone& done, AuditRecord record, bool removed) const;
     AuditRecord recordOf(const CleanupOutcome& outcome, const Classification& classification) const;

@@ -362,7 +362,6 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
     for (int n = 1; n < 100000; ++n) {
         const std::string candidate = Trash::placeName(name, n);
         if (!isTrashName(candidate)) return fail(ENAMETOOLONG);
-        if (SafeFolder::identityAt(files.get(), candidate)) continue;
         const std::string infoName = candidate + ".trashinfo";
         UniqueFd out(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) {
@@ -381,9 +380,13 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
             done += static_cast<size_t>(w);
         }
         out.reset();
+        // Only the rename without replacing tells whether the name is free in "files" (a look first would
+        // only repeat it, and could be out of date by the rename).
         int moved = ::renameat2(parent, name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && errno == EINVAL && !SafeFolder::identityAt(files.get(), candidate))
-            moved = ::renameat(parent, name.c_str(), files.get(), candidate.c_str()); // no RENAME_NOREPLACE here
+        if (moved != 0 && errno == EINVAL) { // no RENAME_NOREPLACE here
+            if (SafeFolder::identityAt(files.get(), candidate)) errno = EEXIST;
+            else moved = ::renameat(parent, name.c_str(), files.get(), candidate.c_str());
+        }
         if (moved != 0) {
             const int e = errno;
             ::unlinkat(info.get(), infoName.c_str(), 0);
@@ -432,6 +435,18 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
 
 Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
                                      KeptPlaces& kept) {
+    struct stat st;
+    if (isPlainName(name) && ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        MoveResult r;
+        r.errorNumber = errno;
+        r.error = message(errno);
+        return r;
+    }
+    return moveToTrash(parent, name, path, key, kept, isPlainName(name) ? st.st_dev : 0);
+}
+
+Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
+                                     KeptPlaces& kept, dev_t device) {
     MoveResult r;
     if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path) ||
         key.find_first_of("\n\r") != std::string_view::npos) {
@@ -439,28 +454,22 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         r.errorNumber = EINVAL;
         return r;
     }
-    struct stat st;
-    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        r.errorNumber = errno;
-        r.error = message(errno);
-        return r;
-    }
     int error = 0;
-    auto home = kept.held_->homes.find(st.st_dev);
+    auto home = kept.held_->homes.find(device);
     if (home == kept.held_->homes.end()) {
-        std::optional<Place> place = homePlace(st.st_dev, &error);
+        std::optional<Place> place = homePlace(device, &error);
         if (!place && error != 0) {
             r.errorNumber = error;
             r.error = message(error);
             return r;
         }
-        home = kept.held_->homes.emplace(st.st_dev, std::move(place)).first;
+        home = kept.held_->homes.emplace(device, std::move(place)).first;
     }
     if (home->second) {
         r = moveInto(*home->second, parent, name, path, key);
         if (r.ok || r.errorNumber != EXDEV) return r; // EXDEV: the same disk through another mount
     }
-    auto top = topPlace(path, st.st_dev, &error);
+    auto top = topPlace(path, device, &error);
     if (!top) {
         r.errorNumber = error ? error : EXDEV;
         r.error = message(r.errorNumber);

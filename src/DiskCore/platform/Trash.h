@@ -91,6 +91,10 @@ public:
     // moveToTrash through the places kept in `kept`.
     static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
                                   KeptPlaces& kept);
+    // The same for an item the caller looked at through `parent` a moment ago and found on `device` (which
+    // picks the Trash; a move across file systems still fails as such).
+    static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
+                                  KeptPlaces& kept, dev_t device);
     // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 

@@ -113,7 +113,16 @@ void AppModel::runCleanup(RemovalMode mode) {
         CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).execute(plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
-        const int undoable = mode == RemovalMode::trash ? static_cast<int>(log->restorable(report.batch).size()) : 0;
+        // When every record of an item that left the disk was written, the log holds one for each item this
+        // run moved to the Trash a moment ago; only a run with a recording problem asks the log again (which
+        // reads the whole log and looks at every item in the Trash).
+        int undoable = 0;
+        if (mode == RemovalMode::trash && !report.auditError)
+            undoable = static_cast<int>(std::count_if(report.outcomes.begin(), report.outcomes.end(), [](const CleanupOutcome& o) {
+                return o.status.isDone() && o.trashedTo.has_value();
+            }));
+        else if (mode == RemovalMode::trash)
+            undoable = static_cast<int>(log->restorable(report.batch).size());
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, sessionID, generation, plan = std::move(plan), report = std::move(report), undoable] {
