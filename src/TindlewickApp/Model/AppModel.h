@@ -314,7 +314,9 @@ private:
     double now() const;
 
     // Makes a cleaner over the installed index under the given rules; none without an index.
-    using CleanerMaker = std::function<Cleaner(std::shared_ptr<const Classifier> classifier)>;
+    // The cleaner reads the index it is given, or the model's index when given none.
+    using CleanerMaker = std::function<Cleaner(std::shared_ptr<const Classifier> classifier,
+                                               std::shared_ptr<Index> readFrom)>;
     std::optional<CleanerMaker> makeCleaner() const;
     // On the runner: the rules the file holds now; when they are not those the model showed (`seen`), the
     // model is told to take them too.
