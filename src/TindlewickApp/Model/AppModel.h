@@ -156,8 +156,8 @@ public:
     // The volume's own numbers beside the scanned total.
     void loadReconciliation();
     // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
-    // instead of started; releasing starts them. The program holds them until the window's first frame, so
-    // their passes over the index do not compete with it for the CPU. Releasing twice does nothing. Screens
+    // instead of started; releasing starts them. The program holds them until the window's first frame is
+    // painted, so their passes over the index do not compete with its making for the CPU. Releasing twice does nothing. Screens
     // with work that can wait for that frame too ask whether the analyses are held, and do it on the release.
     void holdAnalyses();
     void releaseAnalyses();
