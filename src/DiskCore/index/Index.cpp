@@ -77,6 +77,22 @@ std::shared_ptr<Index> Index::createInMemory() {
     return index;
 }
 
+std::shared_ptr<Index> Index::openReader() const {
+    std::string file;
+    {
+        std::lock_guard guard(lock_);
+        if (isInMemory_) return nullptr;
+        const char* name = sqlite3_db_filename(db_, "main");
+        if (!name || !*name) return nullptr;
+        file = name;
+    }
+    try {
+        return open(file, /*readOnly=*/true);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 Index::ReadHold::ReadHold(const Index& index) : index_(&index) {
     std::lock_guard guard(index.lock_);
     if (index.readHolds_++ > 0) return;

@@ -51,6 +51,12 @@ public:
     static std::shared_ptr<Index> open(const std::string& path, bool readOnly = false);
     // An index on SQLite's in-memory database, with the schema.
     static std::shared_ptr<Index> createInMemory();
+    // A second, read-only connection to this index's file, for a long pass over it that should neither wait
+    // behind this object's lock nor hold it (a few such passes then read side by side). It sees what this
+    // object has committed; whatever this object writes later, each of its reads sees the file as it was at
+    // that read. Nothing for an in-memory index or a file that cannot be opened again: callers then read
+    // through this object. Kept open, the file's contents stay readable even once it is replaced.
+    std::shared_ptr<Index> openReader() const;
 
     // While one lives, the index's reads share one read transaction instead of each taking and
     // dropping the file's lock (with its system calls and the check of the file's change counter): a

@@ -156,8 +156,8 @@ public:
     // The volume's own numbers beside the scanned total.
     void loadReconciliation();
     // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
-    // instead of started; releasing starts them. The program holds them until the window's first frame, so
-    // their passes over the index do not compete with it for the CPU. Releasing twice does nothing. Screens
+    // instead of started; releasing starts them. The program holds them until the window's first frame is
+    // painted, so their passes over the index do not compete with its making for the CPU. Releasing twice does nothing. Screens
     // with work that can wait for that frame too ask whether the analyses are held, and do it on the release.
     void holdAnalyses();
     void releaseAnalyses();
@@ -314,7 +314,9 @@ private:
     double now() const;
 
     // Makes a cleaner over the installed index under the given rules; none without an index.
-    using CleanerMaker = std::function<Cleaner(std::shared_ptr<const Classifier> classifier)>;
+    // The cleaner reads the index it is given, or the model's index when given none.
+    using CleanerMaker = std::function<Cleaner(std::shared_ptr<const Classifier> classifier,
+                                               std::shared_ptr<Index> readFrom)>;
     std::optional<CleanerMaker> makeCleaner() const;
     // On the runner: the rules the file holds now; when they are not those the model showed (`seen`), the
     // model is told to take them too.

@@ -102,10 +102,16 @@ void AppModel::analyze(bool publish) {
                   [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now(),
                    cleaner = std::move(*cleaner), refused = refused_,
                    minBytes = services_.suggestionMinBytes.value_or(suggestionMinBytes)] {
+        // Through a connection of its own, so the walk runs beside the biggest files and the window's own
+        // reads instead of taking turns with them at the index's lock.
+        const std::shared_ptr<Index> reader = suggester->index()->openReader();
+        const Suggester reading = reader ? Suggester(reader, suggester->classifier(), suggester->home(),
+                                                     suggester->lastUsed())
+                                         : *suggester;
         // Only what the plan would take now is offered, at the bytes it would offer: the figures, the
         // quests, the clean bar and the helper's slices all add up these.
-        SuggestionReport report = offeredOnly(suggester->suggestions(minBytes, now),
-                                              cleaner(suggester->classifier()), refused, now);
+        SuggestionReport report = offeredOnly(reading.suggestions(minBytes, now),
+                                              cleaner(reading.classifier(), reader), refused, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, report = std::move(report)]() mutable {
@@ -178,10 +184,13 @@ void AppModel::loadBiggestMine() {
     startAnalysis(HeldAnalysis::biggestMine, TaskPriority::utility,
                   [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
                    home = UserFolders::canonicalHome(), generation] {
+        // Through a connection of its own, beside the suggestion walk (see analyze).
+        const std::shared_ptr<Index> reader = index->openReader();
+        const Index& from = reader ? *reader : *index;
         std::vector<BigFile> kept;
-        for (EntryInfo& entry : index->largestFiles(biggestCandidates)) {
+        for (EntryInfo& entry : from.largestFiles(biggestCandidates)) {
             if (entry.isHardlinkDup || entry.skipKind != 0) continue;
-            std::string path = index->path(entry.id);
+            std::string path = from.path(entry.id);
             if (!UserFolders::isInsideHome(path, home)) continue;
             const std::string_view rest = std::string_view(path).substr(home.size() + 1);
             const std::string_view first = rest.substr(0, rest.find('/'));

@@ -13,8 +13,9 @@ std::optional<AppModel::CleanerMaker> AppModel::makeCleaner() const {
     return [index = state_.index, home = UserFolders::canonicalHome(), log = services_.auditLog(),
             isAppRunning = services_.isAppRunning, runningApps = services_.runningApps,
             openFileUsers = services_.openFileUsers, runCommand = services_.runCommand,
-            installed = services_.programInstalled](std::shared_ptr<const Classifier> classifier) {
-        return Cleaner(index, std::move(classifier), home, log, isAppRunning, runningApps, openFileUsers, runCommand,
+            installed = services_.programInstalled](std::shared_ptr<const Classifier> classifier,
+                                                    std::shared_ptr<Index> readFrom) {
+        return Cleaner(readFrom ? std::move(readFrom) : index, std::move(classifier), home, log, isAppRunning, runningApps, openFileUsers, runCommand,
                        installed);
     };
 }
@@ -58,7 +59,7 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
                                                       entries = std::move(entries), rules = rules_,
                                                       seen = classifier_, busy = removalStarted()]() mutable {
         // The plan is made under the rules the file holds when it is made, whatever the screens showed.
-        CleanupPlan plan = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).plan(entries, now);
+        CleanupPlan plan = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self), nullptr).plan(entries, now);
         busy.reset();
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
@@ -110,7 +111,8 @@ void AppModel::runCleanup(RemovalMode mode) {
                                                rules = rules_, seen = classifier_]() mutable {
         // Every item is checked again under the rules the file holds when the run starts, never under
         // those the plan was made with.
-        CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self)).execute(plan, mode, false);
+        CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self), nullptr)
+                                     .execute(plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
         // When every record of an item that left the disk was written, the log holds one for each item this

@@ -328,4 +328,43 @@ TEST(IndexQueries, EverySizeQueryUsesAnIndex) {
     EXPECT_GE(checked, 8u);
 }
 
+// A second connection for a long read: it answers as the index does and sees each removal the index has
+// committed, cannot write, holds no lock of the index's (it reads while the index holds its reads), and keeps
+// the old file's answers when a fresh scan replaces the file. An in-memory index has none.
+TEST(IndexQueries, ReaderAnswersAsTheIndexAndOnlyReads) {
+    EXPECT_EQ(Index::createInMemory()->openReader(), nullptr);
+
+    TempDir dir;
+    const std::string file = dir / "scan.sqlite";
+    const auto build = [&](const std::vector<Row>& rows) {
+        auto index = Index::create(file);
+        index->append(rows);
+        ScanSummary s;
+        s.root = "/";
+        s.entryCount = static_cast<int64_t>(rows.size());
+        index->finish(s);
+        return index;
+    };
+    auto index = build({folderRow(1, std::nullopt, "/", 300, 3, 0), folderRow(2, 1, "a", 300, 2, 0),
+                        fileRow(3, 2, "big", 200), fileRow(4, 2, "small", 100)});
+    const std::shared_ptr<Index> reader = index->openReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(names(reader->largestFiles(10)), names(index->largestFiles(10)));
+    EXPECT_EQ(reader->paths({3, 4, 1}), (std::vector<std::string>{"/a/big", "/a/small", "/"}));
+    {
+        const Index::ReadHold hold = index->holdReads();
+        EXPECT_EQ(names(reader->largeChildren(2, 0, 10)), (std::vector<std::string>{"big", "small"}));
+    }
+    EXPECT_EQ(reader->forgetChecked("/a/big"), ForgetResult::failed);
+    EXPECT_EQ(reader->path(3), "/a/big");
+    EXPECT_TRUE(index->forget("/a/big"));
+    EXPECT_EQ(names(reader->largestFiles(10)), (std::vector<std::string>{"small"}));
+    EXPECT_EQ(reader->entry(2)->totalAlloc, index->entry(2)->totalAlloc);
+
+    index.reset();
+    index = build({folderRow(1, std::nullopt, "/", 50, 1, 50), fileRow(2, 1, "new", 50)});
+    EXPECT_EQ(names(reader->largestFiles(10)), (std::vector<std::string>{"small"}));
+    EXPECT_EQ(names(index->openReader()->largestFiles(10)), (std::vector<std::string>{"new"}));
+}
+
 }  // namespace IndexQueriesTest

@@ -157,7 +157,7 @@ int TindlewickApp::run(int argc, char** argv) {
 
     auto* model = new AppModel(std::move(services), runner);
     StartTrace::mark("model");
-    // The suggestion analysis and the biggest files (passes over the whole index) wait for the first frame too;
+    // The suggestion analysis and the biggest files (passes over the whole index) wait for the first paint;
     // until their results come, the side pane says it is sizing things up, as it does while they run.
     model->holdAnalyses();
     // The index left by the last scan is opened before the window is made, so the window's first frame is
@@ -182,11 +182,13 @@ int TindlewickApp::run(int argc, char** argv) {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
-    mainWindow.setOnFirstFrame([model, afterFirstFrame] {
+    // They read through connections of their own and run on the pool, so they start as the first frame is
+    // painted: neither its painting nor the explorer's reads wait for them.
+    mainWindow.setOnFirstPaint([model] {
         model->releaseAnalyses();
         StartTrace::mark("analyses-released");
-        QTimer::singleShot(startSettles, model, afterFirstFrame);
     });
+    mainWindow.setOnFirstFrame([model, afterFirstFrame] { QTimer::singleShot(startSettles, model, afterFirstFrame); });
     // A window that never paints (started minimised, on a workspace not shown) still gets its analyses.
     QTimer::singleShot(analysesReleaseLimit, model, [model] { model->releaseAnalyses(); });
     mainWindow.show();
