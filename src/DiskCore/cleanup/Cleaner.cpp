@@ -285,6 +285,21 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     using OpenFileCheck = OpenFileResult (*)(const std::string&);
     if (const auto* check = openFileUsers_.target<OpenFileCheck>(); check && *check == &Cleaner::defaultOpenFileUsers)
         reading.readFilesAhead();
+    // The planned items' room, made on another thread while the paths are found: an item is moved into its
+    // place when its checks pass, and the places left over go at the end. (A fresh block of memory this
+    // size takes long to touch for the first time.)
+    std::vector<PlannedItem> room;
+    tbb::task_group making;
+    lookArena().execute([&] { making.run([&room, count = selection.size()] { room.resize(count); }); });
+    struct WaitForRoom {
+        tbb::task_group& making;
+        ~WaitForRoom() {
+            try {
+                lookArena().execute([&] { making.wait(); });
+            } catch (...) { // (the room is not used then)
+            }
+        }
+    } waitForRoom{making};
     // The index is read in stretches of one read transaction each, and the folders of a stretch are
     // opened once each (both let go between stretches).
     constexpr size_t stretch = 1024;
@@ -310,8 +325,10 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
                      [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
 
     CleanupPlan result;
-    // (Never grown past this, so the paths of its items stay put: `accepted` views them.)
-    result.items.reserve(pairs.size());
+    lookArena().execute([&] { making.wait(); });
+    // (Never grown, so the paths of its items stay put: `accepted` views them.)
+    result.items = std::move(room);
+    size_t planned = 0;
     // Accepted paths (views of the planned items' paths); one inside another (PathText::isInside) is one of
     // its own prefixes ending before a "/", or the path itself, so a look-up per prefix answers it. Only a
     // prefix of the length and last byte of some accepted path is looked up.
@@ -372,14 +389,16 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
             if (auto* refusal = std::get_if<Refusal>(&checked)) {
                 result.blocked.push_back(BlockedItem{*entry, std::move(path), refusal->text});
             } else {
-                result.items.push_back(std::move(std::get<PlannedItem>(checked)));
-                const std::string_view kept = result.items.back().path;
+                PlannedItem& item = result.items[planned++];
+                item = std::move(std::get<PlannedItem>(checked));
+                const std::string_view kept = item.path;
                 accepted.insert(kept);
                 if (kept.size() >= acceptedEnds.size()) acceptedEnds.resize(kept.size() + 1);
                 acceptedEnds[kept.size()].set(lastByte(kept));
             }
         }
     }
+    result.items.resize(planned);
     return result;
 }
 
@@ -467,7 +486,12 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
 
     // The item is looked at inside its folder, opened with no link on the way (so the path is its real
     // path); the folders of a stretch of checks are opened once each.
-    const std::string parentShown(PathText::parentOf(path));
+    // (The folder's path is made only where the look needs it.)
+    std::string parentShown;
+    auto parentPath = [&]() -> const std::string& {
+        if (parentShown.empty()) parentShown = PathText::parentOf(path);
+        return parentShown;
+    };
     struct stat st;
     OpenFolder parent;
     bool lookedInFolder = false;
@@ -478,9 +502,9 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     } else {
         const std::string name(PathText::nameOf(path));
         if (folders)
-            if (auto known = folders->find(parentShown); known != folders->end()) parent = known->second;
+            if (auto known = folders->find(parentPath()); known != folders->end()) parent = known->second;
         if (!parent.fd) {
-            parent.fd = std::make_shared<UniqueFd>(SafeFolder::open(parentShown));
+            parent.fd = std::make_shared<UniqueFd>(SafeFolder::open(parentPath()));
             const auto identity = *parent.fd ? SafeFolder::identity(parent.fd->get()) : std::nullopt;
             if (identity) {
                 parent.identity = *identity;
@@ -501,7 +525,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     } else {
         // Why not, told by the path as given: gone, a parent out of reach, a link on the way.
         if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
-        char* real = ::realpath(parentShown.c_str(), nullptr);
+        char* real = ::realpath(parentPath().c_str(), nullptr);
         if (!real) return Refusal{kParentUnreachable};
         const bool throughLink = parentShown != real;
         std::free(real);
