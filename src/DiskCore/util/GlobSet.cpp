@@ -121,12 +121,18 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
         return slash ? static_cast<const char*>(slash) - path.data() : -1;
     };
     // Patterns of several stars: their answers for every part, from one pass over the path each.
-    // (Few such patterns fit one path: a short list. An answer is read before the next one is added.)
-    std::vector<std::pair<uint32_t, std::vector<char>>> throughout;
+    // (Few such patterns fit one path: a short list, of this thread's, whose room is kept from one call to
+    // the next. An answer is read before the next one is added.)
+    thread_local std::vector<std::pair<uint32_t, std::vector<char>>> throughout;
+    size_t answered = 0;
     auto answers = [&](uint32_t p) -> const std::vector<char>& {
-        for (const auto& [pattern, covers] : throughout)
-            if (pattern == p) return covers;
-        return throughout.emplace_back(p, patterns_[p].matchingEnds(path, ends)).second;
+        for (size_t a = 0; a < answered; ++a)
+            if (throughout[a].first == p) return throughout[a].second;
+        if (answered == throughout.size()) throughout.emplace_back();
+        auto& [pattern, covers] = throughout[answered++];
+        pattern = p;
+        patterns_[p].matchingEnds(path, ends, covers);
+        return covers;
     };
     auto generalCovers = [&](uint32_t p, uint32_t position) { return answers(p)[position] != 0; };
     // Backward from `from` through the anchors, at most `room` bytes: calls found(pattern, anchor length)
