@@ -10,6 +10,9 @@
 #include "util/SaturatingAdd.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -18,9 +21,18 @@
 #include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 namespace {
+
+// The threads planning looks at items with: a few, whatever the machine.
+tbb::task_arena& lookArena() {
+    static tbb::task_arena arena(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    return arena;
+}
 
 using refusal_texts::kGone;
 using refusal_texts::kNotText;
@@ -174,9 +186,120 @@ std::optional<std::string> Cleaner::owner(const std::string& path, const std::st
     return std::nullopt;
 }
 
+// The looks of one stretch of planned items. Each item, and each folder, is taken by one thread (a look
+// thread or the checking one), which marks it done once it has looked.
+struct Cleaner::LookStretch {
+    static constexpr int threads = 3;
+    enum : uint8_t { free, taken, done };
+
+    template <class Pairs>
+    void prepare(Pairs& pairs, size_t first, size_t last) {
+        from = first;
+        const size_t count = last - first;
+        paths.resize(count);
+        folderOf.resize(count);
+        shown.clear();
+        std::unordered_map<std::string_view, uint32_t> places;
+        for (size_t i = 0; i < count; ++i) {
+            paths[i] = &std::get<1>(pairs[first + i]);
+            const std::string_view parent = PathText::parentOf(*paths[i]);
+            // (The items of one folder mostly come together.)
+            if (i > 0 && parent == PathText::parentOf(*paths[i - 1])) {
+                folderOf[i] = folderOf[i - 1];
+                continue;
+            }
+            auto [at, added] = places.emplace(parent, static_cast<uint32_t>(shown.size()));
+            if (added) shown.emplace_back(parent);
+            folderOf[i] = at->second;
+        }
+        opened.assign(shown.size(), OpenFolder{});
+        folderState = std::make_unique<std::atomic<uint8_t>[]>(shown.size());
+        ahead.assign(count, LookedAhead{});
+        itemState = std::make_unique<std::atomic<uint8_t>[]>(count);
+        for (size_t f = 0; f < shown.size(); ++f) folderState[f].store(free, std::memory_order_relaxed);
+        for (size_t i = 0; i < count; ++i) itemState[i].store(free, std::memory_order_relaxed);
+        next.store(0, std::memory_order_relaxed);
+    }
+
+    // A look thread: the items not taken yet, in order.
+    void lookAll() {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < ahead.size();)
+            if (claim(itemState[i])) look(i);
+    }
+
+    // The checking thread: the look of pairs[at], made now if no thread has taken it yet.
+    LookedAhead& take(size_t at) {
+        const size_t i = at - from;
+        if (claim(itemState[i])) look(i);
+        else awaitDone(itemState[i]);
+        return ahead[i];
+    }
+
+    size_t from = 0;
+    std::vector<const std::string*> paths;
+    std::vector<uint32_t> folderOf;
+    std::vector<std::string> shown;
+    std::vector<OpenFolder> opened;
+    std::unique_ptr<std::atomic<uint8_t>[]> folderState;
+    std::vector<LookedAhead> ahead;
+    std::unique_ptr<std::atomic<uint8_t>[]> itemState;
+    std::atomic<size_t> next{0};
+    tbb::task_group looking;
+
+private:
+    static bool claim(std::atomic<uint8_t>& state) {
+        uint8_t expected = free;
+        return state.load(std::memory_order_relaxed) == free &&
+               state.compare_exchange_strong(expected, taken, std::memory_order_acquire);
+    }
+    static void awaitDone(const std::atomic<uint8_t>& state) {
+        while (state.load(std::memory_order_acquire) != done) std::this_thread::yield();
+    }
+    void look(size_t i) {
+        const uint32_t f = folderOf[i];
+        if (claim(folderState[f])) {
+            auto fd = std::make_shared<UniqueFd>(SafeFolder::open(shown[f]));
+            if (*fd)
+                if (const auto identity = SafeFolder::identity(fd->get())) opened[f] = OpenFolder{std::move(fd), *identity};
+            folderState[f].store(done, std::memory_order_release);
+        } else {
+            awaitDone(folderState[f]);
+        }
+        const OpenFolder& parent = opened[f];
+        // (An item whose folder did not open is left to its check, which tries again and tells why.)
+        if (parent.fd) {
+            LookedAhead& out = ahead[i];
+            out.looked = true;
+            out.parent = parent;
+            const std::string name(PathText::nameOf(*paths[i]));
+            out.found = ::fstatat(parent.fd->get(), name.c_str(), &out.status, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        itemState[i].store(done, std::memory_order_release);
+    }
+};
+
 CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) const {
     // Planning changes nothing, so every item is checked against one picture of the running system.
     ProcessTable::SharedReading reading;
+    // (Read while the paths are found, when the open-file check is the system's own.)
+    using OpenFileCheck = OpenFileResult (*)(const std::string&);
+    if (const auto* check = openFileUsers_.target<OpenFileCheck>(); check && *check == &Cleaner::defaultOpenFileUsers)
+        reading.readFilesAhead();
+    // The planned items' room, made on another thread while the paths are found: an item is moved into its
+    // place when its checks pass, and the places left over go at the end. (A fresh block of memory this
+    // size takes long to touch for the first time.)
+    std::vector<PlannedItem> room;
+    tbb::task_group making;
+    lookArena().execute([&] { making.run([&room, count = selection.size()] { room.resize(count); }); });
+    struct WaitForRoom {
+        tbb::task_group& making;
+        ~WaitForRoom() {
+            try {
+                lookArena().execute([&] { making.wait(); });
+            } catch (...) { // (the room is not used then)
+            }
+        }
+    } waitForRoom{making};
     // The index is read in stretches of one read transaction each, and the folders of a stretch are
     // opened once each (both let go between stretches).
     constexpr size_t stretch = 1024;
@@ -200,17 +323,21 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
     }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
-    reads = index_->holdReads();
 
     CleanupPlan result;
-    result.items.reserve(pairs.size());
-    // Accepted paths (views of the strings in `pairs`, which stay put from here on); one inside another
-    // (PathText::isInside) is one of its own prefixes ending before a "/", or the path itself, so a
-    // look-up per prefix answers it. Only a prefix as long as some accepted path is looked up.
+    lookArena().execute([&] { making.wait(); });
+    // (Never grown, so the paths of its items stay put: `accepted` views them.)
+    result.items = std::move(room);
+    size_t planned = 0;
+    // Accepted paths (views of the planned items' paths); one inside another (PathText::isInside) is one of
+    // its own prefixes ending before a "/", or the path itself, so a look-up per prefix answers it. Only a
+    // prefix of the length and last byte of some accepted path is looked up.
     std::unordered_set<std::string_view> accepted;
-    std::vector<bool> acceptedLength; // by length in bytes
+    accepted.reserve(pairs.size());
+    std::vector<std::bitset<256>> acceptedEnds; // by length in bytes, the last bytes met
+    auto lastByte = [](std::string_view path) { return path.empty() ? 0u : static_cast<unsigned char>(path.back()); };
     auto isAccepted = [&](std::string_view path) {
-        return path.size() < acceptedLength.size() && acceptedLength[path.size()] && accepted.count(path);
+        return path.size() < acceptedEnds.size() && acceptedEnds[path.size()][lastByte(path)] && accepted.count(path);
     };
     auto covered = [&](std::string_view path) {
         if (accepted.empty()) return false;
@@ -219,25 +346,59 @@ CleanupPlan Cleaner::plan(const std::vector<EntryInfo>& selection, double now) c
             if (isAccepted(path.substr(0, at))) return true;
         return false;
     };
-    OpenFolders folders;
-    size_t checks = 0;
-    for (const auto& [entry, path, length] : pairs) {
-        if (covered(path)) continue;
-        if (++checks % stretch == 0) {
-            reads.release();
-            reads = index_->holdReads();
-            folders.clear();
+    // A stretch of items at a time, within one read transaction: its items are looked at in their folders
+    // (each folder opened once) by a few threads, which run ahead of the checks from the stretch's start
+    // (the one before may still be checked); each check takes its item's look, or makes it when no thread
+    // has yet. Two stretches take turns with their lists.
+    std::array<LookStretch, 2> stretches;
+    auto startLooking = [&](size_t from) {
+        LookStretch& next = stretches[(from / stretch) % 2];
+        lookArena().execute([&] { next.looking.wait(); });
+        next.prepare(pairs, from, std::min(pairs.size(), from + stretch));
+        lookArena().execute([&] {
+            for (int t = 0; t < LookStretch::threads; ++t) next.looking.run([&next] { next.lookAll(); });
+        });
+    };
+    // (Whatever happens, no look is left running on the lists of this call.)
+    struct WaitForLooks {
+        std::array<LookStretch, 2>& stretches;
+        ~WaitForLooks() {
+            for (LookStretch& s : stretches) {
+                try {
+                    lookArena().execute([&] { s.looking.wait(); });
+                } catch (...) { // (a failed look no check waits for any more)
+                }
+            }
         }
-        auto checked = validate(*entry, path, now, nullptr, &folders);
-        if (auto* refusal = std::get_if<Refusal>(&checked)) {
-            result.blocked.push_back(BlockedItem{*entry, path, refusal->text});
-        } else {
-            result.items.push_back(std::move(std::get<PlannedItem>(checked)));
-            accepted.insert(std::string_view(path));
-            if (path.size() >= acceptedLength.size()) acceptedLength.resize(path.size() + 1);
-            acceptedLength[path.size()] = true;
+    } waitForLooks{stretches};
+    if (!pairs.empty()) startLooking(0);
+    OpenFolders folders;
+    for (size_t from = 0; from < pairs.size(); from += stretch) {
+        const size_t to = std::min(pairs.size(), from + stretch);
+        LookStretch& current = stretches[(from / stretch) % 2];
+        if (to < pairs.size()) startLooking(to);
+        reads.release();
+        folders.clear();
+        reads = index_->holdReads();
+        for (size_t i = from; i < to; ++i) {
+            auto& [entry, path, length] = pairs[i];
+            if (covered(path)) continue;
+            LookedAhead& looked = current.take(i);
+            looked.path = &path;
+            auto checked = validate(*entry, path, now, nullptr, &folders, nullptr, &looked);
+            if (auto* refusal = std::get_if<Refusal>(&checked)) {
+                result.blocked.push_back(BlockedItem{*entry, std::move(path), refusal->text});
+            } else {
+                PlannedItem& item = result.items[planned++];
+                item = std::move(std::get<PlannedItem>(checked));
+                const std::string_view kept = item.path;
+                accepted.insert(kept);
+                if (kept.size() >= acceptedEnds.size()) acceptedEnds.resize(kept.size() + 1);
+                acceptedEnds[kept.size()].set(lastByte(kept));
+            }
         }
     }
+    result.items.resize(planned);
     return result;
 }
 
@@ -292,7 +453,8 @@ std::variant<uint64_t, Cleaner::Refusal> Cleaner::offer(const EntryInfo& entry, 
 
 std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& entry, const std::string& path,
                                                               double now, Seen* seen, OpenFolders* folders,
-                                                              const std::optional<int64_t>* resolvedId) const {
+                                                              const std::optional<int64_t>* resolvedId,
+                                                              LookedAhead* ahead) const {
     auto checked = ruleChecks(entry, path, now, resolvedId);
     if (auto* refusal = std::get_if<Refusal>(&checked)) return *refusal;
     Classification classification = std::move(std::get<Classification>(checked));
@@ -324,23 +486,35 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
 
     // The item is looked at inside its folder, opened with no link on the way (so the path is its real
     // path); the folders of a stretch of checks are opened once each.
-    const std::string parentShown(PathText::parentOf(path));
-    const std::string name(PathText::nameOf(path));
+    // (The folder's path is made only where the look needs it.)
+    std::string parentShown;
+    auto parentPath = [&]() -> const std::string& {
+        if (parentShown.empty()) parentShown = PathText::parentOf(path);
+        return parentShown;
+    };
     struct stat st;
     OpenFolder parent;
-    if (folders)
-        if (auto known = folders->find(parentShown); known != folders->end()) parent = known->second;
-    if (!parent.fd) {
-        parent.fd = std::make_shared<UniqueFd>(SafeFolder::open(parentShown));
-        const auto identity = *parent.fd ? SafeFolder::identity(parent.fd->get()) : std::nullopt;
-        if (identity) {
-            parent.identity = *identity;
-            if (folders) folders->emplace(parentShown, parent);
-        } else {
-            parent.fd.reset();
+    bool lookedInFolder = false;
+    if (ahead && ahead->looked) {
+        parent = ahead->parent;
+        lookedInFolder = ahead->found;
+        if (lookedInFolder) st = ahead->status;
+    } else {
+        const std::string name(PathText::nameOf(path));
+        if (folders)
+            if (auto known = folders->find(parentPath()); known != folders->end()) parent = known->second;
+        if (!parent.fd) {
+            parent.fd = std::make_shared<UniqueFd>(SafeFolder::open(parentPath()));
+            const auto identity = *parent.fd ? SafeFolder::identity(parent.fd->get()) : std::nullopt;
+            if (identity) {
+                parent.identity = *identity;
+                if (folders) folders->emplace(parentShown, parent);
+            } else {
+                parent.fd.reset();
+            }
         }
+        lookedInFolder = parent.fd && ::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    const bool lookedInFolder = parent.fd && ::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (lookedInFolder) {
         if (seen) {
             seen->item = {st.st_dev, st.st_ino};
@@ -351,7 +525,7 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     } else {
         // Why not, told by the path as given: gone, a parent out of reach, a link on the way.
         if (::lstat(path.c_str(), &st) != 0) return Refusal{kGone};
-        char* real = ::realpath(parentShown.c_str(), nullptr);
+        char* real = ::realpath(parentPath().c_str(), nullptr);
         if (!real) return Refusal{kParentUnreachable};
         const bool throughLink = parentShown != real;
         std::free(real);
@@ -375,7 +549,8 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
     if (now - static_cast<double>(currentMTime) < 3600) warnings.push_back(kChangedRecently);
 
     // (The open-file check takes the item's type from the look above rather than looking again.)
-    if (auto* reading = ProcessTable::SharedReading::current(); reading && lookedInFolder) reading->lookedAt(path, st.st_mode);
+    if (auto* reading = ProcessTable::SharedReading::current(); reading && lookedInFolder)
+        reading->lookedAt(path, st.st_mode, true); // (a plain path, its folder opened with no link on the way)
     OpenFileResult users = openFileUsers_(path);
     if (!users.users.empty()) {
         std::string names;
@@ -386,8 +561,9 @@ std::variant<PlannedItem, Cleaner::Refusal> Cleaner::validate(const EntryInfo& e
 
     PlannedItem item;
     item.entry = entry;
-    item.path = path;
     item.bytes = plannedBytes(entry, path, classification, contentsOnly);
+    if (ahead && ahead->path && ahead->path == &path) item.path = std::move(*ahead->path); // (`path` is not used after)
+    else item.path = path;
     item.contentsOnly = contentsOnly;
     item.classification = std::move(classification);
     item.warnings = std::move(warnings);

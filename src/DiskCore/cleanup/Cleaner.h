@@ -156,11 +156,24 @@ private:
         SafeFolder::Identity identity;
     };
     using OpenFolders = std::unordered_map<std::string, OpenFolder>;
+    // Planning looks at the items of a stretch inside their folders several at a time, before checking them
+    // one by one: what it saw of one item, which its check takes instead of looking itself. `path` (when
+    // given, and equal to the path checked) is handed to the planned item rather than copied.
+    struct LookedAhead {
+        bool looked = false; // the item was looked at through `parent` (whose folder opened)
+        OpenFolder parent;
+        bool found = false;  // and `status` is what was seen
+        struct stat status {};
+        std::string* path = nullptr;
+    };
 
     // `resolved` (when given) is the index's answer for `path`, asked by the caller a moment before.
     std::variant<PlannedItem, Refusal> validate(const EntryInfo& entry, const std::string& path, double now,
                                                 Seen* seen = nullptr, OpenFolders* folders = nullptr,
-                                                const std::optional<int64_t>* resolved = nullptr) const;
+                                                const std::optional<int64_t>* resolved = nullptr,
+                                                LookedAhead* ahead = nullptr) const;
+    // The looks of a stretch of planned items, shared by a few threads and the checks (see plan).
+    struct LookStretch;
     std::optional<std::string> protectedBelow(const EntryInfo& entry, const std::string& path, bool safe,
                                               bool contentsOnly) const;
     // The checks of validate and offer that ask only the rules and the index, in that order: the rules file,

@@ -94,14 +94,6 @@ std::vector<std::string> Index::paths(const std::vector<int64_t>& of) const {
     };
     std::unordered_map<int64_t, Known> folders;
     constexpr size_t largest = 65'536; // folders kept before the memory starts over
-    auto join = [](const std::string& above, const std::string& name) {
-        if (above.empty()) return name;
-        std::string path = above == "/" ? std::string() : above;
-        path.reserve(path.size() + 1 + name.size());
-        path += '/';
-        path += name;
-        return path;
-    };
     // (id, its parent if any, its name) from the way up, nearest first.
     struct Step {
         int64_t id;
@@ -133,17 +125,30 @@ std::vector<std::string> Index::paths(const std::vector<int64_t>& of) const {
             current = way.back().parent;
         }
         if (!above) above = &none;
-        Known walked = *above;
-        walked.tooDeep = walked.tooDeep || tooDeep;
-        // Down again: each folder on the way is kept for the entries after, the entry itself is not.
+        // Down again, the path built in place (in its full length at once): each folder on the way is kept
+        // for the entries after, the entry itself is not.
+        size_t length = above->path.size();
+        for (const Step& step : way) length += 1 + step.name.size();
+        std::string path;
+        path.reserve(length);
+        path = above->path;
+        size_t names = above->names;
+        tooDeep = above->tooDeep || tooDeep;
         for (size_t i = way.size(); i-- > 0;) {
-            if (!walked.tooDeep) {
-                walked.path = join(walked.path, way[i].name);
-                walked.tooDeep = ++walked.names > static_cast<size_t>(index_sql::maxDepth);
+            if (!tooDeep) {
+                // (A name below nothing stands alone; below "/" it follows that one "/".)
+                if (path.empty()) {
+                    path = way[i].name;
+                } else {
+                    if (path == "/") path.clear();
+                    path += '/';
+                    path += way[i].name;
+                }
+                tooDeep = ++names > static_cast<size_t>(index_sql::maxDepth);
             }
-            if (i > 0) folders.insert_or_assign(way[i].id, walked);
+            if (i > 0) folders.insert_or_assign(way[i].id, Known{path, names, tooDeep});
         }
-        result.push_back(walked.tooDeep || walked.names == 0 ? std::string() : std::move(walked.path));
+        result.push_back(tooDeep || names == 0 ? std::string() : std::move(path));
     }
     return result;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,44 +75,70 @@ std::optional<std::string> realPathOf(const std::string& path) {
     return out;
 }
 
-// The forms of a path that held files may show (as given, and its real path) and whether it is a folder
-// (links followed). The real path of an item that is no link is its folder's real path and its name, so
-// each folder asked about is resolved once (`realFolders` keeps its real path, and a descriptor through
-// which its items are looked at by name alone).
-// `lookedType` is the item's type when the caller has just looked at it in that folder.
-std::pair<std::vector<std::string>, bool> targetsFor(const std::string& path,
-                                                     std::map<std::string, ProcessTable::RealFolder, std::less<>>& realFolders,
-                                                     std::optional<mode_t> lookedType = std::nullopt) {
-    std::string target = path;
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    if (target.empty() || target[0] != '/') return {{}, false};
-    std::vector<std::string> targets{target};
+// The forms of a path that held files may show: the path as given (trailing "/" dropped) and, when it
+// differs, its real path.
+struct Targets {
+    std::string_view given;
+    std::optional<std::string> real;
+    bool isFolder = false; // links followed
+};
+
+// The targets of `path` (which must outlive them) and whether it is a folder. The real path of an item that
+// is no link is its folder's real path and its name, so each folder asked about is resolved once
+// (`realFolders` keeps its real path, and a descriptor through which its items are looked at by name alone).
+// `lookedType` is the item's type when the caller has just looked at it in that folder; `folderIsReal`, that
+// the folder's path is its real path (a plain path the caller opened with no link on the way).
+Targets targetsFor(const std::string& path, ProcessTable::RealFolders& realFolders,
+                   std::optional<mode_t> lookedType = std::nullopt, bool folderIsReal = false) {
+    Targets out;
+    std::string_view target = path;
+    while (target.size() > 1 && target.back() == '/') target.remove_suffix(1);
+    if (target.empty() || target[0] != '/') return out;
+    out.given = target;
     struct stat st;
     const size_t slash = target.rfind('/');
-    const std::string name(std::string_view(target).substr(slash + 1));
+    const std::string_view name = target.substr(slash + 1);
     if (slash > 0 && name != "." && name != "..") {
-        const std::string_view folder = std::string_view(target).substr(0, slash);
+        const std::string_view folder = target.substr(0, slash);
+        auto resolve = [&](ProcessTable::RealFolder& real) {
+            real.fd = UniqueFd(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (real.fd) real.path = realPathOf(std::string(folder));
+            else real.path.reset();
+            real.asAsked = real.path && *real.path != "/" && *real.path == folder;
+            real.openLater = false;
+        };
         auto known = realFolders.find(folder);
         if (known == realFolders.end()) {
             ProcessTable::RealFolder real;
-            real.fd = UniqueFd(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (real.fd) real.path = realPathOf(std::string(folder));
+            if (lookedType && folderIsReal) {
+                // Nothing to open or resolve yet: the item's type is known, and the folder is where it says.
+                real.path = std::string(folder);
+                real.asAsked = true;
+                real.openLater = true;
+            } else {
+                resolve(real);
+            }
             known = realFolders.emplace(std::string(folder), std::move(real)).first;
         }
-        const ProcessTable::RealFolder& real = known->second;
+        ProcessTable::RealFolder& real = known->second;
+        if (!lookedType && real.openLater) resolve(real);
         if (lookedType) st.st_mode = *lookedType;
-        if (real.fd && (lookedType || ::fstatat(real.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) &&
+        if ((real.fd || real.openLater) &&
+            (lookedType || ::fstatat(real.fd.get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) &&
             !S_ISLNK(st.st_mode)) {
-            if (real.path) {
-                std::string full = (*real.path == "/" ? std::string() : *real.path) + "/" + name;
-                if (full != target) targets.push_back(std::move(full));
+            // (A folder whose real path is the one asked about gives the item's path as given.)
+            if (real.path && !real.asAsked) {
+                std::string full = (*real.path == "/" ? std::string() : *real.path) + "/" + std::string(name);
+                if (full != target) out.real = std::move(full);
             }
-            return {targets, S_ISDIR(st.st_mode)};
+            out.isFolder = S_ISDIR(st.st_mode);
+            return out;
         }
     }
-    const bool isFolder = ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (auto real = realPathOf(target); real && *real != target) targets.push_back(std::move(*real));
-    return {targets, isFolder};
+    const std::string owned(target);
+    out.isFolder = ::stat(owned.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (auto real = realPathOf(owned); real && *real != target) out.real = std::move(*real);
+    return out;
 }
 
 thread_local ProcessTable::SharedReading* currentReading = nullptr;
@@ -134,7 +161,7 @@ bool ProcessTable::SharedReading::isAppRunning(const std::string& name) {
 
 OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
     if (!files_) {
-        files_ = readFiles();
+        files_ = filesAhead_.valid() ? filesAhead_.get() : readFiles();
         // Every held path once with the processes holding it, sorted: a question is a look-up, not a
         // walk over every file of every process (a cleanup asks once per item).
         held_.clear();
@@ -143,22 +170,24 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
         std::sort(held_.begin(), held_.end());
     }
     std::optional<mode_t> known;
-    if (looked_ && looked_->first == path) known = looked_->second;
-    looked_.reset();
-    auto [targets, isFolder] = targetsFor(path, realFolders_, known);
+    const bool noted = looked_ && lookedPath_ == path;
+    if (noted) known = lookedMode_;
+    looked_ = false;
+    const Targets found = targetsFor(path, realFolders_, known, noted && lookedFolderIsReal_);
+    const bool isFolder = found.isFolder;
     std::vector<size_t> holders;
     // (Looked up by the path alone: the first held entry not before it, whatever its process.)
     auto firstFrom = [&](std::string_view path) {
         return std::lower_bound(held_.begin(), held_.end(), path,
                                 [](const std::pair<std::string, size_t>& held, std::string_view p) { return held.first < p; });
     };
-    for (const auto& target : targets) {
+    for (const std::string_view target : {found.given, found.real ? std::string_view(*found.real) : std::string_view()}) {
         if (target.empty()) continue;
         auto at = firstFrom(target);
         for (; at != held_.end() && at->first == target; ++at) holders.push_back(at->second);
         if (!isFolder) continue;
         // Below the folder: the paths that start with "target/" sort together right after it.
-        const std::string below = target == "/" ? "/" : target + "/";
+        const std::string below = target == "/" ? std::string("/") : std::string(target) + "/";
         for (at = firstFrom(below); at != held_.end() && at->first.starts_with(below); ++at)
             if (holds(at->first, target, true)) holders.push_back(at->second);
     }
@@ -172,7 +201,17 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
     return result;
 }
 
-void ProcessTable::SharedReading::lookedAt(const std::string& path, mode_t mode) { looked_.emplace(path, mode); }
+void ProcessTable::SharedReading::lookedAt(const std::string& path, mode_t mode, bool folderIsReal) {
+    lookedPath_.assign(path); // (its room is kept from one item to the next)
+    lookedMode_ = mode;
+    lookedFolderIsReal_ = folderIsReal;
+    looked_ = true;
+}
+
+void ProcessTable::SharedReading::readFilesAhead() {
+    if (files_ || filesAhead_.valid()) return;
+    filesAhead_ = std::async(std::launch::async, [] { return readFiles(); });
+}
 
 std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {
     std::vector<AppProcess> processes;
@@ -256,10 +295,12 @@ bool ProcessTable::isAppRunning(const std::string& name, const std::string& proc
 
 OpenFileResult ProcessTable::openFileUsers(const std::string& path, double budgetSeconds, const std::string& procRoot,
                                            int ownPid) {
-    std::map<std::string, RealFolder, std::less<>> realFolders;
-    auto [targets, isFolder] = targetsFor(path, realFolders);
-    if (targets.empty()) return {};
-    return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, isFolder);
+    RealFolders realFolders;
+    const Targets found = targetsFor(path, realFolders);
+    if (found.given.empty()) return {};
+    std::vector<std::string> targets{std::string(found.given)};
+    if (found.real) targets.push_back(*found.real);
+    return usersOf(readFiles(budgetSeconds, procRoot, ownPid, &targets), targets, found.isFolder);
 }
 
 OpenFileResult ProcessTable::usersOf(const FileReading& reading, const std::vector<std::string>& targets,

@@ -1,13 +1,16 @@
 #pragma once
 #include "platform/OpenFileResult.h"
 #include "platform/RunningApp.h"
+#include "util/StringViewHash.h"
 #include "util/UniqueFd.h"
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -38,7 +41,10 @@ public:
     struct RealFolder {
         std::optional<std::string> path;
         UniqueFd fd;
+        bool asAsked = false; // its real path is the path it was asked by (and not "/")
+        bool openLater = false; // known from a caller's note: opened and resolved when first needed
     };
+    using RealFolders = std::unordered_map<std::string, RealFolder, StringViewHash, std::equal_to<>>;
 
     // A reading of the files every process of the user holds, and whether it ran to its end in time.
     struct FileReading {
@@ -64,15 +70,24 @@ public:
         OpenFileResult openFileUsers(const std::string& path);
         // The caller has just looked at the item at `path` inside its folder (opened with no link on the
         // way) and found it of type `mode`: the next question about that same path takes this type
-        // instead of looking at the item again. Any question uses up the note.
-        void lookedAt(const std::string& path, mode_t mode);
+        // instead of looking at the item again. Any question uses up the note. `folderIsReal`: the path is
+        // plain (no empty, "." or ".." part), so that folder's path is its real path.
+        void lookedAt(const std::string& path, mode_t mode, bool folderIsReal = false);
+        // Starts reading the files held open on another thread, for the first question to take (a reading
+        // once made is the one answers come from, whenever it was made).
+        void readFilesAhead();
 
     private:
         std::optional<std::vector<AppProcess>> apps_;
         std::optional<FileReading> files_;
         std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
-        std::map<std::string, RealFolder, std::less<>> realFolders_; // the folders asked about
-        std::optional<std::pair<std::string, mode_t>> looked_; // see lookedAt
+        RealFolders realFolders_; // the folders asked about
+        // See lookedAt: whether a note is there, and its path and type.
+        bool looked_ = false;
+        std::string lookedPath_;
+        mode_t lookedMode_ = 0;
+        bool lookedFolderIsReal_ = false;
+        std::future<FileReading> filesAhead_; // see readFilesAhead
         SharedReading* outer_;
     };
 

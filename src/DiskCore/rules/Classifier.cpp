@@ -232,11 +232,17 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
         const std::string plain = tidied(path);
         return classify(std::string_view(plain), context, now, work);
     }
-    const std::string lowered = AsciiText::lowered(path);
+    // (The working lists of one thread, kept from one call to the next: a cleanup classifies every item.
+    // Nothing below calls back in before the verdict is made.)
+    thread_local Scratch scratch;
+    std::string& lowered = scratch.lowered;
+    lowered.assign(path);
+    AsciiText::lowerInPlace(lowered);
 
     // The levels, deepest first: the path, then each folder above it up to "/". Each is a leading part of
     // the path, except the "/" that ends a relative path's walk.
-    std::vector<size_t> levels;
+    std::vector<size_t>& levels = scratch.levels;
+    levels.clear();
     bool bareRoot = false;
     for (std::string_view current = path;;) {
         levels.push_back(current.size());
@@ -252,19 +258,21 @@ Classification Classifier::classify(std::string_view path, const std::optional<P
 
     // The path rules of every level in one match, which takes the levels shortest first.
     std::reverse(levels.begin(), levels.end());
-    std::vector<std::pair<uint32_t, uint32_t>> found;
+    std::vector<std::pair<uint32_t, uint32_t>>& found = scratch.found;
+    found.clear();
     paths_->matchLeading(lowered, levels, found, work);
     std::reverse(levels.begin(), levels.end());
     std::vector<std::pair<uint32_t, uint32_t>> atRoot;
     if (bareRoot) paths_->matchLeading(kRoot, {kRoot.size()}, atRoot);
 
-    std::vector<uint32_t> patterns;
+    std::vector<uint32_t>& patterns = scratch.patterns;
     auto levelPatterns = [&](const std::vector<std::pair<uint32_t, uint32_t>>& all, uint32_t position) {
         patterns.clear();
         auto from = std::lower_bound(all.begin(), all.end(), std::pair<uint32_t, uint32_t>{position, 0});
         for (; from != all.end() && from->first == position; ++from) patterns.push_back(from->second);
     };
-    std::vector<Candidate> candidates;
+    std::vector<Candidate>& candidates = scratch.candidates;
+    candidates.clear();
     for (size_t k = 0; k < levels.size(); ++k) {
         const auto position = static_cast<uint32_t>(levels.size() - 1 - k);
         levelPatterns(found, position);

@@ -115,6 +115,14 @@ private:
         uint32_t rule;
         std::string_view at;
     };
+    // The working lists of one classify call.
+    struct Scratch {
+        std::string lowered;
+        std::vector<size_t> levels;
+        std::vector<std::pair<uint32_t, uint32_t>> found;
+        std::vector<uint32_t> patterns;
+        std::vector<Candidate> candidates;
+    };
 
     // The matches at one level (`at`, lower-cased `loweredAt`), given the path patterns that cover it (in
     // pattern order), in match order: exact paths, leaf names, globs.

@@ -107,20 +107,22 @@ bool GlobPattern::matchesGeneral(std::string_view s) const {
     return current[tokens_.size()] != 0;
 }
 
-std::vector<char> GlobPattern::matchingEnds(std::string_view s, const std::vector<size_t>& ends) const {
-    std::vector<char> out(ends.size(), 0);
-    if (ends.empty()) return out;
+void GlobPattern::matchingEnds(std::string_view s, const std::vector<size_t>& ends, std::vector<char>& out) const {
+    out.assign(ends.size(), 0);
+    if (ends.empty()) return;
     if (shape_ != Shape::general) {
         for (size_t e = 0; e < ends.size(); ++e) out[e] = matchesLowered(s.substr(0, ends[e]));
-        return out;
+        return;
     }
     // Every match holds the longest literal piece: nothing ends before its first occurrence does.
     const size_t found = s.substr(0, ends.back()).find(longestLiteral_);
-    if (found == std::string_view::npos) return out;
+    if (found == std::string_view::npos) return;
     const size_t earliest = found + longestLiteral_.size();
 
     const size_t m = tokens_.size();
-    States current, next(m + 1, 0);
+    // (This thread's state lists, kept from one call to the next.)
+    thread_local States current, next;
+    next.assign(m + 1, 0);
     start(current);
     size_t e = 0;
     auto record = [&](size_t consumed) {
@@ -132,5 +134,4 @@ std::vector<char> GlobPattern::matchingEnds(std::string_view s, const std::vecto
         current.swap(next);
         record(i + 1);
     }
-    return out;
 }

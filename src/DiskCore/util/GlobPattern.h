@@ -20,8 +20,8 @@ public:
     bool matchesLowered(std::string_view loweredPath) const;
 
     // For each length in `ends` (ascending, none beyond `loweredPath`), whether the pattern covers
-    // loweredPath.substr(0, end): one pass over the path for all of them.
-    std::vector<char> matchingEnds(std::string_view loweredPath, const std::vector<size_t>& ends) const;
+    // loweredPath.substr(0, end): one pass over the path for all of them, into `out` (one answer per length).
+    void matchingEnds(std::string_view loweredPath, const std::vector<size_t>& ends, std::vector<char>& out) const;
 
     enum class Shape {
         literal,        // no star: the whole path equals the prefix

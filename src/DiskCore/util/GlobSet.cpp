@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 namespace {
 
@@ -16,6 +15,25 @@ void narrow(const std::vector<std::string>& keys, size_t& lo, size_t& hi, size_t
     last = std::partition_point(first, last, [&](const std::string& k) { return static_cast<unsigned char>(k[at]) <= c; });
     lo = static_cast<size_t>(first - keys.begin());
     hi = static_cast<size_t>(last - keys.begin());
+}
+
+// Before narrowing at `at`: every key of [lo, hi) agrees with the others up to the length the first and the
+// last share (the keys are sorted), and none ends before it. Compares that stretch with the text (`charAt`,
+// up to `limit`) in one go and moves `at` past what agrees, counting a step per position as narrowing one
+// at a time would. False when the text leaves the stretch before `limit`: no key of the range fits then.
+template <class CharAt>
+bool skipShared(const std::vector<std::string>& keys, size_t lo, size_t hi, size_t& at, size_t limit, CharAt charAt,
+                size_t& steps) {
+    const std::string& first = keys[lo];
+    const std::string& last = keys[hi - 1];
+    size_t shared = at;
+    const size_t most = std::min({first.size(), last.size(), limit});
+    while (shared < most && first[shared] == last[shared]) ++shared;
+    for (; at < shared; ++at) {
+        ++steps;
+        if (static_cast<unsigned char>(charAt(at)) != static_cast<unsigned char>(first[at])) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -74,13 +92,19 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
     const size_t firstOut = out.size();
     Work counted;
 
-    // The beginnings that are leading parts of the path, with their lengths.
-    std::vector<std::pair<size_t, size_t>> met; // (group, length)
-    for (size_t lo = 0, hi = beginnings_.size(), at = 0;; ++at) {
+    // The beginnings that are leading parts of the path, with their lengths. (A list of this thread's, kept
+    // from one call to the next: nothing below calls back in.)
+    thread_local std::vector<std::pair<size_t, size_t>> met; // (group, length)
+    met.clear();
+    for (size_t lo = 0, hi = beginnings_.size(), at = 0;;) {
         while (lo < hi && beginnings_[lo].size() == at) met.emplace_back(lo++, at);
         if (lo == hi || at == longest) break;
+        const size_t before = at;
+        if (!skipShared(beginnings_, lo, hi, at, longest, [&](size_t i) { return path[i]; }, counted.steps)) break;
+        if (at != before) continue;
         narrow(beginnings_, lo, hi, at, static_cast<unsigned char>(path[at]));
         ++counted.steps;
+        ++at;
     }
     if (met.empty()) {
         if (work) *work = counted;
@@ -97,24 +121,37 @@ void GlobSet::matchLeading(std::string_view path, const std::vector<size_t>& end
         return slash ? static_cast<const char*>(slash) - path.data() : -1;
     };
     // Patterns of several stars: their answers for every part, from one pass over the path each.
-    std::unordered_map<uint32_t, std::vector<char>> throughout;
+    // (Few such patterns fit one path: a short list, of this thread's, whose room is kept from one call to
+    // the next. An answer is read before the next one is added.)
+    thread_local std::vector<std::pair<uint32_t, std::vector<char>>> throughout;
+    size_t answered = 0;
     auto answers = [&](uint32_t p) -> const std::vector<char>& {
-        auto known = throughout.find(p);
-        if (known == throughout.end()) known = throughout.emplace(p, patterns_[p].matchingEnds(path, ends)).first;
-        return known->second;
+        for (size_t a = 0; a < answered; ++a)
+            if (throughout[a].first == p) return throughout[a].second;
+        if (answered == throughout.size()) throughout.emplace_back();
+        auto& [pattern, covers] = throughout[answered++];
+        pattern = p;
+        patterns_[p].matchingEnds(path, ends, covers);
+        return covers;
     };
     auto generalCovers = [&](uint32_t p, uint32_t position) { return answers(p)[position] != 0; };
     // Backward from `from` through the anchors, at most `room` bytes: calls found(pattern, anchor length)
     // for each anchor the path holds there.
     auto walkBack = [&](const Anchors& anchors, size_t from, size_t room, auto&& found) {
-        for (size_t lo = 0, hi = anchors.keys.size(), back = 0;; ++back) {
+        for (size_t lo = 0, hi = anchors.keys.size(), back = 0;;) {
             for (; lo < hi && anchors.keys[lo].size() == back; ++lo) {
                 ++counted.candidates;
                 found(anchors.owners[lo], back);
             }
             if (lo == hi || back == room) break;
+            const size_t before = back;
+            if (!skipShared(anchors.keys, lo, hi, back, room, [&](size_t i) { return path[from - 1 - i]; },
+                            counted.steps))
+                break;
+            if (back != before) continue;
             narrow(anchors.keys, lo, hi, back, static_cast<unsigned char>(path[from - 1 - back]));
             ++counted.steps;
+            ++back;
         }
     };
 

@@ -1,4 +1,5 @@
 #include "CleanerFixture.h"
+#include "util/PathText.h"
 #include "util/UtcDate.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,56 @@ TEST(CleanerPlan, SortsDropsCoveredEntriesAndChecksBelowBlockedOnes) {
     EXPECT_TRUE(more.items[2].warnings.empty());
     EXPECT_FALSE(more.items[2].contentsOnly);
     EXPECT_EQ(more.totalBytes(), more.items[1].bytes);
+}
+
+TEST(CleanerPlan, ManyItemsGetTheVerdictsOfTheirOwnChecksInOrder) {
+    // Over a thousand items, planned in stretches whose items are looked at on a few threads ahead of
+    // their checks: each gets the verdict its own check gives, in the plan's order, whatever changed on
+    // disk since the scan (a file gone, a folder gone, a folder now a link, a file held open).
+    CleanerFixture f;
+    const std::string h = f.home;
+    constexpr int folders = 22, files = 50;
+    for (int d = 0; d < folders; ++d)
+        for (int i = 0; i < files; ++i) f.write("home/junk/d" + std::to_string(d) + "/f" + std::to_string(i));
+    for (int i = 0; i < files; ++i) f.write("home/elsewhere/f" + std::to_string(i));
+    f.scan();
+    std::vector<EntryInfo> selection;
+    for (int d = folders - 1; d >= 0; --d)
+        for (int i = 0; i < files; ++i) selection.push_back(f.entry(h + "/junk/d" + std::to_string(d) + "/f" + std::to_string(i)));
+    selection.push_back(f.entry(h + "/junk/d15")); // takes its files with it
+    selection.push_back(selection[7]);             // twice
+    ::unlink((h + "/junk/d3/f7").c_str());
+    std::filesystem::remove_all(h + "/junk/d9");
+    std::filesystem::remove_all(h + "/junk/d5");
+    std::filesystem::create_directory_symlink(h + "/elsewhere", h + "/junk/d5");
+    f.openFiles[h + "/junk/d12/f3"] = OpenFileResult{{"editor"}, true};
+    Cleaner c = f.cleaner();
+    const double now = UtcDate::now() + 7200;
+
+    // One check at a time, shortest path first, an item inside an accepted one (or a repeat) left out.
+    std::vector<std::pair<const EntryInfo*, std::string>> order;
+    for (const auto& e : selection) order.emplace_back(&e, f.index->path(e.id));
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+    std::vector<std::string> planned, blocked;
+    for (const auto& [entry, path] : order) {
+        if (std::any_of(planned.begin(), planned.end(), [&](const std::string& p) { return PathText::isInside(path, p); }))
+            continue;
+        auto checked = CleanerTestAccess::validate(c, *entry, path, now);
+        if (std::holds_alternative<PlannedItem>(checked)) planned.push_back(path);
+        else blocked.push_back(path + ": " + reasonOf(checked));
+    }
+
+    const CleanupPlan plan = c.plan(selection, now);
+    EXPECT_EQ(pathsOf(plan), planned);
+    std::vector<std::string> blockedInPlan;
+    for (const auto& b : plan.blocked) blockedInPlan.push_back(b.path + ": " + b.reason);
+    EXPECT_EQ(blockedInPlan, blocked);
+    // (What the fixture set up is seen: every kind of refusal is there, and the folder takes its files.)
+    EXPECT_EQ(plan.items.size(), static_cast<size_t>((folders - 3) * files - 2 + 1));
+    for (const std::string reason : {"No longer exists.", "The path passes through a symbolic link.",
+                                     "In use right now by editor. Quit it first."})
+        EXPECT_TRUE(std::any_of(blocked.begin(), blocked.end(), [&](const std::string& b) { return b.ends_with(reason); }))
+            << reason;
 }
 
 TEST(CleanerPlan, FindsTheOwnerOfADataFolder) {

@@ -248,6 +248,24 @@ TEST(ProcessTable, FindsARealChildHoldingAFileButNotOneWorkingInTheFolder) {
         reading.openFileUsers(file);
         EXPECT_EQ(reading.openFileUsers(data).users, std::vector<std::string>{"sleep"});
     }
+    // A note that the item's folder is where its path says (so nothing is resolved for it) answers the same;
+    // a later question about that folder without a note still looks at the item itself (here a link to the
+    // held file, and a link to a folder holding it), and the reading may be made ahead of the questions.
+    fs::create_symlink(file, data + "/again.txt");
+    fs::create_directory_symlink(data, t / "held-again");
+    fs::create_symlink(t / "held-again", data + "/folder-again");
+    for (const bool ahead : {false, true}) {
+        ProcessTable::SharedReading reading;
+        if (ahead) reading.readFilesAhead();
+        const std::string realFile = fs::canonical(file);
+        reading.lookedAt(realFile, fileType, true);
+        EXPECT_EQ(reading.openFileUsers(realFile).users, std::vector<std::string>{"sleep"});
+        const std::string realFolder = fs::canonical(data);
+        EXPECT_EQ(reading.openFileUsers(realFolder + "/again.txt").users, std::vector<std::string>{"sleep"});
+        EXPECT_EQ(reading.openFileUsers(realFolder + "/folder-again").users, std::vector<std::string>{"sleep"});
+        reading.lookedAt(realFolder + "/other.txt", fileType, true);
+        EXPECT_EQ(reading.openFileUsers(realFolder + "/other.txt").users, std::vector<std::string>{});
+    }
 
     // The sleeping children are running applications of this user.
     auto apps = ProcessTable::runningApps();
