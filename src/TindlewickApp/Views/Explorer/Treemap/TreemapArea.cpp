@@ -240,13 +240,19 @@ void TreemapArea::paintEvent(QPaintEvent* event) {
         strokeBorders(plan, step.selected);
         if (plan.showLabel) {
             p.save();
-            const QRectF& c = plan.labelClip;
+            QRectF c = plan.labelClip;
+            QPointF origin = plan.labelOrigin;
+            if (step.selected && calm && !plan.header) {
+                // A selected block's inner rings reach 7.25 in from its face: its label starts inside them.
+                c = plan.face.adjusted(8, 8, -8, -8);
+                origin = QPointF(plan.face.left() + 10, plan.face.top() + 9);
+            }
             p.setClipRect(QRect(QPoint(int(std::ceil(c.left())), int(std::ceil(c.top()))),
                                 QPoint(int(std::floor(c.right())) - 1, int(std::floor(c.bottom())) - 1)),
                           Qt::IntersectClip);
             p.setFont(font);
             p.setPen(Qt::black);
-            p.drawText(QRectF(plan.labelOrigin, c.bottomRight() + QPointF(200, 200)), Qt::AlignLeft | Qt::AlignTop,
+            p.drawText(QRectF(origin, c.bottomRight() + QPointF(200, 200)), Qt::AlignLeft | Qt::AlignTop,
                        plan.text(cell.label, formatBytes(cell.bytes)));
             p.restore();
         }

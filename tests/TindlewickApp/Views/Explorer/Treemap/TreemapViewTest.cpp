@@ -196,6 +196,21 @@ TEST_F(TreemapViewTest, InTheCalmLookASelectedProtectedBlockIsPlainlySelected) {
         EXPECT_GE(dark(selected), 3) << "a heavy black ring";
         EXPECT_GE(white(selected), 2) << "a light ring between the black and the soft red";
         EXPECT_EQ(white(plain), 0);
+        if (lifted) {
+            // The label sits inside the rings: the white ring's top runs unbroken over the label's width, and
+            // the text shows below it.
+            const QRectF face = cell.rect.translated(-2, -2);
+            int crossed = 0, ink = 0;
+            for (int x = int(face.left()) + 8; x < int(face.left()) + 60; ++x) {
+                for (int y = int(std::ceil(face.top())) + 4; y <= int(std::ceil(face.top())) + 5; ++y)
+                    crossed += std::min({shot.pixelColor(x, y).red(), shot.pixelColor(x, y).green(),
+                                         shot.pixelColor(x, y).blue()}) <= 235;
+                for (int y = int(face.top()) + 8; y < int(face.top()) + 36; ++y)
+                    ink += distance(shot.pixelColor(x, y), Painting::color(Ink::black())) < 120;
+            }
+            EXPECT_EQ(crossed, 0) << "the label stays off the rings";
+            EXPECT_GT(ink, 40) << "the label shows inside them";
+        }
         shot.save(QString::fromStdString(screenshotPath("treemap-calm-selected-protected-" + name + ".png")));
     }
     Style::setCalm(false);
