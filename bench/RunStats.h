@@ -1,10 +1,17 @@
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
-// What a benchmark prints beside its runs' figures: the median of the runs, and the machine's load.
+// What a benchmark prints beside its runs' figures: the time of a run, the median of the runs, and the
+// machine's load.
+
+// Seconds from `start` to now, on the steady clock.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The middle value, or the mean of the two middle ones for an even count; 0 for none.
 inline double median(std::vector<double> values) {

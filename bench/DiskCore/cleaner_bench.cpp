@@ -2,7 +2,7 @@
 // selected items (with the system checks and with no-op checks) and carrying them out.
 // Usage: cleaner_bench WORK_FOLDER [ITEMS]   (everything, the Trash included, stays inside WORK_FOLDER)
 #include "audit/AuditLog.h"
-#include "rules/BuiltInRules.h"
+#include "BenchRules.h"
 #include "rules/Classifier.h"
 #include "cleanup/Cleaner.h"
 #include "scan/DiskScanner.h"
@@ -85,14 +85,7 @@ int main(int argc, char** argv) {
     options.root = home;
     DiskScanner(options, index).run();
 
-    std::vector<Rule> rules = BuiltInRules::rules();
-    Rule junk;
-    junk.id = "bench.junk";
-    junk.name = "Bench junk";
-    junk.description = "Files made for the benchmark.";
-    junk.tier = SafetyTier::safe;
-    junk.paths = {"~/junk"};
-    rules.push_back(junk);
+    const std::vector<Rule> rules = benchRules();
     auto classifier = std::make_shared<const Classifier>(rules, home);
     auto audit = std::make_shared<AuditLog>(work + "/audit.jsonl");
 

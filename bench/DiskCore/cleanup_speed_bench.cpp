@@ -11,7 +11,7 @@
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
-#include "rules/BuiltInRules.h"
+#include "BenchRules.h"
 #include "rules/Classifier.h"
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 int filesPerFolder = 100;
 
@@ -120,14 +118,7 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
     DiskScanner::scanResilient(options, indexPath);
     auto index = Index::open(indexPath, false);
 
-    std::vector<Rule> rules = BuiltInRules::rules();
-    Rule junk;
-    junk.id = "bench.junk";
-    junk.name = "Bench junk";
-    junk.description = "Files made for the benchmark.";
-    junk.tier = SafetyTier::safe;
-    junk.paths = {"~/junk"};
-    rules.push_back(junk);
+    const std::vector<Rule> rules = benchRules();
     auto classifier = std::make_shared<const Classifier>(rules, home);
     auto audit = std::make_shared<AuditLog>(work + "/audit.jsonl");
     Cleaner cleaner(index, classifier, home, audit, Cleaner::defaultIsAppRunning, Cleaner::defaultRunningApps,

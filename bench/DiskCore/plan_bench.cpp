@@ -6,7 +6,7 @@
 // (each run plans the same selection again and prints its time and the load, then the median)
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
-#include "rules/BuiltInRules.h"
+#include "BenchRules.h"
 #include "rules/Classifier.h"
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Processor time of the whole process so far (all threads), in seconds.
 double cpuSeconds() {
@@ -70,14 +68,7 @@ int main(int argc, char** argv) {
     DiskScanner::scanResilient(options, indexPath);
     auto index = Index::open(indexPath, false);
 
-    std::vector<Rule> rules = BuiltInRules::rules();
-    Rule junk;
-    junk.id = "bench.junk";
-    junk.name = "Bench junk";
-    junk.description = "Files made for the benchmark.";
-    junk.tier = SafetyTier::safe;
-    junk.paths = {"~/junk"};
-    rules.push_back(junk);
+    const std::vector<Rule> rules = benchRules();
     auto classifier = std::make_shared<const Classifier>(rules, home);
     Cleaner cleaner(index, classifier, home, nullptr, Cleaner::defaultIsAppRunning, Cleaner::defaultRunningApps,
                     Cleaner::defaultOpenFileUsers, Cleaner::defaultRunCommand);

@@ -6,6 +6,7 @@
 //                        the cleaner as one item (the look through it classifies every level)
 // Prints one line of figures in milliseconds. Everything, the Trash and the data folder included, stays
 // inside WORK, which is removed first.
+#include "BenchRules.h"
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -32,16 +33,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-Rule junkRule() {
-    Rule junk;
-    junk.id = "bench.junk";
-    junk.name = "Bench junk";
-    junk.description = "Files made for the benchmark.";
-    junk.tier = SafetyTier::safe;
-    junk.paths = {"~/junk"};
-    return junk;
-}
 
 // A cleaner whose system checks see nothing running and nothing open: the figures are the cleaner's own.
 Cleaner quietCleaner(const std::shared_ptr<Index>& index, const std::shared_ptr<const Classifier>& classifier,
@@ -96,7 +87,7 @@ int rulesCase(const std::string& work, const std::string& home, int files) {
     }
     auto t = Clock::now();
     Classifier::LoadedRules loaded = Classifier::loadUserRules(rulesPath, home);
-    loaded.rules.push_back(junkRule());
+    loaded.rules.push_back(benchJunkRule());
     auto classifier = Classifier::withLoadedRules(home, loaded);
     const double loadMs = msSince(t);
 
@@ -128,7 +119,7 @@ int chainCase(const std::string& work, const std::string& home, int levels) {
         folder = UniqueFd(::openat(folder.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     UniqueFd(::openat(folder.get(), "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    auto classifier = Classifier::standard(home, {junkRule()});
+    auto classifier = Classifier::standard(home, {benchJunkRule()});
     // What the look before the removal asks of the classifier: every level's path once.
     auto t = Clock::now();
     std::string path = top;

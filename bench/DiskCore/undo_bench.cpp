@@ -10,7 +10,7 @@
 #include "cleanup/TrashedItems.h"
 #include "index/Index.h"
 #include "platform/Trash.h"
-#include "rules/BuiltInRules.h"
+#include "BenchRules.h"
 #include "rules/Classifier.h"
 #include "scan/DiskScanner.h"
 #include "util/UtcDate.h"
@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Files in folders of 100, ten of those per folder above them: junk/aA/bB/fN.bin.
 std::vector<std::string> makeFiles(const std::string& home, int files) {
@@ -63,14 +61,7 @@ Cleaned cleanToTrash(const std::string& work, const std::string& home, const std
     options.root = home;
     DiskScanner::scanResilient(options, indexPath);
     c.index = Index::open(indexPath, false);
-    std::vector<Rule> rules = BuiltInRules::rules();
-    Rule junk;
-    junk.id = "bench.junk";
-    junk.name = "Bench junk";
-    junk.description = "Files made for the benchmark.";
-    junk.tier = SafetyTier::safe;
-    junk.paths = {"~/junk"};
-    rules.push_back(junk);
+    const std::vector<Rule> rules = benchRules();
     auto classifier = std::make_shared<const Classifier>(rules, home);
     c.audit = std::make_shared<AuditLog>(work + "/audit.jsonl");
     c.cleaner = std::make_unique<Cleaner>(c.index, classifier, home, c.audit, Cleaner::defaultIsAppRunning,
