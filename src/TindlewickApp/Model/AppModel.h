@@ -156,9 +156,8 @@ public:
     // The volume's own numbers beside the scanned total.
     void loadReconciliation();
     // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
-    // instead of started; releasing starts them. The program holds them until the window's first frame is
-    // painted, so their passes over the index do not compete with its making for the CPU. Releasing twice does nothing. Screens
-    // with work that can wait for that frame too ask whether the analyses are held, and do it on the release.
+    // instead of started; releasing starts them. Releasing twice does nothing. Screens with work that can
+    // wait for the release ask whether the analyses are held, and do it then.
     void holdAnalyses();
     void releaseAnalyses();
     bool analysesHeld() const { return analysesHeld_; }
@@ -167,8 +166,13 @@ public:
 
     // --- The bridge to the Quick Sweep helper ---
     // Writes the ready snapshot from the report (nothing while scanning or without a report); with `post`,
-    // notes and posts data-changed.
+    // notes and posts data-changed. While publishing is held, only the request is kept (a post of any of the
+    // requests with it); releasing writes it once. The program holds it until the window's first frame is on
+    // screen, so the file's write (it waits for the disk) never delays that frame. A "scanning" placeholder
+    // or a removed snapshot supersedes the kept request. Releasing twice does nothing.
     void publishSnapshot(bool post);
+    void holdPublishing();
+    void releasePublishing();
     // Writes the "scanning" placeholder, notes and posts data-changed.
     void publishScanning();
     // After a failed scan: the kept report's snapshot (when `keepReport` and there is one), else no
@@ -213,6 +217,7 @@ public:
     static constexpr int64_t oldFileDays = 365;
     static constexpr int64_t oldFileLimit = 100;
     static constexpr uint64_t duplicateMinBytes = 5'000'000;
+    static constexpr int64_t biggestFirstLook = 24;
     static constexpr int64_t biggestCandidates = 600;
     static constexpr size_t biggestKept = 6;
     static constexpr std::chrono::milliseconds offerDelayAtLaunch{800};
@@ -425,6 +430,9 @@ private:
         TaskRunner::Job job;
     };
     std::vector<HeldJob> heldAnalyses_;
+    // The snapshot kept back until releasePublishing: whether one was asked for, and with a post.
+    bool publishingHeld_ = false;
+    std::optional<bool> heldPublish_;
     // Shared with the removal jobs, whose tickets may outlive the model.
     std::shared_ptr<WorkInFlight> removals_ = std::make_shared<WorkInFlight>();
 };

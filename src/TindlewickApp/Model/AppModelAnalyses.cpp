@@ -187,16 +187,23 @@ void AppModel::loadBiggestMine() {
         // Through a connection of its own, beside the suggestion walk (see analyze).
         const std::shared_ptr<Index> reader = index->openReader();
         const Index& from = reader ? *reader : *index;
+        // The largest files first, as few as are likely to give the list: each row read is a page of a cold
+        // file, so only when too many of those are not the user's own are the other candidates read.
         std::vector<BigFile> kept;
-        for (EntryInfo& entry : from.largestFiles(biggestCandidates)) {
-            if (entry.isHardlinkDup || entry.skipKind != 0) continue;
-            std::string path = from.path(entry.id);
-            if (!UserFolders::isInsideHome(path, home)) continue;
-            const std::string_view rest = std::string_view(path).substr(home.size() + 1);
-            const std::string_view first = rest.substr(0, rest.find('/'));
-            if (first.empty() || first == "Library" || first.front() == '.') continue;
-            kept.push_back({std::move(entry), std::move(path)});
-            if (kept.size() == biggestKept) break;
+        for (const int64_t candidates : {biggestFirstLook, biggestCandidates}) {
+            kept.clear();
+            std::vector<EntryInfo> files = from.largestFiles(candidates);
+            for (EntryInfo& entry : files) {
+                if (entry.isHardlinkDup || entry.skipKind != 0) continue;
+                std::string path = from.path(entry.id);
+                if (!UserFolders::isInsideHome(path, home)) continue;
+                const std::string_view rest = std::string_view(path).substr(home.size() + 1);
+                const std::string_view first = rest.substr(0, rest.find('/'));
+                if (first.empty() || first == "Library" || first.front() == '.') continue;
+                kept.push_back({std::move(entry), std::move(path)});
+                if (kept.size() == biggestKept) break;
+            }
+            if (kept.size() == biggestKept || files.size() < static_cast<size_t>(candidates)) break;
         }
         const auto runner = weakRunner.lock();
         if (!runner) return;

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,10 @@ void AppModel::noteAndPost() {
 }
 
 void AppModel::publishSnapshot(bool post) {
+    if (publishingHeld_) {
+        heldPublish_ = heldPublish_.value_or(false) || post;
+        return;
+    }
     if (state_.scanning || !state_.report) return;
     const std::optional<double> scanID = state_.index ? state_.index->scanID() : std::nullopt;
     SweepSnapshot snapshot = SweepSnapshot::build(*state_.report, scanID, isCritical(), now());
@@ -51,7 +56,15 @@ std::set<int64_t> AppModel::takeHelperRefusals() {
     return taken;
 }
 
+void AppModel::holdPublishing() { publishingHeld_ = true; }
+
+void AppModel::releasePublishing() {
+    if (!std::exchange(publishingHeld_, false)) return;
+    if (const std::optional<bool> post = std::exchange(heldPublish_, std::nullopt)) publishSnapshot(*post);
+}
+
 void AppModel::publishScanning() {
+    heldPublish_.reset();
     writeQuietly(SweepSnapshot::scanning(now()));
     noteAndPost();
 }
@@ -61,6 +74,7 @@ void AppModel::restoreSnapshotAfterFailedScan(bool keepReport) {
         publishSnapshot(true);
         return;
     }
+    heldPublish_.reset();
     std::remove(SweepSnapshot::standardURL().c_str());
     noteAndPost();
 }

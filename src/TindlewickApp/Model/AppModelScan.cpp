@@ -201,6 +201,7 @@ void AppModel::scanSucceeded(ScanResult result) {
     const std::optional<int64_t> root = result.index ? result.index->rootID() : std::nullopt;
     if (!root) {
         assign(&AppState::index, nullptr, Field::index);
+        heldPublish_.reset();
         std::remove(SweepSnapshot::standardURL().c_str());
         noteAndPost();
         return;

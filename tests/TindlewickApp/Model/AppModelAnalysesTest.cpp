@@ -146,46 +146,52 @@ TEST_F(AppModelAnalyses, AnEmptyListOfOldFilesIsNotSearchedAgain) {
     EXPECT_EQ(runner->pendingJobs(), 0u);
 }
 
+// The largest files are read in a first short look; when too few of them are the user's own (here a cache
+// fuller than that look), the other candidates are read too.
 TEST_F(AppModelAnalyses, BiggestFilesAreTheUsersOwnAndAtMostSix) {
     const std::string home = UserFolders::canonicalHome();
-    int64_t id = 1;
-    auto [rows, homeID] = folderChain(home, id);
-    auto folder = [&](int64_t parent, const std::string& name) {
-        rows.push_back(folderRow(id, parent, name));
-        return id++;
-    };
-    auto file = [&](int64_t parent, const std::string& name, uint64_t bytes) {
-        rows.push_back(fileRow(id, parent, name, bytes));
-        return id++;
-    };
-    const int64_t videos = folder(homeID, "Videos");
-    const int64_t cache = folder(homeID, ".cache");
-    const int64_t library = folder(homeID, "Library");
-    const int64_t caches = folder(library, "Caches");
-    const int64_t docs = folder(homeID, "Documents");
-    const int64_t outside = folder(1, "srv");
-    file(outside, "outside.iso", 9'000);
-    file(cache, "cached.bin", 8'000);
-    file(caches, "cached.db", 7'000);
-    const int64_t linked = file(docs, "second-link.bin", 6'500);
-    rows.back().isHardlinkDup = true;
-    (void)linked;
-    const int64_t movie = file(videos, "a.mkv", 6'000);
-    std::vector<int64_t> docsKept;
-    for (int i = 0; i < 7; ++i) docsKept.push_back(file(docs, "d" + std::to_string(i), 5'000 - i));
-    rows.push_back(fileRow(id, homeID, ".hidden", 5'500));
-    ++id;
+    for (const int64_t cachedAbove : {int64_t{0}, AppModel::biggestFirstLook + 4}) {
+        SCOPED_TRACE(cachedAbove);
+        int64_t id = 1;
+        auto [rows, homeID] = folderChain(home, id);
+        auto folder = [&](int64_t parent, const std::string& name) {
+            rows.push_back(folderRow(id, parent, name));
+            return id++;
+        };
+        auto file = [&](int64_t parent, const std::string& name, uint64_t bytes) {
+            rows.push_back(fileRow(id, parent, name, bytes));
+            return id++;
+        };
+        const int64_t videos = folder(homeID, "Videos");
+        const int64_t cache = folder(homeID, ".cache");
+        const int64_t library = folder(homeID, "Library");
+        const int64_t caches = folder(library, "Caches");
+        const int64_t docs = folder(homeID, "Documents");
+        const int64_t outside = folder(1, "srv");
+        file(outside, "outside.iso", 9'000);
+        file(cache, "cached.bin", 8'000);
+        for (int64_t i = 0; i < cachedAbove; ++i) file(cache, "big" + std::to_string(i), 20'000 + uint64_t(i));
+        file(caches, "cached.db", 7'000);
+        const int64_t linked = file(docs, "second-link.bin", 6'500);
+        rows.back().isHardlinkDup = true;
+        (void)linked;
+        const int64_t movie = file(videos, "a.mkv", 6'000);
+        std::vector<int64_t> docsKept;
+        for (int i = 0; i < 7; ++i) docsKept.push_back(file(docs, "d" + std::to_string(i), 5'000 - i));
+        rows.push_back(fileRow(id, homeID, ".hidden", 5'500));
+        ++id;
 
-    auto index = memoryIndex(rows);
-    nextScan = [index] { return ScanResult{*index->summary(), index, true}; };
-    model->startScan();
-    runner->runAll();
+        auto index = memoryIndex(rows);
+        nextScan = [index] { return ScanResult{*index->summary(), index, true}; };
+        model->startScan();
+        runner->runAll();
 
-    std::vector<int64_t> ids;
-    for (const BigFile& f : model->state().biggestMine) ids.push_back(f.entry.id);
-    EXPECT_EQ(ids, (std::vector<int64_t>{movie, docsKept[0], docsKept[1], docsKept[2], docsKept[3], docsKept[4]}));
-    ASSERT_FALSE(model->state().biggestMine.empty());
-    EXPECT_EQ(model->state().biggestMine[0].path, home + "/Videos/a.mkv");
+        std::vector<int64_t> ids;
+        for (const BigFile& f : model->state().biggestMine) ids.push_back(f.entry.id);
+        EXPECT_EQ(ids, (std::vector<int64_t>{movie, docsKept[0], docsKept[1], docsKept[2], docsKept[3], docsKept[4]}));
+        ASSERT_FALSE(model->state().biggestMine.empty());
+        EXPECT_EQ(model->state().biggestMine[0].path, home + "/Videos/a.mkv");
+    }
 }
 
 // With the program's runner: a search whose progress and result arrive together leaves no progress line.

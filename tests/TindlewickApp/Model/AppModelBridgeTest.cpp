@@ -49,6 +49,36 @@ TEST_F(AppModelBridge, TheSnapshotIsHeldBackWhileScanningAndWrittenQuietlyWithou
     EXPECT_EQ(volumeReads, reads + 1);
 }
 
+// Held for the window's first frame: the start analyses' snapshot is written once, on the release, with the
+// post any of the requests asked for; a scan started meanwhile supersedes it with its placeholder.
+TEST_F(AppModelBridge, AHeldSnapshotIsWrittenOnceOnTheReleaseUnlessAScanCameFirst) {
+    model->holdPublishing();
+    const int posts = dataChangedPosts();
+    installSmallTree();
+    EXPECT_FALSE(snapshotExists());
+    EXPECT_EQ(dataChangedPosts(), posts);
+    model->publishSnapshot(false);
+    EXPECT_FALSE(snapshotExists());
+    model->releasePublishing();
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::ready);
+    EXPECT_EQ(dataChangedPosts(), posts + 1) << "the installation's request asked for the post";
+    model->releasePublishing(); // a second release writes nothing
+    EXPECT_EQ(dataChangedPosts(), posts + 1);
+
+    model = std::make_unique<AppModel>(lifecycleServices(), runner);
+    std::remove(SweepSnapshot::standardURL().c_str());
+    model->holdPublishing();
+    installSmallTree();
+    nextScan = [] { return ScanResult{}; };
+    model->startScan();
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::scanning);
+    const int placeholderPosts = dataChangedPosts();
+    model->releasePublishing();
+    EXPECT_EQ(snapshotState(), SweepSnapshot::State::scanning);
+    EXPECT_EQ(dataChangedPosts(), placeholderPosts);
+    runner->runAll();
+}
+
 TEST_F(AppModelBridge, TheEchoOfTheModelsOwnPostIsIgnoredForOneSecond) {
     int reads = volumeReads;
     helperPosts(); // nothing posted yet: the first is always handled

@@ -90,12 +90,19 @@ HomeView::HomeView(AppModel& model, DesktopActions& desktop, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     auto* l = column(this, 0);
     l->addWidget(scroll_);
+    scroll_->viewport()->installEventFilter(this);
     // A refresh of the model announces several members at once: the screen answers them all with one new plan,
     // once the announcements are done.
     connect(&model_, &AppModel::changed, this, [this](AppState::Field f) {
         using F = AppState::Field;
         if (f == F::progress || f == F::searchHits || f == F::searchText || f == F::children || f == F::tiers) return;
         if (f == F::scrollToNeedsCall) scrollKey_.reset();
+        // Shown but not yet painted (the window's first frame is on its way): answered at once, so that
+        // frame shows what came (the start analyses' results) instead of the next one.
+        if (column_ && !painted_) {
+            answerChanges();
+            return;
+        }
         if (refreshPending_) return;
         refreshPending_ = true;
         QMetaObject::invokeMethod(this, &HomeView::answerChanges, Qt::QueuedConnection);
@@ -161,6 +168,9 @@ void HomeView::refresh() {
         }
     }
     plan_ = std::move(next);
+    // Nothing is built before the view is first shown: its column is made once, from what is known by then
+    // (at the program's start, the analyses' results taken in while the window was made).
+    if (!column_ && !isVisible()) return;
     rebuild();
 }
 
@@ -200,8 +210,20 @@ void HomeView::rebuild() {
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
+bool HomeView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == scroll_->viewport()) {
+        painted_ = true;
+        watched->removeEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HomeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!column_) {
+        plan_ = makePlan();
+        rebuild();
+    }
     if (event->spontaneous() || waitingForFirstFrame_) return;
     scrollKey_ = std::pair<bool, size_t>{model_.state().report.has_value(), plan_.needsCall.size()};
     scrollIfAsked();

@@ -26,8 +26,9 @@ public:
     int builds() const { return builds_; }
     QScrollArea* scrollArea() const { return scroll_; }
     // Makes a new plan and rebuilds when it differs from the one shown. Changes of the model are answered
-    // by one refresh each time the event loop comes round. The column is built when the view is made, also while
-    // the model holds its analyses for the window's first frame: that frame shows it.
+    // by one refresh each time the event loop comes round, except between the view's first showing and its
+    // first paint, when each is answered at once. The column is first built as the view is first shown,
+    // before that frame is painted, also while the model holds its analyses: that frame shows it.
     void refresh();
     // The home folder used to shorten the biggest files' folders (the user's own unless set).
     void setHome(std::string home);
@@ -38,6 +39,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     HomePlan makePlan() const;
@@ -60,6 +62,8 @@ private:
     HomePlan plan_;
     int builds_ = 0;
     bool refreshPending_ = false;
+    // Whether the column has been painted: until then, changes are answered at once (see the constructor).
+    bool painted_ = false;
     // While the model holds its analyses for the window's first frame, the column shows what is known (the
     // ring, "sizing things up") and a scroll request waits for the release.
     bool waitingForFirstFrame_ = false;

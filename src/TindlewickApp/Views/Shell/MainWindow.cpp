@@ -53,7 +53,6 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
         [this] { return centralWidget()->geometry(); });
     connect(content_, &ContentView::firstPainted, this, [this] {
         StartTrace::mark("first-frame-painted");
-        if (auto fn = std::exchange(onFirstPaint_, nullptr)) fn();
         QTimer::singleShot(0, this, [this] {
             StartTrace::mark("after-first-frame");
             if (auto fn = std::exchange(onFirstFrame_, nullptr)) fn();

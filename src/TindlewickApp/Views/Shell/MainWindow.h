@@ -34,9 +34,6 @@ public:
     // Runs once, when the event loop comes round after the window's first frame was painted: work that the
     // first frame does not need and that would only slow it down.
     void setOnFirstFrame(std::function<void()> fn) { onFirstFrame_ = std::move(fn); }
-    // Runs once, as the window's first frame starts to be painted: work for other threads that the frame's
-    // painting does not wait for.
-    void setOnFirstPaint(std::function<void()> fn) { onFirstPaint_ = std::move(fn); }
     // The settings window (made on first use).
     QDialog* settingsWindow();
 
@@ -71,7 +68,6 @@ private:
     QPointer<QDialog> about_;
     std::function<void()> onFirstShown_;
     std::function<void()> onFirstFrame_;
-    std::function<void()> onFirstPaint_;
     bool loaded_ = false;
     bool quitWhenRunEnds_ = false;
     QTimer* quitCheck_ = nullptr;

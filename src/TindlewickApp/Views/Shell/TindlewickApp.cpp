@@ -43,8 +43,8 @@ namespace {
 
 int quitPipe[2] = {-1, -1};
 
-// The longest the analyses wait for the window's first frame.
-constexpr std::chrono::milliseconds analysesReleaseLimit{3000};
+// The longest the helper's snapshot waits for the window's first frame.
+constexpr std::chrono::milliseconds publishingReleaseLimit{3000};
 // How long after the first frame the helper is launched and the desktop entry checked. Neither is needed at
 // once; started with the first frame, the helper's start and the registration took the processors the display
 // needed to show that frame (it reached the screen about 20 ms later).
@@ -157,11 +157,12 @@ int TindlewickApp::run(int argc, char** argv) {
 
     auto* model = new AppModel(std::move(services), runner);
     StartTrace::mark("model");
-    // The suggestion analysis and the biggest files (passes over the whole index) wait for the first paint;
-    // until their results come, the side pane says it is sizing things up, as it does while they run.
-    model->holdAnalyses();
+    // The helper's snapshot of the start analyses is written once the first frame is on screen.
+    model->holdPublishing();
     // The index left by the last scan is opened before the window is made, so the window's first frame is
-    // the explorer (a returning user never sees the first-scan screen flash by).
+    // the explorer (a returning user never sees the first-scan screen flash by). Installing it starts the
+    // suggestion analysis and the biggest files on the pool, through read-only connections of their own:
+    // they run while the window is made, and what they find is usually there for its first frame.
     model->loadExisting();
     StartTrace::mark("loaded-existing");
     LinuxDesktopActions desktop;
@@ -182,15 +183,16 @@ int TindlewickApp::run(int argc, char** argv) {
         instance.setHandler([model](const std::string& text) { model->handleUrl(text); });
         if (!url.empty()) model->handleUrl(url);
     });
-    // They read through connections of their own and run on the pool, so they start as the first frame is
-    // painted: neither its painting nor the explorer's reads wait for them.
-    mainWindow.setOnFirstPaint([model] {
-        model->releaseAnalyses();
-        StartTrace::mark("analyses-released");
+    mainWindow.setOnFirstFrame([model, afterFirstFrame] {
+        model->releasePublishing();
+        QTimer::singleShot(startSettles, model, afterFirstFrame);
     });
-    mainWindow.setOnFirstFrame([model, afterFirstFrame] { QTimer::singleShot(startSettles, model, afterFirstFrame); });
-    // A window that never paints (started minimised, on a workspace not shown) still gets its analyses.
-    QTimer::singleShot(analysesReleaseLimit, model, [model] { model->releaseAnalyses(); });
+    // A window that never paints (started minimised, on a workspace not shown) still writes the snapshot.
+    QTimer::singleShot(publishingReleaseLimit, model, [model] { model->releasePublishing(); });
+    // What the analyses handed over while the window was made is taken in before it is shown, so the first
+    // frame shows their results (Home builds its column as it is first shown) instead of a frame later.
+    QCoreApplication::sendPostedEvents();
+    StartTrace::mark("taken-in");
     mainWindow.show();
     StartTrace::mark("shown");
 

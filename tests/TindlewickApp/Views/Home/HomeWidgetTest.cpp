@@ -48,10 +48,16 @@ class HomeTest : public ExplorerViewTest {
 protected:
     // Puts a value in place as the model's operations would, announces it and lets the screens answer.
     template <typename Edit>
-    void change(Field field, Edit&& edit) {
-        edit(AppModelTestAccess::state(*model));
-        emit model->changed(field);
+    void change(Field field, Edit&& apply) {
+        edit(field, std::forward<Edit>(apply));
         settle();
+    }
+
+    // The same, without letting the screens answer.
+    template <typename Edit>
+    void edit(Field field, Edit&& apply) {
+        apply(AppModelTestAccess::state(*model));
+        emit model->changed(field);
     }
 
     // A review item on a real entry of the index, so that selecting it works.
@@ -109,16 +115,50 @@ TEST_F(HomeTest, RefreshRebuildsOnlyWhatChanged) {
     EXPECT_EQ(view.builds(), builds + 1);
 }
 
-// While the program holds the analyses for the window's first frame, Home still builds its column when it is
-// made (that frame shows the ring and what is being sized up, never an empty card) and answers changes as
-// ever; only a scroll request waits for the release.
-TEST_F(HomeTest, TheColumnIsBuiltAtOnceAndTheScrollWaitsForTheRelease) {
-    model->holdAnalyses();
+// The column is built as the view is first shown, before that frame is painted, from what the model knows
+// then: a report that came after the view was made is in that first build (at the program's start, the
+// analyses' results taken in while the window was made), not a rebuild a frame later.
+TEST_F(HomeTest, TheColumnIsBuiltAsItIsFirstShownWithWhatCameMeanwhile) {
     HomeView view(*model, desktop);
-    EXPECT_EQ(view.builds(), 1) << "before the first paint";
-    EXPECT_NE(view.scrollArea()->widget(), nullptr);
+    EXPECT_EQ(view.builds(), 0);
+    EXPECT_EQ(view.scrollArea()->widget(), nullptr);
+    // Announced, and not yet answered: the view is shown before the event loop comes round.
+    edit(Field::report, [&](AppState& s) { s.report = report(2'000'000'000); });
     view.resize(480, 700);
     view.show();
+    EXPECT_EQ(view.builds(), 1) << "before the first paint";
+    ASSERT_NE(view.scrollArea()->widget(), nullptr);
+    EXPECT_EQ(view.plan().hero.kind, HomePlan::HeroCase::safe);
+    EXPECT_TRUE(texts(view).contains(QStringLiteral("2 GB can go safely."))) << texts(view).join(" | ").toStdString();
+    // Until its first paint, a change is answered at once: that paint shows it.
+    edit(Field::biggestMine, [&](AppState& s) {
+        BigFile f;
+        f.entry = *index->entry(ids["a.txt"]);
+        f.path = homePath + "/Documents/a.txt";
+        s.biggestMine = {f};
+    });
+    EXPECT_EQ(view.builds(), 2);
+    EXPECT_NE(view.findChild<QWidget*>("biggestMine"), nullptr);
+    settle();
+    EXPECT_EQ(view.builds(), 2) << "the queued answers find nothing new";
+    // Painted: changes are answered together when the event loop comes round.
+    edit(Field::cleanedBytes, [](AppState& s) { s.cleanedBytes = 5; });
+    EXPECT_EQ(view.builds(), 2);
+    settle();
+    EXPECT_EQ(view.builds(), 3);
+}
+
+// While the model holds its analyses, Home builds its column when first shown (that frame shows the ring
+// and what is being sized up, never an empty card) and answers changes as ever; only a scroll request waits
+// for the release.
+TEST_F(HomeTest, TheColumnIsBuiltWhenShownAndTheScrollWaitsForTheRelease) {
+    model->holdAnalyses();
+    HomeView view(*model, desktop);
+    view.resize(480, 700);
+    view.show();
+    EXPECT_EQ(view.builds(), 1) << "before the first paint";
+    EXPECT_NE(view.scrollArea()->widget(), nullptr);
+    EXPECT_EQ(view.plan().hero.kind, HomePlan::HeroCase::sizingUp);
     settle();
     installReport(0, true);
     change(Field::scrollToNeedsCall, [](AppState& s) { s.scrollToNeedsCall = true; });
