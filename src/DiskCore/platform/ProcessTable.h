@@ -48,10 +48,16 @@ public:
 
     // While an object of this class lives, the system-backed checks on this thread read /proc once and
     // answer every later question from that reading. Planning a large selection uses it so a thousand
-    // items don't mean a thousand walks of /proc; a cleanup reads afresh for each group of items.
+    // items don't mean a thousand walks of /proc; a cleanup reads afresh for each group of items. Other
+    // threads take part in a reading each through an object of their own joined to it.
     class SharedReading {
     public:
         SharedReading();
+        // This thread's part in `first`'s reading (which must outlive it): the same look at /proc, taken
+        // once by whichever part asks first, whatever its thread. Each part has its own notes (lookedAt).
+        struct Join {};
+        static constexpr Join join{};
+        SharedReading(Join, const SharedReading& first);
         ~SharedReading();
         SharedReading(const SharedReading&) = delete;
         SharedReading& operator=(const SharedReading&) = delete;
@@ -68,9 +74,12 @@ public:
         void lookedAt(const std::string& path, mode_t mode);
 
     private:
-        std::optional<std::vector<AppProcess>> apps_;
-        std::optional<FileReading> files_;
-        std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
+        // What the parts of one reading share: each half read once, by the first part to need it.
+        struct Look;
+        const std::vector<AppProcess>& apps();
+        const Look& files();
+
+        std::shared_ptr<Look> look_;
         std::map<std::string, RealFolder, std::less<>> realFolders_; // the folders asked about
         std::optional<std::pair<std::string, mode_t>> looked_; // see lookedAt
         SharedReading* outer_;
