@@ -1,8 +1,11 @@
 #include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "util/UtcDate.h"
+#include "DataHome.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -518,6 +521,65 @@ TEST(CleanerExecute, PiecesThatCameAfterTheScanCountWhatTheyHold) {
     uint64_t recorded = 0;
     for (const auto& r : f.records()) recorded += r.bytes;
     EXPECT_EQ(recorded, report.succeededBytes());
+}
+
+// With the system's own checks, the items of a large group are checked on several threads: the outcomes
+// and records still come in plan order, an item gone since the plan and one a program holds open are
+// refused in their places (and stay), and everything else goes.
+TEST(CleanerExecute, ChecksSideBySideKeepThePlansOrderAndTheirRefusals) {
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(mode == RemovalMode::trash ? "trash" : "permanent");
+        CleanerFixture f;
+        DataHome data(f.t / "data");
+        std::vector<std::string> files;
+        for (int i = 0; i < 700; ++i)
+            files.push_back(f.write("home/junk/d" + std::to_string(i / 90) + "/f" + std::to_string(i) + ".bin"));
+        f.scan();
+        Cleaner c(f.index, f.classifier, f.home, f.audit, Cleaner::defaultIsAppRunning, Cleaner::defaultRunningApps,
+                  Cleaner::defaultOpenFileUsers, Cleaner::defaultRunCommand);
+        const CleanupPlan plan = planOf(f, c, files);
+        ASSERT_EQ(plan.items.size(), files.size());
+        // (Both in groups after the first two, which are checked on the run's thread alone.)
+        const std::string gone = plan.items[400].path, held = plan.items[650].path;
+        fs::remove(gone);
+        const std::string hold = "exec 3<'" + held + "'; exec sleep 30";
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::execl("/bin/sh", "sh", "-c", hold.c_str(), nullptr);
+            ::_exit(127);
+        }
+        bool holding = false;
+        for (int i = 0; i < 1000 && !holding; ++i) {
+            holding = fs::exists("/proc/" + std::to_string(holder) + "/fd/3") &&
+                      fs::read_symlink("/proc/" + std::to_string(holder) + "/fd/3") == held;
+            if (!holding) ::usleep(10000);
+        }
+        const CleanupReport report = c.execute(plan, mode, false);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ASSERT_TRUE(holding);
+
+        std::vector<std::string> planned, removed;
+        for (const auto& item : plan.items) {
+            planned.push_back(item.path);
+            if (item.path != gone && item.path != held) removed.push_back(item.path);
+        }
+        EXPECT_EQ(pathsOf(report), planned);
+        for (const auto& o : report.outcomes) {
+            if (o.path == gone) EXPECT_EQ(o.status, CleanupOutcome::Status::skipped("No longer exists."));
+            else if (o.path == held)
+                EXPECT_EQ(o.status, CleanupOutcome::Status::skipped("In use right now by sleep. Quit it first."));
+            else EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+            EXPECT_EQ(onDisk(o.path), o.path == held) << o.path;
+        }
+        // (Refused by the checks, before anything was announced: neither leaves a record.)
+        std::vector<std::string> recorded;
+        for (const auto& r : f.records())
+            if (r.kind == "clean") recorded.push_back(r.path);
+        EXPECT_EQ(recorded, removed);
+        EXPECT_FALSE(f.index->resolve(removed.back()));
+        EXPECT_TRUE(f.index->resolve(held));
+    }
 }
 
 }  // namespace CleanerExecuteTest
