@@ -335,4 +335,57 @@ TEST(ProcessTable, PartsOfAReadingOnOtherThreadsShareItsLook) {
     EXPECT_EQ(ProcessTable::openFileUsers(late).users, std::vector<std::string>{"sleep"});
 }
 
+// A reading whose files were read ahead (before any question) gives that one look to every part, however
+// many threads ask at once: a program that starts holding a file after the look is seen by none of them.
+TEST(ProcessTable, PartsOfAReadingReadAheadTakeTheLookAheadTogether) {
+    TempDir t;
+    const std::string file = t.write("held/open.txt", 10);
+    const std::string late = t.write("late/late.txt", 10);
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+
+    ProcessTable::SharedReading first;
+    first.readFilesAhead();
+    first.readFilesAhead(); // (a second call starts nothing more)
+    // (Once the look ahead has surely been taken: the first part to ask waits for it.)
+    EXPECT_EQ(first.openFileUsers(file).users, std::vector<std::string>{"sleep"});
+    Child later("exec 4<'" + late + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(later.pid, "sleep"));
+    std::vector<std::thread> parts;
+    std::vector<std::vector<std::string>> heldFile(4), heldLate(4);
+    for (size_t i = 0; i < 4; ++i)
+        parts.emplace_back([&, i] {
+            ProcessTable::SharedReading part(ProcessTable::SharedReading::join, first);
+            part.readFilesAhead(); // (nothing: the reading has its look)
+            heldLate[i] = part.openFileUsers(late).users;
+            heldFile[i] = part.openFileUsers(file).users;
+        });
+    for (auto& part : parts) part.join();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(heldFile[i], std::vector<std::string>{"sleep"});
+        EXPECT_EQ(heldLate[i], std::vector<std::string>{});
+    }
+}
+
+// Parts started before the look ahead is in: the first to ask takes it, the others wait for that one.
+TEST(ProcessTable, PartsAskingAtOnceWhileTheFilesAreReadAheadShareOneLook) {
+    TempDir t;
+    const std::string file = t.write("held/open.txt", 10);
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+
+    ProcessTable::SharedReading first;
+    first.readFilesAhead();
+    std::vector<std::thread> parts;
+    std::vector<OpenFileResult> answers(6);
+    for (size_t i = 0; i < answers.size(); ++i)
+        parts.emplace_back([&, i] {
+            ProcessTable::SharedReading part(ProcessTable::SharedReading::join, first);
+            answers[i] = part.openFileUsers(file);
+        });
+    for (auto& part : parts) part.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer.users, std::vector<std::string>{"sleep"});
+    EXPECT_EQ(first.openFileUsers(file).users, std::vector<std::string>{"sleep"});
+}
+
 }  // namespace ProcessTableTest
