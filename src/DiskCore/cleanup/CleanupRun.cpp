@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -65,10 +66,31 @@ tbb::task_arena& removalArena() {
     return arena;
 }
 
+// Where a group's checks run side by side: a few threads (the run's own among them), each through
+// stretches of the group's items; a stretch is not made shorter than this.
+constexpr size_t checkLanes = 4;
+constexpr size_t minCheckStretch = 64;
+
+tbb::task_arena& checkArena() {
+    static tbb::task_arena arena(static_cast<int>(checkLanes));
+    return arena;
+}
+
+// Whether `check` is the system-backed function `system`.
+template <class Function, class System>
+bool isSystems(const Function& check, System* system) {
+    const auto* target = check.template target<System*>();
+    return target && *target == system;
+}
+
 } // namespace
 
 CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalMode mode, bool dryRun)
-    : cleaner_(cleaner), plan_(plan), mode_(mode), dryRun_(dryRun), batch_(Uuid::random()) {
+    : cleaner_(cleaner), plan_(plan), mode_(mode), dryRun_(dryRun), batch_(Uuid::random()),
+      // (The system's own checks answer several threads at once; stand-ins are asked one item at a time.)
+      checksSideBySide_(isSystems(cleaner.isAppRunning_, &Cleaner::defaultIsAppRunning) &&
+                        isSystems(cleaner.runningApps_, &Cleaner::defaultRunningApps) &&
+                        isSystems(cleaner.openFileUsers_, &Cleaner::defaultOpenFileUsers)) {
     report_.batch = batch_;
     report_.mode = mode;
     report_.dryRun = dryRun;
@@ -78,10 +100,10 @@ CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalM
     settled_.notRemoved = kStopped;
 }
 
-// The groups go through in turn: a group is checked here and its intents are written (with the records
-// completing the groups taken in before it) while the group before it is still being removed, on the
-// removal thread, and the index is told, on the index thread, what the groups before removed (the removals
-// never touch the index); then the removals are taken in and the group goes.
+// The groups go through in turn: a group is checked and its intents are written (with the records
+// completing the groups taken in before it) here, while the group before it is removed on the removal
+// thread and the index is told, on the index thread, what was removed before that (the removals never
+// touch the index or the log); then the removals are taken in and the group goes.
 CleanupReport CleanupRun::run() {
     while (cursor_.next < plan_.items.size() && !settled_.stopped) {
         if (Cleaner::stopRequested()) {
@@ -115,7 +137,7 @@ CleanupReport CleanupRun::run() {
         removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable { return removeGroup(g, false); });
     }
     takeIn();
-    updateIndex();
+    updateIndex(true);
     takeInIndexUpdate();
     if (settled_.stopped)
         for (; cursor_.next < plan_.items.size(); ++cursor_.next)
@@ -138,24 +160,52 @@ void CleanupRun::refreshReading() {
     cursor_.readingTaken = UtcDate::now();
 }
 
-// The index's answers (one read transaction) and each folder the group's items lie in are read once per
-// group.
+// The group's paths are looked up in the index in one go (one read transaction), and only then is the
+// index told what the groups before removed: the index thread writes while the items are checked here
+// (the checks ask the index only about folders and projects, and those wait for it). Each folder the
+// group's items lie in is opened once.
 CleanupRun::Group CleanupRun::checkGroup() {
     Group group;
     group.first = cursor_.next;
-    Index::ReadHold reads = cleaner_.index_->holdReads();
-    Cleaner::OpenFolders folders;
     const size_t end = std::min(plan_.items.size(), cursor_.next + cursor_.groupSize);
-    // The group's paths are looked up in the index in one go, and only then is the index told what the
-    // group before last removed: the two take turns at the index, and the rest of the checks need it only
-    // now and then.
     std::vector<std::string> paths;
     paths.reserve(end - cursor_.next);
     for (size_t at = cursor_.next; at < end; ++at) paths.push_back(plan_.items[at].path);
-    const std::vector<std::optional<int64_t>> resolved = cleaner_.index_->resolveAll(paths);
-    updateIndex();
-    for (; cursor_.next < end; ++cursor_.next)
-        checkItem(plan_.items[cursor_.next], resolved[cursor_.next - group.first], folders, group);
+    std::vector<std::optional<int64_t>> resolved;
+    {
+        Index::ReadHold reads = cleaner_.index_->holdReads();
+        resolved = cleaner_.index_->resolveAll(paths);
+    }
+    updateIndex(false);
+    // Side by side, the group's items are checked in stretches, each stretch's steps and intents kept in
+    // plan order and put together in that order; a stretch opens its folders once each.
+    const size_t count = end - group.first;
+    const bool commands = std::any_of(plan_.items.begin() + static_cast<std::ptrdiff_t>(group.first),
+                                      plan_.items.begin() + static_cast<std::ptrdiff_t>(end),
+                                      [](const PlannedItem& item) { return item.command.has_value(); });
+    if (checksSideBySide_ && !commands && count >= 2 * minCheckStretch) {
+        const size_t stretches = std::min(2 * checkLanes, count / minCheckStretch);
+        std::vector<Group> checked(stretches);
+        checkArena().execute([&] {
+            tbb::parallel_for(size_t{0}, stretches, [&](size_t at) {
+                const size_t from = group.first + count * at / stretches, to = group.first + count * (at + 1) / stretches;
+                ProcessTable::SharedReading part(ProcessTable::SharedReading::join, *cursor_.reading);
+                Cleaner::OpenFolders folders;
+                for (size_t i = from; i < to; ++i) checkItem(plan_.items[i], resolved[i - group.first], folders, checked[at]);
+            });
+        });
+        for (Group& stretch : checked) {
+            group.steps.insert(group.steps.end(), std::make_move_iterator(stretch.steps.begin()),
+                               std::make_move_iterator(stretch.steps.end()));
+            group.intents.insert(group.intents.end(), std::make_move_iterator(stretch.intents.begin()),
+                                 std::make_move_iterator(stretch.intents.end()));
+        }
+        cursor_.next = end;
+    } else {
+        Cleaner::OpenFolders folders;
+        for (; cursor_.next < end; ++cursor_.next)
+            checkItem(plan_.items[cursor_.next], resolved[cursor_.next - group.first], folders, group);
+    }
     cursor_.groupSize = std::min(largestGroup, cursor_.groupSize * 2);
     return group;
 }
@@ -226,9 +276,13 @@ void CleanupRun::settle(GroupDone done) {
     settled_.toForgetIds.insert(settled_.toForgetIds.end(), done.removedIds.begin(), done.removedIds.end());
 }
 
-// What left the disk leaves the index, a group in one transaction, on the index thread while the next
-// group is checked here (the index serialises the two); one group's update at a time, in order.
-void CleanupRun::updateIndex() {
+// What left the disk leaves the index in one transaction, on the index thread while the next group is
+// checked here (the index serialises the two); one update at a time, in order. While the index is still
+// busy with the update before, what settled since waits and goes with the next one (unless `finishFirst`),
+// so a slow index takes larger updates rather than holding up the checks.
+void CleanupRun::updateIndex(bool finishFirst) {
+    if (!finishFirst && forgotten_.valid() && forgotten_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
     takeInIndexUpdate();
     if (settled_.toForget.empty()) return;
     std::vector<std::string> paths;
@@ -251,7 +305,7 @@ void CleanupRun::takeInIndexUpdate() {
     settled_.forgetting.clear();
 }
 
-// Nothing of the group moves before its intents (and the completions before them) are on disk. Unannounced,
+// Nothing of a group moves before its intents (and the completions before them) are on disk. Unannounced,
 // an item could move and then be lost to a kill: when they cannot be written, the run stops there and
 // nothing more is removed. The intents are written on the run's thread while the group before is being
 // removed, so the removals need not wait for the log to reach the disk.
@@ -383,7 +437,7 @@ std::vector<std::optional<TargetRemoval>> CleanupRun::removeSideBySide(Group& gr
                                folder.begin() + static_cast<std::ptrdiff_t>(to));
         }
     }
-    std::atomic<bool> quit{false};
+    std::atomic<bool> quit{stopped};
     removalArena().execute([&] {
         tbb::parallel_for(size_t{0}, lanes.size(), [&](size_t at) {
             Lane lane;

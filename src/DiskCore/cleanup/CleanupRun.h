@@ -30,10 +30,11 @@
 // and one sync per group of items, never per item.
 //
 // The plan goes through in groups (32 items at first, doubling up to 1,024), each through five stages:
-//   checkGroup    checks the group's items again (one index read transaction, each folder opened once, one
-//                 reading of the running system) and turns them into steps and intents;
-//   writeIntents  appends the completions held back and the group's intents, and syncs them, while the
-//                 group before is still being removed; when they can't be written nothing of the group
+//   checkGroup    checks the group's items again (the index asked for its paths at once, each folder opened
+//                 once per stretch, one reading of the running system) and turns them into steps and
+//                 intents, in stretches side by side where the checks are the system's own;
+//   writeIntents  appends the completions taken in so far and the group's intents, and syncs them, while
+//                 the group before is still being removed; when they can't be written nothing of the group
 //                 moves and the run stops (leaveUnannounced);
 //   removeGroup   runs the steps in plan order: removes each target (through the descriptor its check
 //                 opened) or runs its command; deletions for good run side by side (see the lanes below);
@@ -41,15 +42,21 @@
 //   updateIndex   tells the index, in one transaction, what the groups settled so far removed.
 //
 // Threads, and what each may touch:
-// - The run's thread (the caller's) checks groups and settles them. It alone touches the cursor, the
-//   report, `settled_`, the log's queue `log_` (it alone writes the log) and the handles of the other
-//   threads.
+// - The run's thread (the caller's) checks groups, writes their intents and settles them. It alone touches
+//   the cursor, the report, `settled_`, the log's queue and the handles of the other threads. A group's
+//   checks and intents go while the group before it is being removed.
 // - The removal thread (std::async, one group at a time) owns the group it was handed: its steps and the
-//   descriptors they hold, closed there. It never touches the index, the log or the report; removeGroup is
-//   const and answers with a GroupDone (the future's get is the hand-over).
+//   descriptors they hold, closed there. It never touches the index, the log or the report; removeGroup
+//   is const and answers with a GroupDone (the future's get is the hand-over).
+// - The stretches of a side-by-side check (a pool of four, the run's thread among them, while the run's
+//   thread waits for them) each read the plan, the index's answers and the cursor's reading (through a
+//   part of their own) and write only their own stretch's steps and intents. Only where the cleaner asks
+//   the running system through the system's own checks (Cleaner::default*), which answer several threads
+//   at once, and the group runs no command; stand-ins are asked from the run's thread, item by item.
 // - The index thread (std::async, one update at a time, in order) owns copies of the paths and ids it was
-//   given and answers through its future; the run's thread waits for one update before it starts the next.
-//   The index serialises it against the checks' reads.
+//   given and answers through its future; the run's thread starts the next update only once it has taken
+//   in the one before (meanwhile what settles waits for it). The index serialises it against the checks'
+//   reads.
 // - The lanes of a side-by-side removal (a pool of four inside the removal thread; a folder per task, a
 //   wide folder's items split among several) each own a Lane (the folders they met) and write only their
 //   own steps' slots; they share only a quit flag and the folders' checked descriptors, which they only
@@ -128,12 +135,12 @@ private:
                    Cleaner::OpenFolders& folders, Group& group) const;
     void takeIn();
     void settle(GroupDone done);
-    void updateIndex();
+    void updateIndex(bool finishFirst);
     void takeInIndexUpdate();
 
     // The removal thread.
     GroupDone leaveUnannounced(Group& group) const; // (or the run's thread, for a group not handed over)
-    GroupDone removeGroup(Group& group, bool stopped) const;
+    GroupDone removeGroup(Group& group, bool stopped) const; // (the run's thread, for a group a quit came to)
     CleanupOutcome runCommand(const CleanupStep& step, bool stopped) const;
     void recordRemoval(const CleanupStep& step, TargetRemoval removal, GroupDone& done) const;
     bool removableSideBySide(const Group& group) const;
@@ -141,7 +148,8 @@ private:
     // A lane of removals.
     TargetRemoval removeTarget(const CleanupStep& step, bool stopped, Lane& lane) const;
 
-    // The run's thread (appendToLog); the removal thread (record, recordOf).
+    // The run's thread (appendToLog); the removal thread (record, recordOf; and the stretches of a
+    // side-by-side check, recordOf).
     bool appendToLog(std::vector<AuditRecord> intents, bool durable);
     void record(GroupDone& done, AuditRecord record, bool removed) const;
     AuditRecord recordOf(const CleanupOutcome& outcome, const Classification& classification) const;
@@ -151,6 +159,7 @@ private:
     const RemovalMode mode_;
     const bool dryRun_;
     const Uuid batch_; // the report's batch, read by every thread
+    const bool checksSideBySide_; // a group's checks may run on several threads (see checkGroup)
     AuditLog::RunHold hold_;
     CleanupReport report_;
     Cursor cursor_;

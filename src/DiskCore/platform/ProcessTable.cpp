@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <future>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,30 +146,56 @@ thread_local ProcessTable::SharedReading* currentReading = nullptr;
 
 } // namespace
 
-ProcessTable::SharedReading::SharedReading() : outer_(currentReading) { currentReading = this; }
+struct ProcessTable::SharedReading::Look {
+    std::once_flag appsRead, filesRead;
+    std::vector<AppProcess> apps;
+    FileReading files;
+    std::vector<std::pair<std::string, size_t>> held; // every held path with its process's place in `files`
+    std::mutex aheadLock; // over the two below
+    std::future<FileReading> ahead; // see readFilesAhead
+    bool filesTaken = false; // the files were read, or are being read, for `files`
+};
+
+ProcessTable::SharedReading::SharedReading() : look_(std::make_shared<Look>()), outer_(currentReading) {
+    currentReading = this;
+}
+ProcessTable::SharedReading::SharedReading(Join, const SharedReading& first)
+    : look_(first.look_), outer_(currentReading) {
+    currentReading = this;
+}
 ProcessTable::SharedReading::~SharedReading() { currentReading = outer_; }
 ProcessTable::SharedReading* ProcessTable::SharedReading::current() { return currentReading; }
 
-std::vector<RunningApp> ProcessTable::SharedReading::runningApps() {
-    if (!apps_) apps_ = readApps();
-    return appsOf(*apps_);
+const std::vector<ProcessTable::AppProcess>& ProcessTable::SharedReading::apps() {
+    std::call_once(look_->appsRead, [&] { look_->apps = readApps(); });
+    return look_->apps;
 }
 
-bool ProcessTable::SharedReading::isAppRunning(const std::string& name) {
-    if (!apps_) apps_ = readApps();
-    return isRunning(*apps_, name);
-}
-
-OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
-    if (!files_) {
-        files_ = filesAhead_.valid() ? filesAhead_.get() : readFiles();
+const ProcessTable::SharedReading::Look& ProcessTable::SharedReading::files() {
+    std::call_once(look_->filesRead, [&] {
+        std::future<FileReading> ahead;
+        {
+            std::lock_guard lock(look_->aheadLock);
+            ahead = std::move(look_->ahead);
+            look_->filesTaken = true;
+        }
+        look_->files = ahead.valid() ? ahead.get() : readFiles();
         // Every held path once with the processes holding it, sorted: a question is a look-up, not a
         // walk over every file of every process (a cleanup asks once per item).
-        held_.clear();
-        for (size_t p = 0; p < files_->processes.size(); ++p)
-            for (const auto& held : files_->processes[p].paths) held_.emplace_back(held, p);
-        std::sort(held_.begin(), held_.end());
-    }
+        for (size_t p = 0; p < look_->files.processes.size(); ++p)
+            for (const auto& held : look_->files.processes[p].paths) look_->held.emplace_back(held, p);
+        std::sort(look_->held.begin(), look_->held.end());
+    });
+    return *look_;
+}
+
+std::vector<RunningApp> ProcessTable::SharedReading::runningApps() { return appsOf(apps()); }
+
+bool ProcessTable::SharedReading::isAppRunning(const std::string& name) { return isRunning(apps(), name); }
+
+OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& path) {
+    const Look& look = files();
+    const auto& held = look.held;
     std::optional<mode_t> known;
     const bool noted = looked_ && lookedPath_ == path;
     if (noted) known = lookedMode_;
@@ -178,24 +205,24 @@ OpenFileResult ProcessTable::SharedReading::openFileUsers(const std::string& pat
     std::vector<size_t> holders;
     // (Looked up by the path alone: the first held entry not before it, whatever its process.)
     auto firstFrom = [&](std::string_view path) {
-        return std::lower_bound(held_.begin(), held_.end(), path,
+        return std::lower_bound(held.begin(), held.end(), path,
                                 [](const std::pair<std::string, size_t>& held, std::string_view p) { return held.first < p; });
     };
     for (const std::string_view target : {found.given, found.real ? std::string_view(*found.real) : std::string_view()}) {
         if (target.empty()) continue;
         auto at = firstFrom(target);
-        for (; at != held_.end() && at->first == target; ++at) holders.push_back(at->second);
+        for (; at != held.end() && at->first == target; ++at) holders.push_back(at->second);
         if (!isFolder) continue;
         // Below the folder: the paths that start with "target/" sort together right after it.
         const std::string below = target == "/" ? std::string("/") : std::string(target) + "/";
-        for (at = firstFrom(below); at != held_.end() && at->first.starts_with(below); ++at)
+        for (at = firstFrom(below); at != held.end() && at->first.starts_with(below); ++at)
             if (holds(at->first, target, true)) holders.push_back(at->second);
     }
     std::sort(holders.begin(), holders.end());
     OpenFileResult result;
-    result.complete = files_->complete;
+    result.complete = look.files.complete;
     for (size_t p : holders) {
-        const std::string& name = files_->processes[p].name;
+        const std::string& name = look.files.processes[p].name;
         if (std::find(result.users.begin(), result.users.end(), name) == result.users.end()) result.users.push_back(name);
     }
     return result;
@@ -209,8 +236,9 @@ void ProcessTable::SharedReading::lookedAt(const std::string& path, mode_t mode,
 }
 
 void ProcessTable::SharedReading::readFilesAhead() {
-    if (files_ || filesAhead_.valid()) return;
-    filesAhead_ = std::async(std::launch::async, [] { return readFiles(); });
+    std::lock_guard lock(look_->aheadLock);
+    if (look_->filesTaken || look_->ahead.valid()) return;
+    look_->ahead = std::async(std::launch::async, [] { return readFiles(); });
 }
 
 std::vector<ProcessTable::AppProcess> ProcessTable::readApps(const std::string& procRoot) {

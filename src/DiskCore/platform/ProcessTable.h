@@ -4,7 +4,6 @@
 #include "util/StringViewHash.h"
 #include "util/UniqueFd.h"
 
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,10 +53,16 @@ public:
 
     // While an object of this class lives, the system-backed checks on this thread read /proc once and
     // answer every later question from that reading. Planning a large selection uses it so a thousand
-    // items don't mean a thousand walks of /proc; a cleanup reads afresh for each group of items.
+    // items don't mean a thousand walks of /proc; a cleanup reads afresh for each group of items. Other
+    // threads take part in a reading each through an object of their own joined to it.
     class SharedReading {
     public:
         SharedReading();
+        // This thread's part in `first`'s reading (which must outlive it): the same look at /proc, taken
+        // once by whichever part asks first, whatever its thread. Each part has its own notes (lookedAt).
+        struct Join {};
+        static constexpr Join join{};
+        SharedReading(Join, const SharedReading& first);
         ~SharedReading();
         SharedReading(const SharedReading&) = delete;
         SharedReading& operator=(const SharedReading&) = delete;
@@ -78,16 +83,19 @@ public:
         void readFilesAhead();
 
     private:
-        std::optional<std::vector<AppProcess>> apps_;
-        std::optional<FileReading> files_;
-        std::vector<std::pair<std::string, size_t>> held_; // every held path with its process's place in files_
-        RealFolders realFolders_; // the folders asked about
-        // See lookedAt: whether a note is there, and its path and type.
+        // What the parts of one reading share: each half read once, by the first part to need it (the
+        // files perhaps read ahead on another thread).
+        struct Look;
+        const std::vector<AppProcess>& apps();
+        const Look& files();
+
+        std::shared_ptr<Look> look_;
+        RealFolders realFolders_; // the folders asked about (this part's own)
+        // See lookedAt: whether a note is there, and its path and type (this part's own).
         bool looked_ = false;
         std::string lookedPath_;
         mode_t lookedMode_ = 0;
         bool lookedFolderIsReal_ = false;
-        std::future<FileReading> filesAhead_; // see readFilesAhead
         SharedReading* outer_;
     };
 

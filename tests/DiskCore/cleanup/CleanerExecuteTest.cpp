@@ -1,8 +1,11 @@
 #include "OnDisk.h"
 #include "CleanerFixture.h"
 #include "util/UtcDate.h"
+#include "DataHome.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -484,6 +487,91 @@ TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
 }
 
 
+// In a wide folder, a group is split among several threads, each entry looked at as it is unlinked: one
+// replaced after its check (in the middle of a split group) is refused there and stays, with a record
+// that says so, while the rest of its piece and the other pieces go; order and records keep the plan's.
+TEST(CleanerExecute, AWideFolderEntryReplacedAfterItsCheckStaysWhileTheRestGo) {
+    CleanerFixture f;
+    std::vector<std::string> files;
+    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    f.scan();
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+    // (The fourth group holds items 224-479, split in four; the open-file check comes after the look.)
+    const std::string replaced = plan.items[300].path;
+    f.onOpenFileCheck = [&](const std::string& path) {
+        if (path != replaced) return;
+        // (Made before the old one goes, so it cannot take the old one's inode number.)
+        fs::rename(f.write("home/junk/replacement.tmp", 7), path);
+    };
+    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+
+    std::vector<std::string> planned;
+    for (const auto& item : plan.items) planned.push_back(item.path);
+    EXPECT_EQ(pathsOf(report), planned);
+    for (const auto& o : report.outcomes) {
+        if (o.path == replaced)
+            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
+        else EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        EXPECT_EQ(onDisk(o.path), o.path == replaced) << o.path;
+    }
+    EXPECT_EQ(fs::file_size(replaced), 7u);
+    std::vector<std::string> recorded;
+    for (const auto& r : f.records())
+        if (r.kind == "clean") {
+            recorded.push_back(r.path);
+            EXPECT_EQ(r.status, r.path == replaced ? "skipped" : "done") << r.path;
+        }
+    EXPECT_EQ(recorded, planned);
+    EXPECT_TRUE(f.audit->pendingIntents().empty());
+    EXPECT_TRUE(f.index->resolve(replaced));
+    EXPECT_FALSE(f.index->resolve(planned.back()));
+}
+
+// A quit asked while a wide folder's split group may be going: each piece lets the entry in hand finish
+// and leaves the rest, so every announced entry is either gone with its record or in place recorded as not
+// removed; the group being checked is never announced, and no intent stays open.
+TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
+    const std::string stopped = "Not removed: the program was asked to quit.";
+    CleanerFixture f;
+    std::vector<std::string> files;
+    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    f.scan();
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+    // (Asked at the check of an item of the fifth group, 480-599, while the fourth may still be removed.)
+    const std::string asking = plan.items[500].path;
+    f.onOpenFileCheck = [&](const std::string& path) {
+        if (path == asking) Cleaner::requestStop();
+    };
+    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    Cleaner::requestStop(false);
+
+    std::vector<std::string> planned;
+    for (const auto& item : plan.items) planned.push_back(item.path);
+    EXPECT_EQ(pathsOf(report), planned);
+    std::map<std::string, std::string> recorded; // path: status
+    for (const auto& r : f.records())
+        if (r.kind == "clean") recorded[r.path] = r.status;
+    for (size_t i = 0; i < report.outcomes.size(); ++i) {
+        const CleanupOutcome& o = report.outcomes[i];
+        if (o.status.isDone()) {
+            EXPECT_FALSE(onDisk(o.path)) << o.path;
+            EXPECT_EQ(recorded[o.path], "done") << o.path;
+        } else {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
+            EXPECT_TRUE(onDisk(o.path)) << o.path;
+        }
+        EXPECT_EQ(recorded.count(o.path), i < 480 ? 1u : 0u) << o.path;
+        if (i >= 480) {
+            EXPECT_FALSE(o.status.isDone()) << o.path;
+        }
+    }
+    EXPECT_TRUE(f.audit->pendingIntents().empty());
+}
+
 // Pieces that came after the scan are measured as they are chosen: the run reports the bytes it really
 // moved (and records them, for the Trash figure, History and Undo), not the 0 an index that never saw
 // them would give.
@@ -518,6 +606,65 @@ TEST(CleanerExecute, PiecesThatCameAfterTheScanCountWhatTheyHold) {
     uint64_t recorded = 0;
     for (const auto& r : f.records()) recorded += r.bytes;
     EXPECT_EQ(recorded, report.succeededBytes());
+}
+
+// With the system's own checks, the items of a large group are checked on several threads: the outcomes
+// and records still come in plan order, an item gone since the plan and one a program holds open are
+// refused in their places (and stay), and everything else goes.
+TEST(CleanerExecute, ChecksSideBySideKeepThePlansOrderAndTheirRefusals) {
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(mode == RemovalMode::trash ? "trash" : "permanent");
+        CleanerFixture f;
+        DataHome data(f.t / "data");
+        std::vector<std::string> files;
+        for (int i = 0; i < 700; ++i)
+            files.push_back(f.write("home/junk/d" + std::to_string(i / 90) + "/f" + std::to_string(i) + ".bin"));
+        f.scan();
+        Cleaner c(f.index, f.classifier, f.home, f.audit, Cleaner::defaultIsAppRunning, Cleaner::defaultRunningApps,
+                  Cleaner::defaultOpenFileUsers, Cleaner::defaultRunCommand);
+        const CleanupPlan plan = planOf(f, c, files);
+        ASSERT_EQ(plan.items.size(), files.size());
+        // (Both in groups after the first two, which are checked on the run's thread alone.)
+        const std::string gone = plan.items[400].path, held = plan.items[650].path;
+        fs::remove(gone);
+        const std::string hold = "exec 3<'" + held + "'; exec sleep 30";
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::execl("/bin/sh", "sh", "-c", hold.c_str(), nullptr);
+            ::_exit(127);
+        }
+        bool holding = false;
+        for (int i = 0; i < 1000 && !holding; ++i) {
+            holding = fs::exists("/proc/" + std::to_string(holder) + "/fd/3") &&
+                      fs::read_symlink("/proc/" + std::to_string(holder) + "/fd/3") == held;
+            if (!holding) ::usleep(10000);
+        }
+        const CleanupReport report = c.execute(plan, mode, false);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ASSERT_TRUE(holding);
+
+        std::vector<std::string> planned, removed;
+        for (const auto& item : plan.items) {
+            planned.push_back(item.path);
+            if (item.path != gone && item.path != held) removed.push_back(item.path);
+        }
+        EXPECT_EQ(pathsOf(report), planned);
+        for (const auto& o : report.outcomes) {
+            if (o.path == gone) EXPECT_EQ(o.status, CleanupOutcome::Status::skipped("No longer exists."));
+            else if (o.path == held)
+                EXPECT_EQ(o.status, CleanupOutcome::Status::skipped("In use right now by sleep. Quit it first."));
+            else EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+            EXPECT_EQ(onDisk(o.path), o.path == held) << o.path;
+        }
+        // (Refused by the checks, before anything was announced: neither leaves a record.)
+        std::vector<std::string> recorded;
+        for (const auto& r : f.records())
+            if (r.kind == "clean") recorded.push_back(r.path);
+        EXPECT_EQ(recorded, removed);
+        EXPECT_FALSE(f.index->resolve(removed.back()));
+        EXPECT_TRUE(f.index->resolve(held));
+    }
 }
 
 }  // namespace CleanerExecuteTest

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -297,6 +298,94 @@ TEST(ProcessTable, AnApplicationIsFoundByItsLinuxPrograms) {
     proc.file(300, "environ", std::string("FLATPAK_ID=com.visualstudio.code\0", 33));
     EXPECT_TRUE(ProcessTable::isAppRunning("Visual Studio Code", proc.root));
     EXPECT_FALSE(ProcessTable::isAppRunning("Claude", proc.root));
+}
+
+// Parts of one reading on other threads answer from the same look at /proc, whichever part asked first:
+// a program that starts holding a file after that look is seen by none of them. Each part's notes are
+// its own.
+TEST(ProcessTable, PartsOfAReadingOnOtherThreadsShareItsLook) {
+    TempDir t;
+    const std::string file = t.write("held/open.txt", 10);
+    const std::string late = t.write("late/late.txt", 10);
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+
+    ProcessTable::SharedReading first;
+    auto onAnotherThread = [&](const std::function<void(ProcessTable::SharedReading&)>& ask) {
+        std::thread([&] {
+            ProcessTable::SharedReading part(ProcessTable::SharedReading::join, first);
+            EXPECT_EQ(ProcessTable::SharedReading::current(), &part);
+            ask(part);
+        }).join();
+    };
+    // The first question comes from a part: its look is the reading's.
+    onAnotherThread([&](ProcessTable::SharedReading& part) {
+        EXPECT_EQ(part.openFileUsers(file).users, std::vector<std::string>{"sleep"});
+        part.lookedAt(late, S_IFDIR | 0755); // a note of this part only
+    });
+    Child later("exec 4<'" + late + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(later.pid, "sleep"));
+    EXPECT_EQ(first.openFileUsers(late).users, std::vector<std::string>{});
+    onAnotherThread([&](ProcessTable::SharedReading& part) {
+        EXPECT_EQ(part.openFileUsers(late).users, std::vector<std::string>{});
+        EXPECT_EQ(part.openFileUsers(file).users, std::vector<std::string>{"sleep"});
+        EXPECT_TRUE(part.isAppRunning("sleep"));
+    });
+    EXPECT_EQ(ProcessTable::SharedReading::current(), &first);
+    EXPECT_EQ(ProcessTable::openFileUsers(late).users, std::vector<std::string>{"sleep"});
+}
+
+// A reading whose files were read ahead (before any question) gives that one look to every part, however
+// many threads ask at once: a program that starts holding a file after the look is seen by none of them.
+TEST(ProcessTable, PartsOfAReadingReadAheadTakeTheLookAheadTogether) {
+    TempDir t;
+    const std::string file = t.write("held/open.txt", 10);
+    const std::string late = t.write("late/late.txt", 10);
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+
+    ProcessTable::SharedReading first;
+    first.readFilesAhead();
+    first.readFilesAhead(); // (a second call starts nothing more)
+    // (Once the look ahead has surely been taken: the first part to ask waits for it.)
+    EXPECT_EQ(first.openFileUsers(file).users, std::vector<std::string>{"sleep"});
+    Child later("exec 4<'" + late + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(later.pid, "sleep"));
+    std::vector<std::thread> parts;
+    std::vector<std::vector<std::string>> heldFile(4), heldLate(4);
+    for (size_t i = 0; i < 4; ++i)
+        parts.emplace_back([&, i] {
+            ProcessTable::SharedReading part(ProcessTable::SharedReading::join, first);
+            part.readFilesAhead(); // (nothing: the reading has its look)
+            heldLate[i] = part.openFileUsers(late).users;
+            heldFile[i] = part.openFileUsers(file).users;
+        });
+    for (auto& part : parts) part.join();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(heldFile[i], std::vector<std::string>{"sleep"});
+        EXPECT_EQ(heldLate[i], std::vector<std::string>{});
+    }
+}
+
+// Parts started before the look ahead is in: the first to ask takes it, the others wait for that one.
+TEST(ProcessTable, PartsAskingAtOnceWhileTheFilesAreReadAheadShareOneLook) {
+    TempDir t;
+    const std::string file = t.write("held/open.txt", 10);
+    Child holder("exec 3<'" + file + "'; exec sleep 30");
+    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+
+    ProcessTable::SharedReading first;
+    first.readFilesAhead();
+    std::vector<std::thread> parts;
+    std::vector<OpenFileResult> answers(6);
+    for (size_t i = 0; i < answers.size(); ++i)
+        parts.emplace_back([&, i] {
+            ProcessTable::SharedReading part(ProcessTable::SharedReading::join, first);
+            answers[i] = part.openFileUsers(file);
+        });
+    for (auto& part : parts) part.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer.users, std::vector<std::string>{"sleep"});
+    EXPECT_EQ(first.openFileUsers(file).users, std::vector<std::string>{"sleep"});
 }
 
 }  // namespace ProcessTableTest
