@@ -4,10 +4,15 @@
 // `mv` into the Trash folder where gio is missing), a plain `mv` into the Trash's files folder, a minimal
 // move to the Trash in this process (per file: its .trashinfo made with O_EXCL and written, then the
 // rename; the Trash's own sync policy) and `rm -r`.
-// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--wide] [--runs N]
+// Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--core-only]
+//        [--minimal-only] [--wide] [--runs N]
 // (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half,
-// --trash-only the for-good half, --core-only everything but our run to the Trash (for profiling); --wide puts all the files in one folder instead of folders of 100; with
-// --runs the rounds are run N times in turn, each run's figures and load printed, then the medians)
+// --trash-only the for-good half, --core-only everything but our run to the Trash and --minimal-only
+// everything but the minimal move (to profile either); --wide puts all the files in one folder instead of
+// folders of 100; with --runs the rounds are run N times in turn, each run's figures and load printed,
+// then the medians). Each round also prints the CPU time per item (every thread of this process) of our
+// run and of the minimal move; with TINDLEWICK_BENCH_MARKS set, a trace (strace -f) shows where each of
+// the two begins and ends, to count their system calls per item.
 #include "audit/AuditLog.h"
 #include "cleanup/Cleaner.h"
 #include "index/Index.h"
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <sys/wait.h>
@@ -40,6 +46,21 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int filesPerFolder = 100;
+
+// The CPU time of this process so far (every thread, user and system), in seconds.
+double cpuSeconds() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// With TINDLEWICK_BENCH_MARKS set, a look for a file of this name (which never exists) marks where a run
+// begins and ends in a trace of the process's system calls (strace -f), so they can be counted per item.
+void mark(const char* what) {
+    static const bool marks = std::getenv("TINDLEWICK_BENCH_MARKS") != nullptr;
+    if (marks) ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+}
 
 std::vector<std::string> makeFiles(const std::string& home, int files) {
     std::vector<std::string> paths;
@@ -108,6 +129,7 @@ bool minimalTrash(const std::string& trash, const std::vector<std::string>& file
 struct Run {
     double planSeconds = 0;
     double executeSeconds = 0;
+    double executeCpu = 0; // CPU seconds of the run, every thread
     size_t done = 0;
 };
 
@@ -133,7 +155,11 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
     const CleanupPlan plan = cleaner.plan(selection, UtcDate::now() + 7200);
     r.planSeconds = secondsSince(t);
     t = Clock::now();
+    const double cpu = cpuSeconds();
+    mark("run-begin");
     const CleanupReport report = cleaner.execute(plan, mode, false);
+    mark("run-end");
+    r.executeCpu = cpuSeconds() - cpu;
     r.executeSeconds = secondsSince(t);
     for (const auto& o : report.outcomes) r.done += o.status.isDone();
     if (!plan.blocked.empty()) std::printf("  (%zu blocked: %s)\n", plan.blocked.size(), plan.blocked[0].reason.c_str());
@@ -144,18 +170,20 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--wide] [--runs N]\n");
+        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--core-only] [--minimal-only] [--wide] [--runs N]\n");
         return 2;
     }
     const std::string work = fs::absolute(argv[1]).string();
     const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
-    bool forGoodOnly = false, trashOnly = false, coreOnly = false; // --core-only: only our run to the Trash (to profile)
+    bool forGoodOnly = false, trashOnly = false;
+    int onlyOne = -1; // --core-only, --minimal-only: only that one of the four moves (to profile it)
     int runs = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--for-good-only") forGoodOnly = true;
         else if (arg == "--trash-only") trashOnly = true;
-        else if (arg == "--core-only") trashOnly = coreOnly = true;
+        else if (arg == "--core-only") trashOnly = true, onlyOne = 0;
+        else if (arg == "--minimal-only") trashOnly = true, onlyOne = 3;
         else if (arg == "--wide") filesPerFolder = std::max(1, count);
         else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
@@ -174,12 +202,12 @@ int main(int argc, char** argv) {
     // files (in an order that turns each run), the cleaner for good, rm -r of the same tree; the runs one
     // after another, so every pair meets the same load.
     std::vector<double> trashRuns, plainRuns, trashRatios, goodRuns, rmRuns, goodRatios, mvRuns, mvRatios, minimalRuns,
-        minimalRatios;
+        minimalRatios, trashCpu, minimalCpus;
     for (int round = 1; round <= runs; ++round) {
         std::vector<std::string> files;
         if (!forGoodOnly) {
             Run toTrash;
-            double plainSeconds = 0, mvSeconds = 0, minimalSeconds = 0;
+            double plainSeconds = 0, mvSeconds = 0, minimalSeconds = 0, minimalCpu = 0;
             bool plainOk = true, mvOk = true, minimalOk = true;
             auto clear = [&] {
                 fs::remove_all(trash);
@@ -193,7 +221,7 @@ int main(int argc, char** argv) {
             };
             for (int k = 0; k < 4; ++k) {
                 const int which = (k + round - 1) % 4;
-                if (coreOnly && which != 0) continue;
+                if (onlyOne >= 0 && which != onlyOne) continue;
                 files = makeFiles(home, count);
                 if (which == 0) {
                     toTrash = cleanup(work, home, files, RemovalMode::trash);
@@ -209,7 +237,14 @@ int main(int argc, char** argv) {
                         std::tie(mvOk, mvSeconds) =
                             timed([&] { return runOver({"/usr/bin/mv", "-t", trash + "/files", "--"}, files); });
                     else
-                        std::tie(minimalOk, minimalSeconds) = timed([&] { return minimalTrash(trash, files); });
+                        std::tie(minimalOk, minimalSeconds) = timed([&] {
+                            const double cpu = cpuSeconds();
+                            mark("minimal-begin");
+                            const bool ok = minimalTrash(trash, files);
+                            mark("minimal-end");
+                            minimalCpu = cpuSeconds() - cpu;
+                            return ok;
+                        });
                 }
                 clear();
             }
@@ -219,6 +254,8 @@ int main(int argc, char** argv) {
                         plainSeconds, plainOk ? "" : " (failed)", mvSeconds, mvOk ? "" : " (failed)", minimalSeconds,
                         minimalOk ? "" : " (failed)", plainName, toTrash.executeSeconds / plainSeconds,
                         toTrash.executeSeconds / mvSeconds, toTrash.executeSeconds / minimalSeconds);
+            const double perItem = 1e6 / std::max(1, count);
+            std::printf("  CPU per item: run %.1f us, minimal %.1f us\n", toTrash.executeCpu * perItem, minimalCpu * perItem);
             std::fflush(stdout);
             trashRuns.push_back(toTrash.executeSeconds);
             plainRuns.push_back(plainSeconds);
@@ -227,6 +264,8 @@ int main(int argc, char** argv) {
             mvRatios.push_back(toTrash.executeSeconds / mvSeconds);
             minimalRuns.push_back(minimalSeconds);
             minimalRatios.push_back(toTrash.executeSeconds / minimalSeconds);
+            trashCpu.push_back(toTrash.executeCpu * 1e6 / std::max(1, count));
+            minimalCpus.push_back(minimalCpu * 1e6 / std::max(1, count));
         }
         if (trashOnly) continue;
 
@@ -259,6 +298,8 @@ int main(int argc, char** argv) {
                     "  (sync policy, ours and the minimal one's alike: no fsync of a .trashinfo nor of a rename; our run "
                     "also syncs its audit log once per group of up to 1,024 items)\n",
                     median(trashRuns), median(minimalRuns), median(minimalRatios));
+        std::printf("to the Trash: CPU per item (every thread): run %.1f us, minimal %.1f us\n", median(trashCpu),
+                    median(minimalCpus));
     }
     if (!trashOnly) std::printf("for good:     run %.2f s; rm -r of the same tree %.2f s; run / rm %.2f\n", median(goodRuns),
                 median(rmRuns), median(goodRatios));

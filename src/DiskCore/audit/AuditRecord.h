@@ -23,7 +23,8 @@ struct AuditRecord {
     std::string status;                      // "done", "failed" or "skipped"
     std::optional<std::string> error;        // the failure or skip text
     std::optional<Uuid> restoredRecord;      // restore records: the id of the clean record undone
-    std::optional<std::uint64_t> trashedInode; // inode of the item at its Trash location, right after the move
+    std::optional<std::uint64_t> trashedInode; // inode of the item at its Trash location (a move keeps the one
+                                               // it had when it was checked)
     std::optional<Uuid> trashKey;            // the key written into the item's .trashinfo (our own items only)
     std::optional<Uuid> intent;              // clean records: the id of the intent record this one completes
 

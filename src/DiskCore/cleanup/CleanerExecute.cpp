@@ -172,7 +172,7 @@ TargetRemoval Cleaner::remove(const RemovalTarget& target, RemovalMode mode, boo
     o.path = path;
     o.method = method;
     if (mode == RemovalMode::trash) {
-        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path, key, places, status.st_dev);
+        Trash::MoveResult moved = Trash::moveToTrash(parent, target.name, path, key, places, status);
         if (!moved.ok) {
             o = CleanupOutcome::failed(path, method, moved.error);
             return removal;

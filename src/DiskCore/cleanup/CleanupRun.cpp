@@ -331,6 +331,10 @@ CleanupRun::GroupDone CleanupRun::removeGroup(Group& group, bool stopped) const 
     GroupDone done;
     done.stopped = stopped;
     done.outcomes.reserve(group.steps.size());
+    if (!dryRun_) {
+        done.records.reserve(group.steps.size());
+        done.recordRemoved.reserve(group.steps.size());
+    }
     Lane lane;
     std::vector<std::optional<TargetRemoval>> removedBefore; // per step, when the group went side by side
     if (!stopped && removableSideBySide(group)) removedBefore = removeSideBySide(group, done.stopped);
@@ -400,12 +404,14 @@ void CleanupRun::recordRemoval(const CleanupStep& step, TargetRemoval removal, G
     done.outcomes.push_back(std::move(removal.outcome));
 }
 
-// A group's removals for good run side by side, a folder's items (in plan order) per task, each through
-// the folder's checked descriptor; a wide folder's items are split among several tasks, all through that
-// one descriptor (the kernel takes removals from one folder on several threads). Not for a group that
-// runs commands (they keep their place among the removals).
+// A group's removals (for good or to the Trash) run side by side, a folder's items (in plan order) per
+// task, each through the folder's checked descriptor; a wide folder's items are split among several tasks,
+// all through that one descriptor (the kernel takes removals from one folder on several threads). Moves to
+// the Trash of items of one name still each get a place of their own: a .trashinfo is created only where
+// none is, and a rename never replaces. Not for a group that runs commands (they keep their place among
+// the removals).
 bool CleanupRun::removableSideBySide(const Group& group) const {
-    if (mode_ != RemovalMode::permanent || dryRun_ || cleaner_.beforeRemoving_) return false;
+    if (dryRun_ || cleaner_.beforeRemoving_) return false;
     return std::none_of(group.steps.begin(), group.steps.end(), [](const CleanupStep& step) { return step.command.has_value(); });
 }
 

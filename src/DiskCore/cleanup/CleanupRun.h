@@ -37,7 +37,7 @@
 //                 the group before is still being removed; when they can't be written nothing of the group
 //                 moves and the run stops (leaveUnannounced);
 //   removeGroup   runs the steps in plan order: removes each target (through the descriptor its check
-//                 opened) or runs its command; deletions for good run side by side (see the lanes below);
+//                 opened) or runs its command; removals run side by side (see the lanes below);
 //   settle        takes the group's outcomes into the report and its records into the log's queue;
 //   updateIndex   tells the index, in one transaction, what the groups settled so far removed.
 //
@@ -58,9 +58,9 @@
 //   in the one before (meanwhile what settles waits for it). The index serialises it against the checks'
 //   reads.
 // - The lanes of a side-by-side removal (a pool of four inside the removal thread; a folder per task, a
-//   wide folder's items split among several) each own a Lane (the folders they met) and write only their
-//   own steps' slots; they share only a quit flag and the folders' checked descriptors, which they only
-//   read through.
+//   wide folder's items split among several) each own a Lane (the folders they met, the Trash they opened)
+//   and write only their own steps' slots; they share only a quit flag and the folders' checked
+//   descriptors, which they only read through.
 // A stop asked (Cleaner::requestStop) lets the item in hand finish; what was announced and not started is
 // recorded as not removed (a group announced while the one before was removed included), and a group
 // checked but not yet announced stays unannounced.

@@ -264,6 +264,12 @@ struct Place {
     std::optional<std::string> top; // the mount point for relative locations; none for the home Trash
     UniqueFd files;                 // its "files" and "info" folders, once opened
     UniqueFd info;
+    // Kept from one move to the next: the last DeletionDate written (a run's moves share a handful) and
+    // the buffers of the .trashinfo text and name.
+    time_t dateOf = -1;
+    std::string dateText;
+    std::string text;
+    std::string infoName;
 };
 } // namespace TrashDetail
 
@@ -318,7 +324,7 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
         if (UniqueFd sharedFd = SafeFolder::openChild(topFd.get(), ".Trash")) {
             ::mkdirat(sharedFd.get(), uid.c_str(), 0700);
             UniqueFd mine = SafeFolder::openChild(sharedFd.get(), uid);
-            if (ours(mine)) return Place{std::move(mine), base + "/.Trash/" + uid, top, {}, {}};
+            if (ours(mine)) return Place{std::move(mine), base + "/.Trash/" + uid, top, {}, {}, -1, {}, {}, {}};
         }
     }
     const std::string own = ".Trash-" + uid;
@@ -331,12 +337,30 @@ std::optional<Place> topPlace(const std::string& path, dev_t device, int* error)
         if (mine) *error = EPERM;
         return std::nullopt;
     }
-    return Place{std::move(mine), base + "/" + own, top, {}, {}};
+    return Place{std::move(mine), base + "/" + own, top, {}, {}, -1, {}, {}, {}};
 }
 
-// Moves `name` of `parent` into one Trash place: the .trashinfo first, then the rename.
+// Appends `location` percent-encoded as a .trashinfo's Path: every byte but the unreserved characters
+// (letters, digits, "-", ".", "_", "~") and "/" as "%XX".
+void appendPercentEncoded(std::string& out, std::string_view location) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char c : location) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+            b == '_' || b == '~' || b == '/') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[b >> 4]);
+            out.push_back(hex[b & 15]);
+        }
+    }
+}
+
+// Moves `name` of `parent` into one Trash place: the .trashinfo first, then the rename. `inode` is the
+// item's, as the caller's look right before found it (a rename keeps it).
 Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, const std::string& path,
-                           std::string_view key) {
+                           std::string_view key, std::uint64_t inode) {
     Trash::MoveResult r;
     auto fail = [&](int e) {
         r.errorNumber = e;
@@ -351,18 +375,29 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
     const UniqueFd& files = place.files;
     const UniqueFd& info = place.info;
 
-    std::string location = path;
-    if (place.top && *place.top != "/" && PathText::isBelow(path, *place.top)) location = path.substr(place.top->size() + 1);
-    else if (place.top && *place.top == "/") location = path.substr(1);
-    const std::string encoded = QByteArray::fromStdString(location).toPercentEncoding("/").toStdString();
+    std::string_view location = path;
+    if (place.top && *place.top != "/" && PathText::isBelow(path, *place.top)) location.remove_prefix(place.top->size() + 1);
+    else if (place.top && *place.top == "/") location.remove_prefix(1);
     const time_t now = static_cast<time_t>(UtcDate::now());
-    std::string text = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + localTimeText(now) + "\n";
+    if (now != place.dateOf) {
+        place.dateText = localTimeText(now);
+        place.dateOf = now;
+    }
+    std::string& text = place.text;
+    text.assign("[Trash Info]\nPath=");
+    appendPercentEncoded(text, location);
+    text.append("\nDeletionDate=").append(place.dateText).append("\n");
     if (!key.empty()) text.append(Trash::keyName).append("=").append(key).append("\n");
 
+    std::string numbered;
     for (int n = 1; n < 100000; ++n) {
-        const std::string candidate = Trash::placeName(name, n);
+        // The first try is the name itself (most items): no copy of it.
+        const bool asIs = n == 1 && name.size() <= kNameRoom;
+        if (!asIs) numbered = Trash::placeName(name, n);
+        const std::string& candidate = asIs ? name : numbered;
         if (!isTrashName(candidate)) return fail(ENAMETOOLONG);
-        const std::string infoName = candidate + ".trashinfo";
+        std::string& infoName = place.infoName;
+        infoName.assign(candidate).append(".trashinfo");
         UniqueFd out(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) {
             if (errno == EEXIST) continue;
@@ -394,8 +429,9 @@ Trash::MoveResult moveInto(Place& place, int parent, const std::string& name, co
             return fail(e);
         }
         r.ok = true;
-        r.trashedTo = place.path + "/files/" + candidate;
-        if (auto id = SafeFolder::identityAt(files.get(), candidate)) r.inode = static_cast<std::uint64_t>(id->inode);
+        r.trashedTo.reserve(place.path.size() + 7 + candidate.size());
+        r.trashedTo.append(place.path).append("/files/").append(candidate);
+        r.inode = inode;
         r.deletedAt = static_cast<double>(now);
         return r;
     }
@@ -442,11 +478,14 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         r.error = message(errno);
         return r;
     }
-    return moveToTrash(parent, name, path, key, kept, isPlainName(name) ? st.st_dev : 0);
+    if (!isPlainName(name)) st = {};
+    return moveToTrash(parent, name, path, key, kept, st);
 }
 
 Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
-                                     KeptPlaces& kept, dev_t device) {
+                                     KeptPlaces& kept, const struct stat& seen) {
+    const dev_t device = seen.st_dev;
+    const auto inode = static_cast<std::uint64_t>(seen.st_ino);
     MoveResult r;
     if (!isPlainName(name) || path.empty() || hasNul(path) || !Utf8Text::isValid(path) ||
         key.find_first_of("\n\r") != std::string_view::npos) {
@@ -466,7 +505,7 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         home = kept.held_->homes.emplace(device, std::move(place)).first;
     }
     if (home->second) {
-        r = moveInto(*home->second, parent, name, path, key);
+        r = moveInto(*home->second, parent, name, path, key, inode);
         if (r.ok || r.errorNumber != EXDEV) return r; // EXDEV: the same disk through another mount
     }
     auto top = topPlace(path, device, &error);
@@ -475,7 +514,7 @@ Trash::MoveResult Trash::moveToTrash(int parent, const std::string& name, const 
         r.error = message(r.errorNumber);
         return r;
     }
-    return moveInto(*top, parent, name, path, key);
+    return moveInto(*top, parent, name, path, key, inode);
 }
 
 Trash::MoveResult Trash::moveToTrash(const std::string& path) {

@@ -25,7 +25,8 @@ public:
     struct MoveResult {
         bool ok = false;
         std::string trashedTo;              // ok: the item's full path inside the Trash
-        std::optional<std::uint64_t> inode; // ok: its inode number there, read right after the move
+        std::optional<std::uint64_t> inode; // ok: its inode number there (a rename keeps it): the one the
+                                            // look right before the move found
         double deletedAt = 0;               // ok: the DeletionDate written, in whole seconds since 1970
         std::string error;                  // not ok: the system's message
         int errorNumber = 0;                // not ok: the error number, when there is one
@@ -91,10 +92,12 @@ public:
     // moveToTrash through the places kept in `kept`.
     static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
                                   KeptPlaces& kept);
-    // The same for an item the caller looked at through `parent` a moment ago and found on `device` (which
-    // picks the Trash; a move across file systems still fails as such).
+    // The same for an item the caller looked at through `parent` right before (fstatat, not followed) and
+    // found as `seen`: its device picks the Trash (a move across file systems still fails as such), and
+    // its inode is the one the answer names. Nothing of the item is looked at again here: the rename
+    // moves what the name holds at that moment, so the caller's look is the last before the move.
     static MoveResult moveToTrash(int parent, const std::string& name, const std::string& path, std::string_view key,
-                                  KeptPlaces& kept, dev_t device);
+                                  KeptPlaces& kept, const struct stat& seen);
     // The same for a path whose parent folder is opened here (no link on the way).
     static MoveResult moveToTrash(const std::string& path);
 

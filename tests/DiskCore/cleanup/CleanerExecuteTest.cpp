@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -570,6 +571,45 @@ TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
         }
     }
     EXPECT_TRUE(f.audit->pendingIntents().empty());
+}
+
+// Moves to the Trash run side by side, a few folders at a time: items of the same name from different
+// folders still each get a place of their own, each .trashinfo names its own item and carries the key of
+// its own record, and each record names the inode that went (the one the scan and the check saw).
+TEST(CleanerExecute, ItemsOfOneNameMovedToTheTrashSideBySideKeepTheirOwnPlacesAndRecords) {
+    CleanerFixture f;
+    std::vector<std::string> files;
+    for (int folder = 0; folder < 6; ++folder)
+        for (int i = 0; i < 40; ++i)
+            files.push_back(f.write("home/junk/d" + std::to_string(folder) + "/" +
+                                    (i < 3 ? "same.txt" + std::string(i, 'x') : "f" + std::to_string(i) + ".bin")));
+    f.scan();
+    std::map<std::string, uint64_t> scanned;
+    for (const auto& p : files) scanned[p] = f.entry(p).inode;
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+
+    const CleanupReport report = c.execute(plan, RemovalMode::trash, false);
+    std::vector<std::string> planned;
+    for (const auto& item : plan.items) planned.push_back(item.path);
+    EXPECT_EQ(pathsOf(report), planned);
+    std::set<std::string> places;
+    for (const auto& o : report.outcomes) {
+        ASSERT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        ASSERT_TRUE(o.trashedTo);
+        EXPECT_TRUE(places.insert(*o.trashedTo).second) << *o.trashedTo;
+        EXPECT_FALSE(onDisk(o.path));
+        EXPECT_TRUE(Trash::infoNames(*o.trashedTo, o.path)) << *o.trashedTo;
+    }
+    const auto records = f.records();
+    ASSERT_EQ(records.size(), files.size());
+    for (const auto& r : records) {
+        ASSERT_TRUE(r.trashedTo && r.trashKey && r.trashedInode) << r.path;
+        EXPECT_EQ(*r.trashedInode, scanned[r.path]) << r.path;
+        EXPECT_EQ(AuditLog::inode(*r.trashedTo), r.trashedInode) << r.path;
+        EXPECT_EQ(Trash::info(*r.trashedTo).key, r.trashKey->toString()) << r.path;
+    }
 }
 
 // Pieces that came after the scan are measured as they are chosen: the run reports the bytes it really

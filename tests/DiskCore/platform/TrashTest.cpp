@@ -268,6 +268,31 @@ TEST(Trash, ANameWithALineFeedIsTrashedAndRestored) {
     EXPECT_FALSE(onDisk(moved.trashedTo));
 }
 
+// The origin is written percent-encoded byte by byte: only letters, digits, "-", ".", "_", "~" and "/"
+// stay as they are; it reads back as the path it was.
+TEST(Trash, WritesTheOriginPercentEncoded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain-Name_1.2~x", "plain-Name_1.2~x"},
+        {"a b%c", "a%20b%25c"},
+        {"!*'();:@&=+$,?#[]", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%3F%23%5B%5D"},
+        {"tab\tquote\"back\\", "tab%09quote%22back%5C"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "%C3%A9t%C3%A9%20%E2%82%AC"},
+    };
+    for (const auto& [name, encoded] : cases) {
+        TempDir dir;
+        const std::string original = dir.write("in dir/" + name, 1);
+        auto moved = Trash::moveToTrash(original);
+        ASSERT_TRUE(moved.ok) << name << ": " << moved.error;
+        std::ifstream info(*Trash::infoFileFor(moved.trashedTo));
+        std::string header, path;
+        std::getline(info, header);
+        std::getline(info, path);
+        const std::string tail = "/in%20dir/" + encoded;
+        EXPECT_TRUE(path.starts_with("Path=/") && path.ends_with(tail)) << name << ": " << path;
+        EXPECT_EQ(Trash::originalPath(moved.trashedTo), original) << name;
+    }
+}
+
 // A dangling link goes to the Trash as itself; a folder reached through a link does not go at all.
 TEST(Trash, MovesLinksAsLinksAndNeverThroughThem) {
     TempDir dir;
