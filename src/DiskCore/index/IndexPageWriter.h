@@ -196,11 +196,9 @@ private:
     static constexpr int idBlockBits = 18;
     std::vector<std::unique_ptr<uint64_t[]>> takenBlocks_;
     std::unordered_set<int64_t> takenOther_;
-    // The files' and the folders' size keys, as the rows come, in blocks of `sizeBlock` (half a megabyte). A
-    // block's memory is taken page by page as keys fill it: a huge page would be cleared whole at its first
-    // key, and the last block of each kind is mostly empty.
-    static constexpr size_t sizeBlock = size_t{1} << 15;
-    using SizeBlock = std::vector<SizeKey>;
+    // The files' and the folders' size keys, as the rows come, in blocks of `sizeBlock`.
+    static constexpr size_t sizeBlock = size_t{1} << 17;
+    using SizeBlock = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
     std::vector<SizeBlock> fileSizes_;
     std::vector<SizeBlock> folderSizes_;
 };
