@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -723,6 +724,7 @@ IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFold
     : pageSize_(pageSize), spillFolder_(spillFolder), keptBytes_(keptBytes), bucketBits_(std::clamp(bucketBits, 1, 16)) {}
 
 IndexPageWriter::~IndexPageWriter() {
+    finishSpills();
     std::vector<Chunk*> chunks;
     for (Stream* stream : {&records_, &names_})
         for (auto& [key, bucket] : stream->buckets)
@@ -842,24 +844,36 @@ uint64_t IndexPageWriter::heldLimit() const {
 }
 
 void IndexPageWriter::spill(uint64_t keep) {
-    if (spareBytes_ != 0 && heldBytes_ + spareBytes_ >= keep + chunkBytes) trimSpares(keep);
-    if (heldBytes_ <= keep || spillError_) return;
+    const bool background = keptBytes_ >= backgroundFrom;
+    uint64_t spilling = spillThread_.joinable() ? collectSpilled() : 0;
+    if (spillError_) return;
+    // Spares beyond what the budget leaves go back to the system.
+    const uint64_t room = keep > spilling ? keep - spilling : 0;
+    if (spareBytes_ != 0 && heldBytes_ + spareBytes_ >= room + chunkBytes) trimSpares(room);
+    if (heldBytes_ <= (background ? keep / 2 : keep)) return;
+    if (spilling != 0) {
+        // The buckets on their way to the file leave room for these until they are written.
+        if (heldBytes_ + spilling <= keep) return;
+        {
+            std::unique_lock guard(spillLock_);
+            spillDone_.wait(guard, [&] { return spillingBytes_ == 0; });
+        }
+        collectSpilled();
+        if (spillError_ || heldBytes_ <= keep / 2) return;
+    }
     // The largest first: a bucket that gets a row now and then stays in memory until it has many.
     std::vector<Bucket*> held;
     for (Stream* stream : {&records_, &names_})
         for (auto& [key, bucket] : stream->buckets)
             if (!bucket.held.empty()) held.push_back(&bucket);
     std::sort(held.begin(), held.end(), [](const Bucket* a, const Bucket* b) { return a->heldBytes > b->heldBytes; });
-    // Down to half of what may be held, so that the next writes wait for many more rows.
-    const uint64_t target = keep / 2;
+    // Down to half of what may be held (a quarter, in the background), so that the next writes wait for
+    // many more rows.
+    const uint64_t target = background ? keep / 4 : keep / 2;
     uint64_t left = heldBytes_;
     size_t count = 0;
-    std::vector<iovec> parts;
     while (count < held.size() && left > target) {
-        for (const Chunk& chunk : held[count]->held) {
-            left -= chunk.capacity;
-            if (chunk.used != 0) parts.push_back({chunk.bytes, chunk.used});
-        }
+        for (const Chunk& chunk : held[count]->held) left -= chunk.capacity;
         ++count;
     }
     if (!spillFile_) {
@@ -870,32 +884,136 @@ void IndexPageWriter::spill(uint64_t keep) {
             spillFile_.reset(::mkostemp(name.data(), O_CLOEXEC));
             if (spillFile_) ::unlink(name.c_str());
         }
+        if (!spillFile_) {
+            failSpill(errno ? errno : EIO);
+            return;
+        }
     }
-    if (!spillFile_ || !writeParts(spillFile_.get(), parts, static_cast<off_t>(spillEnd_))) {
-        // The rows are no longer kept: `writeInto` gives the error.
-        spillError_ = errno ? errno : EIO;
-        records_ = {};
-        names_ = {};
-        heldBytes_ = 0;
-        release(spareChunks_);
-        spareBytes_ = 0;
-        return;
-    }
+    // The buckets' chunks leave them; each bucket's bytes get their place in the file now.
+    SpillJob job;
+    job.offset = spillEnd_;
     for (size_t k = 0; k < count; ++k) {
         Bucket& b = *held[k];
         b.segments.push_back({spillEnd_, b.heldBytes});
         spillEnd_ += b.heldBytes;
         for (Chunk& chunk : b.held) {
             heldBytes_ -= chunk.capacity;
-            if (chunk.capacity != chunkBytes) continue; // one item's own: it goes
-            spareBytes_ += chunkBytes;
-            spareChunks_.push_back(std::move(chunk));
+            job.bytes += chunk.capacity;
+            job.chunks.push_back(std::move(chunk));
         }
         b.heldBytes = 0;
         release(b.held);
     }
+    if (background && spillInBackground(std::move(job))) return;
+    std::vector<iovec> parts;
+    for (const Chunk& chunk : job.chunks)
+        if (chunk.used != 0) parts.push_back({chunk.bytes, chunk.used});
+    if (!writeParts(spillFile_.get(), parts, static_cast<off_t>(job.offset))) {
+        failSpill(errno ? errno : EIO);
+        return;
+    }
+    for (Chunk& chunk : job.chunks) {
+        if (chunk.capacity != chunkBytes) continue; // one item's own: it goes
+        spareBytes_ += chunkBytes;
+        spareChunks_.push_back(std::move(chunk));
+    }
+    job.chunks.clear();
     std::sort(spareChunks_.begin(), spareChunks_.end(), [](const Chunk& a, const Chunk& b) { return a.bytes > b.bytes; });
     trimSpares(keep);
+}
+
+void IndexPageWriter::failSpill(int error) {
+    // The rows are no longer kept: `writeInto` gives the error.
+    spillError_ = error;
+    records_ = {};
+    names_ = {};
+    heldBytes_ = 0;
+    release(spareChunks_);
+    spareBytes_ = 0;
+}
+
+bool IndexPageWriter::spillInBackground(SpillJob&& job) {
+    if (!spillThread_.joinable()) {
+        try {
+            spillThread_ = std::thread([this] { spillLoop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    {
+        std::lock_guard guard(spillLock_);
+        spillingBytes_ += job.bytes;
+        spillJobs_.push_back(std::move(job));
+    }
+    spillWork_.notify_one();
+    return true;
+}
+
+void IndexPageWriter::spillLoop() {
+    pthread_setname_np(pthread_self(), "index-spill");
+    const int fd = spillFile_.get();
+    for (;;) {
+        SpillJob job;
+        {
+            std::unique_lock guard(spillLock_);
+            spillWork_.wait(guard, [&] { return !spillJobs_.empty() || spillStop_; });
+            if (spillJobs_.empty()) return;
+            job = std::move(spillJobs_.front());
+            spillJobs_.pop_front();
+        }
+        if (backgroundError_.load(std::memory_order_relaxed) == 0) {
+            std::vector<iovec> parts;
+            for (const Chunk& chunk : job.chunks)
+                if (chunk.used != 0) parts.push_back({chunk.bytes, chunk.used});
+            if (!writeParts(fd, parts, static_cast<off_t>(job.offset))) {
+                int expected = 0;
+                backgroundError_.compare_exchange_strong(expected, errno ? errno : EIO);
+            }
+        }
+        // A chunk of one item's own goes; the others serve the next rows.
+        std::vector<Chunk*> going;
+        for (Chunk& chunk : job.chunks)
+            if (chunk.capacity != chunkBytes) going.push_back(&chunk);
+        unmap(going);
+        {
+            std::lock_guard guard(spillLock_);
+            for (Chunk& chunk : job.chunks)
+                if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
+            spillingBytes_ -= job.bytes;
+        }
+        spillDone_.notify_all();
+    }
+}
+
+uint64_t IndexPageWriter::collectSpilled() {
+    uint64_t spilling = 0;
+    bool returned = false;
+    {
+        std::lock_guard guard(spillLock_);
+        for (Chunk& chunk : spillReturned_) {
+            chunk.used = 0;
+            spareBytes_ += chunk.capacity;
+            spareChunks_.push_back(std::move(chunk));
+            returned = true;
+        }
+        spillReturned_.clear();
+        spilling = spillingBytes_;
+    }
+    if (returned)
+        std::sort(spareChunks_.begin(), spareChunks_.end(), [](const Chunk& a, const Chunk& b) { return a.bytes > b.bytes; });
+    if (const int error = backgroundError_.load(std::memory_order_relaxed); error != 0 && spillError_ == 0) failSpill(error);
+    return spilling;
+}
+
+void IndexPageWriter::finishSpills() {
+    if (!spillThread_.joinable()) return;
+    {
+        std::lock_guard guard(spillLock_);
+        spillStop_ = true;
+    }
+    spillWork_.notify_one();
+    spillThread_.join();
+    collectSpilled();
 }
 
 bool IndexPageWriter::add(const Row& row) {
@@ -970,6 +1088,7 @@ bool IndexPageWriter::add(const Row& row) {
 }
 
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
+    finishSpills();
     if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};

@@ -3,11 +3,16 @@
 #include "util/HugePageAllocator.h"
 #include "util/UniqueFd.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -20,7 +25,8 @@
 // bucket of its parent. Buckets keep their bytes in memory, in chunks, while all of them together with the
 // size keys (below) take at most `keptBytes` (and a sixth of it is left to the buckets however many size
 // keys there are); past that the largest are written, in large sequential writes, to an unnamed
-// temporary file in the folder given (the system's page cache holds them, not the process). So a small scan
+// temporary file in the folder given (the system's page cache holds them, not the process), by a thread of
+// its own while the rows go on coming, so that adding rows seldom waits for the file. So a small scan
 // never writes the file, and a large one holds nothing per row but one bit (the repeated-id check), each
 // file's and folder's size key (16 bytes) and a bounded share of its bytes. `writeInto`
 // then reads the buckets back one by one, on all cores: a record bucket is put in id order by its ids' low
@@ -56,6 +62,11 @@ public:
     // no temporary file.
     static constexpr uint64_t keptInMemory = uint64_t{24} << 20;
 
+    // Budgets of at least this many bytes have their buckets written to the temporary file in the background:
+    // once the buckets hold half the budget, the largest go to the file while rows fill the other half. A
+    // smaller budget writes them at once, once they pass it.
+    static constexpr uint64_t backgroundFrom = uint64_t{64} << 10;
+
     // Ids of one bucket differ in this many low bits.
     static constexpr int defaultBucketBits = 13;
 
@@ -73,7 +84,7 @@ public:
     uint64_t rows() const { return rows_; }
     // The error number of the first failure to create or write the temporary file, or 0. Once set, the
     // rows are no longer kept and `writeInto` returns it.
-    int error() const { return spillError_; }
+    int error() const { return spillError_ ? spillError_ : backgroundError_.load(std::memory_order_relaxed); }
     // Pages the entries table needs at the least (its records alone, packed without any overhead).
     uint64_t pagesAtLeast() const { return recordBytes_ / pageSize_ + 1; }
 
@@ -124,8 +135,27 @@ private:
     };
     // Room for `bytes` more at the end of the bucket `key` of `stream`.
     uint8_t* append(Stream& stream, int64_t key, size_t bytes);
-    // Writes the largest held buckets to the file until at most `keep` bytes are held.
+    // Writes the largest held buckets to the file once more than `keep` bytes are held (in the background:
+    // more than half of it) until at most half of `keep` are (a quarter), the chunks of those in the file
+    // and on their way there counted against `keep` too.
     void spill(uint64_t keep);
+    // Chunks that go to the file in one write at `offset`; `bytes`: their capacity.
+    struct SpillJob {
+        std::vector<Chunk> chunks;
+        uint64_t offset = 0;
+        uint64_t bytes = 0;
+    };
+    // Hands the job to the background thread (started on the first one); false when no thread can be had.
+    bool spillInBackground(SpillJob&& job);
+    // The background thread: writes each job, then gives its chunks back as spares.
+    void spillLoop();
+    // Takes the chunks the background thread has written into the spares, and its failure; gives the bytes
+    // still on their way to the file.
+    uint64_t collectSpilled();
+    // Waits until the background thread has written every job, and ends it.
+    void finishSpills();
+    // The temporary file failed: the rows are no longer kept.
+    void failSpill(int error);
     // Bytes the buckets may hold now: what the size keys leave of `keptBytes_`.
     uint64_t heldLimit() const;
     // Gives back spare chunks while they and the held ones take more than `keep` bytes (by a chunk's worth
@@ -150,6 +180,16 @@ private:
     UniqueFd spillFile_;
     uint64_t spillEnd_ = 0;
     int spillError_ = 0;
+    // The background writing: jobs, the written chunks coming back, the bytes still on their way.
+    std::thread spillThread_;
+    std::mutex spillLock_;
+    std::condition_variable spillWork_;
+    std::condition_variable spillDone_;
+    std::deque<SpillJob> spillJobs_;
+    std::vector<Chunk> spillReturned_;
+    uint64_t spillingBytes_ = 0;
+    bool spillStop_ = false;
+    std::atomic<int> backgroundError_{0};
     uint64_t recordBytes_ = 0; // of the entries table's records
     uint64_t rows_ = 0;
     // Ids taken: bits for ids below 2^27, in blocks made as ids reach them; a set for any other.

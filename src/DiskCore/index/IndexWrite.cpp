@@ -192,7 +192,13 @@ void Index::writePagesLocked() {
     if (error == 0) {
         try {
             if (pagesRelease_.joinable()) pagesRelease_.join();
-            pagesRelease_ = std::thread([written = std::move(written)]() mutable { written.reset(); });
+            // The memory the walk and the page writer freed goes back to the system here too, beside the flush
+            // and the rename that follow, not after them: it lies in the heaps of the threads that used it,
+            // counted as the program's own for the rest of its life.
+            pagesRelease_ = std::thread([written = std::move(written)]() mutable {
+                written.reset();
+                ::malloc_trim(0);
+            });
         } catch (const std::system_error& error) {
             // No thread to spare: the writer was freed with the lambda that would have held it.
             Log::warning(Log::Area::index, std::string("no thread to free the page writer: ") + error.what());

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -81,13 +80,10 @@ ScanResult DiskScanner::scanResilient(const ScanOptions& options, const std::str
             std::shared_ptr<Index> index = Index::create(newPath);
             if (environment.prepareOnDiskIndex) environment.prepareOnDiskIndex(*index);
             ScanSummary summary = DiskScanner(options, index, onProgress, environment.reader).run();
-            // Closed once the file is in place: what the index still frees meanwhile runs beside the flush.
+            // Closed once the file is in place: what the index still frees and gives back to the system
+            // meanwhile (the page writer, and what the walk freed) runs beside the flush.
             replaceIndexFile(newPath, indexPath, folder);
             index.reset();
-            // What the walk and the page writer freed goes back to the system now, not when the program next
-            // grows: it lies in the heaps of the threads that used it, counted as the program's own for the
-            // rest of its life.
-            ::malloc_trim(0);
             return ScanResult{summary, Index::open(indexPath, false), true};
         } catch (const IndexError& error) {
             removeIndexFiles(newPath);

@@ -110,14 +110,21 @@ std::string writtenBySqlite(const TempDir& dir, const std::vector<Row>& rows) {
 }
 
 // Where the page writer keeps the records until the pages go out: all in memory, all in its temporary file,
-// or the first ones in memory until they pass a few kilobytes, then all in the file.
-enum class Records { inMemory, inFile, partlyInMemory };
+// or the first ones in memory until they pass a few kilobytes, then all in the file; or written to the file in
+// the background while the rows go on coming, from a budget of a few chunks.
+enum class Records { inMemory, inFile, partlyInMemory, inBackground };
 constexpr Records everyRecordPlace[] = {Records::inMemory, Records::inFile, Records::partlyInMemory};
 const char* nameOf(Records r) {
-    return r == Records::inMemory ? "records in memory" : r == Records::inFile ? "records in the file" : "records partly in memory";
+    return r == Records::inMemory         ? "records in memory"
+           : r == Records::inFile         ? "records in the file"
+           : r == Records::inBackground   ? "records written in the background"
+                                          : "records partly in memory";
 }
 uint64_t keptBytes(Records r) {
-    return r == Records::inMemory ? IndexPageWriter::keptInMemory : r == Records::inFile ? 0 : 3'000;
+    return r == Records::inMemory       ? IndexPageWriter::keptInMemory
+           : r == Records::inFile       ? 0
+           : r == Records::inBackground ? IndexPageWriter::backgroundFrom
+                                        : 3'000;
 }
 
 // The rows handed over as the scanner hands them (`write`), which writes them as pages.
@@ -399,6 +406,20 @@ TEST(IndexPageWriter, AnswersAsSqliteDoesForEveryEdgeCase) {
     }
 }
 
+TEST(IndexPageWriter, RecordsWrittenInTheBackground) {
+    // A budget of a few chunks against a megabyte of records: buckets go to the file while rows keep coming,
+    // the writer often waits for the buckets still on their way, and names larger than a chunk travel in
+    // chunks of their own (which go once written).
+    std::vector<Row> rows = tree(12, 400, 24);
+    int64_t id = 100'000;
+    for (size_t bytes : {size_t{20'000}, size_t{70'000}, size_t{16'384}})
+        rows.push_back(withName(fileRow(id++, 2, "", 4096), std::string(bytes, static_cast<char>('a' + bytes % 26))));
+    TempDir dir;
+    const std::string bySqlite = writtenBySqlite(dir, rows);
+    expectSameAnswers(bySqlite, writtenAsPages(dir, rows, Records::inBackground));
+    expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 1024, Records::inBackground, 6));
+}
+
 TEST(IndexPageWriter, EveryRowCountAcrossPageBoundaries) {
     // One row more at a time: pages that end exactly full, a divider that would leave the last page empty,
     // a level that gains a page, a tree that gains a level.
@@ -538,8 +559,12 @@ TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
         {"size limit", [](Index& index) { index.limitSize(256 * 1024); }, tree(20, 1'000, 20), FileLimit::none, true, true},
         {"file-size limit while the rows come", [](Index& index) { index.limitRowsInMemory(0); }, tree(20, 1'000, 20),
          FileLimit::whileRowsCome, true, true},
-        {"file-size limit once the rows pass what memory keeps", [](Index& index) { index.limitRowsInMemory(64 * 1024); },
-         tree(20, 1'000, 20), FileLimit::whileRowsCome, true, true},
+        {"file-size limit once the rows pass what memory keeps, records written in the background",
+         [](Index& index) { index.limitRowsInMemory(IndexPageWriter::backgroundFrom); }, tree(20, 1'000, 20),
+         FileLimit::whileRowsCome, true, true},
+        {"file-size limit once the rows pass what memory keeps, records written at once",
+         [](Index& index) { index.limitRowsInMemory(IndexPageWriter::backgroundFrom - 1); }, tree(20, 1'000, 20),
+         FileLimit::whileRowsCome, true, true},
 
         {"file-size limit at the end", {}, tree(20, 1'000, 20), FileLimit::whilePagesGoOut, false, true},
         {"file-size limit at the end, records in the file", [](Index& index) { index.limitRowsInMemory(0); },
