@@ -73,7 +73,7 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
             session.id = Uuid::random();
             session.cleanedBefore = self->state_.cleanedBytes;
             session.critical = self->isCritical();
-            session.plan = std::move(plan);
+            session.plan = std::make_shared<const CleanupPlan>(std::move(plan));
             self->setSession(std::move(session));
         });
     });
@@ -114,7 +114,7 @@ void AppModel::runCleanup(RemovalMode mode) {
         // Every item is checked again under the rules the file holds when the run starts, never under
         // those the plan was made with.
         CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self), nullptr)
-                                     .execute(plan, mode, false);
+                                     .execute(*plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
         // When every record of an item that left the disk was written, the log holds one for each item this
@@ -128,7 +128,7 @@ void AppModel::runCleanup(RemovalMode mode) {
         else if (mode == RemovalMode::trash)
             undoable = static_cast<int>(log->restorable(report.batch).size());
         // What the run means for the lists is worked out here too: the GUI thread only takes it in.
-        RunFolding folding = runFolding(plan, report);
+        RunFolding folding = runFolding(*plan, report);
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, sessionID, generation, report = std::move(report), folding = std::move(folding),

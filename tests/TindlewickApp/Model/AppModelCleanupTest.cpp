@@ -172,7 +172,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_FALSE(model->state().session); // published once planned
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    EXPECT_EQ(model->state().session->plan.items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan->items.size(), 1u);
     const int64_t version = model->state().dataVersion;
 
     model->runCleanup(RemovalMode::trash);
@@ -375,8 +375,8 @@ TEST_F(AppModelCleanup, OnlyTheNewestPlanForTheCurrentIndexOpensASession) {
     held->runHeld(0); // the older one finishes last
     held->runPosts();
     ASSERT_TRUE(model->state().session);
-    ASSERT_EQ(model->state().session->plan.items.size(), 1u);
-    EXPECT_EQ(model->state().session->plan.items[0].id(), log.id);
+    ASSERT_EQ(model->state().session->plan->items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan->items[0].id(), log.id);
 
     model->setSession(std::nullopt);
     model->beginCleanup({junk});
