@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     // (1) The review page.
     CleanupSession session;
     session.id = Uuid::random();
-    session.plan = bigPlan(10'000);
+    session.plan = std::make_shared<const CleanupPlan>(bigPlan(10'000));
     model.setSession(session);
     timeOpening(bench, model, "review page, 10,000 items + 200 refused");
 

@@ -119,15 +119,15 @@ int run(const std::string& root, const std::string& indexPath, int items) {
     model->beginCleanup(entries);
     const double planGap = longestGapUntil([&] { return model->state().session.has_value(); });
     const CleanupSession session = *model->state().session;
-    std::printf("planned_items %zu\nplanning_longest_gui_gap_ms %.1f\n", session.plan.items.size(), planGap);
+    std::printf("planned_items %zu\nplanning_longest_gui_gap_ms %.1f\n", session.plan->items.size(), planGap);
 
     // The run itself belongs to the runner; only its completion is the GUI thread's.
     const Cleaner cleaner(index, model->classifier(), UserFolders::canonicalHome(), AuditLog::standard(),
                           [](const std::string&) { return false; }, [] { return std::vector<RunningApp>{}; },
                           [](const std::string&) { return OpenFileResult{}; }, Cleaner::defaultRunCommand);
-    const CleanupReport done = cleaner.execute(session.plan, RemovalMode::trash, false);
+    const CleanupReport done = cleaner.execute(*session.plan, RemovalMode::trash, false);
     start = Clock::now();
-    AppModelTestAccess::finish(*model, session.id, session.plan, done);
+    AppModelTestAccess::finish(*model, session.id, *session.plan, done);
     std::printf("run_outcomes %zu\ncompletion_ms %.1f\n", done.outcomes.size(), msSince(start));
     // For the breakdown: the volume refresh alone, and the audit log's restorable items within it, right
     // after the run (the Trash's information folder has just changed, so every item is examined).

@@ -252,6 +252,15 @@ public:
                                         const std::set<int64_t>& refused, double now);
     // The planned items that left the disk: a done path equal to the item's path, or lying below it.
     static std::vector<PlannedItem> removedItems(const CleanupPlan& plan, const CleanupReport& report);
+    // What a finished run means for the lists, worked out with its report off the GUI thread: the planned
+    // items that left the disk (as removedItems), the other planned and the blocked ones, which the cleaner
+    // refused, and whether a command ran.
+    struct RunFolding {
+        std::set<int64_t> removed;
+        std::set<int64_t> refused;
+        bool commandDone = false;
+    };
+    static RunFolding runFolding(const CleanupPlan& plan, const CleanupReport& report);
     // Blocks until no run, undo, purge or emptying of the Trash is in flight; the program's main calls it
     // before ending, since a run cut between its Trash moves and its audit batch leaves items nothing can undo.
     void waitForRemovalWork();
@@ -340,8 +349,10 @@ private:
     // After an undo: the rescan advice where the index lacks what came back, else every list and figure
     // worked out again over the index that holds it.
     void followRestored(const TrashedItems::RestoreResult& result);
-    void finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
-                       int64_t generation);
+    // The report goes into its session at once; the lists, the index views, the volume numbers, the helper's
+    // snapshot and the history follow once the screens have shown it (foldInRun).
+    void finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation);
+    void foldInRun(const RunFolding& folding, int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).
     std::shared_ptr<void> removalStarted();
     // Puts back `batch` from the Trash on the runner, counted as removal work; `done` gets the result on the

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <unordered_set>
 
 std::optional<AppModel::CleanerMaker> AppModel::makeCleaner() const {
     if (!state_.index) return std::nullopt;
@@ -71,7 +73,7 @@ void AppModel::beginCleanup(std::vector<EntryInfo> entries) {
             session.id = Uuid::random();
             session.cleanedBefore = self->state_.cleanedBytes;
             session.critical = self->isCritical();
-            session.plan = std::move(plan);
+            session.plan = std::make_shared<const CleanupPlan>(std::move(plan));
             self->setSession(std::move(session));
         });
     });
@@ -112,7 +114,7 @@ void AppModel::runCleanup(RemovalMode mode) {
         // Every item is checked again under the rules the file holds when the run starts, never under
         // those the plan was made with.
         CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self), nullptr)
-                                     .execute(plan, mode, false);
+                                     .execute(*plan, mode, false);
         busy.reset();
         // Undo finds the items through their records: it is offered for what the log holds, not for what moved.
         // When every record of an item that left the disk was written, the log holds one for each item this
@@ -125,33 +127,75 @@ void AppModel::runCleanup(RemovalMode mode) {
             }));
         else if (mode == RemovalMode::trash)
             undoable = static_cast<int>(log->restorable(report.batch).size());
+        // What the run means for the lists is worked out here too: the GUI thread only takes it in.
+        RunFolding folding = runFolding(*plan, report);
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
-        runner->toMain([self, sessionID, generation, plan = std::move(plan), report = std::move(report), undoable] {
+        runner->toMain([self, sessionID, generation, report = std::move(report), folding = std::move(folding),
+                        undoable]() mutable {
             if (!self) return;
             if (self->state_.session && self->state_.session->id == sessionID) self->state_.session->undoable = undoable;
-            self->finishCleanup(sessionID, plan, report, generation);
+            self->finishCleanup(sessionID, std::move(report), std::move(folding), generation);
         });
     });
 }
 
-void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, const CleanupReport& report,
-                             int64_t generation) {
+AppModel::RunFolding AppModel::runFolding(const CleanupPlan& plan, const CleanupReport& report) {
+    RunFolding folding;
+    // Most items went as themselves: one look-up each. Only an item not named by a done outcome (a folder
+    // whose contents went one by one) is looked for below its path, in the done paths sorted.
+    std::unordered_set<std::string_view> done;
+    done.reserve(report.outcomes.size());
+    for (const CleanupOutcome& o : report.outcomes)
+        if (o.status.isDone()) done.insert(o.path);
+    std::vector<std::string_view> sorted;
+    std::string below;
+    const auto removedBelow = [&](const std::string& path) {
+        if (sorted.empty() && !done.empty()) {
+            sorted.assign(done.begin(), done.end());
+            std::sort(sorted.begin(), sorted.end());
+        }
+        below.assign(path).push_back('/');
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), std::string_view(below));
+        return at != sorted.end() && at->starts_with(below);
+    };
+    std::vector<int64_t> removed, refused;
+    removed.reserve(plan.items.size());
+    for (const PlannedItem& item : plan.items)
+        (done.contains(item.path) || removedBelow(item.path) ? removed : refused).push_back(item.id());
+    // Sorted first, the sets are built in one pass each.
+    std::sort(removed.begin(), removed.end());
+    folding.removed.insert(removed.begin(), removed.end());
+    std::erase_if(refused, [&](int64_t id) { return std::binary_search(removed.begin(), removed.end(), id); });
+    for (const BlockedItem& item : plan.blocked) refused.push_back(item.entry.id);
+    std::sort(refused.begin(), refused.end());
+    folding.refused.insert(refused.begin(), refused.end());
+    folding.commandDone = std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupOutcome& o) {
+        return o.method == "command" && o.status.isDone();
+    });
+    return folding;
+}
+
+void AppModel::finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation) {
     // The sheet may have closed, and another session opened, while the run went on: the report belongs
     // to its own session only.
     if (state_.session && state_.session->id == sessionID) {
         state_.session->running = false;
-        state_.session->report = report;
+        state_.session->report = std::move(report);
         emit changed(Field::session);
     }
+    // The result page is painted before the rest of the window catches up behind the sheet.
+    runner_->toMainAfterRepaints([self = QPointer<AppModel>(this), folding = std::move(folding), generation] {
+        if (self) self->foldInRun(folding, generation);
+    });
+}
+
+void AppModel::foldInRun(const RunFolding& folding, int64_t generation) {
     if (generation == state_.generation) {
-        std::set<int64_t> ids;
-        for (const PlannedItem& item : removedItems(plan, report)) ids.insert(item.id());
         // What the cleaner refused is offered no more, until the next scan or a change of the rules: it
         // leaves every figure, list and slice with what went.
-        for (const PlannedItem& item : plan.items)
-            if (!ids.contains(item.id())) refused_.insert(item.id());
-        for (const BlockedItem& item : plan.blocked) refused_.insert(item.entry.id);
+        refused_.insert(folding.refused.begin(), folding.refused.end());
+        std::set<int64_t> ids = folding.removed;
         ids.insert(refused_.begin(), refused_.end());
         dropFromLists(ids);
     } else {
@@ -159,11 +203,8 @@ void AppModel::finishCleanup(const Uuid& sessionID, const CleanupPlan& plan, con
         // left alone and a rescan is advised instead.
         adviseRescan();
     }
-    const bool commandDone = std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupOutcome& o) {
-        return o.method == "command" && o.status.isDone();
-    });
     // The scan running now may have walked these items before they went.
-    if (commandDone || state_.scanning) adviseRescan();
+    if (folding.commandDone || state_.scanning) adviseRescan();
     refreshAfterRemoval();
     refreshVolume();
     publishSnapshot(true);

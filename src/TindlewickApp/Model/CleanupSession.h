@@ -4,6 +4,7 @@
 #include "util/Uuid.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,8 @@ struct CleanupSession {
     Uuid id;                               // new for every session
     uint64_t cleanedBefore = 0;            // the model's cleanedBytes when the session opened
     bool critical = false;                 // whether the disk was critically full when it opened
-    CleanupPlan plan;
+    // Never changed once made: the run and the review page share it instead of copying it.
+    std::shared_ptr<const CleanupPlan> plan = std::make_shared<const CleanupPlan>();
     bool running = false;                  // from the start of the run until its report arrives
     std::optional<CleanupReport> report;   // absent until the run finishes
     bool undoing = false;                  // from the start of an undo until restoredCount is set

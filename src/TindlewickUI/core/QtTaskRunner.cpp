@@ -1,6 +1,7 @@
 #include "core/QtTaskRunner.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -52,11 +53,39 @@ private:
     QPointer<QTimer> timer_;
 };
 
+// A job posted to the GUI thread at the lowest priority: a widget's repaint is posted at that priority too,
+// so one asked for before the job is painted first.
+class LateJob : public QEvent {
+public:
+    explicit LateJob(TaskRunner::Job job) : QEvent(type()), job_(std::move(job)) {}
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    void run() { job_(); }
+
+private:
+    TaskRunner::Job job_;
+};
+
+class LateJobs : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent* e) override {
+        if (e->type() != LateJob::type()) return QObject::event(e);
+        static_cast<LateJob*>(e)->run();
+        return true;
+    }
+};
+
 } // namespace
 
-QtTaskRunner::QtTaskRunner() : pool_(sharedPool()), mainContext_(new QObject) {}
+QtTaskRunner::QtTaskRunner() : pool_(sharedPool()), mainContext_(new QObject), lateJobs_(new LateJobs) {}
 
-QtTaskRunner::~QtTaskRunner() { delete mainContext_; }
+QtTaskRunner::~QtTaskRunner() {
+    delete lateJobs_;
+    delete mainContext_;
+}
 
 void QtTaskRunner::background(TaskPriority priority, Job job) {
     pool_->start(std::move(job), queuePriority(priority));
@@ -70,6 +99,12 @@ void QtTaskRunner::toMain(Job fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void QtTaskRunner::toMainAfterRepaints(Job fn) {
+    // The receiver lives with the runner on the GUI thread; a job still waiting when the runner goes is
+    // dropped with it.
+    QCoreApplication::postEvent(lateJobs_, new LateJob(std::move(fn)), Qt::LowEventPriority);
 }
 
 void QtTaskRunner::afterDelay(std::chrono::milliseconds delay, Job fn) {

@@ -16,10 +16,12 @@ public:
     void background(TaskPriority priority, Job job) override;
     void longRunning(Job job) override;
     void toMain(Job fn) override;
+    void toMainAfterRepaints(Job fn) override;
     void afterDelay(std::chrono::milliseconds delay, Job fn) override;
     std::unique_ptr<RepeatingTask> every(std::chrono::milliseconds interval, Job fn) override;
 
 private:
     QThreadPool* pool_;      // process-wide, never destroyed: destroying a pool waits for its jobs
     QObject* mainContext_;   // lives on the GUI thread; timers die with the runner
+    QObject* lateJobs_;      // receives toMainAfterRepaints's jobs; lives on the GUI thread with the runner
 };

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // How urgent a background job is: user-initiated work (a search, the suggestions) goes before work the user
 // did not ask for (history, biggest files, the volume numbers).
@@ -28,6 +29,9 @@ public:
     virtual void longRunning(Job job) = 0;
     // Runs `fn` on the GUI thread, after what was posted before it; may be called from any thread.
     virtual void toMain(Job fn) = 0;
+    // Like toMain, but behind the repaints already asked for too: the screens show what the GUI thread just
+    // changed before `fn` runs. Only from the GUI thread.
+    virtual void toMainAfterRepaints(Job fn) { toMain(std::move(fn)); }
     // Runs `fn` on the GUI thread once `delay` has passed.
     virtual void afterDelay(std::chrono::milliseconds delay, Job fn) = 0;
     // Runs `fn` on the GUI thread every `interval` until the handle is stopped or released.

@@ -180,6 +180,33 @@ TEST(AuditLog, SeesEveryChangeOfTheFile) {
     EXPECT_TRUE(seen(first).empty());
 }
 
+// A reader that goes over the log again and again takes in each appended record once; a log cut back in
+// place is read afresh, and a last line being written counts once it is whole.
+TEST(AuditLog, ARepeatedReaderCountsEachRecordOnceAndNoticesAShrunkLog) {
+    TempDir dir;
+    const std::string path = dir / "audit.jsonl";
+    AuditLog reader(path), writer(path);
+    writer.append({record("/a"), record("/b")});
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a", "/b"}));
+    writer.append({record("/c")});
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a", "/b", "/c"}));
+
+    // Cut back in place to its first line, then grown past its old size again.
+    fs::resize_file(path, fileText(path).find('\n') + 1);
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a"}));
+    writer.append({record("/d"), record("/e"), record("/f")});
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a", "/d", "/e", "/f"}));
+
+    // A last line half written is not a record yet, and is one once its writer ends it.
+    const std::string last = record("/g").toJsonLine().value();
+    std::ofstream(path, std::ios::app) << last.substr(0, last.size() / 2);
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a", "/d", "/e", "/f"}));
+    EXPECT_EQ(reader.damagedLines(), 0u);
+    std::ofstream(path, std::ios::app) << last.substr(last.size() / 2) << "\n";
+    EXPECT_EQ(seen(reader), (std::vector<std::string>{"/a", "/d", "/e", "/f", "/g"}));
+    EXPECT_EQ(reader.damagedLines(), 0u);
+}
+
 TEST(AuditLog, StandardFallsBackToTheFormerFileOnlyWhileItIsAlone) {
     const std::string current = UserFolders::dataFolder() + "/audit.jsonl";
     const std::string legacy = UserFolders::legacyDataFolder() + "/audit.jsonl";

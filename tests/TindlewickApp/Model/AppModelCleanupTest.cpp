@@ -70,6 +70,49 @@ TEST(AppModelRemovedItems, AnItemIsRemovedWhenItsPathOrAPathBelowItIsDone) {
     }
 }
 
+// What the GUI thread folds in after a run is worked out with the report: the same removed items as
+// removedItems, every other planned or blocked item refused, and whether a command ran.
+TEST(AppModelRunFolding, RemovedRefusedAndCommandsAsTheReportTellsThem) {
+    struct Case {
+        const char* what;
+        std::vector<CleanupOutcome> outcomes;
+        std::set<int64_t> removed;
+        std::set<int64_t> refused;
+        bool commandDone = false;
+    };
+    const auto done = CleanupOutcome::Status::done();
+    CleanupOutcome command = outcome("/c", done);
+    command.method = "command";
+    CleanupOutcome commandFailed = outcome("/c", CleanupOutcome::Status::failed("exit 1"));
+    commandFailed.method = "command";
+    const std::vector<Case> cases = {
+        {"all went as themselves", {outcome("/a/b", done), outcome("/z", done), outcome("/c", done)}, {1, 2, 3}, {9}},
+        {"a folder's contents went one by one", {outcome("/a/b/c", done), outcome("/a/b/d/e", done)}, {1}, {2, 3, 9}},
+        {"a sibling sorting between is no child", {outcome("/a/b-x", done), outcome("/zz", done)}, {}, {1, 2, 3, 9}},
+        {"skipped and failed", {outcome("/a/b", CleanupOutcome::Status::skipped("busy")),
+                                outcome("/z", CleanupOutcome::Status::failed("denied"))}, {}, {1, 2, 3, 9}},
+        {"a command ran", {command, outcome("/z", done)}, {2, 3}, {1, 9}, true},
+        {"a command failed", {commandFailed}, {}, {1, 2, 3, 9}},
+        {"nothing reported", {}, {}, {1, 2, 3, 9}},
+    };
+    CleanupPlan plan;
+    plan.items = {planned(1, "/a/b"), planned(2, "/z"), planned(3, "/c")};
+    BlockedItem blocked;
+    blocked.entry.id = 9;
+    blocked.path = "/home/user/Documents";
+    plan.blocked = {blocked};
+    for (const Case& c : cases) {
+        CleanupReport report;
+        report.outcomes = c.outcomes;
+        const AppModel::RunFolding folding = AppModel::runFolding(plan, report);
+        EXPECT_EQ(folding.removed, c.removed) << c.what;
+        EXPECT_EQ(folding.refused, c.refused) << c.what;
+        EXPECT_EQ(folding.commandDone, c.commandDone) << c.what;
+        const std::vector<int64_t> removedItems = idsOf(AppModel::removedItems(plan, report));
+        EXPECT_EQ(folding.removed, std::set<int64_t>(removedItems.begin(), removedItems.end())) << c.what;
+    }
+}
+
 TEST_F(AppModelCleanup, PruningDropsEmptiedGroupsAndSumsWhatRemains) {
     auto model = makeModel();
     AppState& state = AppModelTestAccess::state(*model);
@@ -129,7 +172,7 @@ TEST_F(AppModelCleanup, ARunToTheTrashPrunesTheListsAndCanBeUndone) {
     EXPECT_FALSE(model->state().session); // published once planned
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    EXPECT_EQ(model->state().session->plan.items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan->items.size(), 1u);
     const int64_t version = model->state().dataVersion;
 
     model->runCleanup(RemovalMode::trash);
@@ -332,8 +375,8 @@ TEST_F(AppModelCleanup, OnlyTheNewestPlanForTheCurrentIndexOpensASession) {
     held->runHeld(0); // the older one finishes last
     held->runPosts();
     ASSERT_TRUE(model->state().session);
-    ASSERT_EQ(model->state().session->plan.items.size(), 1u);
-    EXPECT_EQ(model->state().session->plan.items[0].id(), log.id);
+    ASSERT_EQ(model->state().session->plan->items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan->items[0].id(), log.id);
 
     model->setSession(std::nullopt);
     model->beginCleanup({junk});

@@ -98,8 +98,8 @@ TEST_F(AppModelEndToEnd, ScanCleanUndoCleanAgainPurgeAndEmpty) {
     const int64_t version = model->state().dataVersion;
     cleanSafe(*model);
     const CleanupSession session = *model->state().session;
-    ASSERT_EQ(session.plan.items.size(), 1u);
-    EXPECT_EQ(session.plan.items[0].path, pip);
+    ASSERT_EQ(session.plan->items.size(), 1u);
+    EXPECT_EQ(session.plan->items[0].path, pip);
     EXPECT_EQ(trashed(), (std::vector<std::string>{"a.whl", "b.whl"}));
     for (const char* name : {"a.whl", "b.whl"})
         EXPECT_TRUE(std::filesystem::exists(Trash::homeTrash() + "/info/" + name + ".trashinfo"));

@@ -76,7 +76,7 @@ TEST_F(AppModelFigures, HomesFigureIsWhatTheReviewOffersAndWhatMoved) {
     model->beginCleanupOfChecked();
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     EXPECT_TRUE(plan.blocked.empty());
     EXPECT_EQ(plan.totalBytes(), promised);
 
@@ -106,7 +106,7 @@ TEST_F(AppModelFigures, AnItemCleanedByItsProgramsCommandIsNotInTheFigure) {
     model->beginCleanupOfChecked();
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     ASSERT_EQ(plan.commands().size(), 1u);
     EXPECT_EQ(plan.totalBytes(), promised);
     model->runCleanup(RemovalMode::trash);
@@ -122,7 +122,7 @@ TEST_F(AppModelFigures, WhatThePlanRefusesIsNeverPromised) {
     model->beginCleanup({entry(*model, ".cache/Homebrew"), entry(*model, "code/gitdep/node_modules")});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     EXPECT_TRUE(plan.items.empty());
     ASSERT_EQ(plan.blocked.size(), 2u);
     std::map<std::string, std::string> reasons;
@@ -162,7 +162,7 @@ TEST_F(AppModelFigures, WhatARunRefusedLeavesTheFiguresUntilTheNextScan) {
     ASSERT_TRUE(suggestion(*model, homePath + "/junk"));
     model->beginCleanup({entry(*model, "junk")});
     runner->runAll();
-    ASSERT_EQ(model->state().session->plan.items.size(), 1u);
+    ASSERT_EQ(model->state().session->plan->items.size(), 1u);
     write("junk/.git/HEAD", 10);
     model->runCleanup(RemovalMode::trash);
     runner->runAll();

@@ -78,7 +78,7 @@ TEST_F(AppModelQuests, EachCardsButtonDoesItsStep) {
     EXPECT_EQ(model->state().checked, std::set<int64_t>{pip->entry.id});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    EXPECT_EQ(model->state().session->plan.items.at(0).id(), pip->entry.id);
+    EXPECT_EQ(model->state().session->plan->items.at(0).id(), pip->entry.id);
 
     quests[1].action();
     EXPECT_TRUE(model->state().confirmPurge);

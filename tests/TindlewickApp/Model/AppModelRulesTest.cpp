@@ -39,7 +39,7 @@ TEST_F(AppModelRules, AnUnreadableRulesFileRefusesEveryRemovalWithTheLoadersReas
     model->beginCleanup({entry(*model, "junk"), entry(*model, "logs/old.log")});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     EXPECT_TRUE(plan.items.empty());
     ASSERT_EQ(plan.blocked.size(), 2u);
     for (const BlockedItem& item : plan.blocked) EXPECT_EQ(item.reason, Cleaner::rulesUnreadable(loaded.problems[0]));
@@ -66,7 +66,7 @@ TEST_F(AppModelRules, RulesThatLoadWithProblemsAreShownAndTheRestApply) {
     model->beginCleanup({entry(*model, "junk")});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    EXPECT_EQ(model->state().session->plan.items.size(), 1u);
+    EXPECT_EQ(model->state().session->plan->items.size(), 1u);
 }
 
 TEST_F(AppModelRules, AGoodOrMissingRulesFileHasNothingToShow) {
@@ -112,7 +112,7 @@ TEST_F(AppModelLiveRules, ARulesFileWrittenWhileTheModelLivesDecidesTheNextPlan)
     model->beginCleanup({entry(*model, "junk")});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     EXPECT_FALSE(planned(plan, homePath + "/junk"));
     ASSERT_EQ(plan.blocked.size(), 1u);
     EXPECT_EQ(plan.blocked[0].path, homePath + "/junk");
@@ -127,7 +127,7 @@ TEST_F(AppModelLiveRules, ARunNeverRemovesUnderRulesOlderThanTheFile) {
     model->beginCleanup({entry(*model, "junk")});
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    ASSERT_TRUE(planned(model->state().session->plan, homePath + "/junk"));
+    ASSERT_TRUE(planned(*model->state().session->plan, homePath + "/junk"));
     model->runCleanup(RemovalMode::trash);
     // The protection arrives between the start of the run and its first removal.
     saveRules(protectJunk);

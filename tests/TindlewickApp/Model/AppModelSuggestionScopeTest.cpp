@@ -100,7 +100,7 @@ TEST_F(AppModelSuggestionScope, TheHeroFigureIsWhatReviewAndCleanOffers) {
     model->beginCleanupOfChecked();
     runner->runAll();
     ASSERT_TRUE(model->state().session);
-    const CleanupPlan& plan = model->state().session->plan;
+    const CleanupPlan& plan = *model->state().session->plan;
     EXPECT_TRUE(plan.blocked.empty()) << plan.blocked.front().path << ": " << plan.blocked.front().reason;
     const uint64_t planned = std::accumulate(plan.items.begin(), plan.items.end(), uint64_t{0},
                                              [](uint64_t sum, const PlannedItem& item) { return sum + item.bytes; });

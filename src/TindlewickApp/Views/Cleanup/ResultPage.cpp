@@ -47,7 +47,18 @@ QWidget* chip(const QString& symbol, const QString& text, const QFont& font, Ink
 
 ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& session, const ResultView::ModelValues& model,
                        bool stamped, QWidget* parent)
-    : QWidget(parent), report_(std::make_shared<const CleanupReport>(report)), view_(resultView(report, session, model)) {
+    : QWidget(parent), view_(resultView(report, session, model)) {
+    // The page keeps the outcomes it lists and no more: a run of many items reports them all, and listing
+    // them does not wait for all of them to be copied.
+    auto listed = std::make_shared<CleanupReport>();
+    listed->outcomes.reserve(view_.rows.size());
+    std::vector<std::size_t> order;
+    order.reserve(view_.rows.size());
+    for (const std::size_t row : view_.rows) {
+        order.push_back(listed->outcomes.size());
+        listed->outcomes.push_back(report.outcomes[row]);
+    }
+    listed_ = std::move(listed);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -81,13 +92,12 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
 
     // The outcome rows, painted lazily: a contents-only folder gives one outcome per child.
     list_ = SheetCards::cardList(this);
-    const auto shared = report_;
-    const auto order = view_.rows;
-    rows_ = new CardListModel(int(order.size()), [shared, order](int row) {
-        return displayName(shared->outcomes[order[std::size_t(row)]].path);
+    const auto shared = listed_;
+    rows_ = new CardListModel(int(order.size()), [shared](int row) {
+        return displayName(shared->outcomes[std::size_t(row)].path);
     }, list_);
     list_->setModel(rows_);
-    list_->setItemDelegate(new OutcomeRowDelegate(report_, view_.rows, list_));
+    list_->setItemDelegate(new OutcomeRowDelegate(listed_, std::move(order), list_));
     page->addWidget(list_, 1);
 
     // Footer.
@@ -120,7 +130,9 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
 void ResultPage::stamp() { stamp_->stamp(); }
 
 void ResultPage::refresh(const CleanupSession& session, const ResultView::ModelValues& model) {
-    view_ = resultView(*report_, session, model);
+    // The session keeps its report for as long as the page shows it.
+    if (!session.report) return;
+    view_ = resultView(*session.report, session, model);
     rebuildExtras();
 }
 

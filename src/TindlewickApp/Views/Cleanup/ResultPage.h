@@ -24,6 +24,7 @@ public:
     ResultPage(const CleanupReport& report, const CleanupSession& session, const ResultView::ModelValues& model,
                bool stamped, QWidget* parent = nullptr);
 
+    // `session` holds the report the page was made from.
     void refresh(const CleanupSession& session, const ResultView::ModelValues& model);
     // Drops the stamp into place (once per sheet).
     void stamp();
@@ -47,7 +48,7 @@ signals:
 private:
     void rebuildExtras();
 
-    std::shared_ptr<const CleanupReport> report_;
+    std::shared_ptr<const CleanupReport> listed_; // the listed outcomes alone, in the order of the rows
     ResultView view_;
     QWidget* header_;
     Confetti* confetti_ = nullptr;

@@ -25,7 +25,7 @@
 using SheetCards::plainLabel;
 
 ReviewPage::ReviewPage(const CleanupSession& session, QWidget* parent)
-    : QWidget(parent), plan_(std::make_shared<const CleanupPlan>(session.plan)) {
+    : QWidget(parent), plan_(session.plan) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);

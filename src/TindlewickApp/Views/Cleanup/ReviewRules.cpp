@@ -50,16 +50,16 @@ QString goTitle(const CleanupPlan& plan, RemovalMode mode) {
 bool wordMatches(const QString& typed) { return typed.toLower() == word; }
 
 bool goEnabled(const CleanupSession& session, RemovalMode mode, const QString& typed) {
-    if (session.plan.isEmpty() || session.running) return false;
-    return !needsTypedWord(session.plan, session, mode) || wordMatches(typed);
+    if (session.plan->isEmpty() || session.running) return false;
+    return !needsTypedWord(*session.plan, session, mode) || wordMatches(typed);
 }
 
 RemovalMode initialMode(const CleanupSession& session) {
-    return session.critical && session.plan.totalBytes() > 0 ? RemovalMode::permanent : RemovalMode::trash;
+    return session.critical && session.plan->totalBytes() > 0 ? RemovalMode::permanent : RemovalMode::trash;
 }
 
 ReviewFooter footer(const CleanupSession& session, RemovalMode mode, const QString& typed, uint64_t volumeFree) {
-    const CleanupPlan& plan = session.plan;
+    const CleanupPlan& plan = *session.plan;
     const uint64_t total = plan.totalBytes();
     ReviewFooter f;
     f.showsModes = total > 0;

@@ -105,13 +105,13 @@ TEST(CleanupConfirmation, WordRowExplanationTitleAndEnabled) {
         CleanupSession s = session(plan, c.critical);
         s.running = c.running;
         const ReviewFooter f = ReviewRules::footer(s, c.mode, c.typed, 1'000'000'000);
-        EXPECT_EQ(ReviewRules::needsTypedWord(s.plan, s, c.mode), c.wordRow);
+        EXPECT_EQ(ReviewRules::needsTypedWord(*s.plan, s, c.mode), c.wordRow);
         EXPECT_EQ(f.showsWordRow, c.wordRow);
         EXPECT_EQ(f.criticalLine.has_value(), c.criticalLine);
         EXPECT_EQ(f.goEnabled, c.enabled);
         EXPECT_EQ(f.showsBar, c.running);
         EXPECT_EQ(f.showsModes, c.bytes > 0 && !c.empty);
-        EXPECT_EQ(f.goTitle, ReviewRules::goTitle(s.plan, c.mode));
+        EXPECT_EQ(f.goTitle, ReviewRules::goTitle(*s.plan, c.mode));
         EXPECT_EQ(f.goFill, c.mode == T ? Ink::Name::mint : Ink::Name::red);
     }
 }

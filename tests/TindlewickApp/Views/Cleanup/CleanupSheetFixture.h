@@ -49,7 +49,7 @@ inline CleanupSession session(CleanupPlan plan, bool critical = false) {
     CleanupSession s;
     s.id = Uuid::random();
     s.critical = critical;
-    s.plan = std::move(plan);
+    s.plan = std::make_shared<const CleanupPlan>(std::move(plan));
     return s;
 }
 

@@ -324,4 +324,33 @@ TEST_F(CleanupSheetTest, PicturesInTheCalmLook) {
     }
 }
 
+// The page keeps only the outcomes it lists: each row still shows its own outcome, failures first, then the
+// skipped items, then the first of what was done, whatever the order of the report.
+TEST_F(CleanupSheetTest, ResultRowsShowTheirOwnOutcomesInOrder) {
+    std::vector<CleanupOutcome> outcomes;
+    for (int i = 0; i < int(ResultView::doneShown) + 40; ++i) {
+        outcomes.push_back(outcome("/home/u/done-" + std::to_string(i), 1000, CleanupOutcome::Status::done()));
+        if (i == 7) outcomes.push_back(outcome("/home/u/skipped", 0, CleanupOutcome::Status::skipped("In use.")));
+        if (i == 90) outcomes.push_back(outcome("/home/u/failed", 0, CleanupOutcome::Status::failed("Denied.")));
+    }
+    CleanupSession s = session(samplePlan());
+    s.report = report(RemovalMode::trash, outcomes);
+    auto sheet = open(s);
+    QApplication::processEvents();
+    QListView* list = sheet->resultPage()->list();
+    ASSERT_EQ(list->model()->rowCount(), int(ResultView::doneShown) + 2);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "/home/u/failed");
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), "/home/u/skipped");
+    for (int row = 2; row < list->model()->rowCount(); ++row)
+        EXPECT_EQ(list->model()->index(row, 0).data().toString(), QString("/home/u/done-%1").arg(row - 2));
+    const QString painted = PaintedTexts::of(*list->viewport()).join('|');
+    EXPECT_TRUE(painted.contains("Denied.")) << painted.toStdString();
+    EXPECT_TRUE(painted.contains("Skipped: In use.")) << painted.toStdString();
+    // Redrawn from the session, the page keeps its figures.
+    const uint64_t counted = sheet->resultPage()->view().countTo;
+    updateSession([](CleanupSession& session) { session.restoredCount = 3; });
+    EXPECT_EQ(sheet->resultPage()->view().countTo, counted);
+    EXPECT_EQ(counted, uint64_t(1000) * (ResultView::doneShown + 40));
+}
+
 }  // namespace CleanupSheetTest
