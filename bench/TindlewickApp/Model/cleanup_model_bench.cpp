@@ -32,8 +32,16 @@
 // directly so that only the GUI-thread part is timed.
 struct AppModelTestAccess {
     static AppState& state(AppModel& model) { return model.state_; }
-    static void finish(AppModel& model, const Uuid& session, const CleanupPlan& plan, const CleanupReport& report) {
-        model.finishCleanup(session, plan, report, model.state_.generation);
+    // The worker's part (what the run means for the lists) is timed apart from the GUI thread's part (the
+    // report into the session, then the lists folded in once the result page has been shown).
+    static double finish(AppModel& model, const Uuid& session, const CleanupPlan& plan, const CleanupReport& report) {
+        const auto start = std::chrono::steady_clock::now();
+        AppModel::RunFolding folding = AppModel::runFolding(plan, report);
+        const double workerMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const int64_t generation = model.state_.generation;
+        model.finishCleanup(session, report, folding, generation);
+        model.foldInRun(folding, generation);
+        return workerMs;
     }
 };
 
@@ -127,8 +135,9 @@ int run(const std::string& root, const std::string& indexPath, int items) {
                           [](const std::string&) { return OpenFileResult{}; }, Cleaner::defaultRunCommand);
     const CleanupReport done = cleaner.execute(*session.plan, RemovalMode::trash, false);
     start = Clock::now();
-    AppModelTestAccess::finish(*model, session.id, *session.plan, done);
-    std::printf("run_outcomes %zu\ncompletion_ms %.1f\n", done.outcomes.size(), msSince(start));
+    const double foldingMs = AppModelTestAccess::finish(*model, session.id, *session.plan, done);
+    std::printf("run_outcomes %zu\nfolding_worker_ms %.1f\ncompletion_ms %.1f\n", done.outcomes.size(), foldingMs,
+                msSince(start) - foldingMs);
     // For the breakdown: the volume refresh alone, and the audit log's restorable items within it, right
     // after the run (the Trash's information folder has just changed, so every item is examined).
     start = Clock::now();
