@@ -5,11 +5,13 @@
 // move to the Trash in this process (per file: its .trashinfo made with O_EXCL and written, then the
 // rename; the Trash's own sync policy) and `rm -r`.
 // Usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--core-only]
-//        [--minimal-only] [--wide] [--runs N]
+//        [--minimal-only] [--wide] [--synced] [--runs N]
 // (everything, the Trash included, stays inside WORK_FOLDER; --for-good-only leaves out the Trash half,
 // --trash-only the for-good half, --core-only everything but our run to the Trash and --minimal-only
 // everything but the minimal move (to profile either); --wide puts all the files in one folder instead of
-// folders of 100; with --runs the rounds are run N times in turn, each run's figures and load printed,
+// folders of 100; --synced writes each made tree out to the disk (syncfs) before anything acts on it, so
+// that every removal, ours and the peers', meets files whose blocks are on the disk, as old files' are (by
+// default a tree is removed right after it was made, its data maybe not yet written); with --runs the rounds are run N times in turn, each run's figures and load printed,
 // then the medians). Each round also prints the CPU time per item (every thread of this process) of our
 // run and of the minimal move; with TINDLEWICK_BENCH_MARKS set, a trace (strace -f) shows where each of
 // the two begins and ends, to count their system calls per item.
@@ -72,6 +74,13 @@ std::vector<std::string> makeFiles(const std::string& home, int files) {
         std::ofstream(paths.back()) << "0123456789";
     }
     return paths;
+}
+
+// Writes the file system holding `folder` out to the disk and waits for it.
+void settle(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) std::fprintf(stderr, "cleanup_speed_bench: syncfs of %s failed\n", folder.c_str());
+    if (fd >= 0) ::close(fd);
 }
 
 // Runs argv (a program from a fixed folder) to its end; false when it failed.
@@ -170,12 +179,12 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--core-only] [--minimal-only] [--wide] [--runs N]\n");
+        std::fprintf(stderr, "usage: cleanup_speed_bench WORK_FOLDER [FILES] [--for-good-only] [--trash-only] [--core-only] [--minimal-only] [--wide] [--synced] [--runs N]\n");
         return 2;
     }
     const std::string work = fs::absolute(argv[1]).string();
     const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
-    bool forGoodOnly = false, trashOnly = false;
+    bool forGoodOnly = false, trashOnly = false, synced = false;
     int onlyOne = -1; // --core-only, --minimal-only: only that one of the four moves (to profile it)
     int runs = 1;
     for (int i = 3; i < argc; ++i) {
@@ -184,6 +193,7 @@ int main(int argc, char** argv) {
         else if (arg == "--trash-only") trashOnly = true;
         else if (arg == "--core-only") trashOnly = true, onlyOne = 0;
         else if (arg == "--minimal-only") trashOnly = true, onlyOne = 3;
+        else if (arg == "--synced") synced = true;
         else if (arg == "--wide") filesPerFolder = std::max(1, count);
         else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
@@ -223,6 +233,7 @@ int main(int argc, char** argv) {
                 const int which = (k + round - 1) % 4;
                 if (onlyOne >= 0 && which != onlyOne) continue;
                 files = makeFiles(home, count);
+                if (synced) settle(home);
                 if (which == 0) {
                     toTrash = cleanup(work, home, files, RemovalMode::trash);
                 } else {
@@ -270,10 +281,12 @@ int main(int argc, char** argv) {
         if (trashOnly) continue;
 
         files = makeFiles(home, count);
+        if (synced) settle(home);
         fs::remove(work + "/audit.jsonl");
         const Run permanent = cleanup(work, home, files, RemovalMode::permanent);
         fs::remove_all(home + "/junk");
         files = makeFiles(home, count);
+        if (synced) settle(home);
         const auto t = Clock::now();
         const bool rmOk = run({"/usr/bin/rm", "-r", "--", home + "/junk"});
         const double rmSeconds = secondsSince(t);
@@ -287,8 +300,9 @@ int main(int argc, char** argv) {
         goodRatios.push_back(permanent.executeSeconds / rmSeconds);
     }
 
-    std::printf("cleanup_speed_bench: %d files in folders of %d, %d run%s, medians, load average %s at the end\n",
-                count, std::min(count, filesPerFolder), runs, runs == 1 ? "" : "s", loadAverage().c_str());
+    std::printf("cleanup_speed_bench: %d files in folders of %d%s, %d run%s, medians, load average %s at the end\n",
+                count, std::min(count, filesPerFolder), synced ? ", each tree written out before it is removed" : "", runs,
+                runs == 1 ? "" : "s", loadAverage().c_str());
     if (!forGoodOnly) {
         std::printf("to the Trash: run %.2f s; %s of the same files %.2f s; run / plain %.2f\n", median(trashRuns),
                     plainName, median(plainRuns), median(trashRatios));
