@@ -14,6 +14,7 @@
 #include "scan/DiskScanner.h"
 #include "index/Index.h"
 #include "analysis/Suggester.h"
+#include "platform/HeapSettings.h"
 #include "util/UtcDate.h"
 
 #include <sys/resource.h>
@@ -195,6 +196,7 @@ int suggestions(size_t entries, const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    HeapSettings::applyAtStart(); // as the programs do
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "duplicates" && argc == 4) return duplicates(argv[2], argv[3], false);
     if (mode == "duplicates-from-index" && argc == 4) return duplicates(argv[2], argv[3], true);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/BulkDir.h"
+#include "platform/HeapSettings.h"
 #include "scan/DiskScanner.h"
 
 #include <tbb/task_group.h>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scan_bench ROOT INDEX_PATH | scan_bench --walk ROOT\n");
         return 2;
     }
+    // Set up as the programs set it up (the bare walk keeps the allocator's defaults).
+    HeapSettings::applyAtStart();
     ScanOptions options;
     options.root = argv[1];
     options.excluded = ScanOptions::defaultExcluded();

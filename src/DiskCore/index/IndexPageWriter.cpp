@@ -838,7 +838,7 @@ void IndexPageWriter::trimSpares(uint64_t keep) {
 }
 
 uint64_t IndexPageWriter::heldLimit() const {
-    const uint64_t keys = static_cast<uint64_t>(fileSizes_.size() + folderSizes_.size()) * sizeBlock * sizeof(SizeKey);
+    const uint64_t keys = sizeKeyBytes_;
     const uint64_t least = keptBytes_ / 6;
     return keys + least >= keptBytes_ ? least : keptBytes_ - keys;
 }
@@ -1078,7 +1078,13 @@ bool IndexPageWriter::add(const Row& row) {
     const auto kind = rawValue(row.kind);
     if (kind == 0 || kind == 1) {
         std::vector<SizeBlock>& blocks = kind == 0 ? fileSizes_ : folderSizes_;
-        if (blocks.empty() || blocks.back().size() == sizeBlock) blocks.emplace_back().reserve(sizeBlock);
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            size_t room = blocks.empty() ? firstSizeBlock : std::min(sizeBlock, 2 * blocks.back().capacity());
+            // A block large enough to be mapped goes straight to the full size, in whole huge pages.
+            if (room * sizeof(SizeKey) >= HugePageAllocator<SizeKey>::mappedFrom) room = sizeBlock;
+            blocks.emplace_back().reserve(room);
+            sizeKeyBytes_ += room * sizeof(SizeKey);
+        }
         blocks.back().push_back({static_cast<int64_t>(kind == 0 ? row.allocSize : row.selfAlloc), row.id});
     }
     recordBytes_ += size;

@@ -58,9 +58,10 @@ public:
         uint32_t foldersBySize = 0;
     };
 
-    // Bytes of encoded rows and size keys kept in memory, at most: a scan of up to about 200,000 rows writes
-    // no temporary file.
-    static constexpr uint64_t keptInMemory = uint64_t{24} << 20;
+    // Bytes of encoded rows and size keys kept in memory, at most: a scan of up to about 35,000 rows writes
+    // no temporary file. More saves no time: what goes to the file sits in the system's page cache, and the
+    // chunks it leaves are reused, where rows kept would each take memory new to the process.
+    static constexpr uint64_t keptInMemory = uint64_t{4} << 20;
 
     // Budgets of at least this many bytes have their buckets written to the temporary file in the background:
     // once the buckets hold half the budget, the largest go to the file while rows fill the other half. A
@@ -196,9 +197,13 @@ private:
     static constexpr int idBlockBits = 18;
     std::vector<std::unique_ptr<uint64_t[]>> takenBlocks_;
     std::unordered_set<int64_t> takenOther_;
-    // The files' and the folders' size keys, as the rows come, in blocks of `sizeBlock`.
+    // The files' and the folders' size keys, as the rows come, in blocks: the first ones small, each twice the
+    // one before, up to `sizeBlock`. (A block of a huge page's size or more is resident whole once touched, so
+    // a few thousand keys in blocks of `sizeBlock` would take megabytes.)
+    static constexpr size_t firstSizeBlock = size_t{1} << 13;
     static constexpr size_t sizeBlock = size_t{1} << 17;
     using SizeBlock = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
     std::vector<SizeBlock> fileSizes_;
     std::vector<SizeBlock> folderSizes_;
+    uint64_t sizeKeyBytes_ = 0; // room of the blocks
 };

@@ -19,6 +19,8 @@ namespace {
 // Large enough that most folders are listed in one system call; one per thread, reused.
 constexpr size_t listingBufferSize = 256 * 1024;
 
+bool isDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
 // Set once a statx call answered ENOSYS: the kernel has none, use fstatat from then on.
 std::atomic<bool> statxMissing{false};
 
@@ -152,11 +154,17 @@ BulkDir::Result BulkDir::read(const std::string& path, Method method, std::optio
             break;
         }
         if (n == 0) break;
+        // Room for this listing's entries at once: a folder of many thousands would otherwise leave the
+        // list at up to twice their size, after holding both the old and the new list while it grew.
+        size_t listed = 0;
+        for (long pos = 0; pos < n; pos += reinterpret_cast<LinuxDirent64*>(buffer.get() + pos)->d_reclen)
+            if (!isDotOrDotDot(reinterpret_cast<LinuxDirent64*>(buffer.get() + pos)->d_name)) ++listed;
+        if (result.entries.size() + listed > result.entries.capacity()) result.entries.reserve(result.entries.size() + listed);
         for (long pos = 0; pos < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buffer.get() + pos);
             pos += d->d_reclen;
             const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (isDotOrDotDot(name)) continue;
 
             RawEntry e;
             e.name.assign(name);

@@ -294,6 +294,11 @@ DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>
     const int64_t base = nextID_.fetch_add(static_cast<int64_t>(read.entries.size()), std::memory_order_relaxed);
 
     const std::string prefix = task.path == "/" ? std::string("/") : task.path + "/";
+    // A folder larger than the batch's room gets room for all its rows at once (and its own row, which may
+    // follow), not by doubling, which for a folder of many thousands of entries would hold the old rows and
+    // up to twice the new ones at the same time.
+    if (const size_t needed = rows.size() + read.entries.size() + 1; needed > rows.capacity())
+        rows.reserve(std::max(needed, 2 * rows.capacity()));
     uint64_t skippedFolders = 0;
     for (size_t i = 0; i < read.entries.size(); ++i) {
         RawEntry& e = read.entries[i];

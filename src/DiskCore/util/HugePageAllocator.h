@@ -6,9 +6,10 @@
 #include <utility>
 
 // An allocator for large arrays that are written whole before they are read (row keys, sort keys, page
-// sizes, page images): an array of at least `mappedFrom` bytes gets a mapping of its own, aligned to 2 MiB
-// and marked for transparent huge pages, so it is faulted in 2 MiB at a time instead of 4 KiB at a time,
-// and it goes back to the system as soon as it is freed (not to the heap, where it would stay counted).
+// sizes, page images): an array of at least `mappedFrom` bytes gets a mapping of its own, aligned to 2 MiB,
+// its whole 2 MiB stretches marked for transparent huge pages, so they are faulted in 2 MiB at a time
+// instead of 4 KiB at a time, and it goes back to the system as soon as it is freed (not to the heap,
+// where it would stay counted).
 // Smaller arrays come from the heap. Elements are left unset when a container grows (default-initialised,
 // not zeroed): every user writes each element before it reads it.
 template <class T>
@@ -37,7 +38,9 @@ struct HugePageAllocator {
         const uintptr_t aligned = (start + hugePage - 1) & ~(uintptr_t{hugePage} - 1);
         if (aligned != start) ::munmap(p, aligned - start);
         if (const size_t tail = (start + length + hugePage) - (aligned + length)) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        // Only the whole huge pages: a huge page is resident whole once touched, so the last part of an array
+        // that ends inside one stays on small pages (resident as far as it is used).
+        if (const size_t whole = bytes & ~(hugePage - 1)) ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
         return reinterpret_cast<T*>(aligned);
     }
     void deallocate(T* p, size_t n) noexcept {

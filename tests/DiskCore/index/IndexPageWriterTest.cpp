@@ -537,6 +537,30 @@ TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
         << outcome.describe() << " (1: a row was refused, 2: memory grew by twice what the writer keeps or more)";
 }
 
+TEST(IndexPageWriter, ASmallScansSizeKeysTakeMemoryByTheirNumber) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "resident size is not measurable under AddressSanitizer";
+#endif
+    TempDir dir;
+    // 4,000 files and 40 folders: their size keys take 65 KB, their records and name keys some 400 KB (in a
+    // fresh process all that the writer holds takes about 1.2 MiB).
+    const std::vector<Row> rows = tree(40, 100, 0);
+    const ChildOutcome outcome = runWithin(std::chrono::seconds(60), [&] {
+        IndexPageWriter writer(static_cast<uint32_t>(Index::pageSize), dir.path());
+        ::malloc_trim(0);
+        const long long before = residentBytes();
+        for (const Row& row : rows)
+            if (!writer.add(row)) return 1;
+        ::malloc_trim(0);
+        const long long grown = residentBytes() - before;
+        if (grown < (2 << 20)) return 0;
+        std::printf("memory grew by %lld bytes\n", grown);
+        return 2;
+    });
+    EXPECT_TRUE(outcome.finished && outcome.status == 0)
+        << outcome.describe() << " (1: a row was refused, 2: memory grew by 2 MiB or more)";
+}
+
 TEST(IndexPageWriter, FailuresOfTheScannersWriter) {
     // A repeated id, a file past its size limit and records the file system refuses to hold for later
     // (here past the file-size limit while the rows come, once the records pass what memory keeps) are

@@ -103,6 +103,25 @@ TEST(BulkDir, NamesAreRawBytesAndLargeFoldersAreReadWhole) {
     EXPECT_EQ(m[pad + "2999"].type, RawEntry::typeRegular);
 }
 
+// A folder of thousands of entries takes room for them, not up to twice that: the list gets the room of each
+// listing as it comes, whether the folder is listed at once or in several calls.
+TEST(BulkDir, ALargeFolderTakesTheRoomOfItsEntries) {
+    struct Case {
+        const char* name;
+        size_t nameLength;
+    };
+    for (const Case c : {Case{"short names, one listing", 8}, Case{"long names, several listings", 200}}) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::string pad(c.nameLength - 4, 'n');
+        for (int i = 0; i < 5'000; ++i) t.write("dir/" + pad + std::to_string(1'000 + i), 0);
+        auto r = BulkDir::read(t / "dir");
+        EXPECT_EQ(r.error, 0);
+        ASSERT_EQ(r.entries.size(), 5'000u);
+        EXPECT_EQ(r.entries.capacity(), r.entries.size());
+    }
+}
+
 TEST(BulkDir, MountPointsAreMarked) {
     // /proc is its own file system wherever these tests run; /usr and /etc normally are not.
     for (auto method : {BulkDir::Method::statx, BulkDir::Method::fstatat}) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <sqlite3.h>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +412,26 @@ TEST(DiskScanner, RootThatCannotBeStatedIsAnError) {
         EXPECT_EQ(e.message(), "cannot stat " + (t / "missing") + ": No such file or directory");
     }
     EXPECT_EQ(index->entry(1), std::nullopt);
+}
+
+TEST(DiskScanner, AFolderOfThousandsOfEntriesTakesTheRoomOfItsRows) {
+    // Its rows come in one batch larger than a batch's usual size; grown by doubling, that batch would take
+    // up to twice their room (and more while it moves).
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    for (int i = 0; i < 5'000; ++i) disk.folders[r].entries.push_back(FakeDisk::file("f" + std::to_string(i), 512));
+    disk.folders[r].entries.push_back(FakeDisk::folder("small"));
+    disk.folders[r + "/small"].entries.push_back(FakeDisk::file("one", 512));
+    auto index = Index::createInMemory();
+    DiskScanner scanner(options(r), index, {}, disk.reader());
+    size_t largest = 0, roomOfLargest = 0;
+    scanner.observeBatches([&](const std::vector<Row>& batch) {
+        if (batch.size() > largest) std::tie(largest, roomOfLargest) = std::pair(batch.size(), batch.capacity());
+    });
+    EXPECT_EQ(scanner.run().entryCount, 5'003u);
+    ASSERT_GE(largest, 5'000u);
+    EXPECT_LE(roomOfLargest, largest + 2);
 }
 
 TEST(DiskScanner, FolderRowFollowsItsSubtreeWhenTasksHandOverSmallBatches) {

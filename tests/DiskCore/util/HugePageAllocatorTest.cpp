@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace HugePageAllocatorTest {
@@ -61,6 +65,34 @@ TEST(HugePageAllocator, TheWholeOfAnOddSizedMappedArrayIsUsable) {
     bytes.front() = 1;
     bytes.back() = 2;
     EXPECT_EQ(bytes.front() + bytes.back(), 3);
+}
+
+// Pages of [from, from + bytes) that are resident now.
+size_t residentPages(const uint8_t* from, size_t bytes) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> flags((bytes + page - 1) / page);
+    if (::mincore(const_cast<uint8_t*>(from), bytes, flags.data()) != 0) return SIZE_MAX;
+    return static_cast<size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1) != 0; }));
+}
+
+// Past its last whole huge page, an array is resident only where it is used: a huge page there would be
+// resident whole from its first touch (a scan's size keys, a few thousand of them in the last block,
+// would hold 2 MiB).
+TEST(HugePageAllocator, TheEndPastTheLastWholeHugePageIsResidentOnlyWhereUsed) {
+    constexpr size_t huge = HugePageAllocator<uint8_t>::hugePage;
+    for (const size_t wholePages : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(wholePages);
+        // At least the mapping threshold, ending 64 KiB into a huge page.
+        const size_t size = std::max(wholePages * huge, HugePageAllocator<uint8_t>::mappedFrom) + (size_t{64} << 10);
+        std::vector<uint8_t, HugePageAllocator<uint8_t>> bytes;
+        bytes.reserve(size);
+        const size_t tail = wholePages * huge;
+        bytes.resize(tail + 1);
+        bytes[tail] = 1;
+        const size_t resident = residentPages(bytes.data() + tail, size - tail);
+        ASSERT_NE(resident, SIZE_MAX) << "mincore: " << std::strerror(errno);
+        EXPECT_LE(resident, 2u);
+    }
 }
 
 }  // namespace HugePageAllocatorTest
