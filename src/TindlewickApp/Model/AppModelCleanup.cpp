@@ -140,10 +140,12 @@ void AppModel::runCleanup(RemovalMode mode) {
     });
 }
 
-AppModel::RunFolding AppModel::runFolding(const CleanupPlan& plan, const CleanupReport& report) {
-    RunFolding folding;
-    // Most items went as themselves: one look-up each. Only an item not named by a done outcome (a folder
-    // whose contents went one by one) is looked for below its path, in the done paths sorted.
+namespace {
+
+// For each planned item, whether it left the disk: a done path equal to the item's path, or lying below it.
+// Most items went as themselves: one look-up each. Only an item not named by a done outcome (a folder whose
+// contents went one by one) is looked for below its path, in the done paths sorted.
+std::vector<bool> wentFromDisk(const CleanupPlan& plan, const CleanupReport& report) {
     std::unordered_set<std::string_view> done;
     done.reserve(report.outcomes.size());
     for (const CleanupOutcome& o : report.outcomes)
@@ -159,10 +161,20 @@ AppModel::RunFolding AppModel::runFolding(const CleanupPlan& plan, const Cleanup
         const auto at = std::lower_bound(sorted.begin(), sorted.end(), std::string_view(below));
         return at != sorted.end() && at->starts_with(below);
     };
+    std::vector<bool> went;
+    went.reserve(plan.items.size());
+    for (const PlannedItem& item : plan.items) went.push_back(done.contains(item.path) || removedBelow(item.path));
+    return went;
+}
+
+} // namespace
+
+AppModel::RunFolding AppModel::runFolding(const CleanupPlan& plan, const CleanupReport& report) {
+    RunFolding folding;
+    const std::vector<bool> went = wentFromDisk(plan, report);
     std::vector<int64_t> removed, refused;
     removed.reserve(plan.items.size());
-    for (const PlannedItem& item : plan.items)
-        (done.contains(item.path) || removedBelow(item.path) ? removed : refused).push_back(item.id());
+    for (size_t i = 0; i < plan.items.size(); ++i) (went[i] ? removed : refused).push_back(plan.items[i].id());
     // Sorted first, the sets are built in one pass each.
     std::sort(removed.begin(), removed.end());
     folding.removed.insert(removed.begin(), removed.end());
@@ -214,20 +226,10 @@ void AppModel::foldInRun(const RunFolding& folding, int64_t generation) {
 }
 
 std::vector<PlannedItem> AppModel::removedItems(const CleanupPlan& plan, const CleanupReport& report) {
-    std::vector<std::string> done;
-    for (const CleanupOutcome& o : report.outcomes)
-        if (o.status.isDone()) done.push_back(o.path);
-    std::sort(done.begin(), done.end());
+    const std::vector<bool> went = wentFromDisk(plan, report);
     std::vector<PlannedItem> out;
-    for (const PlannedItem& item : plan.items) {
-        // Paths below the item sort right after item.path + "/", so one look-up finds the first of them.
-        const std::string below = item.path + "/";
-        const bool removed = std::binary_search(done.begin(), done.end(), item.path) || [&] {
-            const auto at = std::lower_bound(done.begin(), done.end(), below);
-            return at != done.end() && at->starts_with(below);
-        }();
-        if (removed) out.push_back(item);
-    }
+    for (size_t i = 0; i < plan.items.size(); ++i)
+        if (went[i]) out.push_back(plan.items[i]);
     return out;
 }
 

@@ -22,6 +22,19 @@ std::vector<std::string> pathsOf(const CleanupReport& report) {
     return out;
 }
 
+std::vector<std::string> pathsOf(const CleanupPlan& plan) {
+    std::vector<std::string> out;
+    for (const auto& item : plan.items) out.push_back(item.path);
+    return out;
+}
+
+// `count` files in one folder (wide enough that a group of it is split among several threads).
+std::vector<std::string> wideFolder(CleanerFixture& f, int count) {
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    return files;
+}
+
 // Plans the entries at `paths` well after their last change, so no warning or refusal comes from time.
 CleanupPlan planOf(CleanerFixture& f, Cleaner& c, const std::vector<std::string>& paths) {
     std::vector<EntryInfo> selection;
@@ -459,8 +472,7 @@ TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
 // the folder the checks opened, and outcomes and records keep the plan's order, a gone item in its place.
 TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
     CleanerFixture f;
-    std::vector<std::string> files;
-    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    std::vector<std::string> files = wideFolder(f, 600);
     for (int i = 0; i < 5; ++i) files.push_back(f.write("home/junk/narrow/n" + std::to_string(i) + ".bin"));
     f.scan();
     Cleaner c = f.cleaner();
@@ -470,8 +482,7 @@ TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
     fs::remove(gone);
 
     const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
-    std::vector<std::string> planned;
-    for (const auto& item : plan.items) planned.push_back(item.path);
+    const std::vector<std::string> planned = pathsOf(plan);
     EXPECT_EQ(pathsOf(report), planned);
     for (const auto& o : report.outcomes) {
         if (o.path == gone) EXPECT_FALSE(o.status.isDone());
@@ -493,8 +504,7 @@ TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
 // that says so, while the rest of its piece and the other pieces go; order and records keep the plan's.
 TEST(CleanerExecute, AWideFolderEntryReplacedAfterItsCheckStaysWhileTheRestGo) {
     CleanerFixture f;
-    std::vector<std::string> files;
-    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    std::vector<std::string> files = wideFolder(f, 600);
     f.scan();
     Cleaner c = f.cleaner();
     const CleanupPlan plan = planOf(f, c, files);
@@ -508,8 +518,7 @@ TEST(CleanerExecute, AWideFolderEntryReplacedAfterItsCheckStaysWhileTheRestGo) {
     };
     const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
 
-    std::vector<std::string> planned;
-    for (const auto& item : plan.items) planned.push_back(item.path);
+    const std::vector<std::string> planned = pathsOf(plan);
     EXPECT_EQ(pathsOf(report), planned);
     for (const auto& o : report.outcomes) {
         if (o.path == replaced)
@@ -536,8 +545,7 @@ TEST(CleanerExecute, AWideFolderEntryReplacedAfterItsCheckStaysWhileTheRestGo) {
 TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
     const std::string stopped = "Not removed: the program was asked to quit.";
     CleanerFixture f;
-    std::vector<std::string> files;
-    for (int i = 0; i < 600; ++i) files.push_back(f.write("home/junk/wide/f" + std::to_string(i) + ".bin"));
+    std::vector<std::string> files = wideFolder(f, 600);
     f.scan();
     Cleaner c = f.cleaner();
     const CleanupPlan plan = planOf(f, c, files);
@@ -550,8 +558,7 @@ TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
     const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
     Cleaner::requestStop(false);
 
-    std::vector<std::string> planned;
-    for (const auto& item : plan.items) planned.push_back(item.path);
+    const std::vector<std::string> planned = pathsOf(plan);
     EXPECT_EQ(pathsOf(report), planned);
     std::map<std::string, std::string> recorded; // path: status
     for (const auto& r : f.records())
@@ -591,8 +598,7 @@ TEST(CleanerExecute, ItemsOfOneNameMovedToTheTrashSideBySideKeepTheirOwnPlacesAn
     ASSERT_EQ(plan.items.size(), files.size());
 
     const CleanupReport report = c.execute(plan, RemovalMode::trash, false);
-    std::vector<std::string> planned;
-    for (const auto& item : plan.items) planned.push_back(item.path);
+    const std::vector<std::string> planned = pathsOf(plan);
     EXPECT_EQ(pathsOf(report), planned);
     std::set<std::string> places;
     for (const auto& o : report.outcomes) {
