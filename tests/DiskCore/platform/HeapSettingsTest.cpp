@@ -33,9 +33,12 @@ int heapCount() {
 // Many threads allocating at once, as the scan's walkers do, share a few heaps instead of taking one each
 // (where each would keep the room of its largest moment).
 TEST(HeapSettings, ThreadsAllocatingAtOnceShareAFewHeaps) {
+    // The allocator fixes its limit when a thread first takes a heap of its own, which is why the programs
+    // apply the settings first thing in main: once an earlier test of this process made threads' heaps
+    // (the whole suite in one process), a limit set now is too late to show.
+    if (heapCount() > 1) GTEST_SKIP() << "threads of earlier tests already took heaps of their own";
     const ChildOutcome outcome = runWithin(std::chrono::seconds(30), [] {
         HeapSettings::applyAtStart();
-        // Heaps made by earlier tests of this program stay (a limit stops only new ones).
         const int before = heapCount();
         constexpr int threads = 12;
         std::barrier allHolding(threads + 1);
