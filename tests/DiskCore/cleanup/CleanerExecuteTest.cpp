@@ -681,8 +681,9 @@ TEST(CleanerExecute, ChecksSideBySideKeepThePlansOrderAndTheirRefusals) {
         }
         bool holding = false;
         for (int i = 0; i < 1000 && !holding; ++i) {
-            holding = fs::exists("/proc/" + std::to_string(holder) + "/fd/3") &&
-                      fs::read_symlink("/proc/" + std::to_string(holder) + "/fd/3") == held;
+            // (The link may come and go while the shell execs: an error is only "not yet".)
+            std::error_code error;
+            holding = fs::read_symlink("/proc/" + std::to_string(holder) + "/fd/3", error) == held && !error;
             if (!holding) ::usleep(10000);
         }
         const CleanupReport report = c.execute(plan, mode, false);
