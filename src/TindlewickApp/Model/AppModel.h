@@ -322,8 +322,19 @@ private:
     void applyWindowColor();
     // The figures of one read of the audit log, on the GUI thread: the badges earned, and those of them
     // never announced before (already recorded in the preference).
-    void auditLogRead(uint64_t trashBytes, uint64_t cleanedBytes, std::set<BadgeID> earned,
-                      std::vector<BadgeID> fresh);
+    struct ProgressReading {
+        uint64_t trashBytes = 0;
+        uint64_t cleanedBytes = 0;
+        std::set<BadgeID> earned;
+        std::vector<BadgeID> fresh;
+    };
+    // One read of the audit log and of the "badges" preference, off the GUI thread (the Trash's bytes only
+    // `withTrash`: that looks at every item in the Trash). Reads and writes of the preference never overlap.
+    static ProgressReading readProgress(AuditLog& log, PreferencesStore& preferences, bool ranDuplicates,
+                                        bool fullDiskAccess, bool withTrash);
+    // The cleaned total and the badges of a reading, on the GUI thread.
+    void takeProgress(ProgressReading&& reading);
+    void auditLogRead(ProgressReading reading);
     void observeHelper();
     double now() const;
 
@@ -349,9 +360,11 @@ private:
     // After an undo: the rescan advice where the index lacks what came back, else every list and figure
     // worked out again over the index that holds it.
     void followRestored(const TrashedItems::RestoreResult& result);
-    // The report goes into its session at once; the lists, the index views, the volume numbers, the helper's
-    // snapshot and the history follow once the screens have shown it (foldInRun).
-    void finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation);
+    // The report goes into its session at once, with the cleaned total and the badges read after the run;
+    // the lists, the index views, the volume numbers, the helper's snapshot and the history follow once the
+    // screens have shown it (foldInRun).
+    void finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation,
+                       ProgressReading progress);
     void foldInRun(const RunFolding& folding, int64_t generation);
     // Counts a removal job in flight until the returned token is released (on any thread).
     std::shared_ptr<void> removalStarted();

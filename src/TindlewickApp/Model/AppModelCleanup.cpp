@@ -110,7 +110,9 @@ void AppModel::runCleanup(RemovalMode mode) {
                                                busy = removalStarted(), cleaner = std::move(*cleaner),
                                                plan = state_.session->plan, sessionID = state_.session->id,
                                                generation = state_.generation, mode, log = services_.auditLog(),
-                                               rules = rules_, seen = classifier_]() mutable {
+                                               rules = rules_, seen = classifier_, preferences = services_.preferences,
+                                               ranDuplicates = state_.ranDuplicates,
+                                               access = state_.hasFullDiskAccess]() mutable {
         // Every item is checked again under the rules the file holds when the run starts, never under
         // those the plan was made with.
         CleanupReport report = cleaner(currentRulesOffGuiThread(rules, seen, weakRunner, self), nullptr)
@@ -129,13 +131,15 @@ void AppModel::runCleanup(RemovalMode mode) {
             undoable = static_cast<int>(log->restorable(report.batch).size());
         // What the run means for the lists is worked out here too: the GUI thread only takes it in.
         RunFolding folding = runFolding(*plan, report);
+        // The result page counts the run in its first drawing: the cleaned total and the badges it earned.
+        ProgressReading progress = readProgress(*log, *preferences, ranDuplicates, access, false);
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, sessionID, generation, report = std::move(report), folding = std::move(folding),
-                        undoable]() mutable {
+                        undoable, progress = std::move(progress)]() mutable {
             if (!self) return;
             if (self->state_.session && self->state_.session->id == sessionID) self->state_.session->undoable = undoable;
-            self->finishCleanup(sessionID, std::move(report), std::move(folding), generation);
+            self->finishCleanup(sessionID, std::move(report), std::move(folding), generation, std::move(progress));
         });
     });
 }
@@ -188,7 +192,9 @@ AppModel::RunFolding AppModel::runFolding(const CleanupPlan& plan, const Cleanup
     return folding;
 }
 
-void AppModel::finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation) {
+void AppModel::finishCleanup(const Uuid& sessionID, CleanupReport report, RunFolding folding, int64_t generation,
+                             ProgressReading progress) {
+    takeProgress(std::move(progress));
     // The sheet may have closed, and another session opened, while the run went on: the report belongs
     // to its own session only.
     if (state_.session && state_.session->id == sessionID) {

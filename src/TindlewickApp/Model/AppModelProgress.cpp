@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -82,29 +83,44 @@ void AppModel::refreshProgress() {
                                                 preferences = services_.preferences,
                                                 ranDuplicates = state_.ranDuplicates,
                                                 access = state_.hasFullDiskAccess] {
-        uint64_t trash = 0;
-        for (const AuditRecord& record : log->restorable())
-            trash = record.bytes > std::numeric_limits<uint64_t>::max() - trash ? std::numeric_limits<uint64_t>::max()
-                                                                                : trash + record.bytes;
-        const ProgressStats stats = Progression::stats(*log, ranDuplicates, access);
-        std::set<BadgeID> earned = Achievements::earned(stats);
-        std::vector<BadgeID> fresh = awardBadges(*preferences, earned);
+        ProgressReading reading = readProgress(*log, *preferences, ranDuplicates, access, true);
         const std::shared_ptr<TaskRunner> runner = weakRunner.lock();
         if (!runner) return;
-        runner->toMain([self, trash, cleaned = stats.cleanedBytes, earned = std::move(earned),
-                        fresh = std::move(fresh)]() mutable {
-            if (self) self->auditLogRead(trash, cleaned, std::move(earned), std::move(fresh));
+        runner->toMain([self, reading = std::move(reading)]() mutable {
+            if (self) self->auditLogRead(std::move(reading));
         });
     });
 }
 
-void AppModel::auditLogRead(uint64_t trashBytes, uint64_t cleanedBytes, std::set<BadgeID> earned,
-                            std::vector<BadgeID> fresh) {
+AppModel::ProgressReading AppModel::readProgress(AuditLog& log, PreferencesStore& preferences, bool ranDuplicates,
+                                                 bool fullDiskAccess, bool withTrash) {
+    ProgressReading reading;
+    if (withTrash)
+        for (const AuditRecord& record : log.restorable())
+            reading.trashBytes = record.bytes > std::numeric_limits<uint64_t>::max() - reading.trashBytes
+                                     ? std::numeric_limits<uint64_t>::max()
+                                     : reading.trashBytes + record.bytes;
+    // The end of a cleanup and a refresh may read at once: each reads the log and rewrites the preference
+    // after the other, so the badges recorded follow the log and a badge is announced once.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> hold(oneAtATime);
+    const ProgressStats stats = Progression::stats(log, ranDuplicates, fullDiskAccess);
+    reading.cleanedBytes = stats.cleanedBytes;
+    reading.earned = Achievements::earned(stats);
+    reading.fresh = awardBadges(preferences, reading.earned);
+    return reading;
+}
+
+void AppModel::takeProgress(ProgressReading&& reading) {
+    assign(&AppState::cleanedBytes, reading.cleanedBytes, Field::cleanedBytes);
+    if (!reading.fresh.empty()) assign(&AppState::newBadges, std::move(reading.fresh), Field::newBadges);
+    assign(&AppState::earned, std::move(reading.earned), Field::earned);
+}
+
+void AppModel::auditLogRead(ProgressReading reading) {
     auditRead_.running = false;
-    assign(&AppState::trashBytes, trashBytes, Field::trashBytes);
-    assign(&AppState::cleanedBytes, cleanedBytes, Field::cleanedBytes);
-    if (!fresh.empty()) assign(&AppState::newBadges, std::move(fresh), Field::newBadges);
-    assign(&AppState::earned, std::move(earned), Field::earned);
+    assign(&AppState::trashBytes, reading.trashBytes, Field::trashBytes);
+    takeProgress(std::move(reading));
 
     if (auditRead_.again) refreshProgress();
 }

@@ -577,4 +577,30 @@ TEST_F(AppModelCleanup, FilesInsideARemovedFolderLeaveEveryList) {
     EXPECT_TRUE(model->state().dupGroups->empty());
 }
 
+// The result page's first drawing already counts the run: the cleaned total and a badge the run earned are
+// in the model in the same update that brings the report, not a moment later.
+TEST_F(AppModelCleanup, TheReportArrivesWithTheCleanedTotalAndTheBadgesItEarned) {
+    write("junk/x", 4000);
+    auto model = makeCleanupModel();
+    install(*model);
+    ASSERT_EQ(model->state().cleanedBytes, 0u);
+    ASSERT_TRUE(model->state().newBadges.empty());
+    std::optional<uint64_t> cleanedAtReport;
+    std::vector<BadgeID> badgesAtReport;
+    QObject::connect(model.get(), &AppModel::changed, [&](Field f) {
+        if (f != Field::session || cleanedAtReport || !model->state().session || !model->state().session->report) return;
+        cleanedAtReport = model->state().cleanedBytes;
+        badgesAtReport = model->state().newBadges;
+    });
+    planAndRun(*model, {entry(*model, "junk")});
+    ASSERT_TRUE(cleanedAtReport);
+    const uint64_t freed = model->state().session->report->succeededBytes();
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(*cleanedAtReport, freed);
+    EXPECT_EQ(badgesAtReport, std::vector<BadgeID>{BadgeID::firstClean});
+    // The refresh after the run finds nothing more to announce.
+    EXPECT_EQ(model->state().newBadges, std::vector<BadgeID>{BadgeID::firstClean});
+    EXPECT_EQ(model->state().cleanedBytes, freed);
+}
+
 }  // namespace AppModelCleanupTest
