@@ -17,8 +17,15 @@ struct StartReads::EarlyIndex {
 };
 
 StartReads::StartReads(std::string home) : index_(std::make_shared<EarlyIndex>()) {
-    suites_ = std::async(std::launch::async, [] { return AppServices::openSuites(); });
-    rules_ = std::async(std::launch::async, [home = std::move(home)] {
+    // One thread for both (a thread costs its maker too): the suites first, asked for first.
+    std::promise<AppServices::Suites> suites;
+    suites_ = suites.get_future();
+    rules_ = std::async(std::launch::async, [home = std::move(home), suites = std::move(suites)]() mutable {
+        try {
+            suites.set_value(AppServices::openSuites());
+        } catch (...) {
+            suites.set_exception(std::current_exception());
+        }
         auto rules = std::make_shared<LiveRules>(home);
         rules->current();
         return rules;

@@ -9,7 +9,7 @@
 class Index;
 class LiveRules;
 
-// What the program's start reads from disk before its window needs it, each on a thread of its own beside
+// What the program's start reads from disk before its window needs it, on threads of their own beside
 // the rest of the start: the two preference suites and the user's rules from the moment this is made
 // (beside the making of the application, which mostly waits on the display and the loader), and the index
 // left by the last scan once the process knows it is the one that shows the window. Each is waited for
