@@ -15,7 +15,7 @@ AppModel::AppModel(AppServices services, std::shared_ptr<TaskRunner> runner, QOb
     : QObject(parent), services_(std::move(services)), runner_(std::move(runner)) {
     // A rules file that exists but can't be read keeps its mark in the classifier, so the cleaner refuses
     // every removal here exactly as in the helper; the window shows the loader's problems.
-    rules_ = std::make_shared<LiveRules>(UserFolders::canonicalHome());
+    rules_ = services_.rules ? services_.rules : std::make_shared<LiveRules>(UserFolders::canonicalHome());
     const std::shared_ptr<const LiveRules::Snapshot> rules = rules_->current();
     classifier_ = rules->classifier;
     if (rules->incomplete()) state_.rulesStatus = RulesStatus{rules->path, rules->loaded.problems, rules->loaded.unreadable};

@@ -67,6 +67,8 @@ uint64_t AppModel::sizeFloor(int64_t minSizeMB) {
 void AppModel::navigateTo(int64_t id) {
     const std::shared_ptr<Index> index = state_.index;
     if (!index) return;
+    // The folder, its children and their verdicts, and the way up: one read of the file, not one each.
+    Index::ReadHold hold = index->holdReads();
     const std::optional<EntryInfo> entry = index->entry(id);
     if (!entry) return;
 
@@ -92,6 +94,7 @@ void AppModel::navigateTo(int64_t id) {
         at = index->entry(*at->parentID);
     }
     std::reverse(crumbs.begin(), crumbs.end());
+    hold.release();
 
     assign(&AppState::current, entry, Field::current);
     assign(&AppState::children, std::move(children), Field::children);

@@ -11,11 +11,20 @@
 
 #include <chrono>
 
-AppServices AppServices::system() {
-    AppServices services;
+AppServices::Suites AppServices::openSuites() {
+    Suites suites;
     // The shared suite first: when neither opens, the error names the one the helper shares.
-    services.sharedSuite = QuickSweepSettings::openSharedSuite();
-    services.preferences = std::make_shared<PreferencesStore>(ownSuiteName);
+    suites.shared = QuickSweepSettings::openSharedSuite();
+    suites.own = std::make_shared<PreferencesStore>(ownSuiteName);
+    return suites;
+}
+
+std::shared_ptr<Index> AppServices::openExistingIndex(const std::string& path) { return Index::open(path, false); }
+
+AppServices AppServices::system(Suites suites) {
+    AppServices services;
+    services.sharedSuite = std::move(suites.shared);
+    services.preferences = std::move(suites.own);
     services.now = [] {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
@@ -35,7 +44,7 @@ AppServices AppServices::system() {
     services.restoreFromTrash = [](AuditLog& log, std::optional<Uuid> batch) {
         return TrashedItems::restore(log, batch);
     };
-    services.openIndex = [](const std::string& path) { return Index::open(path, false); };
+    services.openIndex = &AppServices::openExistingIndex;
     services.scan = [](const ScanOptions& options, const std::string& indexPath,
                        DiskScanner::ProgressFunction onProgress) {
         return DiskScanner::scanResilient(options, indexPath, std::move(onProgress));

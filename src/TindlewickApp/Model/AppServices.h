@@ -8,6 +8,7 @@
 #include "cleanup/TrashedItems.h"
 #include "index/Index.h"
 #include "platform/PreferencesStore.h"
+#include "rules/LiveRules.h"
 #include "scan/DiskScanner.h"
 #include "scan/ScanOptions.h"
 #include "sweep/QuickSweepSignal.h"
@@ -24,14 +25,28 @@ struct AppServices {
     // The program's own preferences suite, also read by the kit and the window.
     static inline const std::string ownSuiteName = "com.tindlewick.Tindlewick";
 
+    // The suite shared with the helper and the program's own suite, opened.
+    struct Suites {
+        std::shared_ptr<PreferencesStore> shared;
+        std::shared_ptr<PreferencesStore> own;
+    };
     // Opens the suite shared with the helper and the program's own suite, in that order. Throws
     // PreferencesStore::OpenError, naming the suite, when one cannot be opened; the program stops then.
-    static AppServices system();
+    // Needs no application object: a program may open them on a thread of its own while it starts.
+    static Suites openSuites();
+    // The real services over the suites opened (each opening is a database's: a few milliseconds).
+    static AppServices system(Suites suites);
+    static AppServices system() { return system(openSuites()); }
+    // The real openIndex.
+    static std::shared_ptr<Index> openExistingIndex(const std::string& path);
 
     // The program's own preferences: "onboarded", "quickSweepOffered", "ranDuplicates", "badges".
     std::shared_ptr<PreferencesStore> preferences;
     // The suite shared with the helper, opened once and kept (every read still goes to its file).
     std::shared_ptr<PreferencesStore> sharedSuite;
+    // The user's rules, when the program began reading them before it made the model; none: the model
+    // reads them itself.
+    std::shared_ptr<LiveRules> rules;
 
     // Seconds since 1970, for the classification's and the analyses' "now".
     std::function<double()> now;

@@ -7,6 +7,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -85,6 +90,25 @@ QtTaskRunner::QtTaskRunner() : pool_(sharedPool()), mainContext_(new QObject), l
 QtTaskRunner::~QtTaskRunner() {
     delete lateJobs_;
     delete mainContext_;
+}
+
+void QtTaskRunner::prepareThreads(int count) {
+    struct Gathering {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int waiting = 0;
+    };
+    count = std::min(count, pool_->maxThreadCount() - pool_->activeThreadCount());
+    if (count <= 0) return;
+    // Each job waits for the others, so the pool finds no thread free and starts a new one for each.
+    auto gathering = std::make_shared<Gathering>();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    for (int i = 0; i < count; ++i)
+        pool_->start([gathering, count, until] {
+            std::unique_lock lock(gathering->mutex);
+            if (++gathering->waiting == count) gathering->arrived.notify_all();
+            gathering->arrived.wait_until(lock, until, [&] { return gathering->waiting >= count; });
+        });
 }
 
 void QtTaskRunner::background(TaskPriority priority, Job job) {

@@ -20,6 +20,12 @@ public:
     void afterDelay(std::chrono::milliseconds delay, Job fn) override;
     std::unique_ptr<RepeatingTask> every(std::chrono::milliseconds interval, Job fn) override;
 
+    // Starts up to `count` of the pool's threads from the calling thread, where the pool would otherwise
+    // start one in each of the first `count` background() calls (a new thread costs the caller a fraction
+    // of a millisecond). Called on a thread of its own at a program's start, this takes that off the GUI
+    // thread. The threads are started when this returns.
+    void prepareThreads(int count);
+
 private:
     QThreadPool* pool_;      // process-wide, never destroyed: destroying a pool waits for its jobs
     QObject* mainContext_;   // lives on the GUI thread; timers die with the runner

@@ -8,6 +8,7 @@
 #include "Common/LinuxDesktopActions.h"
 #include "Lists/ListScreens.h"
 #include "Shell/MainWindow.h"
+#include "Shell/StartReads.h"
 #include "Shell/StartTrace.h"
 
 #include "Model/AppModel.h"
@@ -50,6 +51,9 @@ constexpr std::chrono::milliseconds publishingReleaseLimit{3000};
 // needed to show that frame (it reached the screen about 20 ms later).
 constexpr std::chrono::milliseconds startSettles{1000};
 
+// The background jobs the model starts before the window's first frame, about.
+constexpr int startJobs = 6;
+
 // SIGTERM and SIGINT (a logout, a kill): a removal in progress stops after the item in hand, and the event
 // loop is told to end through a pipe, the only thing a signal handler may touch.
 void onQuitSignal(int) {
@@ -81,6 +85,8 @@ int TindlewickApp::run(int argc, char** argv) {
         std::fprintf(stderr, "tindlewick: %s\n", problem->c_str());
         return 1;
     }
+    // The suites and the rules are read while the application is made.
+    StartReads reads(UserFolders::canonicalHome());
     QApplication app(argc, argv);
     LogCategories::routeCore();
     StartTrace::mark("application");
@@ -94,6 +100,10 @@ int TindlewickApp::run(int argc, char** argv) {
     // And on another, the painting's worker threads, which the first frame's first see-through fill would
     // otherwise start.
     const std::jthread painting([] { Painting::prepareThreads(); });
+    // And on a third, the threads of the pool that the model's first background jobs (the analyses, the
+    // audit log's reads, the index's closing) run on.
+    auto runner = std::make_shared<QtTaskRunner>();
+    const std::jthread pool([runner] { runner->prepareThreads(startJobs); });
     QApplication::setApplicationName(QStringLiteral("Tindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("com.tindlewick.Tindlewick"));
     Style::setOwnSuite(AppServices::ownSuiteName);
@@ -113,14 +123,19 @@ int TindlewickApp::run(int argc, char** argv) {
     }
 
     StartTrace::mark("instance-claimed");
+    // This process shows the window: the index the model opens first (its own file, AppModel::dbPath) is
+    // opened while the services, the model and the window's look are made.
+    reads.openIndex(UserFolders::dataFile("scan.sqlite"), &AppServices::openExistingIndex);
     AppServices services;
     try {
-        services = AppServices::system();
+        services = AppServices::system(reads.suites());
     } catch (const PreferencesStore::OpenError& error) {
         // The error's text names the suite.
         std::fprintf(stderr, "tindlewick: %s\n", error.what());
         return 1;
     }
+    services.rules = reads.rules();
+    services.openIndex = reads.indexOpener(std::move(services.openIndex));
     StartTrace::mark("services");
     // The look lives in the shared suite: it is read only once the suite is known to open, from the suites
     // the services hold open.
@@ -132,7 +147,6 @@ int TindlewickApp::run(int argc, char** argv) {
     // (which may run xdg-mime) come right after the window's first frame, so they do not compete with it.
     const auto sharedSuite = services.sharedSuite;
     const LoginItem::Environment loginItem = services.loginItem;
-    auto runner = std::make_shared<QtTaskRunner>();
     const std::string executable = QApplication::applicationFilePath().toStdString();
     auto afterFirstFrame = [sharedSuite, loginItem, runner, executable] {
         ProgramSetup::launchHelperIfEnabled(sharedSuite, loginItem);

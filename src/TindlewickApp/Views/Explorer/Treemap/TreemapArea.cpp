@@ -100,6 +100,8 @@ void TreemapArea::rebuildIfNeeded() {
             sourceIndex_ = s.index;
             source_ = sources_(s.index);
         }
+        // Hundreds of small questions in a row: asked inside one read of the file, not one each.
+        const Index::ReadHold hold = s.index->holdReads();
         cells_ = TreemapBuilder::build(*source_, s.current->id, QSizeF(width(), height()));
         tones_ = ActionTone::compute(cells_, *model_.classifier(), *source_,
                                      static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
