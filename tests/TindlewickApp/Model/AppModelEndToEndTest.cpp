@@ -71,13 +71,16 @@ protected:
             << model.state().scanError.value_or("");
     }
 
-    // Ticks every safe suggestion, plans them and moves them to the Trash.
+    // Ticks every safe suggestion, plans them and moves them to the Trash; returns once the lists and the
+    // index views have taken the run in, which follows the report once the result has been painted.
     void cleanSafe(AppModel& model) {
         model.checkAllSafe();
         model.beginCleanupOfChecked();
         ASSERT_TRUE(waitFor([&] { return model.state().session.has_value(); }));
+        const int64_t before = model.state().dataVersion;
         model.runCleanup(RemovalMode::trash);
         ASSERT_TRUE(waitFor([&] { return model.state().session->report.has_value(); }));
+        ASSERT_TRUE(waitFor([&] { return model.state().dataVersion != before; }));
     }
 };
 
