@@ -34,6 +34,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -59,9 +60,18 @@ double cpuSeconds() {
 
 // With TINDLEWICK_BENCH_MARKS set, a look for a file of this name (which never exists) marks where a run
 // begins and ends in a trace of the process's system calls (strace -f), so they can be counted per item.
+// With TINDLEWICK_BENCH_PERF_CTL naming the control FIFO of a `perf record --control=fifo:...` started
+// disabled (-D -1), each run's begin enables the profile and its end disables it again.
 void mark(const char* what) {
     static const bool marks = std::getenv("TINDLEWICK_BENCH_MARKS") != nullptr;
     if (marks) ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+    static const int perfControl = [] {
+        const char* fifo = std::getenv("TINDLEWICK_BENCH_PERF_CTL");
+        return fifo ? ::open(fifo, O_WRONLY | O_CLOEXEC) : -1;
+    }();
+    if (perfControl < 0) return;
+    const std::string_view command = std::string_view(what).ends_with("-begin") ? "enable\n" : "disable\n";
+    if (::write(perfControl, command.data(), command.size()) < 0) std::fprintf(stderr, "cleanup_speed_bench: perf control failed\n");
 }
 
 std::vector<std::string> makeFiles(const std::string& home, int files) {

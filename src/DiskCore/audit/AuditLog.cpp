@@ -409,10 +409,10 @@ ActionResult AuditLog::append(const std::vector<AuditRecord>& batch, bool durabl
     }
 
     std::string buffer;
+    buffer.reserve(batch.size() * 384);
     size_t leftOut = 0;
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (auto line = batch[i].toJsonLine()) {
-            buffer += *line;
+        if (batch[i].appendJsonLine(buffer)) {
             buffer += '\n';
         } else {
             ++leftOut;

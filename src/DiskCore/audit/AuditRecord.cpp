@@ -38,10 +38,16 @@ simdjson::dom::parser shallowParser() {
 } // namespace
 
 std::optional<std::string> AuditRecord::toJsonLine() const {
+    std::string line;
+    if (!appendJsonLine(line)) return std::nullopt; // a text that is not valid UTF-8
+    return line;
+}
+
+bool AuditRecord::appendJsonLine(std::string& line) const {
     // Written member by member (a cleanup writes two lines per item, and building a JSON object first cost
     // more than the rest of the line's work); the text is what nlohmann's writer makes of the same object.
-    std::string line;
-    line.reserve(256 + path.size() + (trashedTo ? trashedTo->size() : 0) + (error ? error->size() : 0));
+    const size_t start = line.size();
+    line.reserve(start + 256 + path.size() + (trashedTo ? trashedTo->size() : 0) + (error ? error->size() : 0));
     bool ok = true;
     char separator = '{';
     auto key = [&](std::string_view name) {
@@ -76,8 +82,8 @@ std::optional<std::string> AuditRecord::toJsonLine() const {
     if (trashKey) text("trashKey", trashKey->toString());
     if (intent) text("intent", intent->toString());
     line += '}';
-    if (!ok) return std::nullopt; // a text that is not valid UTF-8
-    return line;
+    if (!ok) line.resize(start);
+    return ok;
 }
 
 std::optional<AuditRecord> AuditRecord::fromJsonLine(std::string_view line) {

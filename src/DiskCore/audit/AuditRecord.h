@@ -41,6 +41,9 @@ struct AuditRecord {
     // The compact JSON line without its line feed: keys in field order, absent optionals left out,
     // upper-case UUIDs, dates as "yyyy-MM-ddTHH:mm:ssZ". None when a text is not valid UTF-8.
     std::optional<std::string> toJsonLine() const;
+    // The same line appended to `out` (a writer of many lines builds them in one buffer); false, with
+    // `out` as it was, when a text is not valid UTF-8.
+    bool appendJsonLine(std::string& out) const;
 
     // Reads one line. Accepts any standard JSON (every escape, keys in any order, extra keys of any
     // type, null for an absent optional, UUIDs in either case); none when the line is not one JSON object,

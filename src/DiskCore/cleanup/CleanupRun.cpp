@@ -191,9 +191,18 @@ CleanupRun::Group CleanupRun::checkGroup() {
                 const size_t from = group.first + count * at / stretches, to = group.first + count * (at + 1) / stretches;
                 ProcessTable::SharedReading part(ProcessTable::SharedReading::join, *cursor_.reading);
                 Cleaner::OpenFolders folders;
+                checked[at].steps.reserve(to - from);
+                if (!dryRun_) checked[at].intents.reserve(to - from);
                 for (size_t i = from; i < to; ++i) checkItem(plan_.items[i], resolved[i - group.first], folders, checked[at]);
             });
         });
+        size_t steps = 0, intents = 0;
+        for (const Group& stretch : checked) {
+            steps += stretch.steps.size();
+            intents += stretch.intents.size();
+        }
+        group.steps.reserve(steps);
+        group.intents.reserve(intents);
         for (Group& stretch : checked) {
             group.steps.insert(group.steps.end(), std::make_move_iterator(stretch.steps.begin()),
                                std::make_move_iterator(stretch.steps.end()));
@@ -203,6 +212,8 @@ CleanupRun::Group CleanupRun::checkGroup() {
         cursor_.next = end;
     } else {
         Cleaner::OpenFolders folders;
+        group.steps.reserve(count);
+        if (!dryRun_) group.intents.reserve(count);
         for (; cursor_.next < end; ++cursor_.next)
             checkItem(plan_.items[cursor_.next], resolved[cursor_.next - group.first], folders, group);
     }

@@ -5,8 +5,18 @@
 bool JsonText::appendString(std::string& out, std::string_view text, bool escapeSlash) {
     if (!Utf8Text::isValid(text)) return false;
     static constexpr char hex[] = "0123456789abcdef";
+    // What needs no escape goes in runs (a writer of two records per item removed spends its time here).
+    auto plain = [escapeSlash](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlash);
+    };
     out += '"';
-    for (char c : text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && plain(text[end])) ++end;
+        out.append(text.data() + at, end - at);
+        if (end == text.size()) break;
+        const char c = text[end];
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -15,18 +25,13 @@ bool JsonText::appendString(std::string& out, std::string_view text, bool escape
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '/':
-            out += escapeSlash ? "\\/" : "/";
-            break;
+        case '/': out += "\\/"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[static_cast<unsigned char>(c) >> 4];
-                out += hex[static_cast<unsigned char>(c) & 0xF];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[static_cast<unsigned char>(c) >> 4];
+            out += hex[static_cast<unsigned char>(c) & 0xF];
         }
+        at = end + 1;
     }
     out += '"';
     return true;

@@ -1,6 +1,7 @@
 #include "util/Utf8Text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -28,9 +29,18 @@ size_t sequenceAt(const unsigned char* s, size_t n, size_t i) {
 } // namespace
 
 bool Utf8Text::isValid(std::string_view bytes) {
+    // Paths are checked several times per item removed and are mostly ASCII: runs of it are passed over
+    // eight bytes at a time, and only a byte with its high bit set is decoded.
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t i = 0; i < bytes.size();) {
-        size_t len = sequenceAt(s, bytes.size(), i);
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        for (std::uint64_t word = 0; i + sizeof word <= n; i += sizeof word) {
+            std::memcpy(&word, s + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+        }
+        while (i < n && s[i] < 0x80) ++i;
+        if (i == n) break;
+        const size_t len = sequenceAt(s, n, i);
         if (len == 0) return false;
         i += len;
     }

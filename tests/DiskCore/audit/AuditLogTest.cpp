@@ -91,6 +91,26 @@ TEST(AuditLog, AppendsWholeLinesAndReadsThemBackInOrder) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The batch's lines are built in one buffer: a record that can't be written (a path that is not UTF-8,
+// wherever its bad byte or its record stands in the batch) leaves nothing of itself there, and the records
+// around it are written whole.
+TEST(AuditLog, LeavesOutOnlyTheRecordsThatAreNotText) {
+    TempDir dir;
+    AuditLog log(dir / "audit.jsonl");
+    auto a = record("/a"), b = record("/b"), c = record("/c");
+    AuditRecord badPath = record("/home/me/caf\xe9"), badError = record("/home/me/ok");
+    badError.status = "failed";
+    badError.error = "cut\xe2\x82";
+    std::vector<size_t> leftOut;
+    const ActionResult written = log.append({badPath, a, b, badError, c}, true, &leftOut);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(leftOut, (std::vector<size_t>{0, 3}));
+    EXPECT_EQ(log.records(), (std::vector<AuditRecord>{a, b, c}));
+    const std::string text = fileText(log.url());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(text.find("/home/me"), std::string::npos);
+}
+
 TEST(AuditLog, SkipsBadLinesOneByOne) {
     TempDir dir;
     const std::string path = dir / "audit.jsonl";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace JsonTextTest {
@@ -28,6 +30,25 @@ TEST(JsonText, EscapesWhatJsonNeedsAndTheSlashOnRequest) {
         EXPECT_TRUE(JsonText::appendString(out, c.text, c.escapeSlash));
         EXPECT_EQ(out, "[" + c.written) << c.text;
     }
+}
+
+// Text with no escape is copied in runs: an escape is written wherever it stands in a longer text, and
+// what is around it stays whole.
+TEST(JsonText, EscapesAtEveryPlaceOfALongText) {
+    const std::vector<std::pair<std::string, std::string>> escapes{
+        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x01", "\\u0001"}, {"/", "\\/"}, {"\xC3\xA9", "\xC3\xA9"}};
+    const std::string text = "/home/someone/a folder/file.bin";
+    for (size_t at = 0; at <= text.size(); ++at)
+        for (const auto& [raw, escaped] : escapes) {
+            std::string out;
+            ASSERT_TRUE(JsonText::appendString(out, text.substr(0, at) + raw + text.substr(at), true));
+            auto slashed = [](const std::string& part) {
+                std::string s;
+                for (char c : part) s += c == '/' ? std::string("\\/") : std::string(1, c);
+                return s;
+            };
+            EXPECT_EQ(out, "\"" + slashed(text.substr(0, at)) + escaped + slashed(text.substr(at)) + "\"") << at << raw;
+        }
 }
 
 TEST(JsonText, RefusesTextThatIsNotUtf8AndAppendsNothing) {
