@@ -61,7 +61,12 @@ double cpuSeconds() {
 // begins and ends in a trace of the process's system calls (strace -f), so they can be counted per item.
 void mark(const char* what) {
     static const bool marks = std::getenv("TINDLEWICK_BENCH_MARKS") != nullptr;
-    if (marks) ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+    if (!marks) return;
+    ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+    // (and the moment, on the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with)
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "mark %s %ld.%09ld\n", what, static_cast<long>(now.tv_sec), now.tv_nsec);
 }
 
 std::vector<std::string> makeFiles(const std::string& home, int files) {
