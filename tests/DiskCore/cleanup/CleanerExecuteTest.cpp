@@ -605,12 +605,16 @@ TEST(CleanerExecute, AFolderWiderThanAGroupGoesInItsIndexOrderAndReportsInThePla
     const std::vector<std::string> planned = pathsOf(plan);
     EXPECT_EQ(pathsOf(report), planned);
     for (const auto& o : report.outcomes) {
-        if (o.path == gone) EXPECT_FALSE(o.status.isDone());
-        else if (o.path == replaced) EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
-        else EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+        if (o.path == gone) {
+            EXPECT_FALSE(o.status.isDone());
+        } else if (o.path == replaced) {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
+        } else {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+            EXPECT_TRUE(o.indexUpdated) << o.path;
+        }
         EXPECT_EQ(onDisk(o.path), o.path == replaced) << o.path;
         EXPECT_EQ(f.index->resolve(o.path).has_value(), o.path == replaced || o.path == gone) << o.path;
-        if (o.status.isDone()) EXPECT_TRUE(o.indexUpdated) << o.path;
     }
     EXPECT_EQ(fs::file_size(replaced), 7u);
     // Every item but the gone one has its record, in the order the items went: the wide folder's in the
@@ -663,7 +667,9 @@ TEST(CleanerExecute, AQuitWhileAFolderWiderThanAGroupGoesLeavesNothingUnrecorded
         } else {
             EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
             EXPECT_TRUE(onDisk(o.path)) << o.path;
-            if (recorded.count(o.path)) EXPECT_EQ(recorded[o.path], "skipped") << o.path;
+            if (recorded.count(o.path)) {
+                EXPECT_EQ(recorded[o.path], "skipped") << o.path;
+            }
         }
     }
     // (The fifth group is never announced.)
