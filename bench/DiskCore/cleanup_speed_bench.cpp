@@ -64,7 +64,13 @@ double cpuSeconds() {
 // disabled (-D -1), each run's begin enables the profile and its end disables it again.
 void mark(const char* what) {
     static const bool marks = std::getenv("TINDLEWICK_BENCH_MARKS") != nullptr;
-    if (marks) ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+    if (marks) {
+        ::faccessat(AT_FDCWD, (std::string("/.bench-mark-") + what).c_str(), F_OK, 0);
+        // (and the moment, on the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with)
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "mark %s %ld.%09ld\n", what, static_cast<long>(now.tv_sec), now.tv_nsec);
+    }
     static const int perfControl = [] {
         const char* fifo = std::getenv("TINDLEWICK_BENCH_PERF_CTL");
         return fifo ? ::open(fifo, O_WRONLY | O_CLOEXEC) : -1;

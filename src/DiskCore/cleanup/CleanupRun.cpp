@@ -11,6 +11,9 @@
 #include <chrono>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -25,6 +28,9 @@ using refusal_texts::kNotText;
 // items of a run wait little, then larger, so a long run syncs the log only now and then.
 constexpr size_t firstGroup = 32;
 constexpr size_t largestGroup = 1024;
+// The index is told of removals in batches of at least this many (but for the last): each batch costs
+// a commit, and a batch of a wide folder changes pages all over the folder's part of the index.
+constexpr size_t fewestForgotten = 4096;
 // How long one reading of the running system serves the checks of the groups that follow, in seconds.
 constexpr double readingLife = 1.0;
 
@@ -76,6 +82,34 @@ tbb::task_arena& checkArena() {
     return arena;
 }
 
+// A folder with at least this many items of the plan (more than a group holds) is wide.
+constexpr size_t wideFolder = largestGroup;
+
+// The run's order (per position, the item's place in the plan; empty where it is the plan's own): a wide
+// folder's items go in the order of their index entries, which is the order the scan met them in the
+// folder, the folder's own order on disk. A group of them then takes neighbouring rows out of the index
+// and neighbouring entries out of the folder, where the plan's order (by path length, then as chosen)
+// would scatter every group over the whole folder and the whole of its rows. Each such item takes a place
+// another item of its folder had, so everything else (other folders, commands) keeps its place.
+std::vector<size_t> wideFoldersInIndexOrder(const CleanupPlan& plan) {
+    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
+    for (size_t i = 0; i < plan.items.size(); ++i)
+        if (!plan.items[i].command) byFolder[PathText::parentOf(plan.items[i].path)].push_back(i);
+    std::vector<size_t> order;
+    for (auto& [folder, places] : byFolder) {
+        if (places.size() < wideFolder) continue;
+        if (order.empty()) {
+            order.resize(plan.items.size());
+            std::iota(order.begin(), order.end(), size_t{0});
+        }
+        std::vector<size_t> items = places;
+        std::stable_sort(items.begin(), items.end(),
+                         [&](size_t a, size_t b) { return plan.items[a].entry.id < plan.items[b].entry.id; });
+        for (size_t k = 0; k < places.size(); ++k) order[places[k]] = items[k];
+    }
+    return order;
+}
+
 // Whether `check` is the system-backed function `system`.
 template <class Function, class System>
 bool isSystems(const Function& check, System* system) {
@@ -90,12 +124,16 @@ CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalM
       // (The system's own checks answer several threads at once; stand-ins are asked one item at a time.)
       checksSideBySide_(isSystems(cleaner.isAppRunning_, &Cleaner::defaultIsAppRunning) &&
                         isSystems(cleaner.runningApps_, &Cleaner::defaultRunningApps) &&
-                        isSystems(cleaner.openFileUsers_, &Cleaner::defaultOpenFileUsers)) {
+                        isSystems(cleaner.openFileUsers_, &Cleaner::defaultOpenFileUsers)),
+      order_(wideFoldersInIndexOrder(plan)) {
     report_.batch = batch_;
     report_.mode = mode;
     report_.dryRun = dryRun;
     report_.outcomes.reserve(plan.items.size());
-    if (!dryRun) hold_ = cleaner_.audit_->holdRun(batch_);
+    if (!dryRun) {
+        hold_ = cleaner_.audit_->holdRun(batch_);
+        reader_ = cleaner_.index_->openReader();
+    }
     cursor_.groupSize = firstGroup;
     settled_.notRemoved = kStopped;
 }
@@ -140,8 +178,11 @@ CleanupReport CleanupRun::run() {
     updateIndex(true);
     takeInIndexUpdate();
     if (settled_.stopped)
-        for (; cursor_.next < plan_.items.size(); ++cursor_.next)
-            report_.outcomes.push_back(CleanupOutcome::skipped(plan_.items[cursor_.next].path, 0, "none", settled_.notRemoved));
+        for (; cursor_.next < plan_.items.size(); ++cursor_.next) {
+            report_.outcomes.push_back(CleanupOutcome::skipped(itemAt(cursor_.next).path, 0, "none", settled_.notRemoved));
+            outcomeItems_.push_back(order_.empty() ? cursor_.next : order_[cursor_.next]);
+        }
+    inPlanOrder();
 
     appendToLog({}, true);
     report_.auditError = log_.auditError;
@@ -160,29 +201,24 @@ void CleanupRun::refreshReading() {
     cursor_.readingTaken = UtcDate::now();
 }
 
-// The group's paths are looked up in the index in one go (one read transaction), and only then is the
-// index told what the groups before removed: the index thread writes while the items are checked here
-// (the checks ask the index only about folders and projects, and those wait for it). Each folder the
-// group's items lie in is opened once.
+// The group's paths are looked up in the index in one go (one read transaction, see resolveGroup), and
+// only then is the index told what the groups before removed: the index thread writes while the items are
+// checked here (the checks ask the index itself only about folders and projects, and those wait for it).
+// Each folder the group's items lie in is opened once.
 CleanupRun::Group CleanupRun::checkGroup() {
     Group group;
     group.first = cursor_.next;
     const size_t end = std::min(plan_.items.size(), cursor_.next + cursor_.groupSize);
     std::vector<std::string> paths;
     paths.reserve(end - cursor_.next);
-    for (size_t at = cursor_.next; at < end; ++at) paths.push_back(plan_.items[at].path);
-    std::vector<std::optional<int64_t>> resolved;
-    {
-        Index::ReadHold reads = cleaner_.index_->holdReads();
-        resolved = cleaner_.index_->resolveAll(paths);
-    }
+    for (size_t at = cursor_.next; at < end; ++at) paths.push_back(itemAt(at).path);
+    const std::vector<std::optional<int64_t>> resolved = resolveGroup(paths);
     updateIndex(false);
     // Side by side, the group's items are checked in stretches, each stretch's steps and intents kept in
-    // plan order and put together in that order; a stretch opens its folders once each.
+    // the run's order and put together in that order; a stretch opens its folders once each.
     const size_t count = end - group.first;
-    const bool commands = std::any_of(plan_.items.begin() + static_cast<std::ptrdiff_t>(group.first),
-                                      plan_.items.begin() + static_cast<std::ptrdiff_t>(end),
-                                      [](const PlannedItem& item) { return item.command.has_value(); });
+    bool commands = false;
+    for (size_t at = group.first; at < end && !commands; ++at) commands = itemAt(at).command.has_value();
     if (checksSideBySide_ && !commands && count >= 2 * minCheckStretch) {
         const size_t stretches = std::min(2 * checkLanes, count / minCheckStretch);
         std::vector<Group> checked(stretches);
@@ -193,7 +229,7 @@ CleanupRun::Group CleanupRun::checkGroup() {
                 Cleaner::OpenFolders folders;
                 checked[at].steps.reserve(to - from);
                 if (!dryRun_) checked[at].intents.reserve(to - from);
-                for (size_t i = from; i < to; ++i) checkItem(plan_.items[i], resolved[i - group.first], folders, checked[at]);
+                for (size_t i = from; i < to; ++i) checkItem(i, resolved[i - group.first], folders, checked[at]);
             });
         });
         size_t steps = 0, intents = 0;
@@ -208,6 +244,7 @@ CleanupRun::Group CleanupRun::checkGroup() {
                                std::make_move_iterator(stretch.steps.end()));
             group.intents.insert(group.intents.end(), std::make_move_iterator(stretch.intents.begin()),
                                  std::make_move_iterator(stretch.intents.end()));
+            group.stepItems.insert(group.stepItems.end(), stretch.stepItems.begin(), stretch.stepItems.end());
         }
         cursor_.next = end;
     } else {
@@ -215,14 +252,56 @@ CleanupRun::Group CleanupRun::checkGroup() {
         group.steps.reserve(count);
         if (!dryRun_) group.intents.reserve(count);
         for (; cursor_.next < end; ++cursor_.next)
-            checkItem(plan_.items[cursor_.next], resolved[cursor_.next - group.first], folders, group);
+            checkItem(cursor_.next, resolved[cursor_.next - group.first], folders, group);
     }
     cursor_.groupSize = std::min(largestGroup, cursor_.groupSize * 2);
     return group;
 }
 
-void CleanupRun::checkItem(const PlannedItem& planned, const std::optional<int64_t>& resolved,
-                           Cleaner::OpenFolders& folders, Group& group) const {
+// The group's paths, looked up in the index in one read transaction: through the run's reading connection
+// where there is one, which sees what the index's own connection last committed (an update under way
+// changes only entries of items already gone from the disk, never one of this group's). A path it does
+// not find, or could not read (the file busy past its wait), is asked again of the index itself.
+std::vector<std::optional<int64_t>> CleanupRun::resolveGroup(const std::vector<std::string>& paths) const {
+    std::vector<std::optional<int64_t>> resolved(paths.size());
+    if (reader_) {
+        // (In the order of the paths' bytes, which is the order of the index's names in a folder, so the
+        // look-ups walk the index's pages once.)
+        std::vector<size_t> byPath(paths.size());
+        std::iota(byPath.begin(), byPath.end(), size_t{0});
+        std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return paths[a] < paths[b]; });
+        std::vector<std::string> sorted;
+        sorted.reserve(paths.size());
+        for (size_t i : byPath) sorted.push_back(paths[i]);
+        Index::ReadHold reads = reader_->holdReads();
+        const std::vector<std::optional<int64_t>> found = reader_->resolveAll(sorted);
+        for (size_t k = 0; k < byPath.size(); ++k) resolved[byPath[k]] = found[k];
+    }
+    std::vector<std::string> missing;
+    std::vector<size_t> missingAt;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!resolved[i]) {
+            missing.push_back(paths[i]);
+            missingAt.push_back(i);
+        }
+    if (missing.empty()) return resolved;
+    Index::ReadHold reads = cleaner_.index_->holdReads();
+    const std::vector<std::optional<int64_t>> again = cleaner_.index_->resolveAll(missing);
+    for (size_t i = 0; i < missingAt.size(); ++i) resolved[missingAt[i]] = again[i];
+    return resolved;
+}
+
+// Checks the item at `position` of the run's order; each step it makes is marked with the item's place in
+// the plan.
+void CleanupRun::checkItem(size_t position, const std::optional<int64_t>& resolved, Cleaner::OpenFolders& folders,
+                           Group& group) const {
+    const size_t inPlan = order_.empty() ? position : order_[position];
+    checkPlanned(plan_.items[inPlan], resolved, folders, group);
+    group.stepItems.resize(group.steps.size(), inPlan);
+}
+
+void CleanupRun::checkPlanned(const PlannedItem& planned, const std::optional<int64_t>& resolved,
+                              Cleaner::OpenFolders& folders, Group& group) const {
     Cleaner::Seen seen;
     auto checked = cleaner_.validate(planned.entry, planned.path, UtcDate::now(), &seen, &folders, &resolved);
     if (auto* refusal = std::get_if<Cleaner::Refusal>(&checked)) {
@@ -265,6 +344,19 @@ void CleanupRun::checkItem(const PlannedItem& planned, const std::optional<int64
     }
 }
 
+// The report lists the plan's items in the plan's order (each item's outcomes in the order its steps went),
+// whatever order the run took them in.
+void CleanupRun::inPlanOrder() {
+    if (order_.empty() || outcomeItems_.size() != report_.outcomes.size()) return;
+    std::vector<size_t> at(report_.outcomes.size());
+    std::iota(at.begin(), at.end(), size_t{0});
+    std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) { return outcomeItems_[a] < outcomeItems_[b]; });
+    std::vector<CleanupOutcome> outcomes;
+    outcomes.reserve(at.size());
+    for (size_t i : at) outcomes.push_back(std::move(report_.outcomes[i]));
+    report_.outcomes = std::move(outcomes);
+}
+
 void CleanupRun::takeIn() {
     if (removing_.valid()) settle(removing_.get());
 }
@@ -273,6 +365,7 @@ void CleanupRun::takeIn() {
 void CleanupRun::settle(GroupDone done) {
     const size_t offset = report_.outcomes.size();
     for (auto& outcome : done.outcomes) report_.outcomes.push_back(std::move(outcome));
+    outcomeItems_.insert(outcomeItems_.end(), done.items.begin(), done.items.end());
     if (!dryRun_)
         for (size_t i = 0; i < done.records.size(); ++i) {
             log_.unwritten.push_back(std::move(done.records[i]));
@@ -292,7 +385,8 @@ void CleanupRun::settle(GroupDone done) {
 // busy with the update before, what settled since waits and goes with the next one (unless `finishFirst`),
 // so a slow index takes larger updates rather than holding up the checks.
 void CleanupRun::updateIndex(bool finishFirst) {
-    if (!finishFirst && forgotten_.valid() && forgotten_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!finishFirst && ((forgotten_.valid() && forgotten_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ||
+                         settled_.toForget.size() < fewestForgotten))
         return;
     takeInIndexUpdate();
     if (settled_.toForget.empty()) return;
@@ -325,6 +419,7 @@ bool CleanupRun::writeIntents(std::vector<AuditRecord> intents) { return appendT
 // A group whose intents could not be written: nothing of it moves, and the run stops there.
 CleanupRun::GroupDone CleanupRun::leaveUnannounced(Group& group) const {
     GroupDone done;
+    done.items = std::move(group.stepItems);
     done.unannounced = "Not removed: " + log_.stopReason;
     for (auto& step : group.steps) {
         if (step.decided) done.outcomes.push_back(std::move(*step.decided));
@@ -336,10 +431,11 @@ CleanupRun::GroupDone CleanupRun::leaveUnannounced(Group& group) const {
     return done;
 }
 
-// Carries out one announced group, in plan order; `stopped`: a quit was asked before it began, so nothing
+// Carries out one announced group, in the run's order; `stopped`: a quit was asked before it began, so nothing
 // of it moves.
 CleanupRun::GroupDone CleanupRun::removeGroup(Group& group, bool stopped) const {
     GroupDone done;
+    done.items = std::move(group.stepItems);
     done.stopped = stopped;
     done.outcomes.reserve(group.steps.size());
     if (!dryRun_) {
@@ -415,7 +511,7 @@ void CleanupRun::recordRemoval(const CleanupStep& step, TargetRemoval removal, G
     done.outcomes.push_back(std::move(removal.outcome));
 }
 
-// A group's removals (for good or to the Trash) run side by side, a folder's items (in plan order) per
+// A group's removals (for good or to the Trash) run side by side, a folder's items (in the run's order) per
 // task, each through the folder's checked descriptor; a wide folder's items are split among several tasks,
 // all through that one descriptor (the kernel takes removals from one folder on several threads). Moves to
 // the Trash of items of one name still each get a place of their own: a .trashinfo is created only where

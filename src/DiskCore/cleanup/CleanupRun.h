@@ -29,17 +29,20 @@
 // that the next start settles by looking at the disk (InterruptedRemovals). Writes are grouped: one append
 // and one sync per group of items, never per item.
 //
-// The plan goes through in groups (32 items at first, doubling up to 1,024), each through five stages:
+// The plan goes through in groups (32 items at first, doubling up to 1,024), in the plan's order but for
+// the items of a folder wider than a group, which take their folder's places in the order of their index
+// entries (see wideFoldersInIndexOrder); each group goes through five stages:
 //   checkGroup    checks the group's items again (the index asked for its paths at once, each folder opened
 //                 once per stretch, one reading of the running system) and turns them into steps and
 //                 intents, in stretches side by side where the checks are the system's own;
 //   writeIntents  appends the completions taken in so far and the group's intents, and syncs them, while
 //                 the group before is still being removed; when they can't be written nothing of the group
 //                 moves and the run stops (leaveUnannounced);
-//   removeGroup   runs the steps in plan order: removes each target (through the descriptor its check
+//   removeGroup   runs the steps in the run's order: removes each target (through the descriptor its check
 //                 opened) or runs its command; removals run side by side (see the lanes below);
 //   settle        takes the group's outcomes into the report and its records into the log's queue;
-//   updateIndex   tells the index, in one transaction, what the groups settled so far removed.
+//   updateIndex   tells the index, in one transaction, what the groups settled so far removed (once a
+//                 few groups' worth settled, and the last of it at the end).
 //
 // Threads, and what each may touch:
 // - The run's thread (the caller's) checks groups, writes their intents and settles them. It alone touches
@@ -56,7 +59,9 @@
 // - The index thread (std::async, one update at a time, in order) owns copies of the paths and ids it was
 //   given and answers through its future; the run's thread starts the next update only once it has taken
 //   in the one before (meanwhile what settles waits for it). The index serialises it against the checks'
-//   reads.
+//   reads, all but the look-up of each group's paths: that goes through the run's own reading connection
+//   to the index file (`reader_`, the run's thread only), so an update under way does not hold the checks
+//   up, and a slow update takes in more at once rather than slowing the run.
 // - The lanes of a side-by-side removal (a pool of four inside the removal thread; a folder per task, a
 //   wide folder's items split among several) each own a Lane (the folders they met, the Trash they opened)
 //   and write only their own steps' slots; they share only a quit flag and the folders' checked
@@ -81,11 +86,13 @@ private:
         std::size_t first = 0; // its first item in the plan
         std::vector<CleanupStep> steps;
         std::vector<AuditRecord> intents; // written before anything of the group moves
+        std::vector<std::size_t> stepItems; // per step: its item's place in the plan
     };
-    // What the removals of one group did: its outcomes in plan order, the records completing them, and
+    // What the removals of one group did: its outcomes in the run's order, the records completing them, and
     // which outcomes left the disk.
     struct GroupDone {
         std::vector<CleanupOutcome> outcomes;
+        std::vector<std::size_t> items; // per outcome: its item's place in the plan
         std::vector<AuditRecord> records;
         std::vector<bool> recordRemoved; // per record: its item left the disk
         std::vector<std::size_t> removedAt; // into outcomes
@@ -130,9 +137,14 @@ private:
     // The run's thread.
     void refreshReading();
     Group checkGroup();
+    std::vector<std::optional<std::int64_t>> resolveGroup(const std::vector<std::string>& paths) const;
     bool writeIntents(std::vector<AuditRecord> intents);
-    void checkItem(const PlannedItem& planned, const std::optional<std::int64_t>& resolved,
-                   Cleaner::OpenFolders& folders, Group& group) const;
+    const PlannedItem& itemAt(std::size_t position) const { return plan_.items[order_.empty() ? position : order_[position]]; }
+    void checkItem(std::size_t position, const std::optional<std::int64_t>& resolved, Cleaner::OpenFolders& folders,
+                   Group& group) const;
+    void checkPlanned(const PlannedItem& planned, const std::optional<std::int64_t>& resolved,
+                      Cleaner::OpenFolders& folders, Group& group) const;
+    void inPlanOrder();
     void takeIn();
     void settle(GroupDone done);
     void updateIndex(bool finishFirst);
@@ -160,11 +172,16 @@ private:
     const bool dryRun_;
     const Uuid batch_; // the report's batch, read by every thread
     const bool checksSideBySide_; // a group's checks may run on several threads (see checkGroup)
+    // The run's order: per position, the item's place in the plan (empty: the plan's own order). A wide
+    // folder's items go in the order of their index entries (see wideFoldersInIndexOrder).
+    const std::vector<std::size_t> order_;
     AuditLog::RunHold hold_;
     CleanupReport report_;
+    std::vector<std::size_t> outcomeItems_; // per outcome of the report: its item's place in the plan
     Cursor cursor_;
     Settled settled_;
     LogTurn log_;
+    std::shared_ptr<Index> reader_; // a read-only connection of the run's own, where the index has a file
     std::future<GroupDone> removing_;
     std::future<std::vector<ForgetResult>> forgotten_;
 };

@@ -20,6 +20,35 @@ namespace {
 using Statement = SqliteStatement;
 using Lease = IndexStatementCache::Lease;
 
+// While a batch of removals is written, the pages it changes stay in memory up to this many (about 62 MiB
+// of 32 KiB pages) instead of going to the file before the commit: writing them early would take the
+// file's exclusive lock for the rest of the batch, and every reader of the file (another connection's
+// look-ups) would wait for the batch's end. (SQLite reads the number's lowest byte as its on/off switch,
+// so it is not a multiple of 256.)
+constexpr int spillAbovePages = 2000;
+
+// The connection's spill threshold raised for one batch, then back to SQLite's own (spill once the cache
+// is full), unless spilling was off.
+class SpillHeldBack {
+public:
+    explicit SpillHeldBack(sqlite3* db) : db_(db) {
+        if (Statement s(db_, "PRAGMA cache_spill"); s && s.step() == SQLITE_ROW) raised_ = s.int64(0) > 0;
+        if (raised_) set(spillAbovePages);
+    }
+    ~SpillHeldBack() {
+        if (raised_) set(1);
+    }
+    SpillHeldBack(const SpillHeldBack&) = delete;
+    SpillHeldBack& operator=(const SpillHeldBack&) = delete;
+
+private:
+    void set(int pages) {
+        sqlite3_exec(db_, ("PRAGMA cache_spill=" + std::to_string(pages)).c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3* db_;
+    bool raised_ = false;
+};
+
 } // namespace
 
 Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
@@ -31,6 +60,7 @@ std::vector<Index::ForgetResult> Index::forgetCheckedAll(const std::vector<std::
     if (paths.empty()) return results;
     std::lock_guard guard(lock_);
     const ReadsPaused paused(*this);
+    const SpillHeldBack spill(db_);
     // First the quick form: the folders' sizes and counts are summed up and written once per folder at the
     // end, with no savepoint per path (a savepoint keeps a copy of every page its path changes). Should
     // anything fail, all of it is rolled back and done again path by path, each in a savepoint of its own.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -577,6 +578,104 @@ TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
             EXPECT_FALSE(o.status.isDone()) << o.path;
         }
     }
+    EXPECT_TRUE(f.audit->pendingIntents().empty());
+}
+
+// A folder wider than a group goes in the order of its index entries (the order the scan met them in the
+// folder), not the plan's: every item is still checked right before it goes, one replaced after its check
+// stays and one gone before the run is refused, the report keeps the plan's order, the log holds a record
+// per item in the order they went, and the index loses exactly what left the disk.
+TEST(CleanerExecute, AFolderWiderThanAGroupGoesInItsIndexOrderAndReportsInThePlans) {
+    CleanerFixture f;
+    std::vector<std::string> files = wideFolder(f, 1100);
+    for (int i = 0; i < 5; ++i) files.push_back(f.write("home/junk/narrow/n" + std::to_string(i) + ".bin"));
+    f.scan();
+    std::map<std::string, int64_t> ids;
+    for (const auto& p : files) ids[p] = f.entry(p).id;
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+    const std::string gone = plan.items[700].path, replaced = plan.items[300].path;
+    fs::remove(gone);
+    f.onOpenFileCheck = [&](const std::string& path) {
+        if (path == replaced) fs::rename(f.write("home/junk/replacement.tmp", 7), path);
+    };
+
+    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    const std::vector<std::string> planned = pathsOf(plan);
+    EXPECT_EQ(pathsOf(report), planned);
+    for (const auto& o : report.outcomes) {
+        if (o.path == gone) {
+            EXPECT_FALSE(o.status.isDone());
+        } else if (o.path == replaced) {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(std::string(Cleaner::movedSinceCheck)));
+        } else {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::done()) << o.path;
+            EXPECT_TRUE(o.indexUpdated) << o.path;
+        }
+        EXPECT_EQ(onDisk(o.path), o.path == replaced) << o.path;
+        EXPECT_EQ(f.index->resolve(o.path).has_value(), o.path == replaced || o.path == gone) << o.path;
+    }
+    EXPECT_EQ(fs::file_size(replaced), 7u);
+    // Every item but the gone one has its record, in the order the items went: the wide folder's in the
+    // order of their entries.
+    std::vector<std::string> recorded, wide;
+    for (const auto& r : f.records())
+        if (r.kind == "clean") {
+            recorded.push_back(r.path);
+            EXPECT_EQ(r.status, r.path == replaced ? "skipped" : "done") << r.path;
+            if (r.path.find("/wide/") != std::string::npos) wide.push_back(r.path);
+        }
+    EXPECT_EQ(recorded.size(), planned.size() - 1);
+    EXPECT_EQ(std::set<std::string>(recorded.begin(), recorded.end()).count(gone), 0u);
+    EXPECT_EQ(wide.size(), 1099u);
+    EXPECT_TRUE(std::is_sorted(wide.begin(), wide.end(),
+                               [&](const std::string& a, const std::string& b) { return ids[a] < ids[b]; }));
+    EXPECT_TRUE(f.audit->pendingIntents().empty());
+}
+
+// A quit while a folder wider than a group goes (in its index order): every announced item is gone with
+// its record or in place recorded as not removed, the report keeps the plan's order, and no intent stays
+// open.
+TEST(CleanerExecute, AQuitWhileAFolderWiderThanAGroupGoesLeavesNothingUnrecorded) {
+    const std::string stopped = "Not removed: the program was asked to quit.";
+    CleanerFixture f;
+    std::vector<std::string> files = wideFolder(f, 1100);
+    f.scan();
+    Cleaner c = f.cleaner();
+    const CleanupPlan plan = planOf(f, c, files);
+    ASSERT_EQ(plan.items.size(), files.size());
+    // (Asked at the 600th check: in the fifth group, 480-991, while the fourth, 224-479, may still be
+    // removed.)
+    int checks = 0;
+    f.onOpenFileCheck = [&](const std::string&) {
+        if (++checks == 600) Cleaner::requestStop();
+    };
+    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
+    Cleaner::requestStop(false);
+
+    EXPECT_EQ(pathsOf(report), pathsOf(plan));
+    std::map<std::string, std::string> recorded; // path: status
+    for (const auto& r : f.records())
+        if (r.kind == "clean") recorded[r.path] = r.status;
+    size_t done = 0;
+    for (const CleanupOutcome& o : report.outcomes) {
+        if (o.status.isDone()) {
+            ++done;
+            EXPECT_FALSE(onDisk(o.path)) << o.path;
+            EXPECT_EQ(recorded[o.path], "done") << o.path;
+        } else {
+            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
+            EXPECT_TRUE(onDisk(o.path)) << o.path;
+            if (recorded.count(o.path)) {
+                EXPECT_EQ(recorded[o.path], "skipped") << o.path;
+            }
+        }
+    }
+    // (The fifth group is never announced.)
+    EXPECT_EQ(recorded.size(), 480u);
+    EXPECT_LE(done, 480u);
+    EXPECT_GE(done, 224u);
     EXPECT_TRUE(f.audit->pendingIntents().empty());
 }
 
