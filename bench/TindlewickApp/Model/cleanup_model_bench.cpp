@@ -39,7 +39,9 @@ struct AppModelTestAccess {
         AppModel::RunFolding folding = AppModel::runFolding(plan, report);
         const double workerMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const int64_t generation = model.state_.generation;
-        model.finishCleanup(session, report, folding, generation);
+        AppModel::ProgressReading progress;
+        progress.cleanedBytes = report.succeededBytes();
+        model.finishCleanup(session, report, folding, generation, std::move(progress));
         model.foldInRun(folding, generation);
         return workerMs;
     }
