@@ -540,47 +540,6 @@ TEST(CleanerExecute, AWideFolderEntryReplacedAfterItsCheckStaysWhileTheRestGo) {
     EXPECT_FALSE(f.index->resolve(planned.back()));
 }
 
-// A quit asked while a wide folder's split group may be going: each piece lets the entry in hand finish
-// and leaves the rest, so every announced entry is either gone with its record or in place recorded as not
-// removed; the group being checked is never announced, and no intent stays open.
-TEST(CleanerExecute, AQuitWhileAWideFolderIsSplitLeavesNothingUnrecorded) {
-    const std::string stopped = "Not removed: the program was asked to quit.";
-    CleanerFixture f;
-    std::vector<std::string> files = wideFolder(f, 600);
-    f.scan();
-    Cleaner c = f.cleaner();
-    const CleanupPlan plan = planOf(f, c, files);
-    ASSERT_EQ(plan.items.size(), files.size());
-    // (Asked at the check of an item of the fifth group, 480-599, while the fourth may still be removed.)
-    const std::string asking = plan.items[500].path;
-    f.onOpenFileCheck = [&](const std::string& path) {
-        if (path == asking) Cleaner::requestStop();
-    };
-    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
-    Cleaner::requestStop(false);
-
-    const std::vector<std::string> planned = pathsOf(plan);
-    EXPECT_EQ(pathsOf(report), planned);
-    std::map<std::string, std::string> recorded; // path: status
-    for (const auto& r : f.records())
-        if (r.kind == "clean") recorded[r.path] = r.status;
-    for (size_t i = 0; i < report.outcomes.size(); ++i) {
-        const CleanupOutcome& o = report.outcomes[i];
-        if (o.status.isDone()) {
-            EXPECT_FALSE(onDisk(o.path)) << o.path;
-            EXPECT_EQ(recorded[o.path], "done") << o.path;
-        } else {
-            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
-            EXPECT_TRUE(onDisk(o.path)) << o.path;
-        }
-        EXPECT_EQ(recorded.count(o.path), i < 480 ? 1u : 0u) << o.path;
-        if (i >= 480) {
-            EXPECT_FALSE(o.status.isDone()) << o.path;
-        }
-    }
-    EXPECT_TRUE(f.audit->pendingIntents().empty());
-}
-
 // A folder wider than a group goes in the order of its index entries (the order the scan met them in the
 // folder), not the plan's: every item is still checked right before it goes, one replaced after its check
 // stays and one gone before the run is refused, the report keeps the plan's order, the log holds a record
@@ -634,49 +593,60 @@ TEST(CleanerExecute, AFolderWiderThanAGroupGoesInItsIndexOrderAndReportsInThePla
     EXPECT_TRUE(f.audit->pendingIntents().empty());
 }
 
-// A quit while a folder wider than a group goes (in its index order): every announced item is gone with
-// its record or in place recorded as not removed, the report keeps the plan's order, and no intent stays
-// open.
-TEST(CleanerExecute, AQuitWhileAFolderWiderThanAGroupGoesLeavesNothingUnrecorded) {
+// A quit asked while the fifth group (items 480-) is checked, the fourth (224-479) perhaps still going, in a
+// wide folder split among several pieces (600 items, in plan order) and in a folder wider than a group (1,100
+// items, in its index order): each piece lets the entry in hand finish and leaves the rest, so every
+// announced entry is either gone with its record or in place recorded as not removed; the group being
+// checked is never announced, the report keeps the plan's order, and no intent stays open.
+TEST(CleanerExecute, AQuitWhileAWideFolderGoesLeavesNothingUnrecorded) {
     const std::string stopped = "Not removed: the program was asked to quit.";
-    CleanerFixture f;
-    std::vector<std::string> files = wideFolder(f, 1100);
-    f.scan();
-    Cleaner c = f.cleaner();
-    const CleanupPlan plan = planOf(f, c, files);
-    ASSERT_EQ(plan.items.size(), files.size());
-    // (Asked at the 600th check: in the fifth group, 480-991, while the fourth, 224-479, may still be
-    // removed.)
-    int checks = 0;
-    f.onOpenFileCheck = [&](const std::string&) {
-        if (++checks == 600) Cleaner::requestStop();
+    struct Case {
+        int files;
+        bool inPlanOrder;
     };
-    const CleanupReport report = c.execute(plan, RemovalMode::permanent, false);
-    Cleaner::requestStop(false);
+    for (const Case c : {Case{600, true}, Case{1100, false}}) {
+        SCOPED_TRACE(c.files);
+        CleanerFixture f;
+        std::vector<std::string> files = wideFolder(f, c.files);
+        f.scan();
+        Cleaner cleaner = f.cleaner();
+        const CleanupPlan plan = planOf(f, cleaner, files);
+        ASSERT_EQ(plan.items.size(), files.size());
+        int checks = 0;
+        f.onOpenFileCheck = [&](const std::string&) {
+            if (++checks == 500) Cleaner::requestStop();
+        };
+        const CleanupReport report = cleaner.execute(plan, RemovalMode::permanent, false);
+        Cleaner::requestStop(false);
 
-    EXPECT_EQ(pathsOf(report), pathsOf(plan));
-    std::map<std::string, std::string> recorded; // path: status
-    for (const auto& r : f.records())
-        if (r.kind == "clean") recorded[r.path] = r.status;
-    size_t done = 0;
-    for (const CleanupOutcome& o : report.outcomes) {
-        if (o.status.isDone()) {
-            ++done;
-            EXPECT_FALSE(onDisk(o.path)) << o.path;
-            EXPECT_EQ(recorded[o.path], "done") << o.path;
-        } else {
-            EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
-            EXPECT_TRUE(onDisk(o.path)) << o.path;
-            if (recorded.count(o.path)) {
-                EXPECT_EQ(recorded[o.path], "skipped") << o.path;
+        EXPECT_EQ(pathsOf(report), pathsOf(plan));
+        std::map<std::string, std::string> recorded; // path: status
+        for (const auto& r : f.records())
+            if (r.kind == "clean") recorded[r.path] = r.status;
+        size_t done = 0;
+        for (size_t i = 0; i < report.outcomes.size(); ++i) {
+            const CleanupOutcome& o = report.outcomes[i];
+            if (o.status.isDone()) {
+                ++done;
+                EXPECT_FALSE(onDisk(o.path)) << o.path;
+                EXPECT_EQ(recorded[o.path], "done") << o.path;
+            } else {
+                EXPECT_EQ(o.status, CleanupOutcome::Status::skipped(stopped)) << o.path;
+                EXPECT_TRUE(onDisk(o.path)) << o.path;
+                if (recorded.count(o.path)) {
+                    EXPECT_EQ(recorded[o.path], "skipped") << o.path;
+                }
+            }
+            // (In plan order, the announced groups are the plan's first 480 items.)
+            if (c.inPlanOrder) {
+                EXPECT_EQ(recorded.count(o.path), i < 480 ? 1u : 0u) << o.path;
             }
         }
+        EXPECT_EQ(recorded.size(), 480u);
+        EXPECT_LE(done, 480u);
+        EXPECT_GE(done, 224u);
+        EXPECT_TRUE(f.audit->pendingIntents().empty());
     }
-    // (The fifth group is never announced.)
-    EXPECT_EQ(recorded.size(), 480u);
-    EXPECT_LE(done, 480u);
-    EXPECT_GE(done, 224u);
-    EXPECT_TRUE(f.audit->pendingIntents().empty());
 }
 
 // Moves to the Trash run side by side, a few folders at a time: items of the same name from different
