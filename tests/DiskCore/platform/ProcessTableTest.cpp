@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -300,16 +301,24 @@ TEST(ProcessTable, AnApplicationIsFoundByItsLinuxPrograms) {
     EXPECT_FALSE(ProcessTable::isAppRunning("Claude", proc.root));
 }
 
-// Parts of one reading on other threads answer from the same look at /proc, whichever part asked first:
-// a program that starts holding a file after that look is seen by none of them. Each part's notes are
-// its own.
-TEST(ProcessTable, PartsOfAReadingOnOtherThreadsShareItsLook) {
+// Two files; a program holds the first open from the start, and a test may have another take the second
+// later.
+class ProcessTableReading : public testing::Test {
+protected:
+    void SetUp() override {
+        holder.emplace("exec 3<'" + file + "'; exec sleep 30");
+        ASSERT_TRUE(waitForComm(holder->pid, "sleep"));
+    }
     TempDir t;
     const std::string file = t.write("held/open.txt", 10);
     const std::string late = t.write("late/late.txt", 10);
-    Child holder("exec 3<'" + file + "'; exec sleep 30");
-    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
+    std::optional<Child> holder;
+};
 
+// Parts of one reading on other threads answer from the same look at /proc, whichever part asked first:
+// a program that starts holding a file after that look is seen by none of them. Each part's notes are
+// its own.
+TEST_F(ProcessTableReading, PartsOfAReadingOnOtherThreadsShareItsLook) {
     ProcessTable::SharedReading first;
     auto onAnotherThread = [&](const std::function<void(ProcessTable::SharedReading&)>& ask) {
         std::thread([&] {
@@ -337,13 +346,7 @@ TEST(ProcessTable, PartsOfAReadingOnOtherThreadsShareItsLook) {
 
 // A reading whose files were read ahead (before any question) gives that one look to every part, however
 // many threads ask at once: a program that starts holding a file after the look is seen by none of them.
-TEST(ProcessTable, PartsOfAReadingReadAheadTakeTheLookAheadTogether) {
-    TempDir t;
-    const std::string file = t.write("held/open.txt", 10);
-    const std::string late = t.write("late/late.txt", 10);
-    Child holder("exec 3<'" + file + "'; exec sleep 30");
-    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
-
+TEST_F(ProcessTableReading, PartsOfAReadingReadAheadTakeTheLookAheadTogether) {
     ProcessTable::SharedReading first;
     first.readFilesAhead();
     first.readFilesAhead(); // (a second call starts nothing more)
@@ -368,12 +371,7 @@ TEST(ProcessTable, PartsOfAReadingReadAheadTakeTheLookAheadTogether) {
 }
 
 // Parts started before the look ahead is in: the first to ask takes it, the others wait for that one.
-TEST(ProcessTable, PartsAskingAtOnceWhileTheFilesAreReadAheadShareOneLook) {
-    TempDir t;
-    const std::string file = t.write("held/open.txt", 10);
-    Child holder("exec 3<'" + file + "'; exec sleep 30");
-    ASSERT_TRUE(waitForComm(holder.pid, "sleep"));
-
+TEST_F(ProcessTableReading, PartsAskingAtOnceWhileTheFilesAreReadAheadShareOneLook) {
     ProcessTable::SharedReading first;
     first.readFilesAhead();
     std::vector<std::thread> parts;
