@@ -22,9 +22,8 @@ constexpr double rowShadow = 3;
 
 } // namespace
 
-OutcomeRowDelegate::OutcomeRowDelegate(std::shared_ptr<const CleanupReport> report, std::vector<std::size_t> rows,
-                                       QListView* view)
-    : QStyledItemDelegate(view), report_(std::move(report)), rows_(std::move(rows)), view_(view),
+OutcomeRowDelegate::OutcomeRowDelegate(std::shared_ptr<const std::vector<CleanupOutcome>> listed, QListView* view)
+    : QStyledItemDelegate(view), listed_(std::move(listed)), view_(view),
       lightHeight_(QFontMetrics(Typeface::light(10)).height()), heavyHeight_(QFontMetrics(Typeface::heavy(11)).height()) {}
 
 int OutcomeRowDelegate::contentWidth() const {
@@ -39,15 +38,15 @@ int OutcomeRowDelegate::faceHeight(const CleanupOutcome& outcome) const {
 
 QSize OutcomeRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const std::size_t row = std::size_t(index.row());
-    int h = faceHeight(report_->outcomes[rows_[row]]);
+    int h = faceHeight((*listed_)[row]);
     h += row == 0 ? listPad : 0;
-    h += row + 1 == rows_.size() ? listPad + int(rowShadow) : spacing;
+    h += row + 1 == listed_->size() ? listPad + int(rowShadow) : spacing;
     return QSize(view_->viewport()->width(), h);
 }
 
 void OutcomeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const std::size_t row = std::size_t(index.row());
-    const CleanupOutcome& outcome = report_->outcomes[rows_[row]];
+    const CleanupOutcome& outcome = (*listed_)[row];
     const ResultView::RowKind kind = ResultView::kindOf(outcome);
     const QRectF face(option.rect.left() + sideMargin, option.rect.top() + (row == 0 ? listPad : 0),
                       option.rect.width() - 2 * sideMargin - trailingExtra - rowShadow, faceHeight(outcome));

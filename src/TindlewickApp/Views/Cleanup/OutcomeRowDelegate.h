@@ -10,7 +10,7 @@ class QListView;
 
 // Paints the outcome list of the cleanup sheet's result page: a red card per failure (path and message), a
 // grey card per skipped item (path and "Skipped: <reason>"), a white row per done item (path, and the
-// size or "ran"). Row i shows the report's outcome rows[i]. Every text is drawn as plain text.
+// size or "ran"). Row i shows the outcome i of the listed ones. Every text is drawn as plain text.
 class OutcomeRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr int listPad = 12;
     static constexpr int spacing = 8;
 
-    OutcomeRowDelegate(std::shared_ptr<const CleanupReport> report, std::vector<std::size_t> rows, QListView* view);
+    OutcomeRowDelegate(std::shared_ptr<const std::vector<CleanupOutcome>> listed, QListView* view);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -28,8 +28,7 @@ private:
     int faceHeight(const CleanupOutcome& outcome) const;
     int contentWidth() const;
 
-    std::shared_ptr<const CleanupReport> report_;
-    std::vector<std::size_t> rows_;
+    std::shared_ptr<const std::vector<CleanupOutcome>> listed_;
     QListView* view_;
     int lightHeight_;
     int heavyHeight_;

@@ -50,14 +50,9 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
     : QWidget(parent), view_(resultView(report, session, model)) {
     // The page keeps the outcomes it lists and no more: a run of many items reports them all, and listing
     // them does not wait for all of them to be copied.
-    auto listed = std::make_shared<CleanupReport>();
-    listed->outcomes.reserve(view_.rows.size());
-    std::vector<std::size_t> order;
-    order.reserve(view_.rows.size());
-    for (const std::size_t row : view_.rows) {
-        order.push_back(listed->outcomes.size());
-        listed->outcomes.push_back(report.outcomes[row]);
-    }
+    auto listed = std::make_shared<std::vector<CleanupOutcome>>();
+    listed->reserve(view_.rows.size());
+    for (const std::size_t row : view_.rows) listed->push_back(report.outcomes[row]);
     listed_ = std::move(listed);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -93,11 +88,11 @@ ResultPage::ResultPage(const CleanupReport& report, const CleanupSession& sessio
     // The outcome rows, painted lazily: a contents-only folder gives one outcome per child.
     list_ = SheetCards::cardList(this);
     const auto shared = listed_;
-    rows_ = new CardListModel(int(order.size()), [shared](int row) {
-        return displayName(shared->outcomes[std::size_t(row)].path);
+    rows_ = new CardListModel(int(shared->size()), [shared](int row) {
+        return displayName((*shared)[std::size_t(row)].path);
     }, list_);
     list_->setModel(rows_);
-    list_->setItemDelegate(new OutcomeRowDelegate(listed_, std::move(order), list_));
+    list_->setItemDelegate(new OutcomeRowDelegate(listed_, list_));
     page->addWidget(list_, 1);
 
     // Footer.

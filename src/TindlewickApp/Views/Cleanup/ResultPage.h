@@ -48,7 +48,7 @@ signals:
 private:
     void rebuildExtras();
 
-    std::shared_ptr<const CleanupReport> listed_; // the listed outcomes alone, in the order of the rows
+    std::shared_ptr<const std::vector<CleanupOutcome>> listed_; // the listed outcomes alone, in the order of the rows
     ResultView view_;
     QWidget* header_;
     Confetti* confetti_ = nullptr;
