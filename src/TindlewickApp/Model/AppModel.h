@@ -386,6 +386,9 @@ private:
     void scanFailed(std::string text);
     // A suggester over the installed index, or nothing without one.
     std::shared_ptr<const Suggester> makeSuggester() const;
+    // The installed scan's identity (the time it started), as the helper's snapshot names it; nothing
+    // without an index.
+    std::optional<double> installedScanID() const;
     // Records the post in the echo guard, then posts data-changed.
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.
