@@ -386,6 +386,13 @@ private:
     void scanFailed(std::string text);
     // A suggester over the installed index, or nothing without one.
     std::shared_ptr<const Suggester> makeSuggester() const;
+    // `suggester` reading through a connection of its own (itself for an index with no file to open
+    // again), for the analyses' walks on workers: through the shared index each walk would hold its lock
+    // throughout, and the window's reads on the GUI thread (the explorer, the inspector) would wait for it.
+    static Suggester readingOwnConnection(const Suggester& suggester);
+    // The installed scan's identity (the time it started), as the helper's snapshot names it; nothing
+    // without an index.
+    std::optional<double> installedScanID() const;
     // Records the post in the echo guard, then posts data-changed.
     void noteAndPost();
     // The reaction to one data-changed notification of the helper.

@@ -16,6 +16,12 @@ std::shared_ptr<const Suggester> AppModel::makeSuggester() const {
                                              services_.lastUsed);
 }
 
+Suggester AppModel::readingOwnConnection(const Suggester& suggester) {
+    const std::shared_ptr<Index> reader = suggester.index()->openReader();
+    if (!reader) return suggester;
+    return Suggester(reader, suggester.classifier(), suggester.home(), suggester.lastUsed());
+}
+
 std::string AppModel::duplicateStageText(const DuplicateStage& stage) {
     switch (stage.kind) {
     case DuplicateStage::Kind::collecting: return "Looking for files of the same size\u2026";
@@ -102,16 +108,11 @@ void AppModel::analyze(bool publish) {
                   [weakRunner, self = QPointer<AppModel>(this), suggester, ticket, generation, now = now(),
                    cleaner = std::move(*cleaner), refused = refused_,
                    minBytes = services_.suggestionMinBytes.value_or(suggestionMinBytes)] {
-        // Through a connection of its own, so the walk runs beside the biggest files and the window's own
-        // reads instead of taking turns with them at the index's lock.
-        const std::shared_ptr<Index> reader = suggester->index()->openReader();
-        const Suggester reading = reader ? Suggester(reader, suggester->classifier(), suggester->home(),
-                                                     suggester->lastUsed())
-                                         : *suggester;
+        const Suggester reading = readingOwnConnection(*suggester);
         // Only what the plan would take now is offered, at the bytes it would offer: the figures, the
         // quests, the clean bar and the helper's slices all add up these.
         SuggestionReport report = offeredOnly(reading.suggestions(minBytes, now),
-                                              cleaner(reading.classifier(), reader), refused, now);
+                                              cleaner(reading.classifier(), reading.index()), refused, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, report = std::move(report)]() mutable {
@@ -133,7 +134,8 @@ void AppModel::findOldFiles() {
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     runner_->background(TaskPriority::userInitiated,
                         [weakRunner, self = QPointer<AppModel>(this), suggester, generation, now = now()] {
-        std::vector<Suggestion> files = suggester->largeOldFiles(oldFileMinBytes, oldFileDays, oldFileLimit, now);
+        std::vector<Suggestion> files =
+            readingOwnConnection(*suggester).largeOldFiles(oldFileMinBytes, oldFileDays, oldFileLimit, now);
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, generation, files = std::move(files)]() mutable {
@@ -165,7 +167,7 @@ void AppModel::findDuplicates() {
                     self->assign(&AppState::dupStatus, std::move(text), Field::dupStatus);
             });
         };
-        std::vector<DuplicateGroup> groups = suggester->duplicates(duplicateMinBytes, progress);
+        std::vector<DuplicateGroup> groups = readingOwnConnection(*suggester).duplicates(duplicateMinBytes, progress);
         const auto runner = weakRunner.lock();
         if (!runner) return;
         runner->toMain([self, ticket, generation, groups = std::move(groups)]() mutable {
@@ -184,7 +186,7 @@ void AppModel::loadBiggestMine() {
     startAnalysis(HeldAnalysis::biggestMine, TaskPriority::utility,
                   [weakRunner, self = QPointer<AppModel>(this), index = state_.index,
                    home = UserFolders::canonicalHome(), generation] {
-        // Through a connection of its own, beside the suggestion walk (see analyze).
+        // Through a connection of its own, beside the other analyses (see readingOwnConnection).
         const std::shared_ptr<Index> reader = index->openReader();
         const Index& from = reader ? *reader : *index;
         // The largest files first, as few as are likely to give the list: each row read is a page of a cold

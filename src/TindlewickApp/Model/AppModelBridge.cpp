@@ -38,7 +38,7 @@ void AppModel::publishSnapshot(bool post) {
         return;
     }
     if (state_.scanning || !state_.report) return;
-    const std::optional<double> scanID = state_.index ? state_.index->scanID() : std::nullopt;
+    const std::optional<double> scanID = installedScanID();
     SweepSnapshot snapshot = SweepSnapshot::build(*state_.report, scanID, isCritical(), now());
     // The refusals of this scan stay told, so the helper's are not lost when the program writes the file.
     snapshot.refused = refused_;
@@ -50,10 +50,17 @@ std::set<int64_t> AppModel::takeHelperRefusals() {
     std::set<int64_t> taken;
     if (!state_.index) return taken;
     const std::optional<SweepSnapshot> snapshot = SweepSnapshot::read(SweepSnapshot::standardURL());
-    if (!snapshot || !snapshot->scanID || snapshot->scanID != state_.index->scanID()) return taken;
+    if (!snapshot || !snapshot->scanID || snapshot->scanID != installedScanID()) return taken;
     for (int64_t id : snapshot->refused)
         if (refused_.insert(id).second) taken.insert(id);
     return taken;
+}
+
+std::optional<double> AppModel::installedScanID() const {
+    // From the summary read when the index was installed, not from the index: on the GUI thread a read of
+    // the shared index waits for whatever a worker is reading through it (an analysis's walk of a large index).
+    if (!state_.index || !state_.summary) return std::nullopt;
+    return state_.summary->started;
 }
 
 void AppModel::holdPublishing() { publishingHeld_ = true; }

@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
 using Field = AppState::Field;
 
 namespace AppModelAnalysesTest {
@@ -191,6 +196,59 @@ TEST_F(AppModelAnalyses, BiggestFilesAreTheUsersOwnAndAtMostSix) {
         EXPECT_EQ(ids, (std::vector<int64_t>{movie, docsKept[0], docsKept[1], docsKept[2], docsKept[3], docsKept[4]}));
         ASSERT_FALSE(model->state().biggestMine.empty());
         EXPECT_EQ(model->state().biggestMine[0].path, home + "/Videos/a.mkv");
+    }
+}
+
+// An analysis's result reaches the GUI thread while a worker reads through the shared index (a walk of a
+// large index holds its lock for a long time): taking the result in (and, for the suggestions, writing the
+// helper's snapshot with the scan's identity) reads nothing from the index, so it does not wait for the walk.
+TEST_F(AppModelAnalyses, TakingAResultInDoesNotWaitForAWorkerReadingTheIndex) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> start;
+        Field field;
+    };
+    const std::vector<Case> cases = {
+        {"suggestions", [](AppModel& m) { m.analyze(true); }, Field::report},
+        {"old files", [](AppModel& m) { m.findOldFiles(); }, Field::oldFiles},
+        {"duplicates", [](AppModel& m) { m.findDuplicates(); }, Field::dupGroups},
+        {"biggest files", [](AppModel& m) { m.loadBiggestMine(); }, Field::biggestMine},
+        {"reconciliation", [](AppModel& m) { m.loadReconciliation(); }, Field::reconciliation},
+    };
+    installSmallTree();
+    const std::shared_ptr<Index> index = model->state().index;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(SweepSnapshot::standardURL().c_str());
+        c.start(*model);
+        runner->runJobs();
+
+        // A worker's walk holds the index's lock until the GUI thread's part is over; a GUI thread that
+        // waited for it would be let go only after the limit, and the holder tells.
+        std::promise<void> holding;
+        std::promise<void> release;
+        bool overLimit = false;
+        std::thread worker([&] {
+            bool first = true;
+            index->forEachFolder([&](int64_t, std::optional<int64_t>, std::string_view) {
+                if (!std::exchange(first, false)) return;
+                holding.set_value();
+                overLimit = release.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+            });
+        });
+        holding.get_future().wait();
+        FieldLog log(*model);
+        runner->runPosts();
+        release.set_value();
+        worker.join();
+
+        EXPECT_FALSE(overLimit);
+        EXPECT_EQ(log.count(c.field), 1);
+        if (c.field == Field::report) {
+            const auto snapshot = SweepSnapshot::read(SweepSnapshot::standardURL());
+            ASSERT_TRUE(snapshot);
+            EXPECT_EQ(snapshot->scanID, 1'600'000'000.0);
+        }
     }
 }
 

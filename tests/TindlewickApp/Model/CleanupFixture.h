@@ -89,6 +89,7 @@ protected:
         DiskScanner(ScanOptions{homePath, {}, 3, std::vector<std::string>{}}, index).run();
         AppModelTestAccess::setIndex(model, index);
         AppState& state = AppModelTestAccess::state(model);
+        state.summary = index->summary();
         ++state.generation;
         Suggester suggester(index, model.classifier(), UserFolders::canonicalHome(),
                             [](const std::string&) { return std::nullopt; });
