@@ -1258,8 +1258,10 @@ void IndexPageWriter::earlyLoop() {
         }
         if (!cancelled && early.error == 0 && backgroundError_.load(std::memory_order_relaxed) == 0 && early.sink->error() == 0) {
             Leaves leaves;
+            // The temporary file is there for a bucket with bytes in it (made before they went there).
+            const int spill = b.segments.empty() ? -1 : spillFile_.get();
             try {
-                arena.execute([&] { early.error = bucketLeaves(job.key, b, spillFile_.get(), bucketBits_, 0, *early.sink, leaves, bytes); });
+                arena.execute([&] { early.error = bucketLeaves(job.key, b, spill, bucketBits_, 0, *early.sink, leaves, bytes); });
             } catch (const std::bad_alloc&) {
                 early.error = ENOMEM;
             }
