@@ -692,6 +692,42 @@ NameKey nameKeyOf(const uint8_t* payload, uint32_t size) {
     return k;
 }
 
+// Puts keys in (parent_id, name) order. The keys of a stretch have parents from a narrow range of ids (its
+// buckets'), and a folder has few children: the keys go to their parents' places by counting first, and only
+// the keys of one parent are compared (by name), which costs far less than comparing them all.
+void sortNameKeys(std::vector<NameKey>& keys) {
+    // Keys without a parent (the roots) come first, by name.
+    const auto withParent = std::partition(keys.begin(), keys.end(), [](const NameKey& k) { return !k.hasParent; });
+    std::sort(keys.begin(), withParent, nameKeyBefore);
+    const size_t first = static_cast<size_t>(withParent - keys.begin());
+    if (keys.size() - first < 2) return;
+    int64_t low = keys[first].parent;
+    int64_t high = low;
+    for (size_t i = first; i < keys.size(); ++i) {
+        low = std::min(low, keys[i].parent);
+        high = std::max(high, keys[i].parent);
+    }
+    const auto span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    if (span >= 4 * keys.size() + 65'536) {
+        std::sort(withParent, keys.end(), nameKeyBefore);
+        return;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
+    for (size_t i = first; i < keys.size(); ++i) ++start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low)) + 1];
+    for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    std::vector<NameKey> byParent(keys.size() - first);
+    for (size_t i = first; i < keys.size(); ++i)
+        byParent[start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low))]++] = keys[i];
+    std::copy(byParent.begin(), byParent.end(), withParent);
+    // Each parent's keys by name (then rowid).
+    for (size_t i = first; i < keys.size();) {
+        size_t end = i + 1;
+        while (end < keys.size() && keys[end].parent == keys[i].parent) ++end;
+        if (end - i > 1) std::sort(keys.begin() + static_cast<ptrdiff_t>(i), keys.begin() + static_cast<ptrdiff_t>(end), nameKeyBefore);
+        i = end;
+    }
+}
+
 bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
         const ssize_t put = ::pwrite(fd, p, n, at);
@@ -1458,7 +1494,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
                     keys.push_back(nameKeyOf(bytes.data() + p, static_cast<uint32_t>(size)));
                     p += size;
                 }
-                std::sort(keys.begin(), keys.end(), nameKeyBefore);
+                sortNameKeys(keys);
             }
             size_t maxPayload = 0;
             for (const NameKey& k : keys) maxPayload = std::max<size_t>(maxPayload, k.size);
