@@ -781,27 +781,21 @@ bool sizeKeyBefore(const IndexPageWriter::SizeKey& a, const IndexPageWriter::Siz
     return a.value != b.value ? a.value > b.value : a.id < b.id;
 }
 
-// Merges the sorted runs of `keys` (run k from bounds[k] to bounds[k + 1]) into one, pairs of runs side by side.
+// Merges the sorted runs of `keys` (run k from bounds[k] to bounds[k + 1]) into one, pairs of runs side by side,
+// each in place (with room for the shorter run of a pair at most, not a second copy of every key).
 void mergeRuns(SizeKeys& keys, std::vector<size_t> bounds) {
-    if (bounds.size() <= 2) return;
-    SizeKeys other(keys.size());
     while (bounds.size() > 2) {
         const size_t runs = bounds.size() - 1;
-        tbb::parallel_for(size_t{0}, (runs + 1) / 2, [&](size_t p) {
-            const size_t begin = bounds[2 * p];
-            const size_t middle = bounds[std::min(2 * p + 1, runs)];
-            const size_t end = bounds[std::min(2 * p + 2, runs)];
-            std::merge(keys.begin() + static_cast<ptrdiff_t>(begin), keys.begin() + static_cast<ptrdiff_t>(middle),
-                       keys.begin() + static_cast<ptrdiff_t>(middle), keys.begin() + static_cast<ptrdiff_t>(end),
-                       other.begin() + static_cast<ptrdiff_t>(begin), sizeKeyBefore);
+        tbb::parallel_for(size_t{0}, runs / 2, [&](size_t p) {
+            std::inplace_merge(keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p]),
+                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 1]),
+                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 2]), sizeKeyBefore);
         });
         std::vector<size_t> merged;
         for (size_t k = 0; k < runs; k += 2) merged.push_back(bounds[k]);
         merged.push_back(bounds[runs]);
         bounds = std::move(merged);
-        keys.swap(other);
     }
-    release(other);
 }
 
 } // namespace
