@@ -222,6 +222,7 @@ private:
     void commitLocked();
     // Rows from now on are kept for the page writer.
     void startPagesLocked();
+    void insertErrorLocked(const std::string& path, int32_t code);
     // The kept rows written as pages into the file; throws the failure, which is also recorded.
     void writePagesLocked();
     // The failure the page writer's error number stands for.
@@ -286,6 +287,9 @@ private:
     // take a while to give back), beside the work that follows: the summary, the flush to the disk.
     std::thread pagesRelease_;
     uint64_t pagesInFile_ = 0;              // when the page writer started
+    bool indexesMade_ = false;              // the secondary indexes were made (empty) when the page writer started
+    // Unreadable folders met while the page writer writes into the file: they go in after its pages.
+    std::vector<std::pair<std::string, int32_t>> heldErrors_;
     uint64_t maxPages_ = ~uint64_t{0};      // the size limit, in pages
     std::optional<uint64_t> rowsInMemory_;  // for the page writer, when set
     mutable int readHolds_ = 0;      // live ReadHolds

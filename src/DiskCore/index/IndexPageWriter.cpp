@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -247,6 +248,10 @@ struct Geometry {
     }
 };
 
+} // namespace
+
+namespace index_pages {
+
 // Hands out page numbers past the file's end and writes runs of consecutive pages, each from the thread
 // that filled it, and sets each run on its way to the disk at once, so that the flush before the file is
 // renamed finds little left to do. (A writing thread of its own fell behind the threads filling pages on
@@ -259,6 +264,7 @@ public:
     // `count` consecutive page numbers; from any thread.
     uint32_t allocate(uint32_t count) { return next_.fetch_add(count, std::memory_order_relaxed); }
     uint32_t pageCount() const { return next_.load(std::memory_order_relaxed) - 1; }
+    uint32_t pageSize() const { return pageSize_; }
 
     // An empty buffer to fill, with the memory of one already written when there is one.
     Bytes buffer() {
@@ -311,6 +317,12 @@ private:
     std::vector<Bytes> spares_;
     std::atomic<int> error_{0};
 };
+
+} // namespace index_pages
+
+namespace {
+
+using index_pages::PageSink;
 
 // Writes one b-tree page into `bytes`: header, cell pointers from the front, cells packed at the end.
 class PageImage {
@@ -680,6 +692,42 @@ NameKey nameKeyOf(const uint8_t* payload, uint32_t size) {
     return k;
 }
 
+// Puts keys in (parent_id, name) order. The keys of a stretch have parents from a narrow range of ids (its
+// buckets'), and a folder has few children: the keys go to their parents' places by counting first, and only
+// the keys of one parent are compared (by name), which costs far less than comparing them all.
+void sortNameKeys(std::vector<NameKey>& keys) {
+    // Keys without a parent (the roots) come first, by name.
+    const auto withParent = std::partition(keys.begin(), keys.end(), [](const NameKey& k) { return !k.hasParent; });
+    std::sort(keys.begin(), withParent, nameKeyBefore);
+    const size_t first = static_cast<size_t>(withParent - keys.begin());
+    if (keys.size() - first < 2) return;
+    int64_t low = keys[first].parent;
+    int64_t high = low;
+    for (size_t i = first; i < keys.size(); ++i) {
+        low = std::min(low, keys[i].parent);
+        high = std::max(high, keys[i].parent);
+    }
+    const auto span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    if (span >= 4 * keys.size() + 65'536) {
+        std::sort(withParent, keys.end(), nameKeyBefore);
+        return;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
+    for (size_t i = first; i < keys.size(); ++i) ++start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low)) + 1];
+    for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    std::vector<NameKey> byParent(keys.size() - first);
+    for (size_t i = first; i < keys.size(); ++i)
+        byParent[start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low))]++] = keys[i];
+    std::copy(byParent.begin(), byParent.end(), withParent);
+    // Each parent's keys by name (then rowid).
+    for (size_t i = first; i < keys.size();) {
+        size_t end = i + 1;
+        while (end < keys.size() && keys[end].parent == keys[i].parent) ++end;
+        if (end - i > 1) std::sort(keys.begin() + static_cast<ptrdiff_t>(i), keys.begin() + static_cast<ptrdiff_t>(end), nameKeyBefore);
+        i = end;
+    }
+}
+
 bool writeAll(int fd, const uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
         const ssize_t put = ::pwrite(fd, p, n, at);
@@ -718,13 +766,74 @@ bool writeParts(int fd, std::vector<iovec>& parts, off_t at) {
     return true;
 }
 
+// Checks that `header` (the file's first 100 bytes, `size` its length) is a database of `pageSize` pages without
+// reserved bytes, and gives the pages it holds; 0 when it is not.
+uint64_t pagesOfDatabase(const uint8_t* header, off_t size, uint32_t pageSize) {
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return 0;
+    const uint32_t own = getBigEndian(header + 16, 2) == 1 ? 65'536u : static_cast<uint32_t>(getBigEndian(header + 16, 2));
+    // No bytes reserved at the end of each page (SQLite's default; the pages here are written whole).
+    if (own != pageSize || header[20] != 0 || size <= 0 || size % pageSize != 0) return 0;
+    return static_cast<uint64_t>(size) / pageSize;
+}
+
+// Size keys in index order: (size DESC), rowid ascending on a tie.
+bool sizeKeyBefore(const IndexPageWriter::SizeKey& a, const IndexPageWriter::SizeKey& b) {
+    return a.value != b.value ? a.value > b.value : a.id < b.id;
+}
+
+// Merges the sorted runs of `keys` (run k from bounds[k] to bounds[k + 1]) into one, pairs of runs side by side,
+// each in place (with room for the shorter run of a pair at most, not a second copy of every key).
+void mergeRuns(SizeKeys& keys, std::vector<size_t> bounds) {
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        tbb::parallel_for(size_t{0}, runs / 2, [&](size_t p) {
+            std::inplace_merge(keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p]),
+                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 1]),
+                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 2]), sizeKeyBefore);
+        });
+        std::vector<size_t> merged;
+        for (size_t k = 0; k < runs; k += 2) merged.push_back(bounds[k]);
+        merged.push_back(bounds[runs]);
+        bounds = std::move(merged);
+    }
+}
+
 } // namespace
+
+// The early writer: its own descriptor of the database, the header as it was when it began (the file must
+// hold the same when the rest is written), the pages' numbers, and the buckets handed to its thread.
+struct IndexPageWriter::Early {
+    UniqueFd fd;
+    uint8_t header[100] = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t pagesInFile = 0;
+    std::unique_ptr<PageSink> sink;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable work;
+    // A record bucket to fill into leaves, or a block of size keys to sort.
+    struct Job {
+        int64_t key = 0;
+        Bucket bucket;
+        SizeKey* keys = nullptr;
+        size_t count = 0;
+    };
+    std::deque<Job> jobs;
+    bool stop = false;
+    bool cancel = false;
+    // The thread's own until it is joined.
+    std::map<int64_t, Leaves> leaves;
+    int error = 0;
+};
 
 IndexPageWriter::IndexPageWriter(uint32_t pageSize, const std::string& spillFolder, uint64_t keptBytes, int bucketBits)
     : pageSize_(pageSize), spillFolder_(spillFolder), keptBytes_(keptBytes), bucketBits_(std::clamp(bucketBits, 1, 16)) {}
 
 IndexPageWriter::~IndexPageWriter() {
+    finishEarly(true);
     finishSpills();
+    collectSpilled();
     std::vector<Chunk*> chunks;
     for (Stream* stream : {&records_, &names_})
         for (auto& [key, bucket] : stream->buckets)
@@ -845,7 +954,7 @@ uint64_t IndexPageWriter::heldLimit() const {
 
 void IndexPageWriter::spill(uint64_t keep) {
     const bool background = keptBytes_ >= backgroundFrom;
-    uint64_t spilling = spillThread_.joinable() ? collectSpilled() : 0;
+    uint64_t spilling = spillThread_.joinable() || early_ ? collectSpilled() : 0;
     if (spillError_) return;
     // Spares beyond what the budget leaves go back to the system.
     const uint64_t room = keep > spilling ? keep - spilling : 0;
@@ -904,6 +1013,7 @@ void IndexPageWriter::spill(uint64_t keep) {
         b.heldBytes = 0;
         release(b.held);
     }
+    job.end = spillEnd_;
     if (background && spillInBackground(std::move(job))) return;
     std::vector<iovec> parts;
     for (const Chunk& chunk : job.chunks)
@@ -911,6 +1021,10 @@ void IndexPageWriter::spill(uint64_t keep) {
     if (!writeParts(spillFile_.get(), parts, static_cast<off_t>(job.offset))) {
         failSpill(errno ? errno : EIO);
         return;
+    }
+    {
+        std::lock_guard guard(spillLock_);
+        spillWritten_ = std::max(spillWritten_, job.end);
     }
     for (Chunk& chunk : job.chunks) {
         if (chunk.capacity != chunkBytes) continue; // one item's own: it goes
@@ -980,6 +1094,7 @@ void IndexPageWriter::spillLoop() {
             for (Chunk& chunk : job.chunks)
                 if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
             spillingBytes_ -= job.bytes;
+            spillWritten_ = std::max(spillWritten_, job.end);
         }
         spillDone_.notify_all();
     }
@@ -1048,7 +1163,8 @@ bool IndexPageWriter::add(const Row& row) {
 
     // The record, in the bucket of its id.
     const int sizeBytes = varintLength(size);
-    uint8_t* out = append(records_, bucketOf(row.id, bucketBits_), 2 + static_cast<size_t>(sizeBytes) + size);
+    const int64_t recordBucket = bucketOf(row.id, bucketBits_);
+    uint8_t* out = append(records_, recordBucket, 2 + static_cast<size_t>(sizeBytes) + size);
     const uint32_t low = lowBits(row.id, bucketBits_);
     out[0] = static_cast<uint8_t>(low);
     out[1] = static_cast<uint8_t>(low >> 8);
@@ -1079,6 +1195,11 @@ bool IndexPageWriter::add(const Row& row) {
     if (kind == 0 || kind == 1) {
         std::vector<SizeBlock>& blocks = kind == 0 ? fileSizes_ : folderSizes_;
         if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            // A full block is sorted beside the walk; the blocks are merged at the end.
+            if (early_ && !blocks.empty()) {
+                sortEarly(blocks.back().data(), blocks.back().size());
+                ++(kind == 0 ? fileBlocksSorted_ : folderBlocksSorted_);
+            }
             size_t room = blocks.empty() ? firstSizeBlock : std::min(sizeBlock, 2 * blocks.back().capacity());
             // A block large enough to be mapped goes straight to the full size, in whole huge pages.
             if (room * sizeof(SizeKey) >= HugePageAllocator<SizeKey>::mappedFrom) room = sizeBlock;
@@ -1089,26 +1210,184 @@ bool IndexPageWriter::add(const Row& row) {
     }
     recordBytes_ += size;
     ++rows_;
+    // Every id of the bucket has come: its rows are final, and its leaves can be written now.
+    if (early_ && records_.last->items == (uint64_t{1} << bucketBits_)) writeBucketEarly(recordBucket, *records_.last);
     spill(heldLimit());
     return true;
 }
 
+bool IndexPageWriter::writeEarly(int fd) {
+    if (early_ || spillError_) return false;
+    auto early = std::make_unique<Early>();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !readAll(fd, early->header, sizeof early->header, 0)) return false;
+    early->pagesInFile = pagesOfDatabase(early->header, st.st_size, pageSize_);
+    if (early->pagesInFile == 0) return false;
+    early->device = st.st_dev;
+    early->inode = st.st_ino;
+    early->fd.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!early->fd) return false;
+    early->sink = std::make_unique<PageSink>(early->fd.get(), pageSize_, static_cast<uint32_t>(early->pagesInFile + 1));
+    early_ = std::move(early);
+    try {
+        early_->thread = std::thread([this] { earlyLoop(); });
+    } catch (const std::system_error&) {
+        early_.reset();
+        return false;
+    }
+    return true;
+}
+
+void IndexPageWriter::writeBucketEarly(int64_t key, Bucket& bucket) {
+    Bucket taken = std::move(bucket);
+    records_.buckets.erase(key);
+    records_.last = nullptr;
+    for (const Chunk& chunk : taken.held) heldBytes_ -= chunk.capacity;
+    {
+        std::lock_guard guard(early_->lock);
+        early_->jobs.push_back({key, std::move(taken), nullptr, 0});
+    }
+    early_->work.notify_one();
+}
+
+void IndexPageWriter::sortEarly(SizeKey* keys, size_t count) {
+    {
+        std::lock_guard guard(early_->lock);
+        early_->jobs.push_back({0, {}, keys, count});
+    }
+    early_->work.notify_one();
+}
+
+void IndexPageWriter::earlyLoop() {
+    pthread_setname_np(pthread_self(), "index-leaves");
+    // One thread: the walk has every core busy, and a bucket's leaves are a moment's work.
+    tbb::task_arena arena(1);
+    Bytes bytes;
+    Early& early = *early_;
+    for (;;) {
+        Early::Job job;
+        bool cancelled = false;
+        {
+            std::unique_lock guard(early.lock);
+            early.work.wait(guard, [&] { return !early.jobs.empty() || early.stop; });
+            if (early.jobs.empty()) return;
+            job = std::move(early.jobs.front());
+            early.jobs.pop_front();
+            cancelled = early.cancel;
+        }
+        if (job.keys) {
+            if (!cancelled) std::sort(job.keys, job.keys + job.count, sizeKeyBefore);
+            continue;
+        }
+        Bucket& b = job.bucket;
+        if (!b.segments.empty()) {
+            // Its bytes in the temporary file may still be on their way there.
+            const uint64_t end = b.segments.back().offset + b.segments.back().bytes;
+            std::unique_lock guard(spillLock_);
+            spillDone_.wait(guard, [&] { return spillWritten_ >= end || backgroundError_.load(std::memory_order_relaxed) != 0; });
+        }
+        if (!cancelled && early.error == 0 && backgroundError_.load(std::memory_order_relaxed) == 0 && early.sink->error() == 0) {
+            Leaves leaves;
+            // The temporary file is there for a bucket with bytes in it (made before they went there).
+            const int spill = b.segments.empty() ? -1 : spillFile_.get();
+            try {
+                arena.execute([&] { early.error = bucketLeaves(job.key, b, spill, bucketBits_, 0, *early.sink, leaves, bytes); });
+            } catch (const std::bad_alloc&) {
+                early.error = ENOMEM;
+            }
+            early.leaves.emplace(job.key, std::move(leaves));
+        }
+        // Its chunks serve the next rows (a chunk of one item's own goes now).
+        std::vector<Chunk*> going;
+        for (Chunk& chunk : b.held)
+            if (chunk.capacity != chunkBytes) going.push_back(&chunk);
+        unmap(going);
+        {
+            std::lock_guard guard(spillLock_);
+            for (Chunk& chunk : b.held)
+                if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
+        }
+    }
+}
+
+void IndexPageWriter::finishEarly(bool cancel) {
+    if (!early_ || !early_->thread.joinable()) return;
+    {
+        std::lock_guard guard(early_->lock);
+        early_->stop = true;
+        early_->cancel = cancel;
+    }
+    early_->work.notify_one();
+    early_->thread.join();
+}
+
+int IndexPageWriter::bucketLeaves(int64_t key, const Bucket& b, int spill, int bucketBits, uint32_t root, PageSink& sink,
+                                  Leaves& out, Bytes& bytes) {
+    int error = 0;
+    bytes.resize(b.bytes);
+    // The bucket's bytes, read back from the file where they went there, in the order they came.
+    size_t at = 0;
+    for (const Segment& s : b.segments) {
+        if (!readAll(spill, bytes.data() + at, s.bytes, static_cast<off_t>(s.offset)) && error == 0) error = errno ? errno : EIO;
+        at += s.bytes;
+    }
+    for (const Chunk& chunk : b.held) {
+        std::memcpy(bytes.data() + at, chunk.bytes, chunk.used);
+        at += chunk.used;
+    }
+    // The rows in id order by their ids' low bits.
+    const uint32_t slots = uint32_t{1} << bucketBits;
+    std::vector<uint32_t> where(slots, UINT32_MAX);
+    std::vector<uint32_t> sizes(slots, 0);
+    for (size_t p = 0; p < bytes.size();) {
+        const uint32_t low = bytes[p] | (uint32_t{bytes[p + 1]} << 8);
+        uint64_t size = 0;
+        p += 2 + static_cast<size_t>(getVarint(bytes.data() + p + 2, size));
+        where[low] = static_cast<uint32_t>(p);
+        sizes[low] = static_cast<uint32_t>(size);
+        p += size;
+    }
+    std::vector<TableRow> rows;
+    rows.reserve(b.items);
+    for (uint32_t low = 0; low < slots; ++low)
+        if (where[low] != UINT32_MAX) rows.push_back({idOf(key, low, bucketBits), where[low], sizes[low]});
+    tableLeaves(rows, bytes.data(), root, Geometry(sink.pageSize()), sink, out.pages, out.lastIds);
+    return error;
+}
+
 int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
+    finishEarly(false);
     finishSpills();
+    collectSpilled();
     if (spillError_) return spillError_;
     uint8_t header[100];
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
     if (!readAll(fd, header, sizeof header, 0)) return errno ? errno : EINVAL;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return EINVAL;
-    const uint32_t pageSize = getBigEndian(header + 16, 2) == 1 ? 65'536u : static_cast<uint32_t>(getBigEndian(header + 16, 2));
-    // No bytes reserved at the end of each page (SQLite's default; the pages here are written whole).
-    if (pageSize != pageSize_ || header[20] != 0 || st.st_size % pageSize != 0) return EINVAL;
+    const uint32_t pageSize = pageSize_;
     const Geometry g(pageSize);
-    const uint64_t pagesInFile = static_cast<uint64_t>(st.st_size) / pageSize;
+    uint64_t pagesInFile = 0;
+    std::unique_ptr<PageSink> ownSink;
+    PageSink* sinkOf = nullptr;
+    if (early_) {
+        if (early_->error != 0) return early_->error;
+        if (const int error = early_->sink->error()) return error;
+        // The same file, and nothing else wrote it since the early pages began: SQLite's change counter, its page
+        // count and the count's validity mark are as they were (a page SQLite added would lie under ours).
+        if (st.st_dev != early_->device || st.st_ino != early_->inode || std::memcmp(header, early_->header, 32) != 0 ||
+            std::memcmp(header + 92, early_->header + 92, 8) != 0)
+            return EINVAL;
+        pagesInFile = early_->pagesInFile;
+        sinkOf = early_->sink.get();
+    } else {
+        pagesInFile = pagesOfDatabase(header, st.st_size, pageSize);
+        if (pagesInFile == 0) return EINVAL;
+        ownSink = std::make_unique<PageSink>(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
+        sinkOf = ownSink.get();
+    }
     if (pagesInFile + pagesAtLeast() > maxPages || rows_ > std::numeric_limits<uint32_t>::max()) return EFBIG;
 
-    PageSink sink(fd, pageSize, static_cast<uint32_t>(pagesInFile + 1));
+    PageSink& sink = *sinkOf;
     std::atomic<int> readError{0};
     const int spill = spillFile_.get();
     // A bucket's bytes, read back from the file where they went there, in the order they came.
@@ -1131,18 +1410,28 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     auto drop = [](Bucket& b) { release(b.segments); };
 
     // (size DESC), rowid ascending on a tie; the blocks as the rows came go into one list, freed as they go.
-    auto bySize = [&](std::vector<SizeBlock>& blocks, uint32_t root) {
+    // The blocks sorted early are merged with the rest, sorted now; without them, all are sorted as one.
+    auto bySize = [&](std::vector<SizeBlock>& blocks, size_t sorted, uint32_t root) {
         SizeKeys keys;
         size_t n = 0;
         for (const SizeBlock& block : blocks) n += block.size();
         keys.reserve(n);
+        std::vector<size_t> bounds{0};
         for (SizeBlock& block : blocks) {
             keys.insert(keys.end(), block.begin(), block.end());
+            bounds.push_back(keys.size());
             release(block);
         }
         release(blocks);
-        tbb::parallel_sort(keys.begin(), keys.end(),
-                           [](const SizeKey& a, const SizeKey& b) { return a.value != b.value ? a.value > b.value : a.id < b.id; });
+        if (sorted == 0) {
+            tbb::parallel_sort(keys.begin(), keys.end(), sizeKeyBefore);
+        } else {
+            tbb::parallel_for(sorted, bounds.size() - 1, [&](size_t k) {
+                std::sort(keys.begin() + static_cast<ptrdiff_t>(bounds[k]), keys.begin() + static_cast<ptrdiff_t>(bounds[k + 1]),
+                          sizeKeyBefore);
+            });
+            mergeRuns(keys, std::move(bounds));
+        }
         auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
         auto encode = [&](size_t i, uint8_t* out) {
             const Value v = integer(keys[i].value);
@@ -1199,7 +1488,7 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
                     keys.push_back(nameKeyOf(bytes.data() + p, static_cast<uint32_t>(size)));
                     p += size;
                 }
-                std::sort(keys.begin(), keys.end(), nameKeyBefore);
+                sortNameKeys(keys);
             }
             size_t maxPayload = 0;
             for (const NameKey& k : keys) maxPayload = std::max<size_t>(maxPayload, k.size);
@@ -1230,47 +1519,44 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
         indexInterior(std::move(children), std::move(positions), payloadSize, encode, maxPayload, roots.byParent, g, sink);
     };
 
-    // The entries table, bucket by bucket: each bucket's rows put in id order by their ids' low bits.
+    // The entries table, bucket by bucket: each bucket's rows put in id order by their ids' low bits. Buckets
+    // written early have their leaves already; they take their place among the others by their keys.
     auto table = [&] {
         std::vector<std::pair<int64_t, Bucket*>> buckets;
         for (auto& [key, bucket] : records_.buckets)
             if (bucket.items != 0) buckets.push_back({key, &bucket});
-        struct Leaves {
-            std::vector<uint32_t> pages;
-            std::vector<int64_t> lastIds;
-        };
-        std::vector<Leaves> leaves(std::max<size_t>(buckets.size(), 1));
-        const uint32_t slots = uint32_t{1} << bucketBits_;
+        std::map<int64_t, Leaves> written;
+        if (early_) written.swap(early_->leaves);
+        // With no rows at all, the table is its root page, empty.
+        const bool noRows = buckets.empty() && written.empty();
+        std::vector<Leaves> leaves(noRows ? 1 : buckets.size());
+        const uint32_t root = buckets.size() + written.size() <= 1 ? roots.entries : 0;
         tbb::parallel_for(size_t{0}, leaves.size(), [&](size_t k) {
-            Bytes bytes;
-            std::vector<TableRow> rows;
-            if (!buckets.empty()) {
-                Bucket& b = *buckets[k].second;
-                bytes.resize(b.bytes);
-                load(b, bytes.data());
-                drop(b);
-                std::vector<uint32_t> at(slots, UINT32_MAX);
-                std::vector<uint32_t> sizes(slots, 0);
-                for (size_t p = 0; p < bytes.size();) {
-                    const uint32_t low = bytes[p] | (uint32_t{bytes[p + 1]} << 8);
-                    uint64_t size = 0;
-                    p += 2 + static_cast<size_t>(getVarint(bytes.data() + p + 2, size));
-                    at[low] = static_cast<uint32_t>(p);
-                    sizes[low] = static_cast<uint32_t>(size);
-                    p += size;
-                }
-                rows.reserve(b.items);
-                for (uint32_t low = 0; low < slots; ++low)
-                    if (at[low] != UINT32_MAX) rows.push_back({idOf(buckets[k].first, low, bucketBits_), at[low], sizes[low]});
+            if (noRows) {
+                tableLeaves({}, nullptr, root, g, sink, leaves[k].pages, leaves[k].lastIds);
+                return;
             }
-            tableLeaves(rows, bytes.data(), buckets.size() <= 1 ? roots.entries : 0, g, sink, leaves[k].pages, leaves[k].lastIds);
+            Bytes bytes;
+            Bucket& b = *buckets[k].second;
+            if (const int error = bucketLeaves(buckets[k].first, b, spill, bucketBits_, root, sink, leaves[k], bytes)) {
+                int expected = 0;
+                readError.compare_exchange_strong(expected, error);
+            }
+            drop(b);
         });
         std::vector<uint32_t> children;
         std::vector<int64_t> keys;
-        for (Leaves& l : leaves) {
+        auto take = [&](Leaves& l) {
             children.insert(children.end(), l.pages.begin(), l.pages.end());
             keys.insert(keys.end(), l.lastIds.begin(), l.lastIds.end());
+        };
+        auto early = written.begin();
+        for (size_t k = 0; k < buckets.size(); ++k) {
+            for (; early != written.end() && early->first < buckets[k].first; ++early) take(early->second);
+            take(leaves[k]);
         }
+        for (; early != written.end(); ++early) take(early->second);
+        if (noRows) take(leaves[0]);
         release(leaves);
         tableInterior(std::move(children), std::move(keys), roots.entries, g, sink);
     };
@@ -1278,7 +1564,8 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     // The four trees at once: the indexes' keys are sorted and their pages filled while the table's are.
     tbb::task_group indexes;
     indexes.run([&] {
-        tbb::parallel_invoke([&] { bySize(fileSizes_, roots.filesBySize); }, [&] { bySize(folderSizes_, roots.foldersBySize); });
+        tbb::parallel_invoke([&] { bySize(fileSizes_, fileBlocksSorted_, roots.filesBySize); },
+                             [&] { bySize(folderSizes_, folderBlocksSorted_, roots.foldersBySize); });
     });
     indexes.run(byParentName);
     table();

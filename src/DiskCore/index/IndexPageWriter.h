@@ -16,6 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace index_pages {
+class PageSink;
+}
+
 // Writes a fresh index's entries table and its three secondary indexes straight into the database
 // file as SQLite b-tree pages, in the format SQLite reads (records, varints, cells, interior levels),
 // instead of inserting row by row and building each index afterwards with a sort of its own.
@@ -42,6 +46,11 @@
 // body), reals that are whole numbers of fewer than 48 bits as integers, NaN as NULL, text as given.
 // Payloads too large for a page's local share spill into overflow pages. A bucket's last leaf may be
 // left partly empty: SQLite asks no page to be full.
+//
+// With `writeEarly`, a record bucket whose every id has come is filled into its table leaves at once, on a
+// thread of its own, and its pages go into the file (and on their way to the disk) while the scan goes on:
+// most of the table is in the file, and most of it on the disk, by the time the walk ends. Nothing else may
+// write the file from then on until `writeInto`.
 class IndexPageWriter {
 public:
     // A file's or folder's key in its size index.
@@ -98,6 +107,13 @@ public:
     // or one that reserves bytes at the end of its pages; the temporary file's own failure).
     int writeInto(int fd, const Roots& roots, uint64_t maxPages);
 
+    // From now on, complete record buckets go into the database open at `fd` (a duplicate is kept) as they
+    // come, past the file's current end; no other writer may touch the file until `writeInto`, which checks
+    // that none did. False, and nothing changed, when the file is no database of this page size, or no
+    // thread can be had; the rows then wait for `writeInto` as before.
+    bool writeEarly(int fd);
+    bool writesEarly() const { return early_ != nullptr; }
+
 private:
     // A piece of a bucket in the temporary file.
     struct Segment {
@@ -140,12 +156,31 @@ private:
     // more than half of it) until at most half of `keep` are (a quarter), the chunks of those in the file
     // and on their way there counted against `keep` too.
     void spill(uint64_t keep);
-    // Chunks that go to the file in one write at `offset`; `bytes`: their capacity.
+    // Chunks that go to the file in one write at `offset`; `bytes`: their capacity; `end`: where their bytes end.
     struct SpillJob {
         std::vector<Chunk> chunks;
         uint64_t offset = 0;
         uint64_t bytes = 0;
+        uint64_t end = 0;
     };
+    // The table leaves of one record bucket: their pages' numbers and the largest id in each.
+    struct Leaves {
+        std::vector<uint32_t> pages;
+        std::vector<int64_t> lastIds;
+    };
+    struct Early;
+    // Hands a complete record bucket to the early writer.
+    void writeBucketEarly(int64_t key, Bucket& bucket);
+    // Hands a full block of size keys to the early writer, to be sorted in place.
+    void sortEarly(SizeKey* keys, size_t count);
+    // The early writer's thread: fills each bucket it is given into table leaves.
+    void earlyLoop();
+    // Waits until the early writer has written every bucket it was given (with `cancel`, has dropped them),
+    // and ends it.
+    void finishEarly(bool cancel);
+    // Fills a record bucket's rows into table leaves; its spilled bytes are read from `spill`.
+    static int bucketLeaves(int64_t key, const Bucket& bucket, int spill, int bucketBits, uint32_t root,
+                            index_pages::PageSink& sink, Leaves& out, std::vector<uint8_t, HugePageAllocator<uint8_t>>& bytes);
     // Hands the job to the background thread (started on the first one); false when no thread can be had.
     bool spillInBackground(SpillJob&& job);
     // The background thread: writes each job, then gives its chunks back as spares.
@@ -191,6 +226,8 @@ private:
     uint64_t spillingBytes_ = 0;
     bool spillStop_ = false;
     std::atomic<int> backgroundError_{0};
+    uint64_t spillWritten_ = 0; // the file's bytes up to here are written (guarded by spillLock_)
+    std::unique_ptr<Early> early_;
     uint64_t recordBytes_ = 0; // of the entries table's records
     uint64_t rows_ = 0;
     // Ids taken: bits for ids below 2^27, in blocks made as ids reach them; a set for any other.
@@ -205,5 +242,8 @@ private:
     using SizeBlock = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
     std::vector<SizeBlock> fileSizes_;
     std::vector<SizeBlock> folderSizes_;
+    // Leading blocks of each that went to the early writer to be sorted.
+    size_t fileBlocksSorted_ = 0;
+    size_t folderBlocksSorted_ = 0;
     uint64_t sizeKeyBytes_ = 0; // room of the blocks
 };

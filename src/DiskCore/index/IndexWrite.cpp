@@ -156,6 +156,20 @@ void Index::startPagesLocked() {
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     pages_ = std::make_unique<IndexPageWriter>(static_cast<uint32_t>(pageSize), folder.empty() ? "." : folder,
                                                rowsInMemory_.value_or(IndexPageWriter::keptInMemory));
+    // The table's pages go into the file as the walk completes them, so the indexes' (empty) trees are made
+    // first: SQLite must add no page past the end from here on. Unreadable folders wait for the pages.
+    endReadsLocked();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, index_sql::secondaryIndexScript, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return; // made at the end, as without the early pages
+    }
+    indexesMade_ = true;
+    if (Statement s(db_, "PRAGMA page_count"); s && s.step() == SQLITE_ROW) pagesInFile_ = static_cast<uint64_t>(s.int64(0));
+    UniqueFd fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd) pages_->writeEarly(fd.get());
 }
 
 void Index::writePagesLocked() {
@@ -248,6 +262,14 @@ void Index::append(std::vector<Row>&& rows) {
 
 void Index::recordError(const std::string& path, int32_t code) {
     std::lock_guard guard(lock_);
+    if (pages_ && pages_->writesEarly()) {
+        heldErrors_.emplace_back(path, code);
+        return;
+    }
+    insertErrorLocked(path, code);
+}
+
+void Index::insertErrorLocked(const std::string& path, int32_t code) {
     endReadsLocked();
     Statement insert(db_, "INSERT INTO errors(path,code) VALUES(?,?)");
     if (!insert) {
@@ -271,14 +293,23 @@ void Index::finish(const ScanSummary& summary) {
         flushLocked();
         if (writeError_) throw *writeError_;
     }
-    // With the page writer, the indexes are made empty here and their pages written with the table's.
-    runScript(index_sql::secondaryIndexScript);
+    // With the page writer, the indexes are made empty (here, unless they were when it started) and their pages
+    // written with the table's.
+    if (!indexesMade_) runScript(index_sql::secondaryIndexScript);
     if (pages_) {
         std::lock_guard guard(lock_);
         writePagesLocked();
     }
 
     std::lock_guard guard(lock_);
+    if (!heldErrors_.empty()) {
+        // After the pages: SQLite now knows the file's new end, and adds its own pages past it.
+        recordLocked(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+        for (const auto& [path, code] : heldErrors_) insertErrorLocked(path, code);
+        recordLocked(sqlite3_exec(db_, writeError_ ? "ROLLBACK" : "COMMIT", nullptr, nullptr, nullptr));
+        std::vector<std::pair<std::string, int32_t>>().swap(heldErrors_);
+        if (writeError_) throw *writeError_;
+    }
     endReadsLocked();
     int rc = SQLITE_ERROR;
     {

@@ -144,12 +144,11 @@ std::string writtenAsPages(const TempDir& dir, const std::vector<Row>& rows, Rec
     return path;
 }
 
-// The same pages at another page size, into a file with the schema SQLite gave `model`; small pages make
-// deep trees from few rows, and small buckets many buckets of few rows.
-std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows, const std::string& model,
-                                uint32_t pageSize, Records records = Records::inMemory,
-                                int bucketBits = IndexPageWriter::defaultBucketBits) {
-    const std::string path = dir / "small-pages.sqlite";
+// How the table's leaves go into the file: all at the end, or each bucket's as soon as its rows are all in.
+enum class Leaves { atTheEnd, early };
+
+// A file at `path` with the schema SQLite gave `model`, at another page size.
+void makeEmptyLike(const std::string& path, const std::string& model, uint32_t pageSize) {
     std::remove(path.c_str());
     {
         Connection m(model);
@@ -166,20 +165,34 @@ std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    IndexPageWriter writer(pageSize, dir.path(), keptBytes(records), bucketBits);
-    for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
+}
+
+IndexPageWriter::Roots rootsOf(const std::string& path) {
     IndexPageWriter::Roots roots;
-    {
-        Connection c(path);
-        for (const auto& [name, page] : std::vector<std::pair<std::string, uint32_t*>>{
-                 {"entries", &roots.entries},
-                 {"idx_parent", &roots.byParent},
-                 {"idx_kind_alloc", &roots.filesBySize},
-                 {"idx_kind_self", &roots.foldersBySize}})
-            *page = static_cast<uint32_t>(std::stoul(c.one("SELECT rootpage FROM sqlite_schema WHERE name='" + name + "'").substr(1)));
-    }
+    Connection c(path);
+    for (const auto& [name, page] : std::vector<std::pair<std::string, uint32_t*>>{
+             {"entries", &roots.entries},
+             {"idx_parent", &roots.byParent},
+             {"idx_kind_alloc", &roots.filesBySize},
+             {"idx_kind_self", &roots.foldersBySize}})
+        *page = static_cast<uint32_t>(std::stoul(c.one("SELECT rootpage FROM sqlite_schema WHERE name='" + name + "'").substr(1)));
+    return roots;
+}
+
+// The same pages at another page size, into a file with the schema SQLite gave `model`; small pages make
+// deep trees from few rows, and small buckets many buckets of few rows.
+std::string writtenAsSmallPages(const TempDir& dir, const std::vector<Row>& rows, const std::string& model,
+                                uint32_t pageSize, Records records = Records::inMemory,
+                                int bucketBits = IndexPageWriter::defaultBucketBits, Leaves leaves = Leaves::atTheEnd) {
+    const std::string path = dir / "small-pages.sqlite";
+    makeEmptyLike(path, model, pageSize);
+    IndexPageWriter writer(pageSize, dir.path(), keptBytes(records), bucketBits);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    EXPECT_EQ(writer.writeInto(fd.get(), roots, 0xffff'fffe), 0);
+    if (leaves == Leaves::early) {
+        EXPECT_TRUE(writer.writeEarly(fd.get()));
+    }
+    for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
+    EXPECT_EQ(writer.writeInto(fd.get(), rootsOf(path), 0xffff'fffe), 0);
     Connection c(path);
     EXPECT_EQ(sqlite3_exec(c.get(), ("ATTACH '" + model + "' AS model; INSERT INTO scan SELECT * FROM model.scan").c_str(),
                            nullptr, nullptr, nullptr),
@@ -402,6 +415,8 @@ TEST(IndexPageWriter, AnswersAsSqliteDoesForEveryEdgeCase) {
             expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records));
             if (records == Records::inMemory)
                 expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records, 2));
+            // Buckets of four ids filled into leaves as they complete, among those left to the end.
+            expectSameAnswers(bySqlite, writtenAsSmallPages(dir, c.rows, bySqlite, 512, records, 2, Leaves::early));
         }
     }
 }
@@ -418,6 +433,8 @@ TEST(IndexPageWriter, RecordsWrittenInTheBackground) {
     const std::string bySqlite = writtenBySqlite(dir, rows);
     expectSameAnswers(bySqlite, writtenAsPages(dir, rows, Records::inBackground));
     expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 1024, Records::inBackground, 6));
+    // Complete buckets whose bytes are still on their way to the file when their leaves are made.
+    expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 1024, Records::inBackground, 6, Leaves::early));
 }
 
 TEST(IndexPageWriter, EveryRowCountAcrossPageBoundaries) {
@@ -431,6 +448,7 @@ TEST(IndexPageWriter, EveryRowCountAcrossPageBoundaries) {
         expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 512));
         // Buckets of two ids: a bucket's last page is often part-filled, a stretch often one key long.
         expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 512, Records::inMemory, 1));
+        expectSameAnswers(bySqlite, writtenAsSmallPages(dir, rows, bySqlite, 512, Records::inMemory, 1, Leaves::early));
         if (::testing::Test::HasFailure()) break;
     }
 }
@@ -504,6 +522,43 @@ TEST(IndexPageWriter, RemovalsAndQueriesOnAWrittenFileMatchSqlite) {
         for (auto result : index->forgetCheckedAll(gone)) EXPECT_EQ(result, ForgetResult::removed) << path;
     }
     expectSameAnswers(bySqlite, asPages);
+}
+
+TEST(IndexPageWriter, ManyFilesSortedBesideTheWalk) {
+    // 27,000 files: their size keys fill blocks that are sorted as they fill and merged at the end, and the
+    // table's complete buckets go into the file before the rest; the scan's errors wait for the pages.
+    const std::vector<Row> rows = tree(3, 9'000, 0);
+    TempDir dir;
+    const std::string bySqlite = writtenBySqlite(dir, rows);
+    const std::string asPages = writtenAsPages(dir, rows);
+    expectSameAnswers(bySqlite, asPages);
+
+    const std::string path = dir / "with-errors.sqlite";
+    auto index = Index::create(path);
+    index->recordError("/scan/root/before", 13);
+    std::vector<std::vector<Row>> batches = {rows};
+    index->write(std::move(batches));
+    index->recordError("/scan/root/during", 1);
+    index->finish(summaryFor(rows));
+    EXPECT_EQ(index->errors(10), (std::vector<ScanErrorInfo>{{"/scan/root/before", 13}, {"/scan/root/during", 1}}));
+    EXPECT_EQ(Connection(path).text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(IndexPageWriter, AFileWrittenByAnotherMeanwhileIsRefused) {
+    // Pages SQLite adds while the leaves go in early would lie where the writer puts its own: the writer sees
+    // the file's change and writes nothing more.
+    const std::vector<Row> rows = tree(4, 100, 0);
+    TempDir dir;
+    const std::string model = writtenBySqlite(dir, rows);
+    const std::string path = dir / "changed.sqlite";
+    makeEmptyLike(path, model, 512);
+    IndexPageWriter writer(512, dir.path(), IndexPageWriter::keptInMemory, 2);
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer.writeEarly(fd.get()));
+    for (const Row& r : rows) EXPECT_TRUE(writer.add(r));
+    EXPECT_EQ(sqlite3_exec(Connection(path).get(), "INSERT INTO errors VALUES('/late', 13)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(writer.writeInto(fd.get(), rootsOf(path), 0xffff'fffe), EINVAL);
 }
 
 TEST(IndexPageWriter, MemoryHoldsNoMoreRowsThanItKeeps) {
