@@ -1084,20 +1084,23 @@ void IndexPageWriter::spillLoop() {
                 backgroundError_.compare_exchange_strong(expected, errno ? errno : EIO);
             }
         }
-        // A chunk of one item's own goes; the others serve the next rows.
-        std::vector<Chunk*> going;
-        for (Chunk& chunk : job.chunks)
-            if (chunk.capacity != chunkBytes) going.push_back(&chunk);
-        unmap(going);
-        {
-            std::lock_guard guard(spillLock_);
-            for (Chunk& chunk : job.chunks)
-                if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
+        giveBack(job.chunks, [&] {
             spillingBytes_ -= job.bytes;
             spillWritten_ = std::max(spillWritten_, job.end);
-        }
+        });
         spillDone_.notify_all();
     }
+}
+
+void IndexPageWriter::giveBack(std::vector<Chunk>& chunks, const std::function<void()>& alsoLocked) {
+    std::vector<Chunk*> going;
+    for (Chunk& chunk : chunks)
+        if (chunk.capacity != chunkBytes) going.push_back(&chunk);
+    unmap(going);
+    std::lock_guard guard(spillLock_);
+    for (Chunk& chunk : chunks)
+        if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
+    alsoLocked();
 }
 
 uint64_t IndexPageWriter::collectSpilled() {
@@ -1297,16 +1300,7 @@ void IndexPageWriter::earlyLoop() {
             }
             early.leaves.emplace(job.key, std::move(leaves));
         }
-        // Its chunks serve the next rows (a chunk of one item's own goes now).
-        std::vector<Chunk*> going;
-        for (Chunk& chunk : b.held)
-            if (chunk.capacity != chunkBytes) going.push_back(&chunk);
-        unmap(going);
-        {
-            std::lock_guard guard(spillLock_);
-            for (Chunk& chunk : b.held)
-                if (chunk.bytes) spillReturned_.push_back(std::move(chunk));
-        }
+        giveBack(b.held, [] {});
     }
 }
 

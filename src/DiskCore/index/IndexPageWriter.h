@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,9 @@ private:
     bool spillInBackground(SpillJob&& job);
     // The background thread: writes each job, then gives its chunks back as spares.
     void spillLoop();
+    // From another thread: a written job's or an early bucket's chunks go back for the next rows (a chunk of
+    // one item's own goes now), `alsoLocked` run under the same lock.
+    void giveBack(std::vector<Chunk>& chunks, const std::function<void()>& alsoLocked);
     // Takes the chunks the background thread has written into the spares, and its failure; gives the bytes
     // still on their way to the file.
     uint64_t collectSpilled();
