@@ -33,6 +33,22 @@ std::pair<std::vector<Row>, int64_t> folderChain(const std::string& path, int64_
 
 class AppModelAnalyses : public LifecycleFixture {
 protected:
+    // Each analysis the model runs on a worker: how it starts, and the field its result fills.
+    struct AnalysisCase {
+        const char* name;
+        std::function<void(AppModel&)> start;
+        Field field;
+    };
+    static std::vector<AnalysisCase> everyAnalysis() {
+        return {
+            {"suggestions", [](AppModel& m) { m.analyze(true); }, Field::report},
+            {"old files", [](AppModel& m) { m.findOldFiles(); }, Field::oldFiles},
+            {"duplicates", [](AppModel& m) { m.findDuplicates(); }, Field::dupGroups},
+            {"biggest files", [](AppModel& m) { m.loadBiggestMine(); }, Field::biggestMine},
+            {"reconciliation", [](AppModel& m) { m.loadReconciliation(); }, Field::reconciliation},
+        };
+    }
+
     void installSmallTree() {
         writeIndexFile(smallTree());
         loadAndSettle();
@@ -41,20 +57,9 @@ protected:
 };
 
 TEST_F(AppModelAnalyses, EveryAnalysisOvertakenByAScanStartPublishesNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(AppModel&)> start;
-        Field field;
-    };
-    const std::vector<Case> cases = {
-        {"suggestions", [](AppModel& m) { m.analyze(true); }, Field::report},
-        {"old files", [](AppModel& m) { m.findOldFiles(); }, Field::oldFiles},
-        {"duplicates", [](AppModel& m) { m.findDuplicates(); }, Field::dupGroups},
-        {"biggest files", [](AppModel& m) { m.loadBiggestMine(); }, Field::biggestMine},
-        {"reconciliation", [](AppModel& m) { m.loadReconciliation(); }, Field::reconciliation},
-    };
+    const std::vector<AnalysisCase> cases = everyAnalysis();
     installSmallTree();
-    for (const Case& c : cases) {
+    for (const AnalysisCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.start(*model);
         ASSERT_EQ(runner->pendingJobs(), 1u);
@@ -203,21 +208,10 @@ TEST_F(AppModelAnalyses, BiggestFilesAreTheUsersOwnAndAtMostSix) {
 // large index holds its lock for a long time): taking the result in (and, for the suggestions, writing the
 // helper's snapshot with the scan's identity) reads nothing from the index, so it does not wait for the walk.
 TEST_F(AppModelAnalyses, TakingAResultInDoesNotWaitForAWorkerReadingTheIndex) {
-    struct Case {
-        const char* name;
-        std::function<void(AppModel&)> start;
-        Field field;
-    };
-    const std::vector<Case> cases = {
-        {"suggestions", [](AppModel& m) { m.analyze(true); }, Field::report},
-        {"old files", [](AppModel& m) { m.findOldFiles(); }, Field::oldFiles},
-        {"duplicates", [](AppModel& m) { m.findDuplicates(); }, Field::dupGroups},
-        {"biggest files", [](AppModel& m) { m.loadBiggestMine(); }, Field::biggestMine},
-        {"reconciliation", [](AppModel& m) { m.loadReconciliation(); }, Field::reconciliation},
-    };
+    const std::vector<AnalysisCase> cases = everyAnalysis();
     installSmallTree();
     const std::shared_ptr<Index> index = model->state().index;
-    for (const Case& c : cases) {
+    for (const AnalysisCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(SweepSnapshot::standardURL().c_str());
         c.start(*model);
