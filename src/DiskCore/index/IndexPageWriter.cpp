@@ -712,13 +712,21 @@ void sortNameKeys(std::vector<NameKey>& keys) {
         std::sort(withParent, keys.end(), nameKeyBefore);
         return;
     }
+    auto slot = [&](const NameKey& k) { return static_cast<size_t>(static_cast<uint64_t>(k.parent) - static_cast<uint64_t>(low)); };
     std::vector<uint32_t> start(static_cast<size_t>(span) + 2, 0);
-    for (size_t i = first; i < keys.size(); ++i) ++start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low)) + 1];
+    for (size_t i = first; i < keys.size(); ++i) ++start[slot(keys[i]) + 1];
     for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-    std::vector<NameKey> byParent(keys.size() - first);
-    for (size_t i = first; i < keys.size(); ++i)
-        byParent[start[static_cast<size_t>(static_cast<uint64_t>(keys[i].parent) - static_cast<uint64_t>(low))]++] = keys[i];
-    std::copy(byParent.begin(), byParent.end(), withParent);
+    // Each key's place, then the keys moved there in place (each swap puts one key where it belongs): a place
+    // takes 4 bytes where a second list of keys would take 40.
+    std::vector<uint32_t> place(keys.size() - first);
+    for (size_t i = first; i < keys.size(); ++i) place[i - first] = start[slot(keys[i])]++;
+    for (size_t i = 0; i < place.size(); ++i) {
+        while (place[i] != i) {
+            const uint32_t j = place[i];
+            std::swap(keys[first + i], keys[first + j]);
+            std::swap(place[i], place[j]);
+        }
+    }
     // Each parent's keys by name (then rowid).
     for (size_t i = first; i < keys.size();) {
         size_t end = i + 1;
