@@ -130,15 +130,20 @@ void Index::endReadsLocked() const {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+int Index::runScriptLocked(const char* sql, char** error) {
+    endReadsLocked();
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, error);
+    // A script that failed inside its transaction leaves nothing of it open.
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 void Index::runScript(const char* sql) {
     char* error = nullptr;
     int rc;
     {
         std::lock_guard guard(lock_);
-        endReadsLocked();
-        rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
-        // A script that failed inside its transaction leaves nothing of it open.
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        rc = runScriptLocked(sql, &error);
     }
     if (rc == SQLITE_OK) return;
     std::string message = error ? error : "unknown";

@@ -216,6 +216,9 @@ private:
     Index(const std::string& path, bool readOnly);
 
     void runScript(const char* sql);
+    // The script with the lock held; a failed one is rolled back. SQLite's result code; `error` (may be null)
+    // takes SQLite's message, to be freed with sqlite3_free.
+    int runScriptLocked(const char* sql, char** error);
     void flushLocked();
     // Writes the buffer; its emptied batches go to `keep` when given.
     void insertBufferLocked(std::vector<std::vector<Row>>* keep = nullptr);

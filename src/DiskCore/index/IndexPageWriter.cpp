@@ -1323,20 +1323,24 @@ void IndexPageWriter::finishEarly(bool cancel) {
     early_->thread.join();
 }
 
-int IndexPageWriter::bucketLeaves(int64_t key, const Bucket& b, int spill, int bucketBits, uint32_t root, PageSink& sink,
-                                  Leaves& out, Bytes& bytes) {
+int IndexPageWriter::loadBucket(const Bucket& b, int spill, uint8_t* into) {
     int error = 0;
-    bytes.resize(b.bytes);
-    // The bucket's bytes, read back from the file where they went there, in the order they came.
     size_t at = 0;
     for (const Segment& s : b.segments) {
-        if (!readAll(spill, bytes.data() + at, s.bytes, static_cast<off_t>(s.offset)) && error == 0) error = errno ? errno : EIO;
+        if (!readAll(spill, into + at, s.bytes, static_cast<off_t>(s.offset)) && error == 0) error = errno ? errno : EIO;
         at += s.bytes;
     }
     for (const Chunk& chunk : b.held) {
-        std::memcpy(bytes.data() + at, chunk.bytes, chunk.used);
+        std::memcpy(into + at, chunk.bytes, chunk.used);
         at += chunk.used;
     }
+    return error;
+}
+
+int IndexPageWriter::bucketLeaves(int64_t key, const Bucket& b, int spill, int bucketBits, uint32_t root, PageSink& sink,
+                                  Leaves& out, Bytes& bytes) {
+    bytes.resize(b.bytes);
+    const int error = loadBucket(b, spill, bytes.data());
     // The rows in id order by their ids' low bits.
     const uint32_t slots = uint32_t{1} << bucketBits;
     std::vector<uint32_t> where(slots, UINT32_MAX);
@@ -1394,17 +1398,9 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     const int spill = spillFile_.get();
     // A bucket's bytes, read back from the file where they went there, in the order they came.
     auto load = [&](const Bucket& b, uint8_t* into) {
-        size_t at = 0;
-        for (const Segment& s : b.segments) {
-            if (!readAll(spill, into + at, s.bytes, static_cast<off_t>(s.offset))) {
-                int expected = 0;
-                readError.compare_exchange_strong(expected, errno ? errno : EIO);
-            }
-            at += s.bytes;
-        }
-        for (const Chunk& chunk : b.held) {
-            std::memcpy(into + at, chunk.bytes, chunk.used);
-            at += chunk.used;
+        if (const int error = loadBucket(b, spill, into)) {
+            int expected = 0;
+            readError.compare_exchange_strong(expected, error);
         }
     };
     // A bucket's file segments go as soon as its pages are made; its chunks stay until the writer goes (given

@@ -179,6 +179,9 @@ private:
     // Waits until the early writer has written every bucket it was given (with `cancel`, has dropped them),
     // and ends it.
     void finishEarly(bool cancel);
+    // A bucket's bytes into `into`, in the order they came, those in the temporary file read back from `spill`;
+    // the first read's error number, or 0.
+    static int loadBucket(const Bucket& bucket, int spill, uint8_t* into);
     // Fills a record bucket's rows into table leaves; its spilled bytes are read from `spill`.
     static int bucketLeaves(int64_t key, const Bucket& bucket, int spill, int bucketBits, uint32_t root,
                             index_pages::PageSink& sink, Leaves& out, std::vector<uint8_t, HugePageAllocator<uint8_t>>& bytes);

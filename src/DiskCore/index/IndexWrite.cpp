@@ -158,14 +158,7 @@ void Index::startPagesLocked() {
                                                rowsInMemory_.value_or(IndexPageWriter::keptInMemory));
     // The table's pages go into the file as the walk completes them, so the indexes' (empty) trees are made
     // first: SQLite must add no page past the end from here on. Unreadable folders wait for the pages.
-    endReadsLocked();
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db_, index_sql::secondaryIndexScript, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    if (rc != SQLITE_OK) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return; // made at the end, as without the early pages
-    }
+    if (runScriptLocked(index_sql::secondaryIndexScript, nullptr) != SQLITE_OK) return; // made at the end instead
     indexesMade_ = true;
     if (Statement s(db_, "PRAGMA page_count"); s && s.step() == SQLITE_ROW) pagesInFile_ = static_cast<uint64_t>(s.int64(0));
     UniqueFd fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
