@@ -138,42 +138,31 @@ CleanupRun::CleanupRun(const Cleaner& cleaner, const CleanupPlan& plan, RemovalM
     settled_.notRemoved = kStopped;
 }
 
-// The groups go through in turn: a group is checked and its intents are written (with the records
-// completing the groups taken in before it) here, while the group before it is removed on the removal
-// thread and the index is told, on the index thread, what was removed before that (the removals never
-// touch the index or the log); then the removals are taken in and the group goes.
+// The groups go through in turn, three at once: a group is checked here while the intents of the group
+// before it are written (with the records completing the groups taken in before that) on the log thread,
+// and the group before that one is removed on the removal thread; the index is told, on the index thread,
+// what was removed before (the removals never touch the index or the log). Then the announced group goes
+// to the removal thread and the checked one to the log thread. The checks, the log's sync and the
+// removals each take about as long for a group, so none of them waits for the other two.
 CleanupReport CleanupRun::run() {
     while (cursor_.next < plan_.items.size() && !settled_.stopped) {
         if (Cleaner::stopRequested()) {
-            takeIn();
             settled_.stopped = true;
             break;
         }
         refreshReading();
         Group group = checkGroup();
-        // A quit asked meanwhile leaves this group unannounced.
-        if (Cleaner::stopRequested()) {
-            takeIn();
+        startRemoval();
+        // A quit asked meanwhile, or a group before that stopped or could not be announced, leaves this
+        // group unannounced.
+        if (settled_.stopped || Cleaner::stopRequested()) {
             cursor_.next = group.first;
             settled_.stopped = true;
             break;
         }
-        const bool announced = group.intents.empty() || writeIntents(std::move(group.intents));
-
-        // The group before has ended its removals.
-        takeIn();
-        if (!announced) {
-            settle(leaveUnannounced(group));
-            break;
-        }
-        if (settled_.stopped || Cleaner::stopRequested()) {
-            // Announced already: each of its items is recorded as not removed, so no intent stays open.
-            settle(removeGroup(group, true));
-            settled_.stopped = true;
-            break;
-        }
-        removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable { return removeGroup(g, false); });
+        announce(std::move(group));
     }
+    startRemoval();
     takeIn();
     updateIndex(true);
     takeInIndexUpdate();
@@ -184,7 +173,7 @@ CleanupReport CleanupRun::run() {
         }
     inPlanOrder();
 
-    appendToLog({}, true);
+    appendToLog({});
     report_.auditError = log_.auditError;
     // The run lock goes only once every record of the run is written.
     hold_.release();
@@ -410,11 +399,40 @@ void CleanupRun::takeInIndexUpdate() {
     settled_.forgetting.clear();
 }
 
+// A checked group's intents (and the completions taken in before them) go to the log thread, which writes
+// and syncs them while the next group is checked here and the group before is being removed, so neither
+// the removals nor the checks wait for the log to reach the disk. The group waits for startRemoval.
+void CleanupRun::announce(Group group) {
+    if (!group.intents.empty() && !dryRun_)
+        announcing_ = std::async(std::launch::async, [this, write = nextWrite(std::move(group.intents))]() mutable {
+            writeOut(write);
+            return std::move(write);
+        });
+    announced_ = std::move(group);
+}
+
 // Nothing of a group moves before its intents (and the completions before them) are on disk. Unannounced,
 // an item could move and then be lost to a kill: when they cannot be written, the run stops there and
-// nothing more is removed. The intents are written on the run's thread while the group before is being
-// removed, so the removals need not wait for the log to reach the disk.
-bool CleanupRun::writeIntents(std::vector<AuditRecord> intents) { return appendToLog(std::move(intents), true); }
+// nothing more is removed. The announced group goes to the removal thread once its intents are on disk
+// and the group before it has ended its removals (they are taken in first, so the report keeps the run's
+// order); after a stop, each of its items is recorded as not removed instead, so no intent stays open.
+void CleanupRun::startRemoval() {
+    if (!announced_) return;
+    Group group = std::move(*announced_);
+    announced_.reset();
+    const bool announced = !announcing_.valid() || takeInWrite(announcing_.get());
+    takeIn();
+    if (!announced) {
+        settle(leaveUnannounced(group));
+        return;
+    }
+    if (settled_.stopped || Cleaner::stopRequested()) {
+        settle(removeGroup(group, true));
+        settled_.stopped = true;
+        return;
+    }
+    removing_ = std::async(std::launch::async, [this, g = std::move(group)]() mutable { return removeGroup(g, false); });
+}
 
 // A group whose intents could not be written: nothing of it moves, and the run stops there.
 CleanupRun::GroupDone CleanupRun::leaveUnannounced(Group& group) const {
@@ -586,27 +604,42 @@ TargetRemoval CleanupRun::removeTarget(const CleanupStep& step, bool stopped, La
     return removal;
 }
 
-// Appends the completions held back, then `intents`. A failure is the user's business only when a record
-// of an item that left the disk was not written (the recording problem of the report); the answer is false
-// when the intents were not written.
-bool CleanupRun::appendToLog(std::vector<AuditRecord> intents, bool durable) {
-    if (dryRun_) return true;
-    std::vector<AuditRecord> lines = std::move(log_.unwritten);
-    const std::vector<bool> removed = std::move(log_.unwrittenRemoved);
+// The next write: the completions held back, then `intents`.
+CleanupRun::LogWrite CleanupRun::nextWrite(std::vector<AuditRecord> intents) {
+    LogWrite write;
+    write.lines = std::move(log_.unwritten);
+    write.removed = std::move(log_.unwrittenRemoved);
     log_.unwritten.clear();
     log_.unwrittenRemoved.clear();
-    const size_t completions = lines.size();
-    lines.insert(lines.end(), std::make_move_iterator(intents.begin()), std::make_move_iterator(intents.end()));
-    if (lines.empty()) return true;
-    std::vector<size_t> leftOut;
-    const ActionResult written = cleaner_.audit_->append(lines, durable, &leftOut);
+    write.completions = write.lines.size();
+    write.lines.insert(write.lines.end(), std::make_move_iterator(intents.begin()), std::make_move_iterator(intents.end()));
+    return write;
+}
+
+// Appends the write's lines and syncs them (its lines are let go here, off the run's thread).
+void CleanupRun::writeOut(LogWrite& write) const {
+    if (dryRun_ || write.lines.empty()) return;
+    write.written = cleaner_.audit_->append(write.lines, true, &write.leftOut);
+    write.lines = {};
+}
+
+// What a write did. A failure is the user's business only when a record of an item that left the disk was
+// not written (the recording problem of the report); the answer is false when the intents were not written.
+bool CleanupRun::takeInWrite(const LogWrite& write) {
     bool intentsWritten = true;
-    for (size_t at : leftOut) {
-        if (at >= completions) intentsWritten = false;
-        else if (removed[at] && !written.ok() && !log_.auditError) log_.auditError = written.reason();
+    for (size_t at : write.leftOut) {
+        if (at >= write.completions) intentsWritten = false;
+        else if (write.removed[at] && !write.written.ok() && !log_.auditError) log_.auditError = write.written.reason();
     }
-    if (!intentsWritten && !written.ok()) log_.stopReason = written.reason();
+    if (!intentsWritten && !write.written.ok()) log_.stopReason = write.written.reason();
     return intentsWritten;
+}
+
+// Appends the completions held back, then `intents`, here and now; false when the intents were not written.
+bool CleanupRun::appendToLog(std::vector<AuditRecord> intents) {
+    LogWrite write = nextWrite(std::move(intents));
+    writeOut(write);
+    return takeInWrite(write);
 }
 
 void CleanupRun::record(GroupDone& done, AuditRecord record, bool removed) const {

@@ -10,6 +10,7 @@
 #include "index/ForgetResult.h"
 #include "platform/ProcessTable.h"
 #include "platform/Trash.h"
+#include "util/ActionResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +36,10 @@
 //   checkGroup    checks the group's items again (the index asked for its paths at once, each folder opened
 //                 once per stretch, one reading of the running system) and turns them into steps and
 //                 intents, in stretches side by side where the checks are the system's own;
-//   writeIntents  appends the completions taken in so far and the group's intents, and syncs them, while
-//                 the group before is still being removed; when they can't be written nothing of the group
-//                 moves and the run stops (leaveUnannounced);
+//   announce      appends the completions taken in so far and the group's intents, and syncs them, on the
+//                 log thread while the next group is checked and the group before is still being removed;
+//                 startRemoval hands the group to the removal thread only once they are on disk, and when
+//                 they can't be written nothing of the group moves and the run stops (leaveUnannounced);
 //   removeGroup   runs the steps in the run's order: removes each target (through the descriptor its check
 //                 opened) or runs its command; removals run side by side (see the lanes below);
 //   settle        takes the group's outcomes into the report and its records into the log's queue;
@@ -45,9 +47,13 @@
 //                 few groups' worth settled, and the last of it at the end).
 //
 // Threads, and what each may touch:
-// - The run's thread (the caller's) checks groups, writes their intents and settles them. It alone touches
-//   the cursor, the report, `settled_`, the log's queue and the handles of the other threads. A group's
-//   checks and intents go while the group before it is being removed.
+// - The run's thread (the caller's) checks groups, hands their intents to the log thread and settles them.
+//   It alone touches the cursor, the report, `settled_`, the log's queue and the handles of the other
+//   threads. So three groups are under way at once: one checked here, the one before it announced on the
+//   log thread, and the one before that removed on the removal thread.
+// - The log thread (std::async, one write at a time, in order) owns the LogWrite it was handed (lines it
+//   encodes, appends and syncs through the log's own lock) and answers through its future; what the write
+//   did is taken in on the run's thread (takeInWrite). It touches nothing else of the run.
 // - The removal thread (std::async, one group at a time) owns the group it was handed: its steps and the
 //   descriptors they hold, closed there. It never touches the index, the log or the report; removeGroup
 //   is const and answers with a GroupDone (the future's get is the hand-over).
@@ -126,6 +132,14 @@ private:
         std::vector<std::optional<std::int64_t>> toForgetIds; // and their entries, where the checks resolved them
         std::vector<std::size_t> forgetting; // into the report's outcomes: the index update under way
     };
+    // One write to the log, handed to the log thread: the completions held back, then a group's intents.
+    struct LogWrite {
+        std::vector<AuditRecord> lines; // (emptied by the log thread once written)
+        size_t completions = 0;         // the first `completions` lines
+        std::vector<bool> removed;      // per completion: its item left the disk
+        ActionResult written = ActionResult::done(); // (the log thread) how the append went
+        std::vector<size_t> leftOut;    // (the log thread) the lines that were not written
+    };
     // The log's queue (the run's thread).
     struct LogTurn {
         std::vector<AuditRecord> unwritten; // completions not yet appended
@@ -138,7 +152,8 @@ private:
     void refreshReading();
     Group checkGroup();
     std::vector<std::optional<std::int64_t>> resolveGroup(const std::vector<std::string>& paths) const;
-    bool writeIntents(std::vector<AuditRecord> intents);
+    void announce(Group group);
+    void startRemoval();
     const PlannedItem& itemAt(std::size_t position) const { return plan_.items[order_.empty() ? position : order_[position]]; }
     void checkItem(std::size_t position, const std::optional<std::int64_t>& resolved, Cleaner::OpenFolders& folders,
                    Group& group) const;
@@ -160,9 +175,12 @@ private:
     // A lane of removals.
     TargetRemoval removeTarget(const CleanupStep& step, bool stopped, Lane& lane) const;
 
-    // The run's thread (appendToLog); the removal thread (record, recordOf; and the stretches of a
-    // side-by-side check, recordOf).
-    bool appendToLog(std::vector<AuditRecord> intents, bool durable);
+    // The run's thread (nextWrite, takeInWrite, appendToLog); the log thread (writeOut); the removal thread
+    // (record, recordOf; and the stretches of a side-by-side check, recordOf).
+    LogWrite nextWrite(std::vector<AuditRecord> intents);
+    void writeOut(LogWrite& write) const;
+    bool takeInWrite(const LogWrite& write);
+    bool appendToLog(std::vector<AuditRecord> intents);
     void record(GroupDone& done, AuditRecord record, bool removed) const;
     AuditRecord recordOf(const CleanupOutcome& outcome, const Classification& classification) const;
 
@@ -182,6 +200,8 @@ private:
     Settled settled_;
     LogTurn log_;
     std::shared_ptr<Index> reader_; // a read-only connection of the run's own, where the index has a file
+    std::optional<Group> announced_; // checked, its intents handed to the log thread, not yet removing
+    std::future<LogWrite> announcing_; // the write of its intents, where it has any
     std::future<GroupDone> removing_;
     std::future<std::vector<ForgetResult>> forgotten_;
 };

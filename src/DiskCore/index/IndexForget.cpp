@@ -49,6 +49,26 @@ private:
     bool raised_ = false;
 };
 
+// What taking an entry out needs of its row (its place, kind and sizes), read once per item forgotten:
+// a few columns rather than the whole row.
+std::optional<EntryInfo> placeAndSizes(IndexStatementCache& statements, int64_t id) {
+    static const std::string sql = "SELECT parent_id,name,kind,alloc_size,total_alloc,file_count FROM entries WHERE id=?";
+    Lease lease(statements, sql);
+    Statement& s = *lease;
+    if (!s) return std::nullopt;
+    s.bind(1, id);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    EntryInfo e;
+    e.id = id;
+    if (!s.isNull(0)) e.parentID = s.int64(0);
+    e.name = s.text(1);
+    e.kind = entryKindFromRaw(s.int64(2)).value_or(EntryKind::other);
+    e.allocSize = static_cast<uint64_t>(s.int64(3));
+    e.totalAlloc = static_cast<uint64_t>(s.int64(4));
+    e.fileCount = static_cast<uint64_t>(s.int64(5));
+    return e;
+}
+
 } // namespace
 
 Index::ForgetResult Index::forgetChecked(const std::string& path) { return forgetCheckedAll({path}).front(); }
@@ -100,12 +120,12 @@ Index::ForgetResult Index::forgetInTransaction(const std::string& path, PendingT
                                                std::optional<int64_t> knownId) {
     // The lookups run inside the transaction, so an entry that another program removed a moment ago is
     // seen as gone rather than subtracted a second time.
-    std::optional<EntryInfo> e = knownId ? entryLocked(*knownId) : std::nullopt;
+    std::optional<EntryInfo> e = knownId ? placeAndSizes(*statements_, *knownId) : std::nullopt;
     if (e && e->name != PathText::nameOf(path)) e.reset();
     if (!e) {
         ResolveCache own;
         const std::optional<int64_t> id = resolveLocked(path, cache ? cache : &own);
-        e = id ? entryLocked(*id) : std::nullopt;
+        e = id ? placeAndSizes(*statements_, *id) : std::nullopt;
     }
     if (!e || !e->parentID) return ForgetResult::notFound;
     if (pending) {

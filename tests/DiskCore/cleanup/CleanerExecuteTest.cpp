@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <set>
 #include <tuple>
@@ -469,6 +474,49 @@ TEST(CleanerExecute, AQuitAskedWhileTheNextGroupIsCheckedLeavesItUnannounced) {
     }
 }
 
+// A group's intents are written while the group before it is removed and the group after it checked; with
+// another writer holding the log most of the time, so every write waits, no item moves before its own
+// intent is in the log, and the run still finishes with every intent completed. Both modes, four groups.
+TEST(CleanerExecute, NoItemMovesBeforeItsIntentIsInTheLogWhileTheLogIsSlow) {
+    for (RemovalMode mode : {RemovalMode::trash, RemovalMode::permanent}) {
+        SCOPED_TRACE(mode == RemovalMode::trash ? "trash" : "permanent");
+        CleanerFixture f;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 300; ++i) paths.push_back(f.write("home/junk/d" + std::to_string(i % 3) + "/f" + std::to_string(i)));
+        f.scan();
+        Cleaner c = f.cleaner();
+        const CleanupPlan plan = planOf(f, c, paths);
+        ASSERT_EQ(plan.items.size(), paths.size());
+        std::vector<std::string> unannounced;
+        CleanerTestAccess::beforeRemoving(c, [&](const std::string& path) {
+            bool announced = false;
+            for (const auto& r : AuditLog(f.audit->url()).records()) announced = announced || (r.kind == "intent" && r.path == path);
+            if (!announced) unannounced.push_back(path);
+        });
+        std::atomic<bool> running{true};
+        std::thread other([&] { // holds the log as a writer does, letting go only for a moment now and then
+            UniqueFd log(::open(f.audit->url().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            while (running.load()) {
+                ::flock(log.get(), LOCK_EX);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                ::flock(log.get(), LOCK_UN);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const CleanupReport report = c.execute(plan, mode, false);
+        running.store(false);
+        other.join();
+
+        EXPECT_TRUE(unannounced.empty()) << unannounced.size() << " items moved before their intents were written, "
+                                         << (unannounced.empty() ? "" : unannounced.front());
+        size_t done = 0;
+        for (const auto& o : report.outcomes) done += o.status.isDone();
+        EXPECT_EQ(done, paths.size());
+        for (const auto& p : paths) EXPECT_FALSE(onDisk(p)) << p;
+        EXPECT_TRUE(f.audit->pendingIntents().empty());
+    }
+}
+
 // A wide folder's deletions for good are shared among several threads: every item still goes through
 // the folder the checks opened, and outcomes and records keep the plan's order, a gone item in its place.
 TEST(CleanerExecute, AWideFolderDeletedForGoodKeepsThePlansOrder) {
@@ -593,11 +641,12 @@ TEST(CleanerExecute, AFolderWiderThanAGroupGoesInItsIndexOrderAndReportsInThePla
     EXPECT_TRUE(f.audit->pendingIntents().empty());
 }
 
-// A quit asked while the fifth group (items 480-) is checked, the fourth (224-479) perhaps still going, in a
-// wide folder split among several pieces (600 items, in plan order) and in a folder wider than a group (1,100
-// items, in its index order): each piece lets the entry in hand finish and leaves the rest, so every
-// announced entry is either gone with its record or in place recorded as not removed; the group being
-// checked is never announced, the report keeps the plan's order, and no intent stays open.
+// A quit asked while the fifth group (items 480-) is checked, the fourth (224-479) announced meanwhile and the
+// third (96-223) perhaps still going, in a wide folder split among several pieces (600 items, in plan order)
+// and in a folder wider than a group (1,100 items, in its index order): each piece lets the entry in hand
+// finish and leaves the rest, so every announced entry is either gone with its record or in place recorded
+// as not removed; the group being checked is never announced, the report keeps the plan's order, and no
+// intent stays open.
 TEST(CleanerExecute, AQuitWhileAWideFolderGoesLeavesNothingUnrecorded) {
     const std::string stopped = "Not removed: the program was asked to quit.";
     struct Case {
@@ -644,7 +693,7 @@ TEST(CleanerExecute, AQuitWhileAWideFolderGoesLeavesNothingUnrecorded) {
         }
         EXPECT_EQ(recorded.size(), 480u);
         EXPECT_LE(done, 480u);
-        EXPECT_GE(done, 224u);
+        EXPECT_GE(done, 96u); // the first two groups ended before the fifth was checked
         EXPECT_TRUE(f.audit->pendingIntents().empty());
     }
 }

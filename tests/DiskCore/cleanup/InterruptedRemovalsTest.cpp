@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -42,11 +43,27 @@ struct KillWorld {
     std::string trash() const { return data + "/Trash"; }
 };
 
-// A child running the cleanup of `world`; answers once the plan is made and the removals begin.
+// A child running the cleanup of `world`; answers once the plan is made and the removals begin. A mode
+// such as "delete@97/480" holds the run right before its 97th removal until the log holds 480 intents,
+// answers "@held <intents> <whether the 97th item's intent was in the log before it was held>" and waits
+// there to be killed.
 struct RemoverChild : KilledChild {
-    RemoverChild(const KillWorld& world, const char* mode)
+    RemoverChild(const KillWorld& world, const std::string& mode)
         : KilledChild("CleanupChild.DISABLED_RunsTheCleanup", kChildVariable, world.t.path() + ":" + mode) {}
 };
+
+std::vector<AuditRecord> intentsIn(const std::string& log) {
+    std::vector<AuditRecord> intents;
+    for (auto& r : AuditLog(log).records())
+        if (r.kind == "intent") intents.push_back(std::move(r));
+    return intents;
+}
+
+size_t gone(const KillWorld& world) {
+    size_t count = 0;
+    for (const auto& f : world.files) count += !onDisk(f);
+    return count;
+}
 
 // After a run ended however it did: settles what it left open (as the next start does), then checks that
 // every file is either at its place or in the Trash with a record undo finds, and that undo puts every
@@ -96,7 +113,14 @@ TEST(CleanupChild, DISABLED_RunsTheCleanup) {
     if (!setting) GTEST_SKIP() << "started by the interrupted-cleanup tests only";
     const std::string text = setting;
     const std::string root = text.substr(0, text.rfind(':'));
-    const std::string mode = text.substr(text.rfind(':') + 1);
+    std::string mode = text.substr(text.rfind(':') + 1);
+    int holdAt = 0;
+    size_t announced = 0;
+    if (const auto at = mode.find('@'); at != std::string::npos) {
+        holdAt = std::stoi(mode.substr(at + 1));
+        announced = std::stoul(mode.substr(mode.find('/') + 1));
+        mode.resize(at);
+    }
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     ::signal(SIGTERM, [](int) { Cleaner::requestStop(); });
 
@@ -112,6 +136,19 @@ TEST(CleanupChild, DISABLED_RunsTheCleanup) {
     Cleaner cleaner(
         index, classifier, home, audit, [](const std::string&) { return false; }, [] { return std::vector<RunningApp>{}; },
         [](const std::string&) { return OpenFileResult{}; }, [](const std::vector<std::string>&) { return CommandResult{}; });
+    int removals = 0; // (a hook makes the removals go one at a time)
+    if (holdAt > 0)
+        CleanerTestAccess::beforeRemoving(cleaner, [&](const std::string& path) {
+            if (++removals != holdAt) return;
+            const std::string log = root + "/audit.jsonl";
+            const auto before = intentsIn(log);
+            const bool own = std::any_of(before.begin(), before.end(), [&](const AuditRecord& r) { return r.path == path; });
+            for (int wait = 0; wait < 3000 && intentsIn(log).size() < announced; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::printf("@held %zu %d\n", intentsIn(log).size(), own ? 1 : 0);
+            std::fflush(stdout);
+            for (;;) ::pause();
+        });
     std::vector<EntryInfo> selection;
     for (int i = 0; i < kFiles; ++i)
         if (auto id = index->resolve(home + "/junk/d" + std::to_string(i % 40) + "/f" + std::to_string(i)))
@@ -190,6 +227,40 @@ TEST(InterruptedRemovals, KilledDuringPermanentDeletionRecordsWhatIsGone) {
     child.killNow();
     ASSERT_TRUE(child.wait(30));
     expectEveryDeletionRecorded(world);
+}
+
+// The next group's intents are written while a group is being removed (and the group after it checked): a
+// kill then, with one group gone in part and the next announced but untouched, leaves records that equal
+// the disk once settled. Exactly the items the removals reached are gone, each with its record (or, moved
+// to the Trash, found by undo); every other item, announced or not, is in place and recorded as not removed.
+TEST(InterruptedRemovals, AKillWhileTheNextGroupIsAnnouncedLeavesRecordsThatEqualTheDisk) {
+    struct Case {
+        const char* mode;
+        int holdAt;       // held right before this removal (1 is the first)
+        size_t announced; // once the log holds this many intents
+    };
+    // The run announces its first 32 items, then 64, 128, 256, 512 and the rest (1,008); each hold is in
+    // one group, with the group after it on disk: at a group's first item, its last, and in the middle.
+    const Case cases[] = {{"delete", 1, 96},   {"trash", 1, 96},    {"delete", 96, 224},
+                          {"trash", 97, 480},  {"delete", 300, 992}, {"trash", 1500, 2000}};
+    for (const Case& c : cases) {
+        const std::string mode = std::string(c.mode) + "@" + std::to_string(c.holdAt) + "/" + std::to_string(c.announced);
+        SCOPED_TRACE(mode);
+        KillWorld world;
+        RemoverChild child(world, mode);
+        ASSERT_TRUE(child.read("@ready", 60));
+        const auto held = child.read("@held ", 60);
+        ASSERT_TRUE(held) << "the run reached its hold";
+        EXPECT_GE(std::stoul(*held), c.announced) << "the next group was announced before the kill";
+        EXPECT_TRUE(held->ends_with(" 1")) << "the item's own intent was on disk before it was about to go";
+        child.killNow();
+        EXPECT_EQ(gone(world), static_cast<size_t>(c.holdAt - 1)) << "only what the removals reached is gone";
+        if (std::string_view(c.mode) == "trash") {
+            expectNothingLost(world, mode);
+        } else {
+            expectEveryDeletionRecorded(world);
+        }
+    }
 }
 
 TEST(InterruptedRemovals, SettlesByLookingAtTheDisk) {
