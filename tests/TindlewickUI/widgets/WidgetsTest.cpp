@@ -8,6 +8,7 @@
 #include "widgets/BrutalCheck.h"
 #include "widgets/DigitsLabel.h"
 #include "widgets/LookSwitch.h"
+#include "widgets/MeasuredLabel.h"
 #include "widgets/SizedFont.h"
 #include "widgets/Motion.h"
 #include "widgets/Painting.h"
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace WidgetsTest {
@@ -376,6 +378,41 @@ TEST_F(Kit, ATiltFrameThatFillsItsWidthGivesTheChildTheWidthAndItsWrappedHeight)
     tilt.grab();
     EXPECT_EQ(tilt.shownAngle(), 0);
     EXPECT_EQ(card->width(), 598);
+}
+
+// A measured label answers every width as QLabel does, asked once or again, and after each change of what the
+// answer depends on.
+TEST_F(Kit, AMeasuredLabelNeedsTheHeightsOfAPlainOne) {
+    const QString words = QStringLiteral("Nothing safe to clear right now. Your disk is tidy, have a look around.");
+    struct Case {
+        const char* change;
+        std::function<void(QLabel&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](QLabel&) {}},
+        {"wrapped", [](QLabel& l) { l.setWordWrap(true); }},
+        {"new text", [](QLabel& l) { l.setText(QStringLiteral("Look for duplicate files, reads contents")); }},
+        {"new font", [](QLabel& l) { l.setFont(Typeface::display(28)); }},
+        {"margin", [](QLabel& l) { l.setMargin(5); }},
+        {"indent", [](QLabel& l) { l.setIndent(12); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(3, 9, 4, 7); }},
+        {"minimum height", [](QLabel& l) { l.setMinimumHeight(140); }},
+        {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"a frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); l.setLineWidth(3); }},
+        {"rich text", [](QLabel& l) { l.setTextFormat(Qt::RichText); l.setText(QStringLiteral("<b>Big</b> and small words")); }},
+        {"unwrapped", [](QLabel& l) { l.setWordWrap(false); }},
+    };
+    MeasuredLabel measured(words);
+    QLabel plain(words);
+    for (QLabel* l : {static_cast<QLabel*>(&measured), &plain}) l->setFont(Typeface::body(12));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply(measured);
+        c.apply(plain);
+        for (int round = 0; round < 2; ++round)
+            for (int width : {40, 120, 301, 269, 120, 900})
+                EXPECT_EQ(measured.heightForWidth(width), plain.heightForWidth(width)) << "width " << width;
+    }
 }
 
 TEST_F(Kit, TypefacesUseTheInstalledFamilies) {

@@ -12,7 +12,11 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
 QSize ElidedLabel::minimumSizeHint() const { return QSize(20, fontMetrics().height()); }
 
 QSize ElidedLabel::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(full_), fontMetrics().height());
+    if (fullWidth_ < 0 || measuredFont_ != font()) {
+        measuredFont_ = font();
+        fullWidth_ = fontMetrics().horizontalAdvance(full_);
+    }
+    return QSize(fullWidth_, fontMetrics().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

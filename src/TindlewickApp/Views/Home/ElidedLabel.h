@@ -16,4 +16,7 @@ protected:
 
 private:
     QString full_;
+    // The text's width in the font it was last measured in: a layout asks for the size hint many times.
+    mutable QFont measuredFont_;
+    mutable int fullWidth_ = -1;
 };

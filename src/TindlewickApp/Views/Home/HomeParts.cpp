@@ -3,6 +3,7 @@
 #include "Home/ElidedLabel.h"
 
 #include "widgets/BrutalCard.h"
+#include "widgets/MeasuredLabel.h"
 #include "widgets/Painting.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ QColor black(double opacity) {
 }
 
 QLabel* label(const QString& text, const QFont& font, bool wrap, QColor color) {
-    auto* l = new QLabel(text);
+    auto* l = new MeasuredLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setWordWrap(wrap);

@@ -28,8 +28,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace HomeParts;
@@ -177,6 +179,8 @@ void HomeView::refresh() {
 void HomeView::rebuild() {
     ++builds_;
     const int scrolled = scroll_->verticalScrollBar()->value();
+    laterParts_.clear();
+    deferring_ = !painted_;
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* l = new QVBoxLayout(content);
@@ -208,12 +212,47 @@ void HomeView::rebuild() {
     content->setAutoFillBackground(false);
     column_ = content;
     scroll_->verticalScrollBar()->setValue(scrolled);
+    deferring_ = false;
+    // Laid out by now: what the viewport shows is made before the frame is painted.
+    makeLaterParts(false);
+}
+
+void HomeView::later(QWidget* stand, QBoxLayout* box, std::function<std::vector<QWidget*>()> make) {
+    laterParts_.push_back({stand, box, std::move(make)});
+}
+
+void HomeView::makeLaterParts(bool all) {
+    if (!column_) return;
+    const int top = scroll_->verticalScrollBar()->value();
+    const int bottom = top + scroll_->viewport()->height();
+    std::vector<LaterPart> kept;
+    for (LaterPart& part : laterParts_) {
+        if (!part.stand) continue;
+        if (!all && part.stand->mapTo(column_, QPoint(0, 0)).y() >= bottom) {
+            kept.push_back(std::move(part));
+            continue;
+        }
+        const int at = part.box->indexOf(part.stand);
+        const std::vector<QWidget*> made = part.make();
+        for (size_t i = 0; i < made.size(); ++i) {
+            part.box->insertWidget(at + int(i), made[i]);
+            // Shown now, not when the event loop comes round: a frame about to be painted shows them.
+            made[i]->show();
+        }
+        part.box->removeWidget(part.stand);
+        delete part.stand;
+        // The stand-in's place is theirs: only its own layout is laid out again.
+        part.box->activate();
+    }
+    laterParts_ = std::move(kept);
 }
 
 bool HomeView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched == scroll_->viewport()) {
         painted_ = true;
         watched->removeEventFilter(this);
+        // The rest of the column once this frame is on screen.
+        if (!laterParts_.empty()) QTimer::singleShot(0, this, [this] { makeLaterParts(true); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -387,7 +426,7 @@ QWidget* HomeView::biggestMineList() {
     auto* l = column(section);
     l->addWidget(header(QStringLiteral("Biggest files you made")));
     l->addWidget(label(QStringLiteral("Yours to keep or move. Tindlewick only shows these."), Typeface::light(11)));
-    for (const HomePlan::BigFileRow& item : plan_.biggest) {
+    auto makeRow = [this](const HomePlan::BigFileRow& item) {
         BrutalCard* c = card(Ink::Name::paper, 8, 2.5, 3, 10);
         auto* inner = column(c);
         QHBoxLayout* r = row(nullptr, elidedLine(item.title, Typeface::heavy(12)), elidedLine(item.folder, Typeface::light(10)));
@@ -396,7 +435,22 @@ QWidget* HomeView::biggestMineList() {
         connect(show, &QAbstractButton::clicked, this, [this, path = item.path] { desktop_.reveal(path); });
         r->addWidget(show);
         inner->addLayout(r);
-        l->addWidget(c);
+        return c;
+    };
+    const size_t atOnce = deferring_ ? std::min(plan_.biggest.size(), biggestRowsAtOnce) : plan_.biggest.size();
+    QWidget* last = nullptr;
+    for (size_t i = 0; i < atOnce; ++i) l->addWidget(last = makeRow(plan_.biggest[i]));
+    if (atOnce < plan_.biggest.size()) {
+        // The rows are alike: the later ones take the height of the last one made, with the list's spacing.
+        const int rows = int(plan_.biggest.size() - atOnce);
+        auto* stand = new QWidget;
+        stand->setFixedHeight(rows * last->sizeHint().height() + (rows - 1) * l->spacing());
+        l->addWidget(stand);
+        later(stand, l, [makeRow, rest = std::vector(plan_.biggest.begin() + long(atOnce), plan_.biggest.end())] {
+            std::vector<QWidget*> made;
+            for (const HomePlan::BigFileRow& item : rest) made.push_back(makeRow(item));
+            return made;
+        });
     }
     return section;
 }
@@ -464,13 +518,27 @@ QWidget* HomeView::badgeRow() {
     l->addLayout(top);
     auto* r = new QHBoxLayout;
     r->setSpacing(10);
-    for (const HomePlan::BadgeItem& badge : plan_.badges) {
-        auto* tile = new SymbolTile(badge.symbol, 38, 15);
-        tile->setShape(SymbolTile::Shape::circle, badge.earned ? Ink::Name::orange : Ink::Name::grey,
-                       badge.earned ? 1 : 0.35);
-        tile->setSymbolColor(QColor(0, 0, 0, badge.earned ? 255 : 89));
-        tile->setToolTip(badge.tooltip);
-        r->addWidget(tile);
+    constexpr int side = 38;
+    auto tiles = [badges = plan_.badges] {
+        std::vector<QWidget*> made;
+        for (const HomePlan::BadgeItem& badge : badges) {
+            auto* tile = new SymbolTile(badge.symbol, side, 15);
+            tile->setShape(SymbolTile::Shape::circle, badge.earned ? Ink::Name::orange : Ink::Name::grey,
+                           badge.earned ? 1 : 0.35);
+            tile->setSymbolColor(QColor(0, 0, 0, badge.earned ? 255 : 89));
+            tile->setToolTip(badge.tooltip);
+            made.push_back(tile);
+        }
+        return made;
+    };
+    if (deferring_) {
+        // The last part of the column: its tiles come once the first frame is on screen.
+        auto* stand = new QWidget;
+        stand->setFixedHeight(side);
+        r->addWidget(stand);
+        later(stand, r, tiles);
+    } else {
+        for (QWidget* tile : tiles()) r->addWidget(tile);
     }
     r->addStretch(1);
     l->addLayout(r);

@@ -4,11 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class AppModel;
 class BreathingRing;
 class DesktopActions;
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -33,6 +36,10 @@ public:
     // The home folder used to shorten the biggest files' folders (the user's own unless set).
     void setHome(std::string home);
 
+    // The biggest files' rows a build made before the first paint makes at once; the rest lie below the fold
+    // of the usual window and are made once that frame is on screen.
+    static constexpr size_t biggestRowsAtOnce = 4;
+
     static constexpr std::chrono::milliseconds scrollDelay{150};
     // How long the scroll to the needs-your-call list takes.
     static constexpr double scrollGlide = 0.35;
@@ -46,6 +53,11 @@ private:
     void answerChanges();
     void rebuild();
     void scrollIfAsked();
+    // A part made later holds its place with a stand-in of its height, so the column (and the scroll bar) is
+    // laid out as it will be; `make` makes the widgets that take the stand-in's place in `box`.
+    void later(QWidget* stand, QBoxLayout* box, std::function<std::vector<QWidget*>()> make);
+    // Makes the parts left for later: those the viewport shows (or all when `all`) in place of their stand-ins.
+    void makeLaterParts(bool all);
     QWidget* hero();
     QWidget* quickSweepOffer();
     QWidget* shortcutUnavailable();
@@ -67,6 +79,14 @@ private:
     // While the model holds its analyses for the window's first frame, the column shows what is known (the
     // ring, "sizing things up") and a scroll request waits for the release.
     bool waitingForFirstFrame_ = false;
+    // Whether the build under way may leave its parts below the fold for later (only before the first paint).
+    bool deferring_ = false;
+    struct LaterPart {
+        QPointer<QWidget> stand;
+        QBoxLayout* box;
+        std::function<std::vector<QWidget*>()> make;
+    };
+    std::vector<LaterPart> laterParts_;
     QScrollArea* scroll_;
     QPointer<QWidget> column_;
     QPointer<BreathingRing> ring_;

@@ -6,7 +6,9 @@
 #include "Home/QuickSweepSettingsView.h"
 #include "Home/ReconciliationSheet.h"
 #include "Home/SwitchToggle.h"
+#include "Home/SymbolTile.h"
 
+#include "progress/BadgeID.h"
 #include "sweep/QuickSweepSettings.h"
 #include "widgets/BreathingRing.h"
 #include "widgets/Motion.h"
@@ -178,6 +180,60 @@ TEST_F(HomeTest, TheColumnIsBuiltWhenShownAndTheScrollWaitsForTheRelease) {
     settle();
     EXPECT_EQ(view.builds(), builds);
     EXPECT_EQ(runner->pendingTimers(), timers + 1);
+}
+
+// A build before the first paint makes what the viewport shows and leaves the biggest files' rows past the
+// first few and the badges for once that frame is on screen, their place held: nothing moves when they come.
+// A viewport tall enough to show them all gets them all before its first paint.
+TEST_F(HomeTest, WhatLiesBelowTheFoldComesAfterTheFirstPaintAndMovesNothing) {
+    const size_t rows = HomeView::biggestRowsAtOnce + 3;
+    change(Field::biggestMine, [&](AppState& s) {
+        for (size_t i = 0; i < rows; ++i) {
+            BigFile f;
+            f.entry = *index->entry(ids["a.txt"]);
+            f.path = homePath + "/Documents/" + std::to_string(i) + "/a.txt";
+            s.biggestMine.push_back(f);
+        }
+    });
+    struct Case {
+        int height;
+        size_t rowsAtOnce;
+        size_t badgesAtOnce;
+    };
+    for (const Case& c : {Case{500, HomeView::biggestRowsAtOnce, 0}, Case{2400, rows, allBadgeIDs.size()}}) {
+        SCOPED_TRACE(c.height);
+        HomeView view(*model, desktop);
+        view.resize(480, c.height);
+        // Where each row shown lies in the column, and where the column's parts lie, with the scroll range.
+        auto shownRows = [&] {
+            QList<QPoint> out;
+            for (QAbstractButton* b : view.findChild<QWidget*>("biggestMine")->findChildren<QAbstractButton*>())
+                if (b->text() == "Show in Folder" && b->isVisible()) out << b->mapTo(view.scrollArea()->widget(), QPoint());
+            return out;
+        };
+        auto badges = [&] {
+            size_t n = 0;
+            for (SymbolTile* tile : view.findChild<QWidget*>("badgeRow")->findChildren<SymbolTile*>()) n += tile->isVisible();
+            return n;
+        };
+        auto parts = [&] {
+            QList<QRect> out;
+            for (QWidget* part : view.scrollArea()->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                out << part->geometry();
+            out << QRect(0, 0, view.scrollArea()->widget()->width(), view.scrollArea()->verticalScrollBar()->maximum());
+            return out;
+        };
+        view.show();
+        const QList<QPoint> rowsFirst = shownRows();
+        EXPECT_EQ(size_t(rowsFirst.size()), c.rowsAtOnce) << "before the first paint";
+        EXPECT_EQ(badges(), c.badgesAtOnce);
+        const QList<QRect> partsFirst = parts();
+        settle();
+        EXPECT_EQ(size_t(shownRows().size()), rows);
+        EXPECT_EQ(shownRows().mid(0, rowsFirst.size()), rowsFirst);
+        EXPECT_EQ(badges(), allBadgeIDs.size());
+        EXPECT_EQ(parts(), partsFirst);
+    }
 }
 
 TEST_F(HomeTest, RowsSelectCleanAndReveal) {
