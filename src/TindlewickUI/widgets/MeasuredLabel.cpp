@@ -9,12 +9,6 @@ constexpr size_t widthsKept = 8;
 
 MeasuredLabel::MeasuredLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
-bool MeasuredLabel::Terms::operator==(const Terms& other) const {
-    return text == other.text && format == other.format && font == other.font && alignment == other.alignment && wordWrap == other.wordWrap &&
-           indent == other.indent && margin == other.margin && frame == other.frame && contents == other.contents &&
-           minimum == other.minimum;
-}
-
 MeasuredLabel::Terms MeasuredLabel::terms() const {
     return Terms{text(), textFormat(), font(), alignment(), wordWrap(), indent(), margin(), frameWidth(), contentsMargins(),
                  minimumSize()};

@@ -28,7 +28,7 @@ private:
         int frame = 0;
         QMargins contents;
         QSize minimum;
-        bool operator==(const Terms& other) const;
+        bool operator==(const Terms& other) const = default;
     };
     Terms terms() const;
 
