@@ -8,6 +8,7 @@
 #include "index/IndexStatementCache.h"
 #include "platform/SafeFile.h"
 #include "util/SqliteStatement.h"
+#include "util/SqliteLibrary.h"
 
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ Index::Index(const std::string& path, bool readOnly) {
     // The index serialises every use of its connection behind its own lock, so SQLite's per-call
     // locking of the connection would only add cost (about one lock per bound value of every row).
     int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
+    SqliteLibrary::prepare();
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));

@@ -9,6 +9,7 @@
 #include "util/SqliteStatement.h"
 #include "util/UniqueFd.h"
 #include "util/Log.h"
+#include "util/SqliteLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -339,6 +340,7 @@ void Index::persist(const std::string& path) {
 
     std::lock_guard guard(lock_);
     sqlite3* target = nullptr;
+    SqliteLibrary::prepare();
     if (sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(target);
         index_sql::unlinkQuietly(path);

@@ -3,6 +3,7 @@
 #include "platform/UserFolders.h"
 
 #include "util/SqliteStatement.h"
+#include "util/SqliteLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,6 +53,7 @@ PreferencesStore::PreferencesStore(const std::string& suite, const std::string& 
 PreferencesStore::~PreferencesStore() { sqlite3_close_v2(db_); }
 
 void PreferencesStore::open() {
+    SqliteLibrary::prepare();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
