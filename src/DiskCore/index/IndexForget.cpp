@@ -36,10 +36,12 @@ public:
     explicit SpillHeldBack(sqlite3* db) : db_(db) {
         if (Statement s(db_, "PRAGMA cache_spill"); s && s.step() == SQLITE_ROW) raised_ = s.int64(0) > 0;
         if (raised_) set("cache_spill", spillAbovePages);
-        if (Statement s(db_, "PRAGMA cache_size"); s && s.step() == SQLITE_ROW) {
+        int64_t pageSize = 0;
+        if (Statement s(db_, "PRAGMA page_size"); s && s.step() == SQLITE_ROW) pageSize = s.int64(0);
+        if (Statement s(db_, "PRAGMA cache_size"); pageSize > 0 && s && s.step() == SQLITE_ROW) {
             // (a negative size is in KiB)
             const int64_t size = s.int64(0);
-            if (size >= 0 ? size < spillAbovePages : -size < int64_t{spillAbovePages} * 32) cacheSize_ = size;
+            if ((size >= 0 ? size : -size * 1024 / pageSize) < spillAbovePages) cacheSize_ = size;
         }
         if (cacheSize_) set("cache_size", spillAbovePages);
     }
