@@ -11,8 +11,9 @@
 // everything but the minimal move (to profile either); --wide puts all the files in one folder instead of
 // folders of 100; --synced writes each made tree out to the disk (syncfs) before anything acts on it, so
 // that every removal, ours and the peers', meets files whose blocks are on the disk, as old files' are (by
-// default a tree is removed right after it was made, its data maybe not yet written); with --runs the rounds are run N times in turn, each run's figures and load printed,
-// then the medians). Each round also prints the CPU time per item (every thread of this process) of our
+// default a tree is removed right after it was made, its data maybe not yet written; each round then
+// tells the disk's discards during either removal, which show whether it met written-out files); with
+// --runs the rounds are run N times in turn, each run's figures and load printed, then the medians). Each round also prints the CPU time per item (every thread of this process) of our
 // run and of the minimal move; with TINDLEWICK_BENCH_MARKS set, a trace (strace -f) shows where each of
 // the two begins and ends, to count their system calls per item.
 #include "audit/AuditLog.h"
@@ -37,6 +38,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +101,21 @@ void settle(const std::string& folder) {
     if (fd >= 0) ::close(fd);
 }
 
+// The discard requests the disk holding `folder` has completed so far (its block statistics; -1 where
+// they cannot be read). On a file system mounted with `discard`, a removed file whose blocks were already
+// written out costs a discard, one that was still only in memory none: a removal that meets the tree
+// after it was written out (by anything that wrote the disk out meanwhile) is several times slower, so
+// each round shows how many discards went by during our run and during `rm -r` (the whole disk's, the
+// other programs' included).
+long long discardsSoFar(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return -1;
+    std::ifstream in("/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + "/stat");
+    long long field = -1;
+    for (int i = 0; i < 12 && (in >> field); ++i) {}
+    return in ? field : -1;
+}
+
 // Runs argv (a program from a fixed folder) to its end; false when it failed.
 bool run(std::vector<std::string> argv) {
     std::vector<char*> args;
@@ -156,6 +173,7 @@ struct Run {
     double executeSeconds = 0;
     double executeCpu = 0; // CPU seconds of the run, every thread
     size_t done = 0;
+    long long discards = 0; // the disk's, during the run
 };
 
 Run cleanup(const std::string& work, const std::string& home, const std::vector<std::string>& files, RemovalMode mode) {
@@ -182,8 +200,10 @@ Run cleanup(const std::string& work, const std::string& home, const std::vector<
     t = Clock::now();
     const double cpu = cpuSeconds();
     mark("run-begin");
+    const long long discardsBefore = discardsSoFar(work);
     const CleanupReport report = cleaner.execute(plan, mode, false);
     mark("run-end");
+    r.discards = discardsSoFar(work) - discardsBefore;
     r.executeCpu = cpuSeconds() - cpu;
     r.executeSeconds = secondsSince(t);
     for (const auto& o : report.outcomes) r.done += o.status.isDone();
@@ -229,6 +249,8 @@ int main(int argc, char** argv) {
     // after another, so every pair meets the same load.
     std::vector<double> trashRuns, plainRuns, trashRatios, goodRuns, rmRuns, goodRatios, mvRuns, mvRatios, minimalRuns,
         minimalRatios, trashCpu, minimalCpus;
+    // (the rounds in which neither our run nor rm -r saw discards for a tenth of the files or more)
+    std::vector<double> unwrittenGoodRuns, unwrittenRmRuns, unwrittenGoodRatios;
     for (int round = 1; round <= runs; ++round) {
         std::vector<std::string> files;
         if (!forGoodOnly) {
@@ -303,17 +325,24 @@ int main(int argc, char** argv) {
         fs::remove_all(home + "/junk");
         files = makeFiles(home, count);
         if (synced) settle(home);
+        const long long rmDiscardsBefore = discardsSoFar(work);
         const auto t = Clock::now();
         const bool rmOk = run({"/usr/bin/rm", "-r", "--", home + "/junk"});
         const double rmSeconds = secondsSince(t);
+        const long long rmDiscards = discardsSoFar(work) - rmDiscardsBefore;
         fs::remove(work + "/audit.jsonl");
         std::printf("run %d, load %s: for good: plan %.2f s, run %.2f s (%zu done); rm -r of the same tree %.2f s%s; "
-                    "run / rm %.2f\n",
+                    "run / rm %.2f; discards meanwhile: run %lld, rm %lld\n",
                     round, loadAverage().c_str(), permanent.planSeconds, permanent.executeSeconds, permanent.done,
-                    rmSeconds, rmOk ? "" : " (failed)", permanent.executeSeconds / rmSeconds);
+                    rmSeconds, rmOk ? "" : " (failed)", permanent.executeSeconds / rmSeconds, permanent.discards, rmDiscards);
         goodRuns.push_back(permanent.executeSeconds);
         rmRuns.push_back(rmSeconds);
         goodRatios.push_back(permanent.executeSeconds / rmSeconds);
+        if (permanent.discards >= 0 && rmDiscards >= 0 && std::max(permanent.discards, rmDiscards) < count / 10) {
+            unwrittenGoodRuns.push_back(permanent.executeSeconds);
+            unwrittenRmRuns.push_back(rmSeconds);
+            unwrittenGoodRatios.push_back(permanent.executeSeconds / rmSeconds);
+        }
     }
 
     std::printf("cleanup_speed_bench: %d files in folders of %d%s, %d run%s, medians, load average %s at the end\n",
@@ -333,6 +362,10 @@ int main(int argc, char** argv) {
     }
     if (!trashOnly) std::printf("for good:     run %.2f s; rm -r of the same tree %.2f s; run / rm %.2f\n", median(goodRuns),
                 median(rmRuns), median(goodRatios));
+    if (!trashOnly && !synced)
+        std::printf("for good, the %zu rounds without discards for a tenth of the files (neither removal met written-out "
+                    "files): run %.2f s; rm -r %.2f s; run / rm %.2f\n",
+                    unwrittenGoodRuns.size(), median(unwrittenGoodRuns), median(unwrittenRmRuns), median(unwrittenGoodRatios));
     fs::remove_all(work);
     return 0;
 }

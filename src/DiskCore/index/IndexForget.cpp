@@ -24,29 +24,41 @@ using Lease = IndexStatementCache::Lease;
 // of 32 KiB pages) instead of going to the file before the commit: writing them early would take the
 // file's exclusive lock for the rest of the batch, and every reader of the file (another connection's
 // look-ups) would wait for the batch's end. (SQLite reads the number's lowest byte as its on/off switch,
-// so it is not a multiple of 256.)
+// so it is not a multiple of 256.) The pages it only reads stay as well, up to as many: with SQLite's own
+// cache (2 MiB, some sixty such pages) a batch out of one wide folder read the same pages of the folder's
+// name index from the file again for every few of its items.
 constexpr int spillAbovePages = 2000;
 
-// The connection's spill threshold raised for one batch, then back to SQLite's own (spill once the cache
-// is full), unless spilling was off.
+// The connection's spill threshold and cache raised for one batch, then back to what they were (SQLite's
+// own: spill once the cache is full, a cache of 2 MiB), unless spilling was off or the cache was larger.
 class SpillHeldBack {
 public:
     explicit SpillHeldBack(sqlite3* db) : db_(db) {
         if (Statement s(db_, "PRAGMA cache_spill"); s && s.step() == SQLITE_ROW) raised_ = s.int64(0) > 0;
-        if (raised_) set(spillAbovePages);
+        if (raised_) set("cache_spill", spillAbovePages);
+        int64_t pageSize = 0;
+        if (Statement s(db_, "PRAGMA page_size"); s && s.step() == SQLITE_ROW) pageSize = s.int64(0);
+        if (Statement s(db_, "PRAGMA cache_size"); pageSize > 0 && s && s.step() == SQLITE_ROW) {
+            // (a negative size is in KiB)
+            const int64_t size = s.int64(0);
+            if ((size >= 0 ? size : -size * 1024 / pageSize) < spillAbovePages) cacheSize_ = size;
+        }
+        if (cacheSize_) set("cache_size", spillAbovePages);
     }
     ~SpillHeldBack() {
-        if (raised_) set(1);
+        if (raised_) set("cache_spill", 1);
+        if (cacheSize_) set("cache_size", *cacheSize_);
     }
     SpillHeldBack(const SpillHeldBack&) = delete;
     SpillHeldBack& operator=(const SpillHeldBack&) = delete;
 
 private:
-    void set(int pages) {
-        sqlite3_exec(db_, ("PRAGMA cache_spill=" + std::to_string(pages)).c_str(), nullptr, nullptr, nullptr);
+    void set(const char* pragma, int64_t value) {
+        sqlite3_exec(db_, ("PRAGMA " + std::string(pragma) + "=" + std::to_string(value)).c_str(), nullptr, nullptr, nullptr);
     }
     sqlite3* db_;
     bool raised_ = false;
+    std::optional<int64_t> cacheSize_; // the size to go back to, when it was raised
 };
 
 // What taking an entry out needs of its row (its place, kind and sizes), read once per item forgotten:
