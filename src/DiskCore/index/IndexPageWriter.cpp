@@ -789,23 +789,6 @@ bool sizeKeyBefore(const IndexPageWriter::SizeKey& a, const IndexPageWriter::Siz
     return a.value != b.value ? a.value > b.value : a.id < b.id;
 }
 
-// Merges the sorted runs of `keys` (run k from bounds[k] to bounds[k + 1]) into one, pairs of runs side by side,
-// each in place (with room for the shorter run of a pair at most, not a second copy of every key).
-void mergeRuns(SizeKeys& keys, std::vector<size_t> bounds) {
-    while (bounds.size() > 2) {
-        const size_t runs = bounds.size() - 1;
-        tbb::parallel_for(size_t{0}, runs / 2, [&](size_t p) {
-            std::inplace_merge(keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p]),
-                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 1]),
-                               keys.begin() + static_cast<ptrdiff_t>(bounds[2 * p + 2]), sizeKeyBefore);
-        });
-        std::vector<size_t> merged;
-        for (size_t k = 0; k < runs; k += 2) merged.push_back(bounds[k]);
-        merged.push_back(bounds[runs]);
-        bounds = std::move(merged);
-    }
-}
-
 } // namespace
 
 // The early writer: its own descriptor of the database, the header as it was when it began (the file must
@@ -820,12 +803,10 @@ struct IndexPageWriter::Early {
     std::thread thread;
     std::mutex lock;
     std::condition_variable work;
-    // A record bucket to fill into leaves, or a block of size keys to sort.
+    // A record bucket to fill into leaves.
     struct Job {
         int64_t key = 0;
         Bucket bucket;
-        SizeKey* keys = nullptr;
-        size_t count = 0;
     };
     std::deque<Job> jobs;
     bool stop = false;
@@ -1206,11 +1187,6 @@ bool IndexPageWriter::add(const Row& row) {
     if (kind == 0 || kind == 1) {
         std::vector<SizeBlock>& blocks = kind == 0 ? fileSizes_ : folderSizes_;
         if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
-            // A full block is sorted beside the walk; the blocks are merged at the end.
-            if (early_ && !blocks.empty()) {
-                sortEarly(blocks.back().data(), blocks.back().size());
-                ++(kind == 0 ? fileBlocksSorted_ : folderBlocksSorted_);
-            }
             size_t room = blocks.empty() ? firstSizeBlock : std::min(sizeBlock, 2 * blocks.back().capacity());
             // A block large enough to be mapped goes straight to the full size, in whole huge pages.
             if (room * sizeof(SizeKey) >= HugePageAllocator<SizeKey>::mappedFrom) room = sizeBlock;
@@ -1256,15 +1232,7 @@ void IndexPageWriter::writeBucketEarly(int64_t key, Bucket& bucket) {
     for (const Chunk& chunk : taken.held) heldBytes_ -= chunk.capacity;
     {
         std::lock_guard guard(early_->lock);
-        early_->jobs.push_back({key, std::move(taken), nullptr, 0});
-    }
-    early_->work.notify_one();
-}
-
-void IndexPageWriter::sortEarly(SizeKey* keys, size_t count) {
-    {
-        std::lock_guard guard(early_->lock);
-        early_->jobs.push_back({0, {}, keys, count});
+        early_->jobs.push_back({key, std::move(taken)});
     }
     early_->work.notify_one();
 }
@@ -1285,10 +1253,6 @@ void IndexPageWriter::earlyLoop() {
             job = std::move(early.jobs.front());
             early.jobs.pop_front();
             cancelled = early.cancel;
-        }
-        if (job.keys) {
-            if (!cancelled) std::sort(job.keys, job.keys + job.count, sizeKeyBefore);
-            continue;
         }
         Bucket& b = job.bucket;
         if (!b.segments.empty()) {
@@ -1407,29 +1371,20 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     // back one at a time, from all threads at once, they cost far more than their pages).
     auto drop = [](Bucket& b) { release(b.segments); };
 
-    // (size DESC), rowid ascending on a tie; the blocks as the rows came go into one list, freed as they go.
-    // The blocks sorted early are merged with the rest, sorted now; without them, all are sorted as one.
-    auto bySize = [&](std::vector<SizeBlock>& blocks, size_t sorted, uint32_t root) {
+    // (size DESC), rowid ascending on a tie; the blocks as the rows came go into one list, freed as they go, and
+    // are sorted as one on all cores. (Blocks sorted one by one beside the walk, then merged here pair by pair
+    // in place, took longer: the last merges of a large list run on one or two cores.)
+    auto bySize = [&](std::vector<SizeBlock>& blocks, uint32_t root) {
         SizeKeys keys;
         size_t n = 0;
         for (const SizeBlock& block : blocks) n += block.size();
         keys.reserve(n);
-        std::vector<size_t> bounds{0};
         for (SizeBlock& block : blocks) {
             keys.insert(keys.end(), block.begin(), block.end());
-            bounds.push_back(keys.size());
             release(block);
         }
         release(blocks);
-        if (sorted == 0) {
-            tbb::parallel_sort(keys.begin(), keys.end(), sizeKeyBefore);
-        } else {
-            tbb::parallel_for(sorted, bounds.size() - 1, [&](size_t k) {
-                std::sort(keys.begin() + static_cast<ptrdiff_t>(bounds[k]), keys.begin() + static_cast<ptrdiff_t>(bounds[k + 1]),
-                          sizeKeyBefore);
-            });
-            mergeRuns(keys, std::move(bounds));
-        }
+        tbb::parallel_sort(keys.begin(), keys.end(), sizeKeyBefore);
         auto keySize = [&](size_t i) -> uint64_t { return 3 + integer(keys[i].value).bytes + integer(keys[i].id).bytes; };
         auto encode = [&](size_t i, uint8_t* out) {
             const Value v = integer(keys[i].value);
@@ -1562,8 +1517,8 @@ int IndexPageWriter::writeInto(int fd, const Roots& roots, uint64_t maxPages) {
     // The four trees at once: the indexes' keys are sorted and their pages filled while the table's are.
     tbb::task_group indexes;
     indexes.run([&] {
-        tbb::parallel_invoke([&] { bySize(fileSizes_, fileBlocksSorted_, roots.filesBySize); },
-                             [&] { bySize(folderSizes_, folderBlocksSorted_, roots.foldersBySize); });
+        tbb::parallel_invoke([&] { bySize(fileSizes_, roots.filesBySize); },
+                             [&] { bySize(folderSizes_, roots.foldersBySize); });
     });
     indexes.run(byParentName);
     table();

@@ -172,8 +172,6 @@ private:
     struct Early;
     // Hands a complete record bucket to the early writer.
     void writeBucketEarly(int64_t key, Bucket& bucket);
-    // Hands a full block of size keys to the early writer, to be sorted in place.
-    void sortEarly(SizeKey* keys, size_t count);
     // The early writer's thread: fills each bucket it is given into table leaves.
     void earlyLoop();
     // Waits until the early writer has written every bucket it was given (with `cancel`, has dropped them),
@@ -249,8 +247,5 @@ private:
     using SizeBlock = std::vector<SizeKey, HugePageAllocator<SizeKey>>;
     std::vector<SizeBlock> fileSizes_;
     std::vector<SizeBlock> folderSizes_;
-    // Leading blocks of each that went to the early writer to be sorted.
-    size_t fileBlocksSorted_ = 0;
-    size_t folderBlocksSorted_ = 0;
     uint64_t sizeKeyBytes_ = 0; // room of the blocks
 };

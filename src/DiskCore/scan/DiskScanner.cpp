@@ -266,18 +266,18 @@ bool DiskScanner::isEnteredMount(const std::string& path) const {
 }
 
 void DiskScanner::report(uint64_t files, uint64_t dirs, uint64_t bytes) {
-    ScanProgress progress;
-    {
-        std::lock_guard guard(stateLock_);
-        fileCount_ += files;
-        dirCount_ += dirs;
-        byteCount_ += bytes;
-        sinceReport_ += files;
-        if (sinceReport_ <= 4'999) return;
-        sinceReport_ = 0;
-        progress = {fileCount_, dirCount_, byteCount_};
-    }
-    if (onProgress_) onProgress_(progress);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    fileCount_.fetch_add(files, relaxed);
+    dirCount_.fetch_add(dirs, relaxed);
+    byteCount_.fetch_add(bytes, relaxed);
+    // The walker whose files take the count past the mark reports and starts the next count, unless files of
+    // another walker came meanwhile: then that one does (the last to add finds the count it made, unless a
+    // report has started the next count since). The report has the figures of every walker whose files it
+    // counts (their additions come before theirs to this count); one adding at the same moment may be in one
+    // figure and not yet in another, and the next report has it.
+    uint64_t since = sinceReport_.fetch_add(files, std::memory_order_acq_rel) + files;
+    if (since <= 4'999 || !sinceReport_.compare_exchange_strong(since, 0, std::memory_order_acq_rel)) return;
+    if (onProgress_) onProgress_(ScanProgress{fileCount_.load(relaxed), dirCount_.load(relaxed), byteCount_.load(relaxed)});
 }
 
 DiskScanner::Expansion DiskScanner::expand(const DirTask& task, std::vector<Row>& rows) {
@@ -551,7 +551,7 @@ ScanSummary DiskScanner::run() {
     summary.volumeFreeImportant = volume.important;
     {
         std::lock_guard guard(stateLock_);
-        summary.entryCount = fileCount_ + dirCount_;
+        summary.entryCount = fileCount_.load() + dirCount_.load();
         summary.errorCount = errorCount_;
     }
     summary.totalAlloc = totals.alloc;

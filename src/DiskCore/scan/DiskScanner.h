@@ -124,12 +124,15 @@ private:
     std::atomic<int64_t> nextID_{1};
     std::atomic<bool> aborted_{false};
 
+    // Counted by every walker once a folder, without a lock: one taken that often made them wait on each
+    // other (and on one that held it when the system took its core away).
+    std::atomic<uint64_t> fileCount_{0};
+    std::atomic<uint64_t> dirCount_{0};
+    std::atomic<uint64_t> byteCount_{0};
+    std::atomic<uint64_t> sinceReport_{0};
+
     std::mutex stateLock_;
     std::unordered_set<HardKey, HardKeyHash> seenLinks_;
-    uint64_t fileCount_ = 0;
-    uint64_t dirCount_ = 0;
-    uint64_t byteCount_ = 0;
-    uint64_t sinceReport_ = 0;
     uint64_t errorCount_ = 0;
 
     // Walk machinery, valid during run().

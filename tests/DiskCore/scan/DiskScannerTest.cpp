@@ -5,6 +5,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <sys/stat.h>
@@ -165,6 +166,38 @@ TEST(DiskScanner, ProgressComesAtTheFiveThousandthFileAndCountsSkippedFolders) {
     EXPECT_EQ(s.progress[0].directories, 4u); // the root, the skipped mount point, a and b
     EXPECT_EQ(s.progress[0].bytes, 5000u * 512);
     EXPECT_EQ(s.summary.entryCount, 5004u);
+}
+
+TEST(DiskScanner, ParallelWalkersReportEachFiveThousandFilesOnceAndCountEveryEntry) {
+    TempDir t;
+    const std::string r = t.path();
+    FakeDisk disk;
+    // 64 folders of 1,000 files, walked on every core at once: each folder adds its files in one step.
+    for (int f = 0; f < 64; ++f) {
+        const std::string name = "d" + std::to_string(f);
+        disk.folders[r].entries.push_back(FakeDisk::folder(name));
+        for (int i = 0; i < 1000; ++i)
+            disk.folders[r + "/" + name].entries.push_back(FakeDisk::file("f" + std::to_string(i), 512));
+    }
+    for (int round = 0; round < 5; ++round) {
+        Scan s = scan(options(r), disk.reader());
+        EXPECT_EQ(s.summary.entryCount, 64'000u + 65);
+        EXPECT_EQ(s.summary.totalAlloc, 64'000u * 512);
+        // Never two reports for one stretch of 5,000 files, and none lost: the k-th report counts at least
+        // k stretches, and the last leaves fewer than 5,000 files plus a folder for each walker unreported.
+        ASSERT_FALSE(s.progress.empty());
+        ASSERT_LE(s.progress.size(), 12u);
+        std::vector<uint64_t> files;
+        for (const ScanProgress& p : s.progress) {
+            EXPECT_EQ(p.files % 1000, 0u);
+            EXPECT_EQ(p.bytes, p.files * 512);
+            EXPECT_GE(p.directories, p.files / 1000);
+            files.push_back(p.files);
+        }
+        std::sort(files.begin(), files.end());
+        for (size_t k = 0; k < files.size(); ++k) EXPECT_GE(files[k], (k + 1) * 5000) << "report " << k;
+        EXPECT_GE(files.back() + 5000 + 1000 * std::thread::hardware_concurrency(), 64'000u);
+    }
 }
 
 TEST(DiskScanner, UnreadableRealFolderKeepsItsRow) {
