@@ -14,6 +14,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 namespace {
 
 // Large enough that most folders are listed in one system call; one per thread, reused.
@@ -121,6 +125,28 @@ StatOutcome fillWithStat(int fd, const char* name, RawEntry& e, FolderDevice& fo
     return StatOutcome::filled;
 }
 
+// The attributes of the entry named `e.name` in the open folder `fd`, with statx while `useStatx` (cleared, for
+// this and every later call, on a kernel without it) and fstatat else. An entry whose attributes cannot be read
+// is kept with zero fields and `listedType`; `vanished` when it is gone since it was listed.
+StatOutcome readAttributes(int fd, RawEntry& e, uint32_t listedType, FolderDevice& folderDevice, bool& useStatx) {
+    StatOutcome outcome = StatOutcome::failed;
+    if (useStatx) {
+        outcome = fillWithStatx(fd, e.name.c_str(), e, folderDevice);
+        if (outcome == StatOutcome::noStatx) {
+            statxMissing.store(true, std::memory_order_relaxed);
+            useStatx = false;
+        }
+    }
+    if (!useStatx) outcome = fillWithStat(fd, e.name.c_str(), e, folderDevice);
+    if (outcome == StatOutcome::failed) {
+        std::string kept = std::move(e.name);
+        e = RawEntry{};
+        e.name = std::move(kept);
+        e.type = listedType;
+    }
+    return outcome;
+}
+
 } // namespace
 
 uint32_t BulkDir::flagsFromAttributes(uint64_t attributes) {
@@ -160,32 +186,52 @@ BulkDir::Result BulkDir::read(const std::string& path, Method method, std::optio
         for (long pos = 0; pos < n; pos += reinterpret_cast<LinuxDirent64*>(buffer.get() + pos)->d_reclen)
             if (!isDotOrDotDot(reinterpret_cast<LinuxDirent64*>(buffer.get() + pos)->d_name)) ++listed;
         if (result.entries.size() + listed > result.entries.capacity()) result.entries.reserve(result.entries.size() + listed);
+        if (listed < parallelFrom) {
+            for (long pos = 0; pos < n;) {
+                auto* d = reinterpret_cast<LinuxDirent64*>(buffer.get() + pos);
+                pos += d->d_reclen;
+                if (isDotOrDotDot(d->d_name)) continue;
+                RawEntry e;
+                e.name.assign(d->d_name);
+                if (readAttributes(fd, e, typeFromDirentType(d->d_type), folderDevice, useStatx) != StatOutcome::vanished)
+                    result.entries.push_back(std::move(e));
+            }
+            continue;
+        }
+        // A large listing: the names first (the buffer is then free), then the attributes on all cores, in runs,
+        // since one folder of many thousands of entries would otherwise keep one core busy long after the others
+        // are done. The entries keep the order of the listing.
+        const size_t first = result.entries.size();
+        std::vector<uint32_t> listedTypes;
+        listedTypes.reserve(listed);
         for (long pos = 0; pos < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buffer.get() + pos);
             pos += d->d_reclen;
-            const char* name = d->d_name;
-            if (isDotOrDotDot(name)) continue;
-
-            RawEntry e;
-            e.name.assign(name);
-            StatOutcome outcome = StatOutcome::failed;
-            if (useStatx) {
-                outcome = fillWithStatx(fd, name, e, folderDevice);
-                if (outcome == StatOutcome::noStatx) {
-                    statxMissing.store(true, std::memory_order_relaxed);
-                    useStatx = false;
-                }
-            }
-            if (!useStatx) outcome = fillWithStat(fd, name, e, folderDevice);
-            if (outcome == StatOutcome::vanished) continue;
-            if (outcome == StatOutcome::failed) {
-                std::string kept = std::move(e.name);
-                e = RawEntry{};
-                e.name = std::move(kept);
-                e.type = typeFromDirentType(d->d_type);
-            }
-            result.entries.push_back(std::move(e));
+            if (isDotOrDotDot(d->d_name)) continue;
+            result.entries.emplace_back().name.assign(d->d_name);
+            listedTypes.push_back(typeFromDirentType(d->d_type));
         }
+        std::vector<uint8_t> vanished(listed, 0);
+        // Isolated: a thread that waits for the runs takes no other work meanwhile (a walk of its own, say),
+        // which would hold this folder back.
+        tbb::this_task_arena::isolate([&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, listed, parallelRun), [&](const tbb::blocked_range<size_t>& run) {
+                FolderDevice device{fd};
+                bool withStatx = useStatx && !statxMissing.load(std::memory_order_relaxed);
+                for (size_t i = run.begin(); i < run.end(); ++i)
+                    vanished[i] = readAttributes(fd, result.entries[first + i], listedTypes[i], device, withStatx) ==
+                                  StatOutcome::vanished;
+            });
+        });
+        useStatx = useStatx && !statxMissing.load(std::memory_order_relaxed);
+        // Entries gone since they were listed leave the list.
+        size_t kept = first;
+        for (size_t i = 0; i < listed; ++i) {
+            if (vanished[i]) continue;
+            if (kept != first + i) result.entries[kept] = std::move(result.entries[first + i]);
+            ++kept;
+        }
+        result.entries.erase(result.entries.begin() + static_cast<ptrdiff_t>(kept), result.entries.end());
     }
     return result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ public:
     // How each entry's attributes are read. `statx` falls back to `fstatat` by itself on kernels without
     // statx; `fstatat` forces the fallback (mount points are then found by a change of device).
     enum class Method { statx, fstatat };
+
+    // Listings of at least this many entries have their attributes read on all cores (oneTBB's pool, the
+    // caller's thread included), in runs of `parallelRun` entries; smaller ones on the caller's thread alone.
+    static constexpr size_t parallelFrom = 1024;
+    static constexpr size_t parallelRun = 128;
 
     // Reads the folder at `path`. A folder that cannot be opened gives no entries and the errno of the
     // open; a failure part-way gives the entries read so far and the errno. An entry that vanished

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/BulkDir.h"
 #include "TempDir.h"
@@ -119,6 +122,71 @@ TEST(BulkDir, ALargeFolderTakesTheRoomOfItsEntries) {
         EXPECT_EQ(r.error, 0);
         ASSERT_EQ(r.entries.size(), 5'000u);
         EXPECT_EQ(r.entries.capacity(), r.entries.size());
+    }
+}
+
+// The folder's names in the order the system lists them.
+std::vector<std::string> listingOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Listings of many entries have their attributes read in runs on several threads: every entry still comes once,
+// in the order listed, with its own attributes (a run that wrote into a neighbour's place, or skipped or repeated
+// entries at the edge of a run or of a listing, shows here), just as in a listing read on one thread.
+TEST(BulkDir, LargeListingsKeepTheirOrderAndEachEntrysAttributes) {
+    struct Case {
+        const char* name;
+        size_t entries;
+        size_t nameLength;
+    };
+    const Case cases[] = {
+        {"one entry short of reading in runs", BulkDir::parallelFrom - 1, 12},
+        {"just read in runs", BulkDir::parallelFrom, 12},
+        {"runs over several listings", 3 * BulkDir::parallelFrom + BulkDir::parallelRun / 2, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::string pad(c.nameLength - 6, 'n');
+        // Files of different sizes, with a folder and a link now and then.
+        for (size_t i = 0; i < c.entries; ++i) {
+            const std::string name = "dir/" + pad + std::to_string(100'000 + i);
+            if (i % 97 == 0) {
+                t.mkdir(name);
+            } else if (i % 89 == 0) {
+                ASSERT_EQ(::symlink(std::string(i % 13, 't').append("x").c_str(), (t / name).c_str()), 0);
+            } else {
+                t.write(name, i % 11);
+            }
+        }
+        const std::vector<std::string> order = listingOrder(t / "dir");
+        ASSERT_EQ(order.size(), c.entries);
+        for (auto method : {BulkDir::Method::statx, BulkDir::Method::fstatat}) {
+            const auto r = BulkDir::read(t / "dir", method);
+            EXPECT_EQ(r.error, 0);
+            ASSERT_EQ(r.entries.size(), c.entries);
+            for (size_t i = 0; i < c.entries; ++i) {
+                const RawEntry& e = r.entries[i];
+                ASSERT_EQ(e.name, order[i]) << "entry " << i;
+                struct stat st {};
+                ASSERT_EQ(::lstat((t / "dir/" + e.name).c_str(), &st), 0);
+                EXPECT_EQ(e.fileID, st.st_ino) << e.name;
+                EXPECT_EQ(e.dataLength, st.st_size) << e.name;
+                const uint32_t type = S_ISDIR(st.st_mode)   ? RawEntry::typeDirectory
+                                      : S_ISLNK(st.st_mode) ? RawEntry::typeSymlink
+                                                            : RawEntry::typeRegular;
+                EXPECT_EQ(e.type, type) << e.name;
+                EXPECT_FALSE(e.isMountPoint) << e.name;
+            }
+        }
     }
 }
 
