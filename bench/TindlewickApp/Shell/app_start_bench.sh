@@ -29,6 +29,12 @@
 # Environment: BUILD (default ./build), MAKE_TREE (default ../shared/tools/make-tree beside the repository),
 # APP_START_BENCH_ENTRIES (default 1000000), APP_START_BENCH_ROUNDS (default 11), APP_START_BENCH_STALL (default 1),
 # APP_START_BENCH_TRACE_RUNS (default 21), APP_START_BENCH_WORK (a folder kept between runs, whose tree is reused).
+# Developer switches: APP_START_BENCH_BASE (another build's `tindlewick`, for instance of the base commit: each round
+# of part 4 starts it too, in turn with the others, and its figures and ratios are given beside this build's);
+# APP_START_BENCH_ONLY_SCREEN=1 (parts 2 and 3 are left out); APP_START_BENCH_SCAN_ROOT=/ (the index is a scan of
+# the whole disk, as the program makes it, instead of the tree: the start then also gathers the volume's breakdown,
+# which only a scan of / has; no tree is made); APP_START_BENCH_KEEP_INDEX=1 (with APP_START_BENCH_WORK: the index
+# an earlier run left there is used again, not scanned anew).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 if [ -z "${APP_START_BENCH_ON_XVFB:-}" ]; then
@@ -47,7 +53,8 @@ TRACE_RUNS="${APP_START_BENCH_TRACE_RUNS:-21}"
 BIN="$BUILD/bench/app_start_bench"
 PLAIN="$BUILD/bench/plain_window_bench"
 APP="$BUILD/bin/tindlewick"
-for f in "$BIN" "$PLAIN" "$APP"; do [ -x "$f" ] || { echo "app_start_bench: $f is not built"; exit 1; }; done
+BASE="${APP_START_BENCH_BASE:-}"
+for f in "$BIN" "$PLAIN" "$APP" ${BASE:+"$BASE"}; do [ -x "$f" ] || { echo "app_start_bench: $f is not built"; exit 1; }; done
 [ -f "$MAKE_TREE" ] || { echo "app_start_bench: $MAKE_TREE not found (set MAKE_TREE)"; exit 1; }
 
 # APP_START_BENCH_WORK names a folder to keep (and reuse the tree of) instead of a fresh one removed at the end.
@@ -65,14 +72,18 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 # No session bus: the model's signals and the login item stay off the user's desktop.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 
-if [ -d "$HOME/tree" ] && [ -f "$WORK/tree.json" ]; then
+SCANNED="$HOME/tree"
+if [ -n "${APP_START_BENCH_SCAN_ROOT:-}" ]; then
+  SCANNED="$APP_START_BENCH_SCAN_ROOT"
+  echo "app_start_bench: the index is a scan of $SCANNED"
+elif [ -d "$HOME/tree" ] && [ -f "$WORK/tree.json" ]; then
   echo "app_start_bench: reusing the tree in $HOME/tree"
 else
   echo "app_start_bench: building a $ENTRIES-entry tree with make-tree..."
   # Inside the home folder, so the duplicate search and the biggest files have the user's content to read.
   python3 "$MAKE_TREE" "$HOME/tree" --entries "$ENTRIES" > "$WORK/tree.json"
 fi
-echo "app_start_bench: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$WORK/tree.json")"
+echo "app_start_bench: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); tree $(cat "$WORK/tree.json" 2>/dev/null || echo "$SCANNED")"
 
 verdict() { # value limit label
   python3 -c "import sys; v, l = float(sys.argv[1]), float(sys.argv[2]); print(f'  {sys.argv[3]}: {v:.1f} ms, target under {l:g} ms: ' + ('met' if v < l else 'NOT met'))" "$@"
@@ -82,14 +93,17 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) 
 
 if [ "${APP_START_BENCH_STALL:-1}" = 1 ]; then
   echo "== GUI thread while the tree is scanned and analysed"
-  STALL="$(QT_QPA_PLATFORM=offscreen "$BIN" stall "$HOME/tree")"
+  STALL="$(QT_QPA_PLATFORM=offscreen "$BIN" stall "$SCANNED")"
   echo "$STALL" | sed 's/^/  /'
   verdict "$(echo "$STALL" | value longest_gui_gap_ms)" 50 "longest heartbeat gap"
+elif [ "${APP_START_BENCH_KEEP_INDEX:-0}" = 1 ] && [ -n "${APP_START_BENCH_WORK:-}" ] && [ -f "$XDG_DATA_HOME/Tindlewick/scan.sqlite" ]; then
+  echo "== the index: the one left by an earlier run, used again"
 else
   echo "== the index (scan only)"
-  QT_QPA_PLATFORM=offscreen "$BIN" prepare "$HOME/tree" | sed 's/^/  /'
+  QT_QPA_PLATFORM=offscreen "$BIN" prepare "$SCANNED" | sed 's/^/  /'
 fi
 
+if [ "${APP_START_BENCH_ONLY_SCREEN:-0}" != 1 ]; then
 echo "== GUI-thread part of loadExisting() with that index (a clock, not a screen figure)"
 LOADS=(); MADE=()
 for i in 1 2 3 4 5; do
@@ -99,7 +113,10 @@ done
 echo "  index entries $(echo "$LOAD" | value index_entries); loadExisting ${LOADS[*]} ms; then the window made ${MADE[*]} ms"
 verdict "$(median "${LOADS[@]}")" 150 "loadExisting() on the GUI thread, median"
 
+fi
+
 export QT_QPA_PLATFORM=xcb
+if [ "${APP_START_BENCH_ONLY_SCREEN:-0}" != 1 ]; then
 echo "== from exec to main, and from main to the application made (start-trace marks, $TRACE_RUNS runs each, interleaved)"
 # Each program is started through a shell that reads the clock and execs it, so the first mark counts from the
 # exec; it is ended once the application is made. Clocks in the two processes, not screen figures.
@@ -130,6 +147,7 @@ def spread(values):
 for name, m in marks.items():
     print(f"  {name}: exec to main {spread(m['main'])}; main to the application made {spread(m['application'])}")
 PY
+fi
 
 echo "== start on screen (X read-back on $DISPLAY, $ROUNDS rounds, plain Qt window as the floor)"
 P_FIRST=(); P_DONE=(); A_FIRST=(); A_FILLED=(); A_NEARLY=(); A_DONE=(); POLLS=(); EMPTY=()
@@ -148,30 +166,45 @@ measure() { # label png program...
   fi
   echo "$out"
 }
+B_FIRST=(); B_FILLED=(); B_NEARLY=(); B_DONE=()
+take() { # who (app or base): its figures to A_* or B_*, its empty panes to EMPTY
+  local who="$1" png="$BUILD/screenshots/app_start_bench-tindlewick.png" program="$APP" p=A
+  if [ "$who" = base ]; then png="$BUILD/screenshots/app_start_bench-base.png"; program="$BASE"; p=B; fi
+  local -n first="${p}_FIRST" nearly="${p}_NEARLY" done_="${p}_DONE" filled="${p}_FILLED"
+  OUT="$(measure "$who" "$png" "$program")"
+  first+=("$(echo "$OUT" | value first_change_ms)"); nearly+=("$(echo "$OUT" | value nearly_complete_ms)")
+  done_+=("$(echo "$OUT" | value complete_ms)"); filled+=("$(echo "$OUT" | value part_explorer_complete_ms)")
+  local empties="" part name share at
+  for part in "${WATCHED_PARTS[@]}"; do
+    name="${part%%=*}"; share="$(echo "$OUT" | value "part_${name}_least_detail")"
+    at="$(echo "$OUT" | value "part_${name}_least_detail_ms")"
+    [ "$who" = app ] && LEAST="${LEAST:-}${LEAST:+, }$name $share"
+    if python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)" "$share" "$EMPTY_SHARE"; then
+      empties="$empties $name (at $at ms, $share of its final detail)"
+    fi
+  done
+  if [ -n "$empties" ]; then EMPTY+=("round $round${BASE:+ ($who)}:$empties"); fi
+}
 for round in $(seq 1 "$ROUNDS"); do
-  order=(plain app); [ $((round % 2)) = 0 ] && order=(app plain)
+  if [ -n "$BASE" ]; then
+    # The six orders of the three in turn: each program as often first, second and third, before and after each other.
+    ORDERS=("plain app base" "app base plain" "base plain app" "app plain base" "plain base app" "base app plain")
+    read -r -a order <<< "${ORDERS[$(((round - 1) % 6))]}"
+  else
+    order=(plain app); [ $((round % 2)) = 0 ] && order=(app plain)
+  fi
   for who in "${order[@]}"; do
     if [ "$who" = plain ]; then
       OUT="$(measure plain "$BUILD/screenshots/app_start_bench-plain.png" "$PLAIN" 1280x820)"
       P_FIRST+=("$(echo "$OUT" | value first_change_ms)"); P_DONE+=("$(echo "$OUT" | value complete_ms)")
     else
-      OUT="$(measure app "$BUILD/screenshots/app_start_bench-tindlewick.png" "$APP")"
-      A_FIRST+=("$(echo "$OUT" | value first_change_ms)"); A_NEARLY+=("$(echo "$OUT" | value nearly_complete_ms)")
-      A_DONE+=("$(echo "$OUT" | value complete_ms)"); A_FILLED+=("$(echo "$OUT" | value part_explorer_complete_ms)")
-      EMPTIES=""
-      for part in "${WATCHED_PARTS[@]}"; do
-        name="${part%%=*}"; share="$(echo "$OUT" | value "part_${name}_least_detail")"
-        at="$(echo "$OUT" | value "part_${name}_least_detail_ms")"
-        LEAST="${LEAST:-}${LEAST:+, }$name $share"
-        if python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)" "$share" "$EMPTY_SHARE"; then
-          EMPTIES="$EMPTIES $name (at $at ms, $share of its final detail)"
-        fi
-      done
-      [ -n "$EMPTIES" ] && EMPTY+=("round $round:$EMPTIES")
+      take "$who"
     fi
     POLLS+=("$(echo "$OUT" | value poll_median_ms)")
   done
-  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms (first / [explorer filled / complete 99 % /] settled); least detail in a frame: $LEAST; load $(cut -d' ' -f1 /proc/loadavg)"
+  BASE_LINE=""
+  [ -n "$BASE" ] && BASE_LINE="; base ${B_FIRST[-1]} / ${B_FILLED[-1]} / ${B_NEARLY[-1]} / ${B_DONE[-1]} ms"
+  echo "  round $round: plain ${P_FIRST[-1]} / ${P_DONE[-1]} ms; tindlewick ${A_FIRST[-1]} / ${A_FILLED[-1]} / ${A_NEARLY[-1]} / ${A_DONE[-1]} ms$BASE_LINE (first / [explorer filled / complete 99 % /] settled); least detail in a frame: $LEAST; order ${order[*]}; load $(cut -d' ' -f1 /proc/loadavg)"
   LEAST=""
 done
 PF="$(median "${P_FIRST[@]}")"; PD="$(median "${P_DONE[@]}")"
@@ -181,7 +214,8 @@ if [ "$(echo "$OUT" | value read_back)" = damage ]; then
 else
   echo "  read-backs in a tight loop, median period $(median "${POLLS[@]}") ms (a change is seen at most that late)"
 fi
-python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${P_DONE[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${A_NEARLY[*]}" "${A_DONE[*]}" <<'PY'
+python3 - "$PF" "$PD" "$AF" "$AE" "$AN" "$AD" "${P_FIRST[*]}" "${P_DONE[*]}" "${A_FIRST[*]}" "${A_FILLED[*]}" "${A_NEARLY[*]}" "${A_DONE[*]}" \
+  "${B_FIRST[*]}" "${B_FILLED[*]}" "${B_NEARLY[*]}" "${B_DONE[*]}" <<'PY'
 import sys
 pf, pd, af, ae, an, ad = map(float, sys.argv[1:7])
 plain_first, plain_done, app_first, app_filled, app_nearly, app_done = ([float(v) for v in a.split()] for a in sys.argv[7:13])
@@ -214,6 +248,19 @@ for label, (values, limit, of) in ratios.items():
     print(f"  {label}: {spread('within each round', values, 'x')} of {of}, target within {limit:g}x: {ok(median, limit)}")
 settled = [a / p for a, p in zip(app_done, plain_done)]
 print(f"  settled, Home's ring still: {spread('within each round', settled, 'x')} (no target)")
+# The base build (APP_START_BENCH_BASE), when given: the same figures, and this build's over the base's per round.
+base_first, base_filled, base_nearly, base_done = ([float(v) for v in a.split()] for a in sys.argv[13:17])
+if base_first:
+    print(f"  base: {spread('first', base_first)}; {spread('complete 99 %', base_nearly)}; "
+          f"{spread('explorer filled', base_filled)}")
+    print(f"  tindlewick: {spread('first', app_first)}; {spread('complete 99 %', app_nearly)}; "
+          f"{spread('explorer filled', app_filled)}")
+    for label, new, old, plain in (('first frame', app_first, base_first, plain_first),
+                                   ('window complete (99 %)', app_nearly, base_nearly, plain_done),
+                                   ('explorer filled', app_filled, base_filled, plain_done)):
+        print(f"  {label} over the plain window's: base {spread('', [b / p for b, p in zip(old, plain)], 'x')}; "
+              f"tindlewick {spread('', [a / p for a, p in zip(new, plain)], 'x')}; "
+              f"tindlewick over base {spread('', [a / b for a, b in zip(new, old)], 'x')}")
 PY
 if [ "${#EMPTY[@]}" = 0 ]; then
   echo "  an empty pane (under $EMPTY_SHARE of its final detail) in any frame of any round: none seen: met"

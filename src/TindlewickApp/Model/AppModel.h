@@ -153,8 +153,14 @@ public:
     void findDuplicates();
     // Up to 6 of the largest files of the user's own folders in the home folder.
     void loadBiggestMine();
-    // The volume's own numbers beside the scanned total.
+    // The volume's own numbers beside the scanned total. Gathering them runs lsblk once for each of the three
+    // listings it reads, and only its sheet shows them (which gathers them again as it opens). While held, a
+    // request is only kept; releasing gathers once if one was kept. The program holds it until the window's
+    // first frame is on screen, so those processes do not take the processors that frame needs. Releasing
+    // twice does nothing.
     void loadReconciliation();
+    void holdReconciliation();
+    void releaseReconciliation();
     // While held, the suggestion analysis and the biggest files are kept back (the newest request of each)
     // instead of started; releasing starts them. Releasing twice does nothing. Screens with work that can
     // wait for the release ask whether the analyses are held, and do it then.
@@ -461,6 +467,9 @@ private:
         TaskRunner::Job job;
     };
     std::vector<HeldJob> heldAnalyses_;
+    // Whether the volume's numbers are held back, and whether they were asked for meanwhile.
+    bool reconciliationHeld_ = false;
+    bool reconciliationAsked_ = false;
     // The snapshot kept back until releasePublishing: whether one was asked for, and with a post.
     bool publishingHeld_ = false;
     std::optional<bool> heldPublish_;

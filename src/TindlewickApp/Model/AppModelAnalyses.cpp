@@ -216,8 +216,20 @@ void AppModel::loadBiggestMine() {
     });
 }
 
+void AppModel::holdReconciliation() { reconciliationHeld_ = true; }
+
+void AppModel::releaseReconciliation() {
+    if (!std::exchange(reconciliationHeld_, false)) return;
+    if (std::exchange(reconciliationAsked_, false)) loadReconciliation();
+}
+
 void AppModel::loadReconciliation() {
     if (!state_.summary) return;
+    if (reconciliationHeld_) {
+        // Gathered at the release, from the summary of the index installed by then.
+        reconciliationAsked_ = true;
+        return;
+    }
     const int64_t generation = state_.generation;
     std::weak_ptr<TaskRunner> weakRunner = runner_;
     runner_->background(TaskPriority::utility, [weakRunner, self = QPointer<AppModel>(this), summary = *state_.summary,

@@ -127,6 +127,44 @@ TEST_F(AppModelAnalyses, HeldAnalysesStartWhenReleasedOnceEachWithTheNewestReque
     EXPECT_EQ(runner->pendingJobs(), 1u);
 }
 
+TEST_F(AppModelAnalyses, HeldVolumeNumbersAreGatheredOnceAtTheReleaseAndOnlyIfAsked) {
+    // A probe that counts the gathers (each asks it first for the volume's info; no answer ends the gather).
+    int gathers = 0;
+    AppServices s = lifecycleServices();
+    s.probeRun = [&gathers](const std::vector<std::string>& arguments) {
+        if (!arguments.empty() && arguments.front() == "info") ++gathers;
+        return std::optional<std::string>();
+    };
+    model = std::make_unique<AppModel>(std::move(s), runner);
+    runner->runAll();
+
+    // Held with nothing asked: the release gathers nothing.
+    model->holdReconciliation();
+    model->releaseReconciliation();
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+
+    // Held while an index is installed (which asks for them) and asked again: nothing runs meanwhile, not
+    // even beside the analyses the installation started.
+    writeIndexFile(smallTree());
+    model->holdReconciliation();
+    loadAndSettle();
+    ASSERT_TRUE(model->state().index);
+    model->loadReconciliation();
+    runner->runAll();
+    EXPECT_EQ(gathers, 0);
+
+    model->releaseReconciliation();
+    EXPECT_EQ(runner->pendingJobs(), 1u);
+    runner->runAll();
+    EXPECT_EQ(gathers, 1);
+
+    model->releaseReconciliation(); // a second release gathers nothing
+    EXPECT_EQ(runner->pendingJobs(), 0u);
+    model->loadReconciliation(); // released: gathered at once again
+    runner->runAll();
+    EXPECT_EQ(gathers, 2);
+}
+
 TEST_F(AppModelAnalyses, DuplicateSearchStartsOnceAndShowsItsStages) {
     installSmallTree();
     model->findDuplicates();

@@ -171,8 +171,10 @@ int TindlewickApp::run(int argc, char** argv) {
 
     auto* model = new AppModel(std::move(services), runner);
     StartTrace::mark("model");
-    // The helper's snapshot of the start analyses is written once the first frame is on screen.
+    // The helper's snapshot of the start analyses is written once the first frame is on screen, and the
+    // volume's numbers (for a sheet the first frame does not show) are gathered then.
     model->holdPublishing();
+    model->holdReconciliation();
     // The index left by the last scan is opened before the window is made, so the window's first frame is
     // the explorer (a returning user never sees the first-scan screen flash by). Installing it starts the
     // suggestion analysis and the biggest files on the pool, through read-only connections of their own:
@@ -199,10 +201,15 @@ int TindlewickApp::run(int argc, char** argv) {
     });
     mainWindow.setOnFirstFrame([model, afterFirstFrame] {
         model->releasePublishing();
+        model->releaseReconciliation();
         QTimer::singleShot(startSettles, model, afterFirstFrame);
     });
-    // A window that never paints (started minimised, on a workspace not shown) still writes the snapshot.
-    QTimer::singleShot(publishingReleaseLimit, model, [model] { model->releasePublishing(); });
+    // A window that never paints (started minimised, on a workspace not shown) still writes the snapshot and
+    // gathers the volume's numbers.
+    QTimer::singleShot(publishingReleaseLimit, model, [model] {
+        model->releasePublishing();
+        model->releaseReconciliation();
+    });
     // What the analyses handed over while the window was made is taken in before it is shown, so the first
     // frame shows their results (Home builds its column as it is first shown) instead of a frame later.
     QCoreApplication::sendPostedEvents();
